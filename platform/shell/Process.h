@@ -1,0 +1,56 @@
+// Starting other programs. Always with an argument vector, never through a
+// shell. A test can install its own launcher to record what the system
+// starts instead of starting it.
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace ol::shell {
+
+struct ProcessRequest {
+  QString program;          // a path, or a bare name looked up on PATH
+  QStringList arguments;
+  QString workingDir;       // empty: the caller's
+  bool hidden = false;      // no terminal input for the child (there is no window to hide)
+  bool wait = false;        // wait without limit and report the exit code
+};
+
+struct ProcessResult {
+  bool started = false;
+  // With wait: the exit code, or 128 + the signal that ended the child.
+  int exitCode = -1;
+  int error = 0;            // errno of a failed start
+};
+
+class ProcessLauncher {
+public:
+  virtual ~ProcessLauncher() = default;
+  virtual ProcessResult start(const ProcessRequest& request) = 0;
+};
+
+// The launcher in force (the real one unless a test installed another).
+ProcessLauncher& launcher();
+void installLauncher(ProcessLauncher* replacement);
+
+// Through the launcher in force.
+ProcessResult startProcess(const ProcessRequest& request);
+// Always the real start (posix_spawn); a child that is not waited for is
+// reaped in the background.
+ProcessResult spawnProcess(const ProcessRequest& request);
+
+// Splits a Windows parameter string into arguments by the Windows
+// command-line rules: blanks separate arguments outside double quotes; 2n
+// backslashes before a quote give n backslashes and the quote toggles
+// quoting; 2n+1 backslashes before a quote give n backslashes and a literal
+// quote; backslashes elsewhere are literal; "" inside quotes is a literal quote.
+QStringList splitWindowsCommandLine(const QString& parameters);
+
+// Path of the running executable and its folder (with a trailing "/").
+QString executablePath();
+QString executableFolder();
+
+// Finds `name` in the given folders first, then on PATH; empty when absent.
+// Only regular executable files count.
+QString findProgram(const QString& name, const QStringList& firstFolders = {});
+
+} // namespace ol::shell

@@ -1,0 +1,169 @@
+#include "platform/ui/Seams.h"
+
+#include "platform/win32/VirtualKeys.h"
+
+#include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace ol::ui {
+namespace {
+
+QMessageBox::Icon iconFor(unsigned flags) {
+  switch (flags & MB_ICONMASK) {
+  case MB_ICONERROR: return QMessageBox::Critical;
+  case MB_ICONQUESTION: return QMessageBox::Question;
+  case MB_ICONWARNING: return QMessageBox::Warning;
+  case MB_ICONINFORMATION: return QMessageBox::Information;
+  default: return QMessageBox::NoIcon;
+  }
+}
+
+struct ButtonSpec {
+  QMessageBox::StandardButton button;
+  int result;
+};
+
+std::vector<ButtonSpec> buttonsFor(unsigned flags) {
+  switch (flags & MB_TYPEMASK) {
+  case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+  case MB_ABORTRETRYIGNORE:
+    return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+  case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+  case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+  case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+  default: return {{QMessageBox::Ok, IDOK}};
+  }
+}
+
+class RealSeam final : public UiSeam {
+public:
+  int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
+    QMessageBox box(iconFor(flags), caption.isEmpty() ? QStringLiteral("Error") : caption, text,
+                    QMessageBox::NoButton, owner);
+    const auto buttons = buttonsFor(flags);
+    for (const auto& b : buttons) box.addButton(b.button);
+    const size_t def = (flags & MB_DEFMASK) >> 8;
+    if (def < buttons.size()) box.setDefaultButton(buttons[def].button);
+    if (flags & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const auto& b : buttons)
+      if (b.button == clicked) return b.result;
+    // Closed with the window's close button: Windows answers Cancel where the
+    // box has one, otherwise the only button.
+    for (const auto& b : buttons)
+      if (b.result == IDCANCEL) return IDCANCEL;
+    return buttons.size() == 1 ? buttons.front().result : IDCANCEL;
+  }
+
+  int showModal(QWidget*, const ModalLoop& realLoop) override { return realLoop ? realLoop() : mrCancel; }
+
+  FileDialogResult fileDialog(const FileDialogRequest& r) override {
+    FileDialogResult result;
+    result.filterIndex = r.filterIndex;
+    const QString qtFilter = vclFilterToQt(r.filter);
+    const QStringList filters = qtFilter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    QString selected = (r.filterIndex >= 1 && r.filterIndex <= filters.size()) ? filters[r.filterIndex - 1] : QString();
+    QString start = r.initialDir;
+    if (!r.fileName.isEmpty()) start = start.isEmpty() ? r.fileName : start + QLatin1Char('/') + r.fileName;
+    QFileDialog::Options opts;
+    if (!r.overwritePrompt) opts |= QFileDialog::DontConfirmOverwrite;
+    switch (r.kind) {
+    case FileDialogRequest::Open: {
+      const QString f = QFileDialog::getOpenFileName(r.owner, r.title, start, qtFilter, &selected, opts);
+      if (!f.isEmpty()) result.files << f;
+      break;
+    }
+    case FileDialogRequest::OpenMultiple:
+      result.files = QFileDialog::getOpenFileNames(r.owner, r.title, start, qtFilter, &selected, opts);
+      break;
+    case FileDialogRequest::Save: {
+      QString f = QFileDialog::getSaveFileName(r.owner, r.title, start, qtFilter, &selected, opts);
+      if (!f.isEmpty() && !r.defaultExt.isEmpty() && QFileInfo(f).suffix().isEmpty())
+        f += QLatin1Char('.') + r.defaultExt;
+      if (!f.isEmpty()) result.files << f;
+      break;
+    }
+    case FileDialogRequest::Folder: {
+      const QString d = QFileDialog::getExistingDirectory(r.owner, r.title, r.initialDir);
+      if (!d.isEmpty()) result.files << d;
+      break;
+    }
+    }
+    result.accepted = !result.files.isEmpty();
+    const int idx = filters.indexOf(selected);
+    if (idx >= 0) result.filterIndex = idx + 1;
+    return result;
+  }
+
+  short keyState(int vk) override {
+    const auto mods = QGuiApplication::queryKeyboardModifiers();
+    const auto buttons = QGuiApplication::mouseButtons();
+    bool down = false;
+    switch (vk) {
+    case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT: down = mods & Qt::ShiftModifier; break;
+    case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL: down = mods & Qt::ControlModifier; break;
+    case VK_MENU: case VK_LMENU: case VK_RMENU: down = mods & Qt::AltModifier; break;
+    case VK_LBUTTON: down = buttons & Qt::LeftButton; break;
+    case VK_RBUTTON: down = buttons & Qt::RightButton; break;
+    case VK_MBUTTON: down = buttons & Qt::MiddleButton; break;
+    default: break;
+    }
+    return down ? static_cast<short>(0x8000) : 0;
+  }
+
+  QPoint cursorPos() override { return QCursor::pos(); }
+};
+
+RealSeam& realInstance() {
+  static RealSeam instance;
+  return instance;
+}
+
+UiSeam* gInstalled = nullptr;
+
+} // namespace
+
+UiSeam& realSeam() { return realInstance(); }
+UiSeam& seam() { return gInstalled ? *gInstalled : realInstance(); }
+void installSeam(UiSeam* replacement) { gInstalled = replacement; }
+
+QString vclFilterToQt(const QString& vclFilter) {
+  const QStringList parts = vclFilter.split(QLatin1Char('|'));
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    QString name = parts[i];
+    // VCL filter names often repeat the pattern already: "PNG (*.png)".
+    if (name.contains(QLatin1Char('(')))
+      name = name.left(name.indexOf(QLatin1Char('('))).trimmed();
+    out << QStringLiteral("%1 (%2)").arg(name, patterns);
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
+} // namespace ol::ui
+
+int MessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
+  return ol::ui::seam().messageBox(owner, text, caption, flags);
+}
+
+void ShowMessage(const QString& text) {
+  QString caption = QGuiApplication::applicationDisplayName();
+  ol::ui::seam().messageBox(nullptr, text, caption, MB_OK);
+}
+
+short GetKeyState(int virtualKey) { return ol::ui::seam().keyState(virtualKey); }
+short GetAsyncKeyState(int virtualKey) { return ol::ui::seam().keyState(virtualKey); }
+
+bool GetCursorPos(QPoint* point) {
+  if (!point) return false;
+  *point = ol::ui::seam().cursorPos();
+  return true;
+}

@@ -1,0 +1,43 @@
+// VCL's exception class and the file-name and number helpers the system uses.
+// Paths use "/"; a file name is cut at "/" and at "\" (names written on
+// Windows arrive with backslashes), never at ":".
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+class Exception : public std::exception {
+public:
+  explicit Exception(const QString& message) : Message(message), utf8(message.toUtf8()) {}
+  const char* what() const noexcept override { return utf8.constData(); }
+  QString Message;
+
+private:
+  QByteArray utf8;
+};
+
+QString ExtractFileName(const QString& path);
+// Folder part including its trailing separator ("" when there is none).
+QString ExtractFilePath(const QString& path);
+// Folder part without the trailing separator.
+QString ExtractFileDir(const QString& path);
+// Extension including the dot ("" when there is none).
+QString ExtractFileExt(const QString& path);
+QString ChangeFileExt(const QString& path, const QString& ext);
+QString IncludeTrailingPathDelimiter(const QString& path);
+QString ExcludeTrailingPathDelimiter(const QString& path);
+
+bool FileExists(const QString& path);
+bool DirectoryExists(const QString& path);
+bool ForceDirectories(const QString& path);
+bool DeleteFile(const QString& path);
+
+QString IntToStr(long long value);
+int StrToIntDef(const QString& text, int def);
+
+namespace ol::text {
+// A name that comes from outside (capture name, page name from a file, zip
+// entry) made safe to use as one file name: separators and NULs become "_",
+// and "." or ".." alone become "_".
+QString makePlainFileName(const QString& name);
+} // namespace ol::text

@@ -1,0 +1,4 @@
+# A small server library for the regsvr32 host to register and unregister.
+add_library(regtestlib SHARED ${CMAKE_CURRENT_LIST_DIR}/lib/regtestlib.cpp)
+target_link_libraries(test_hosts PRIVATE dl)
+add_dependencies(test_hosts regtestlib regsvr32 ordlune)

@@ -1,0 +1,186 @@
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/SysUtils.h"
+#include "tests/support/TestUtil.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using ol::test::readFile;
+using ol::test::writeFile;
+
+TEST(TStringList, TextSplitsAtEveryLineBreakAndJoinsWithCrLf) {
+  struct Case {
+    const char* text;
+    QStringList lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\nb\rc\r\n", {"a", "b", "c"}},
+      {"\r\n", {""}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+  };
+  for (const auto& c : cases) {
+    TStringList list;
+    list.SetText(QString::fromUtf8(c.text));
+    QStringList got;
+    for (int i = 0; i < list.Count(); ++i) got << list[i];
+    EXPECT_EQ(got, c.lines) << c.text;
+  }
+  TStringList list;
+  list.Add(QStringLiteral("x"));
+  list.Add(QString());
+  EXPECT_EQ(list.Text(), QStringLiteral("x\r\n\r\n"));
+}
+
+TEST(TStringList, LookupsIgnoreCaseUnlessAskedAndValuesWork) {
+  TStringList list;
+  list.Add(QStringLiteral("Alpha=1"));
+  list.Add(QStringLiteral("beta=two=2"));
+  list.Add(QStringLiteral("plain"));
+  EXPECT_EQ(list.IndexOf(QStringLiteral("PLAIN")), 2);
+  EXPECT_EQ(list.IndexOfName(QStringLiteral("ALPHA")), 0);
+  EXPECT_EQ(list.Values(QStringLiteral("Beta")), QStringLiteral("two=2"));
+  EXPECT_EQ(list.Names(2), QString());
+  list.SetValue(QStringLiteral("alpha"), QStringLiteral("9"));
+  EXPECT_EQ(list[0], QStringLiteral("alpha=9"));
+  list.SetValue(QStringLiteral("ALPHA"), QString());
+  EXPECT_EQ(list.Count(), 2);
+  list.SetCaseSensitive(true);
+  EXPECT_EQ(list.IndexOf(QStringLiteral("PLAIN")), -1);
+}
+
+TEST(TStringList, SortedListsKeepOrderAndHandleDuplicates) {
+  TStringList list;
+  list.SetSorted(true);
+  for (const char* s : {"pear", "Apple", "banana", "apple"}) list.Add(QString::fromLatin1(s));
+  ASSERT_EQ(list.Count(), 3); // dupIgnore: "apple" equals "Apple"
+  EXPECT_EQ(list[0], QStringLiteral("Apple"));
+  EXPECT_EQ(list[2], QStringLiteral("pear"));
+  int index = -1;
+  EXPECT_FALSE(list.Find(QStringLiteral("cherry"), index));
+  EXPECT_EQ(index, 2);
+  list.SetDuplicates(dupError);
+  EXPECT_THROW(list.Add(QStringLiteral("PEAR")), Exception);
+  list.SetDuplicates(dupAccept);
+  list.Add(QStringLiteral("PEAR"));
+  EXPECT_EQ(list.Count(), 4);
+  EXPECT_THROW(list.Insert(0, QStringLiteral("x")), Exception);
+}
+
+TEST(TStringList, CommaTextQuotesWhatNeedsIt) {
+  TStringList list;
+  list.Add(QStringLiteral("one"));
+  list.Add(QStringLiteral("two words"));
+  list.Add(QStringLiteral("say \"hi\""));
+  const QString text = list.CommaText();
+  EXPECT_EQ(text, QStringLiteral("one,\"two words\",\"say \"\"hi\"\"\""));
+  TStringList back;
+  back.SetCommaText(text);
+  EXPECT_TRUE(back.Equals(list));
+}
+
+TEST(TStringList, FileRoundTripAndEncodingFallback) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("list.txt"));
+  TStringList list;
+  list.Add(QStringLiteral("caf\u00e9 \u20ac"));
+  list.Add(QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442"));
+  list.SaveToFile(path);
+  EXPECT_EQ(readFile(path), QByteArray("caf\xc3\xa9 \xe2\x82\xac\r\n\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\r\n"));
+  TStringList back;
+  back.LoadFromFile(path);
+  EXPECT_TRUE(back.Equals(list));
+
+  // An old file in Windows-1252 is not valid UTF-8 and reads as 1252.
+  writeFile(path, QByteArray("caf\xe9 \x80 \x93quoted\x94\r\n"));
+  back.LoadFromFile(path);
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(back[0], QStringLiteral("caf\u00e9 \u20ac \u201cquoted\u201d"));
+
+  EXPECT_THROW(back.LoadFromFile(dir.filePath(QStringLiteral("missing.txt"))), Exception);
+  EXPECT_THROW(list.SaveToFile(dir.filePath(QStringLiteral("no/such/folder/x.txt"))), Exception);
+}
+
+TEST(TMemIniFile, ParsesFilesByTheFixedRules) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("s.ini"));
+  writeFile(path, QByteArray("stray=ignored\r\n"
+                             "; comment\r\n"
+                             "  [\\Software\\Ordelune for Firefox]  \r\n"
+                             "  chkA = 1\r\n"
+                             "edtB==x= \r\n"
+                             "\r\n"
+                             "noequals\r\n"
+                             "[\\Software\\Ordelune for Firefox\\General]\n"
+                             "edtName=caf\xe9\n"
+                             "[\\SOFTWARE\\ordelune FOR firefox]\r\n"
+                             "spnC=$10\r\n"));
+  TMemIniFile ini(path);
+  const QString root = QStringLiteral("\\Software\\Ordelune for Firefox");
+  EXPECT_EQ(ini.ReadString(root, QStringLiteral("chka"), QString()), QStringLiteral(" 1"));
+  EXPECT_EQ(ini.ReadInteger(root, QStringLiteral("CHKA"), 5), 1);
+  EXPECT_EQ(ini.ReadString(root, QStringLiteral("edtB"), QString()), QStringLiteral("=x="));
+  EXPECT_EQ(ini.ReadInteger(root, QStringLiteral("spnC"), 0), 16);   // duplicate section merged
+  EXPECT_EQ(ini.ReadString(root, QStringLiteral("stray"), QStringLiteral("d")), QStringLiteral("d"));
+  EXPECT_EQ(ini.ReadString(root + QStringLiteral("\\general"), QStringLiteral("edtName"), QString()),
+            QStringLiteral("caf\u00e9"));
+  TStringList sections;
+  ini.ReadSections(sections);
+  EXPECT_EQ(sections.Count(), 2);
+  TStringList keys;
+  ini.ReadSection(root, keys);
+  EXPECT_EQ(keys.Text(), QStringLiteral("chkA\r\nedtB\r\nspnC\r\n")); // "noequals" has no name
+}
+
+TEST(TMemIniFile, TypedReadsFallBackToTheDefault) {
+  TMemIniFile ini(QString{});
+  const QString s = QStringLiteral("S");
+  ini.WriteString(s, QStringLiteral("text"), QStringLiteral("abc"));
+  ini.WriteString(s, QStringLiteral("hex"), QStringLiteral("0x1F"));
+  ini.WriteString(s, QStringLiteral("neg"), QStringLiteral("-12"));
+  ini.WriteBool(s, QStringLiteral("flag"), true);
+  EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("text"), 7), 7);
+  EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("hex"), 0), 31);
+  EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("neg"), 0), -12);
+  EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("missing"), 3), 3);
+  EXPECT_TRUE(ini.ReadBool(s, QStringLiteral("flag"), false));
+  EXPECT_FALSE(ini.ReadBool(s, QStringLiteral("text"), false));
+  EXPECT_TRUE(ini.ValueExists(s, QStringLiteral("TEXT")));
+  ini.DeleteKey(s, QStringLiteral("TEXT"));
+  EXPECT_FALSE(ini.ValueExists(s, QStringLiteral("text")));
+  ini.EraseSection(QStringLiteral("s"));
+  EXPECT_FALSE(ini.SectionExists(s));
+}
+
+TEST(TMemIniFile, WritesSectionsInOrderWithCrLfAndReadsThemBack) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("out.ini"));
+  {
+    TMemIniFile ini(path);
+    ini.WriteString(QStringLiteral("\\Root"), QStringLiteral("edtText"), QStringLiteral("\u00e9t\u00e9 \u4e2d"));
+    ini.WriteInteger(QStringLiteral("\\Root\\Wndws\\TForm1"), QStringLiteral("Left"), -10000);
+    ini.WriteString(QStringLiteral("\\root"), QStringLiteral("EDTTEXT"), QStringLiteral("second"));
+    ini.WriteString(QStringLiteral("\\Root"), QStringLiteral("chkOn"), QStringLiteral("1"));
+    ini.UpdateFile();
+  }
+  EXPECT_EQ(readFile(path), QByteArray("[\\Root]\r\nEDTTEXT=second\r\nchkOn=1\r\n\r\n"
+                                       "[\\Root\\Wndws\\TForm1]\r\nLeft=-10000\r\n\r\n"));
+  TMemIniFile back(path);
+  EXPECT_EQ(back.ReadString(QStringLiteral("\\ROOT"), QStringLiteral("edttext"), QString()), QStringLiteral("second"));
+  EXPECT_EQ(back.ReadInteger(QStringLiteral("\\Root\\Wndws\\TForm1"), QStringLiteral("Left"), 0), -10000);
+
+  TStringList text;
+  back.GetStrings(text);
+  TMemIniFile copy(QString{});
+  copy.SetStrings(text);
+  TStringList again;
+  copy.GetStrings(again);
+  EXPECT_TRUE(again.Equals(text));
+
+  TMemIniFile bad(dir.filePath(QStringLiteral("missing/dir/x.ini")));
+  bad.WriteString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
+  EXPECT_THROW(bad.UpdateFile(), Exception);
+}

@@ -1,0 +1,109 @@
+#include "tests/support/ScriptedUi.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace ol::test {
+
+void ScriptedUi::answerMessageBox(int result, const QString& textContains) {
+  boxAnswers.push_back({result, textContains});
+}
+
+void ScriptedUi::onModal(const QString& form, std::function<int(QWidget*)> handler) {
+  modalAnswers.push_back({form, std::move(handler)});
+}
+
+void ScriptedUi::answerFileDialog(const ui::FileDialogResult& result) { fileAnswers.push_back(result); }
+
+void ScriptedUi::setKeyDown(int virtualKey, bool down) { keys[virtualKey] = down; }
+
+std::vector<UiCall> ScriptedUi::messageBoxes() const {
+  std::vector<UiCall> out;
+  for (const auto& c : history)
+    if (c.kind == UiCall::MessageBox) out.push_back(c);
+  return out;
+}
+
+QStringList ScriptedUi::unusedAnswers() const {
+  QStringList out;
+  for (const auto& a : boxAnswers) out << QStringLiteral("message box answer %1 for \"%2\"").arg(a.result).arg(a.textContains);
+  for (const auto& a : modalAnswers) out << QStringLiteral("modal answer for %1").arg(a.form);
+  for (size_t i = 0; i < fileAnswers.size(); ++i) out << QStringLiteral("file dialog answer");
+  return out;
+}
+
+void ScriptedUi::reset() {
+  boxAnswers.clear();
+  modalAnswers.clear();
+  fileAnswers.clear();
+  keys.clear();
+  cursor = {};
+  history.clear();
+}
+
+int ScriptedUi::messageBox(QWidget*, const QString& text, const QString& caption, unsigned flags) {
+  UiCall call;
+  call.kind = UiCall::MessageBox;
+  call.caption = caption;
+  call.text = text;
+  call.flags = flags;
+  history.push_back(call);
+  if (!boxAnswers.empty()) {
+    const BoxAnswer next = boxAnswers.front();
+    if (next.textContains.isEmpty() || text.contains(next.textContains)) {
+      boxAnswers.pop_front();
+      return next.result;
+    }
+    ADD_FAILURE() << "message box \"" << text.toStdString() << "\" (caption \"" << caption.toStdString()
+                  << "\") does not match the scripted text \"" << next.textContains.toStdString() << "\"";
+    return IDCANCEL;
+  }
+  ADD_FAILURE() << "unscripted message box: caption \"" << caption.toStdString() << "\", text \""
+                << text.toStdString() << "\", flags 0x" << std::hex << flags;
+  return IDCANCEL;
+}
+
+int ScriptedUi::showModal(QWidget* form, const ui::ModalLoop&) {
+  UiCall call;
+  call.kind = UiCall::Modal;
+  call.formClass = QString::fromLatin1(form->metaObject()->className());
+  call.formName = form->objectName();
+  call.caption = form->windowTitle();
+  history.push_back(call);
+  if (!modalAnswers.empty()) {
+    ModalAnswer next = std::move(modalAnswers.front());
+    if (next.form == call.formClass || next.form == call.formName) {
+      modalAnswers.pop_front();
+      return next.handler ? next.handler(form) : mrCancel;
+    }
+    ADD_FAILURE() << "modal form " << call.formClass.toStdString() << " does not match the scripted form "
+                  << next.form.toStdString();
+    modalAnswers.front() = std::move(next);
+    return mrCancel;
+  }
+  ADD_FAILURE() << "unscripted modal form " << call.formClass.toStdString() << " (\"" << call.caption.toStdString()
+                << "\")";
+  return mrCancel;
+}
+
+ui::FileDialogResult ScriptedUi::fileDialog(const ui::FileDialogRequest& request) {
+  UiCall call;
+  call.kind = UiCall::FileDialog;
+  call.caption = request.title;
+  call.request = request;
+  history.push_back(call);
+  if (!fileAnswers.empty()) {
+    auto next = fileAnswers.front();
+    fileAnswers.pop_front();
+    return next;
+  }
+  ADD_FAILURE() << "unscripted file dialog \"" << request.title.toStdString() << "\"";
+  return {};
+}
+
+short ScriptedUi::keyState(int virtualKey) {
+  const auto it = keys.find(virtualKey);
+  return (it != keys.end() && it->second) ? static_cast<short>(0x8000) : 0;
+}
+
+} // namespace ol::test

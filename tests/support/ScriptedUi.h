@@ -1,0 +1,73 @@
+// The scripted UI seam every test program installs. Each call is recorded;
+// each is answered from the script; a call the script did not foresee fails
+// the running test and gets a cancelling answer instead of a window.
+#pragma once
+#include "platform/ui/Seams.h"
+
+#include <QPoint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace ol::test {
+
+struct UiCall {
+  enum Kind { MessageBox, Modal, FileDialog };
+  Kind kind = MessageBox;
+  QString caption;
+  QString text;
+  unsigned flags = 0;
+  QString formClass; // Modal: the form's class name
+  QString formName;  // Modal: the form's objectName
+  ui::FileDialogRequest request;
+};
+
+class ScriptedUi final : public ui::UiSeam {
+public:
+  // The next message box whose text contains `textContains` (any text when
+  // empty) is answered with `result`. Answers are used in order.
+  void answerMessageBox(int result, const QString& textContains = {});
+  // The next modal run of a form whose class name or objectName is `form`
+  // calls `handler`, which may work the form's controls, and returns its result.
+  void onModal(const QString& form, std::function<int(QWidget*)> handler);
+  // The next file or folder dialog returns `result`.
+  void answerFileDialog(const ui::FileDialogResult& result);
+  void answerFileDialog(const QString& file) { answerFileDialog(ui::FileDialogResult{true, {file}, 1}); }
+
+  void setKeyDown(int virtualKey, bool down = true);
+  void setCursor(QPoint p) { cursor = p; }
+
+  const std::vector<UiCall>& calls() const { return history; }
+  std::vector<UiCall> messageBoxes() const;
+  // Scripted answers nobody asked for (empty when all were used).
+  QStringList unusedAnswers() const;
+  void reset();
+
+  int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override;
+  int showModal(QWidget* form, const ui::ModalLoop& realLoop) override;
+  ui::FileDialogResult fileDialog(const ui::FileDialogRequest& request) override;
+  short keyState(int virtualKey) override;
+  QPoint cursorPos() override { return cursor; }
+
+private:
+  struct BoxAnswer {
+    int result;
+    QString textContains;
+  };
+  struct ModalAnswer {
+    QString form;
+    std::function<int(QWidget*)> handler;
+  };
+  std::deque<BoxAnswer> boxAnswers;
+  std::deque<ModalAnswer> modalAnswers;
+  std::deque<ui::FileDialogResult> fileAnswers;
+  std::map<int, bool> keys;
+  QPoint cursor;
+  std::vector<UiCall> history;
+};
+
+// The instance the test main installed.
+ScriptedUi& ui();
+
+} // namespace ol::test

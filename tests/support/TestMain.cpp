@@ -1,0 +1,64 @@
+// Main of every test program: a QApplication on the offscreen platform (or on
+// the X server for programs named *_x11), Fusion style, 96 dpi, the scripted
+// UI seam, and private XDG folders so no test touches the user's files.
+#include "platform/vcl/Application.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QDir>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ol::test {
+namespace {
+ScriptedUi* gUi = nullptr;
+
+class ResetScript : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { gUi->reset(); }
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    const QStringList unused = gUi->unusedAnswers();
+    if (!unused.isEmpty())
+      std::fprintf(stderr, "[ note ] %s.%s left scripted answers unused: %s\n", info.test_suite_name(), info.name(),
+                   unused.join(QStringLiteral("; ")).toUtf8().constData());
+  }
+};
+} // namespace
+
+ScriptedUi& ui() { return *gUi; }
+} // namespace ol::test
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS(); // discovery needs no display
+
+  const QString self = QString::fromLocal8Bit(argv[0]);
+  const bool x11 = self.endsWith(QLatin1String("_x11"));
+  if (!x11) qputenv("QT_QPA_PLATFORM", "offscreen");
+  else if (qgetenv("DISPLAY").isEmpty()) {
+    std::fprintf(stderr, "%s needs an X display (run it under xvfb-run)\n", argv[0]);
+    return 2;
+  }
+  qputenv("QT_FONT_DPI", "96");
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  qputenv("QT_SCALE_FACTOR", "1");
+
+  QTemporaryDir home;
+  if (!home.isValid()) return 2;
+  for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+    const QString dir = home.filePath(QString::fromLatin1(var).toLower());
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv(var, QFile::encodeName(dir));
+  }
+  if (qgetenv("HOME").isEmpty()) qputenv("HOME", QFile::encodeName(home.path()));
+
+  TQApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  ol::test::ScriptedUi script;
+  ol::test::gUi = &script;
+  ol::ui::installSeam(&script);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ol::test::ResetScript);
+  const int rc = RUN_ALL_TESTS();
+  ol::ui::installSeam(nullptr);
+  return rc;
+}

@@ -1,0 +1,43 @@
+#include "tests/support/TestUtil.h"
+
+#include <QFile>
+#include <QProcess>
+
+namespace ol::test {
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes, bool executable) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) return false;
+  f.close();
+  if (executable)
+    f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeUser | QFile::ReadOwner);
+  return true;
+}
+
+QString binPath(const QString& name) { return QStringLiteral(OL_BIN_DIR) + QLatin1Char('/') + name; }
+
+RunResult runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                     const QString& workingDir, int timeoutMs) {
+  RunResult r;
+  QProcess p;
+  p.setProcessEnvironment(env);
+  if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
+  p.start(program, args);
+  if (!p.waitForStarted(10000)) return r;
+  r.finished = p.waitForFinished(timeoutMs);
+  if (!r.finished) {
+    p.kill();
+    p.waitForFinished(3000);
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput();
+  r.err = p.readAllStandardError();
+  return r;
+}
+
+} // namespace ol::test
