@@ -321,12 +321,12 @@ QString TMemIniFile::ReadString(const QString& section, const QString& ident, co
   if (si < 0) return def;
   const TStringList& lines = sections[static_cast<size_t>(si)].lines;
   const int li = lines.IndexOfName(ident);
-  return li >= 0 ? lines.ValueFromIndex(li) : def;
+  return li >= 0 ? decodeValue(lines.ValueFromIndex(li)) : def;
 }
 
 void TMemIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
   TStringList& lines = addSection(section).lines;
-  const QString line = ident + QLatin1Char('=') + value;
+  const QString line = ident + QLatin1Char('=') + encodeValue(value);
   const int li = lines.IndexOfName(ident);
   if (li >= 0) lines.SetString(li, line);
   else lines.Add(line);

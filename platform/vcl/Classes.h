@@ -110,6 +110,11 @@ public:
   virtual void UpdateFile();
 
 protected:
+  // How a value is kept after "=" and read back: unchanged here; a derived
+  // class may encode text the line format cannot hold.
+  virtual QString encodeValue(const QString& value) const { return value; }
+  virtual QString decodeValue(const QString& stored) const { return stored; }
+
   void loadFromDisk();
   // Parses a file's bytes line by line, each line decoded on its own.
   void setBytes(const QByteArray& bytes);

@@ -1,0 +1,170 @@
+// VCL's common controls over Qt widgets: the up-down control with its
+// associated edit box, the hot-key input, the report-style list view and the
+// progress bar.
+#pragma once
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Menus.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStringList>
+#include <QTreeWidget>
+#include <QWidget>
+
+class QToolButton;
+class TEdit;
+
+enum TUDBtnType { btNext, btPrev };
+using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
+
+// The position is a signed 16-bit value within Min..Max. With an associated
+// edit box the box shows the position (with thousands separators unless
+// Thousands is off; setting it fires the box's OnChange), and reading the
+// position first takes a valid in-range number typed into the box.
+class TUpDown : public QWidget, public TControl {
+  Q_OBJECT
+public:
+  explicit TUpDown(QWidget* parent = nullptr);
+
+  // Places the up-down at the box's right edge and narrows the box.
+  void SetAssociate(TEdit* edit);
+  TEdit* Associate() const;
+
+  int Position() const;
+  void SetPosition(int position);
+  int Min() const { return nMin; }
+  int Max() const { return nMax; }
+  void SetMin(int v);
+  void SetMax(int v);
+  int Increment() const { return nIncrement; }
+  void SetIncrement(int v) { nIncrement = v; }
+  bool Thousands() const { return bThousands; }
+  void SetThousands(bool on);
+  bool Wrap() const { return bWrap; }
+  void SetWrap(bool on) { bWrap = on; }
+
+  // As the user's click on an arrow.
+  void Click(TUDBtnType button);
+  TUDClickEvent OnClick;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void layoutArrows();
+  void step(TUDBtnType button);
+  void showPosition();
+  QString format(int v) const;
+  int clamp(int v) const;
+
+  QToolButton* pUp;
+  QToolButton* pDown;
+  QPointer<TEdit> pAssociate;
+  mutable int nPosition = 0;
+  int nMin = 0;
+  int nMax = 100;
+  int nIncrement = 1;
+  bool bThousands = true;
+  bool bWrap = false;
+};
+
+// Key combinations a hot-key input refuses (it substitutes its Modifiers).
+enum THKInvalidKey : unsigned {
+  hcNone = 1,
+  hcShift = 2,
+  hcCtrl = 4,
+  hcAlt = 8,
+  hcShiftCtrl = 16,
+  hcShiftAlt = 32,
+  hcCtrlAlt = 64,
+  hcShiftCtrlAlt = 128
+};
+
+// The value is a VCL shortcut. The user presses a key with modifiers;
+// Backspace or Delete alone clears it. Setting HotKey fires nothing.
+class THotKey : public QLineEdit, public TControl {
+  Q_OBJECT
+public:
+  explicit THotKey(QWidget* parent = nullptr);
+
+  TShortCut HotKey() const { return nHotKey; }
+  void SetHotKey(TShortCut value);
+  // A set of THKInvalidKey flags.
+  unsigned InvalidKeys() const { return nInvalidKeys; }
+  void SetInvalidKeys(unsigned flags) { nInvalidKeys = flags; }
+  // The modifiers (scShift, scCtrl, scAlt) put in place of refused ones.
+  TShortCut Modifiers() const { return nModifiers; }
+  void SetModifiers(TShortCut modifiers) { nModifiers = modifiers & (scShift | scCtrl | scAlt); }
+
+  // The combination the input makes of a key with modifiers (the rules
+  // applied), as a key press would give it.
+  TShortCut Apply(int virtualKey, TShortCut modifiers) const;
+
+  TNotifyEvent OnChange;
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  TShortCut nHotKey = 0;
+  unsigned nInvalidKeys = hcNone | hcShift;
+  TShortCut nModifiers = scAlt;
+};
+
+// One row of a list view: the caption and its sub-items, which may be more
+// than the view has columns (those are kept but not shown).
+class TListItem : public QTreeWidgetItem {
+public:
+  TListItem() = default;
+  QString Caption() const { return text(0); }
+  void SetCaption(const QString& caption) { setText(0, caption); }
+  const QStringList& SubItems() const { return vSubItems; }
+  void AddSubItem(const QString& text);
+  void SetSubItems(const QStringList& items);
+  int Index() const;
+
+private:
+  void sync();
+  QStringList vSubItems;
+};
+
+class TListView : public QTreeWidget, public TControl {
+  Q_OBJECT
+public:
+  explicit TListView(QWidget* parent = nullptr);
+
+  void AddColumn(const QString& caption, int width);
+  int ColumnCount() const { return static_cast<int>(vColumns.size()); }
+
+  int ItemCount() const { return topLevelItemCount(); }
+  TListItem* Item(int index) const;
+  TListItem* AddItem();
+  void ClearItems() { clear(); }
+
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  TListItem* Selected() const;
+
+private:
+  QStringList vColumns;
+};
+
+class TProgressBar : public QProgressBar, public TControl {
+  Q_OBJECT
+public:
+  explicit TProgressBar(QWidget* parent = nullptr);
+  int Min() const { return minimum(); }
+  int Max() const { return maximum(); }
+  void SetMin(int v) { setMinimum(v); }
+  void SetMax(int v) { setMaximum(v); }
+  int Position() const { return value(); }
+  void SetPosition(int v);
+  int Step() const { return nStep; }
+  void SetStep(int v) { nStep = v; }
+  void StepIt() { StepBy(nStep); }
+  void StepBy(int delta) { SetPosition(Position() + delta); }
+
+private:
+  int nStep = 10;
+};

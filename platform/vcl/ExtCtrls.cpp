@@ -1,0 +1,227 @@
+#include "platform/vcl/ExtCtrls.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QTimer>
+
+// ---------------------------------------------------------------- TPanel
+
+TPanel::TPanel(QWidget* parent) : QFrame(parent), TControl(this) {
+  resize(185, 41);
+  SetBevelOuter(bvRaised);
+}
+
+void TPanel::SetCaption(const QString& caption) {
+  strCaption = caption;
+  update();
+}
+
+void TPanel::SetBevelOuter(TBevelCut cut) {
+  nBevelOuter = cut;
+  switch (cut) {
+  case bvLowered: setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
+  case bvRaised: setFrameStyle(QFrame::Panel | QFrame::Raised); break;
+  default: setFrameStyle(QFrame::NoFrame); break;
+  }
+  setLineWidth(1);
+}
+
+void TPanel::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  if (strCaption.isEmpty()) return;
+  QPainter p(this);
+  p.drawText(contentsRect(), Qt::AlignCenter, strCaption);
+}
+
+// ---------------------------------------------------------------- TBevel
+
+TBevel::TBevel(QWidget* parent) : QWidget(parent), TControl(this) { resize(50, 50); }
+
+void TBevel::SetShape(TBevelShape shape) {
+  nShape = shape;
+  update();
+}
+
+void TBevel::SetStyle(TBevelStyle style) {
+  nStyle = style;
+  update();
+}
+
+void TBevel::paintEvent(QPaintEvent*) {
+  if (nShape == bsSpacer) return;
+  QPainter p(this);
+  const QColor shadow = palette().color(QPalette::Mid);
+  const QColor light = palette().color(QPalette::Light);
+  const QColor first = nStyle == bsLowered ? shadow : light;
+  const QColor second = nStyle == bsLowered ? light : shadow;
+  const int w = width(), h = height();
+  auto hline = [&](int y) {
+    p.setPen(first);
+    p.drawLine(0, y, w - 1, y);
+    p.setPen(second);
+    p.drawLine(0, y + 1, w - 1, y + 1);
+  };
+  auto vline = [&](int x) {
+    p.setPen(first);
+    p.drawLine(x, 0, x, h - 1);
+    p.setPen(second);
+    p.drawLine(x + 1, 0, x + 1, h - 1);
+  };
+  switch (nShape) {
+  case bsTopLine: hline(0); break;
+  case bsBottomLine: hline(h - 2); break;
+  case bsLeftLine: vline(0); break;
+  case bsRightLine: vline(w - 2); break;
+  case bsBox:
+  case bsFrame:
+    p.setPen(first);
+    p.drawRect(0, 0, w - 2, h - 2);
+    p.setPen(second);
+    p.drawRect(1, 1, w - 2, h - 2);
+    break;
+  default: break;
+  }
+}
+
+// ---------------------------------------------------------------- TTimer
+
+TTimer::TTimer(QObject* owner) : QObject(owner), pTimer(new QTimer(this)) {
+  connect(pTimer, &QTimer::timeout, this, [this] {
+    if (onTimer) ol::vcl::runGuarded([this] { onTimer(this); });
+  });
+  update();
+}
+
+TTimer::~TTimer() = default;
+
+void TTimer::SetEnabled(bool on) {
+  bEnabled = on;
+  update();
+}
+
+void TTimer::SetInterval(int ms) {
+  nInterval = std::max(0, ms);
+  update();
+}
+
+void TTimer::SetOnTimer(TNotifyEvent handler) {
+  onTimer = std::move(handler);
+  update();
+}
+
+void TTimer::update() {
+  if (bEnabled && nInterval > 0 && onTimer) pTimer->start(nInterval);
+  else pTimer->stop();
+}
+
+// ---------------------------------------------------------------- TImage
+
+TImage::TImage(QWidget* parent) : QWidget(parent), TControl(this) { resize(105, 105); }
+
+void TImage::SetImage(const QImage& picture) {
+  image = picture;
+  update();
+}
+
+void TImage::SetCenter(bool on) {
+  bCenter = on;
+  update();
+}
+
+void TImage::SetStretch(bool on) {
+  bStretch = on;
+  update();
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+  if (image.isNull()) return;
+  QPainter p(this);
+  if (bStretch) {
+    p.drawImage(rect(), image);
+    return;
+  }
+  QPoint at(0, 0);
+  if (bCenter) at = QPoint((width() - image.width()) / 2, (height() - image.height()) / 2);
+  p.drawImage(at, image);
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent* event) {
+  QWidget::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) fireFromUser(OnClick);
+}
+
+// ---------------------------------------------------------------- TColorBox
+
+namespace {
+struct NamedColor {
+  TColor color;
+  const char* name;
+};
+// The standard and extended colours of the VCL colour box, in its order.
+constexpr NamedColor kColors[] = {
+    {clBlack, "Black"},       {clMaroon, "Maroon"},      {clGreen, "Green"},
+    {clOlive, "Olive"},       {clNavy, "Navy"},          {clPurple, "Purple"},
+    {clTeal, "Teal"},         {clGray, "Gray"},          {clSilver, "Silver"},
+    {clRed, "Red"},           {clLime, "Lime"},          {clYellow, "Yellow"},
+    {clBlue, "Blue"},         {clFuchsia, "Fuchsia"},    {clAqua, "Aqua"},
+    {clWhite, "White"},       {0xC0DCC0, "Money Green"}, {0xF0CAA6, "Sky Blue"},
+    {0xF0FBFF, "Cream"},      {0xA4A0A0, "Medium Gray"},
+};
+
+// The swatch colour of a VCL colour (system colours from the palette).
+QColor swatchColor(TColor c) {
+  if (c < 0) {
+    const QPalette pal = QApplication::palette();
+    switch (c & 0xFF) {
+    case 5: return pal.color(QPalette::Base);
+    case 8: return pal.color(QPalette::Text);
+    case 13: return pal.color(QPalette::Highlight);
+    case 14: return pal.color(QPalette::HighlightedText);
+    case 15: return pal.color(QPalette::Button);
+    case 18: return pal.color(QPalette::ButtonText);
+    default: return pal.color(QPalette::Window);
+    }
+  }
+  const auto v = static_cast<COLORREF>(c);
+  return QColor(GetRValue(v), GetGValue(v), GetBValue(v));
+}
+} // namespace
+
+TColorBox::TColorBox(QWidget* parent) : QComboBox(parent), TControl(this) {
+  resize(145, 22);
+  for (const NamedColor& nc : kColors) addColor(nc.color, QString::fromLatin1(nc.name));
+  setCurrentIndex(0);
+  connect(this, qOverload<int>(&QComboBox::activated), this, [this] { fireFromUser(OnChange); });
+}
+
+void TColorBox::addColor(TColor color, const QString& name, int at) {
+  QPixmap swatch(16, 12);
+  swatch.fill(swatchColor(color));
+  {
+    QPainter p(&swatch);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, 15, 11);
+  }
+  if (at < 0) addItem(QIcon(swatch), name, QVariant::fromValue<int>(color));
+  else insertItem(at, QIcon(swatch), name, QVariant::fromValue<int>(color));
+}
+
+TColor TColorBox::Colors(int index) const { return itemData(index).toInt(); }
+
+TColor TColorBox::Selected() const { return currentIndex() >= 0 ? Colors(currentIndex()) : nDefault; }
+
+void TColorBox::SetSelected(TColor color) {
+  QSignalBlocker block(this);
+  for (int i = 0; i < count(); ++i) {
+    if (Colors(i) == color) {
+      setCurrentIndex(i);
+      return;
+    }
+  }
+  if (count() > 0 && itemText(0) == QLatin1String("Custom") && Colors(0) != color) removeItem(0);
+  addColor(color, QStringLiteral("Custom"), 0);
+  setCurrentIndex(0);
+}

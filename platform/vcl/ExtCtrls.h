@@ -1,0 +1,119 @@
+// VCL's panel, bevel, timer, image and colour box over Qt.
+#pragma once
+#include "platform/vcl/Controls.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QImage>
+#include <QObject>
+#include <QWidget>
+
+class QTimer;
+
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+
+class TPanel : public QFrame, public TControl {
+  Q_OBJECT
+public:
+  explicit TPanel(QWidget* parent = nullptr);
+  QString Caption() const { return strCaption; }
+  void SetCaption(const QString& caption);
+  TBevelCut BevelOuter() const { return nBevelOuter; }
+  void SetBevelOuter(TBevelCut cut);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  QString strCaption;
+  TBevelCut nBevelOuter = bvRaised;
+};
+
+enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
+enum TBevelStyle { bsLowered, bsRaised };
+
+// A line or frame drawn in the shadow and highlight colours.
+class TBevel : public QWidget, public TControl {
+  Q_OBJECT
+public:
+  explicit TBevel(QWidget* parent = nullptr);
+  TBevelShape Shape() const { return nShape; }
+  void SetShape(TBevelShape shape);
+  TBevelStyle Style() const { return nStyle; }
+  void SetStyle(TBevelStyle style);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  TBevelShape nShape = bsBox;
+  TBevelStyle nStyle = bsLowered;
+};
+
+// Ticks every Interval milliseconds while Enabled, an interval is set and
+// OnTimer is assigned (VCL's rule). A handler's exception goes to the
+// application's handler.
+class TTimer : public QObject {
+  Q_OBJECT
+public:
+  explicit TTimer(QObject* owner = nullptr);
+  ~TTimer() override;
+  bool Enabled() const { return bEnabled; }
+  void SetEnabled(bool on);
+  int Interval() const { return nInterval; }
+  void SetInterval(int ms);
+  void SetOnTimer(TNotifyEvent handler);
+  const TNotifyEvent& OnTimer() const { return onTimer; }
+  intptr_t Tag = 0;
+
+private:
+  void update();
+  QTimer* pTimer;
+  TNotifyEvent onTimer;
+  bool bEnabled = true;
+  int nInterval = 1000;
+};
+
+// Shows a picture given as a QImage (top-left, centred or stretched; pixels
+// with alpha are blended over the parent).
+class TImage : public QWidget, public TControl {
+  Q_OBJECT
+public:
+  explicit TImage(QWidget* parent = nullptr);
+  const QImage& Image() const { return image; }
+  void SetImage(const QImage& picture);
+  bool Center() const { return bCenter; }
+  void SetCenter(bool on);
+  bool Stretch() const { return bStretch; }
+  void SetStretch(bool on);
+  TNotifyEvent OnClick;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+  QImage image;
+  bool bCenter = false;
+  bool bStretch = false;
+};
+
+// A list of colours, each with a swatch and a name. Selected is the colour
+// of the chosen item; setting a colour that the list lacks adds it as the
+// first item, "Custom". Setting Selected fires nothing; the user's choice
+// fires OnChange.
+class TColorBox : public QComboBox, public TControl {
+  Q_OBJECT
+public:
+  explicit TColorBox(QWidget* parent = nullptr);
+  TColor Selected() const;
+  void SetSelected(TColor color);
+  int ItemIndex() const { return currentIndex(); }
+  TColor Colors(int index) const;
+  int ColorCount() const { return count(); }
+  TNotifyEvent OnChange;
+
+private:
+  void addColor(TColor color, const QString& name, int at = -1);
+  TColor nDefault = clBlack;
+};

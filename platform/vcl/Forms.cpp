@@ -1,0 +1,199 @@
+#include "platform/vcl/Forms.h"
+
+#include "platform/ui/Seams.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/SysUtils.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+
+TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), TControl(this) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TForm::~TForm() {
+  // A form deleted while it runs modally (by a handler inside the loop) must
+  // not leave the loop waiting for a result that never comes.
+  if (pModalLoop) pModalLoop->exit();
+}
+
+void TForm::SetModalResult(int result) {
+  nModalResult = result;
+  if (bModal && result != 0 && pModalLoop) pModalLoop->exit();
+}
+
+int TForm::ShowModal() {
+  if (isVisible()) throw Exception(QStringLiteral("Cannot make a visible window modal"));
+  nModalResult = 0;
+  return ol::ui::seam().showModal(this, [this] { return runModalLoop(); });
+}
+
+int TForm::runModalLoop() {
+  QPointer<TForm> self(this);
+  const Qt::WindowModality oldModality = windowModality();
+  setWindowModality(Qt::ApplicationModal);
+  bModal = true;
+  nModalResult = 0;
+  Show();
+  QEventLoop loop;
+  pModalLoop = &loop;
+  if (nModalResult == 0 && isVisible()) loop.exec(QEventLoop::DialogExec);
+  if (!self) return mrCancel;
+  pModalLoop = nullptr;
+  bModal = false;
+  hide();
+  setWindowModality(oldModality);
+  if (nModalResult == 0) nModalResult = mrCancel;
+  return nModalResult;
+}
+
+void TForm::Show() {
+  show();
+  raise();
+}
+
+void TForm::Close() {
+  if (bModal) {
+    SetModalResult(mrCancel);
+    return;
+  }
+  hide();
+}
+
+TWindowState TForm::WindowState() const {
+  const Qt::WindowStates s = windowState();
+  if (s & Qt::WindowMinimized) return wsMinimized;
+  if (s & Qt::WindowMaximized) return wsMaximized;
+  return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+  Qt::WindowStates s = windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized);
+  if (state == wsMaximized) s |= Qt::WindowMaximized;
+  else if (state == wsMinimized) s |= Qt::WindowMinimized;
+  setWindowState(s);
+}
+
+void TForm::SetFormStyle(TFormStyle style) {
+  if (style == nFormStyle) return;
+  nFormStyle = style;
+  applyWindowFlags();
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style) {
+  if (style == nBorderStyle) return;
+  nBorderStyle = style;
+  applyWindowFlags();
+}
+
+void TForm::applyWindowFlags() {
+  Qt::WindowFlags f;
+  switch (nBorderStyle) {
+  case bsNone: f = Qt::Window | Qt::FramelessWindowHint; break;
+  case bsDialog:
+    f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        Qt::WindowCloseButtonHint;
+    break;
+  case bsToolWindow:
+  case bsSizeToolWin: f = Qt::Tool; break;
+  default: f = Qt::Window; break;
+  }
+  if (nFormStyle == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+  const bool wasVisible = isVisible();
+  setWindowFlags(f);
+  if (wasVisible) show();
+}
+
+int TForm::Left() const { return x(); }
+int TForm::Top() const { return y(); }
+int TForm::Width() const { return frameGeometry().width(); }
+int TForm::Height() const { return frameGeometry().height(); }
+int TForm::FrameWidth() const { return frameGeometry().width() - width(); }
+int TForm::FrameHeight() const { return frameGeometry().height() - height(); }
+
+void TForm::SetBounds(int left, int top, int w, int h) {
+  // For a window, move() places the frame and resize() sizes the client.
+  move(left, top);
+  resize(std::max(0, w - FrameWidth()), std::max(0, h - FrameHeight()));
+}
+
+void TForm::CenterOnScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect g = screen->geometry();
+  move(g.x() + (g.width() - Width()) / 2, g.y() + (g.height() - Height()) / 2);
+}
+
+void TForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) {
+    switch (nPosition) {
+    case poScreenCenter:
+    case poDesktopCenter:
+    case poMainFormCenter:
+    case poOwnerFormCenter: CenterOnScreen(); break;
+    default: break;
+    }
+  }
+  fireFromUser(OnShow);
+}
+
+void TForm::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (event->spontaneous()) return;
+  if (bModal && pModalLoop) {
+    if (nModalResult == 0) nModalResult = mrCancel;
+    pModalLoop->exit();
+  }
+  fireFromUser(OnHide);
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+  if (bModal) {
+    if (nModalResult == 0) nModalResult = mrCancel;
+    if (pModalLoop) pModalLoop->exit();
+  }
+  event->accept();
+}
+
+TButton* TForm::findButton(bool wantDefault) const {
+  const auto buttons = findChildren<TButton*>();
+  for (TButton* b : buttons) {
+    if (GetParentForm(b) != this || !b->isVisibleTo(const_cast<TForm*>(this)) || !b->isEnabled()) continue;
+    if (wantDefault ? b->Default() : b->Cancel()) return b;
+  }
+  return nullptr;
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (TButton* b = findButton(false)) {
+      event->accept();
+      ol::vcl::runGuarded([b] { b->Click(); });
+      return;
+    }
+  } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+             (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    TButton* b = qobject_cast<TButton*>(focusWidget());
+    if (!b) b = findButton(true);
+    if (b) {
+      event->accept();
+      ol::vcl::runGuarded([b] { b->Click(); });
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+TForm* GetParentForm(QWidget* control) {
+  for (QWidget* w = control; w; w = w->parentWidget()) {
+    if (auto* f = qobject_cast<TForm*>(w)) return f;
+    if (w->isWindow()) return nullptr;
+  }
+  return nullptr;
+}

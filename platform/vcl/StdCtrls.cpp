@@ -1,0 +1,204 @@
+#include "platform/vcl/StdCtrls.h"
+
+#include "platform/vcl/Forms.h"
+
+#include <QMouseEvent>
+
+// ---------------------------------------------------------------- TEdit
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent), TCustomEdit(this) {
+  resize(121, 21);
+  // textEdited comes from the user only; SetText fires OnChange itself.
+  connect(this, &QLineEdit::textEdited, this, [this] { fireFromUser(OnChange); });
+}
+
+void TEdit::SetText(const QString& value) {
+  if (value == text()) return;
+  setText(value);
+  fire(OnChange);
+}
+
+// ---------------------------------------------------------------- TMemo
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), TCustomEdit(this) {
+  resize(185, 89);
+  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    if (!bSetting) fireFromUser(OnChange);
+  });
+}
+
+QString TMemo::Text() const {
+  QString t = toPlainText();
+  t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  return t;
+}
+
+void TMemo::SetText(const QString& value) {
+  QString plain = value;
+  plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  if (plain == toPlainText()) return;
+  bSetting = true;
+  setPlainText(plain);
+  bSetting = false;
+  fire(OnChange);
+}
+
+// ---------------------------------------------------------------- TButton
+
+TButton::TButton(QWidget* parent) : QPushButton(parent), TControl(this) {
+  resize(75, 25);
+  setAutoDefault(false);
+  connect(this, &QPushButton::clicked, this, [this] {
+    if (TForm* form = GetParentForm(this)) form->SetModalResult(nModalResult);
+    fireFromUser(OnClick);
+  });
+}
+
+void TButton::SetDefault(bool on) {
+  bDefault = on;
+  setDefault(on);
+}
+
+void TButton::Click() {
+  if (TForm* form = GetParentForm(this)) form->SetModalResult(nModalResult);
+  fire(OnClick);
+}
+
+// ---------------------------------------------------------------- TCheckBox
+
+TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent), TControl(this) {
+  resize(97, 17);
+  connect(this, &QCheckBox::toggled, this, [this] {
+    if (!bSetting) fireFromUser(OnClick);
+  });
+}
+
+void TCheckBox::SetChecked(bool on) {
+  if (on == isChecked()) return;
+  bSetting = true;
+  setChecked(on);
+  bSetting = false;
+  fire(OnClick);
+}
+
+// ---------------------------------------------------------------- TRadioButton
+
+TRadioButton::TRadioButton(QWidget* parent) : QRadioButton(parent), TControl(this) {
+  resize(113, 17);
+  // Siblings unchecked by the exclusion get no event; a click on a button
+  // already checked changes nothing and fires nothing.
+  connect(this, &QRadioButton::toggled, this, [this](bool checked) {
+    if (checked && !bSetting) fireFromUser(OnClick);
+  });
+}
+
+void TRadioButton::SetChecked(bool on) {
+  if (on == isChecked()) return;
+  bSetting = true;
+  if (on) {
+    setChecked(true);
+  } else {
+    // Qt refuses to uncheck the checked button of an exclusive group.
+    setAutoExclusive(false);
+    setChecked(false);
+    setAutoExclusive(true);
+  }
+  bSetting = false;
+  if (on) fire(OnClick);
+}
+
+// ---------------------------------------------------------------- TComboBox
+
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
+  resize(145, 21);
+  SetStyle(csDropDown);
+  connect(this, qOverload<int>(&QComboBox::activated), this, [this] { fireFromUser(OnChange); });
+}
+
+void TComboBox::SetStyle(TComboBoxStyle style) {
+  nStyle = style;
+  const bool editable = style == csDropDown || style == csSimple;
+  if (editable == isEditable()) return;
+  setEditable(editable);
+  if (editable)
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { fireFromUser(OnChange); });
+}
+
+QStringList TComboBox::Items() const {
+  QStringList out;
+  for (int i = 0; i < count(); ++i) out << itemText(i);
+  return out;
+}
+
+void TComboBox::SetItems(const QStringList& items) {
+  const QString keep = isEditable() ? currentText() : QString();
+  QSignalBlocker block(this);
+  clear();
+  addItems(items);
+  setCurrentIndex(-1);
+  if (isEditable()) setEditText(keep);
+}
+
+void TComboBox::ClearItems() {
+  QSignalBlocker block(this);
+  clear();
+}
+
+int TComboBox::IndexOfItem(const QString& item) const {
+  for (int i = 0; i < count(); ++i)
+    if (QString::compare(itemText(i), item, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+void TComboBox::SetItemIndex(int index) {
+  QSignalBlocker block(this);
+  setCurrentIndex(index >= 0 && index < count() ? index : -1);
+}
+
+void TComboBox::SetText(const QString& text) {
+  QSignalBlocker block(this);
+  if (isEditable()) {
+    setEditText(text);
+  } else {
+    // A list-only combo box can show an item's text only.
+    setCurrentIndex(findText(text, Qt::MatchFixedString));
+  }
+}
+
+// ---------------------------------------------------------------- TLabel
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent), TControl(this) {
+  setTextFormat(Qt::PlainText);
+  resize(31, 13);
+}
+
+void TLabel::SetCaption(const QString& caption) {
+  strCaption = caption;
+  QString shown = caption;
+  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  setText(shown);
+  fit();
+}
+
+void TLabel::SetAutoSize(bool on) {
+  bAutoSize = on;
+  fit();
+}
+
+void TLabel::SetWordWrap(bool on) {
+  setWordWrap(on);
+  fit();
+}
+
+void TLabel::fit() {
+  if (!bAutoSize) return;
+  if (wordWrap()) resize(width(), heightForWidth(width()));
+  else resize(sizeHint());
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) fireFromUser(OnClick);
+}

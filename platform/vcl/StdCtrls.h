@@ -1,0 +1,164 @@
+// VCL's standard controls over Qt widgets: buttons, check and radio boxes,
+// edit boxes and memos, combo boxes, labels.
+//
+// Event rules as in VCL: a user action fires its event; setting Checked to a
+// new state fires OnClick (a radio button only when it becomes checked);
+// setting the Text of an edit box or memo to a new text fires OnChange;
+// setting a combo box's ItemIndex or Text fires nothing.
+#pragma once
+#include "platform/vcl/Controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+
+// What VCL's edit boxes and memos share: their text.
+class TCustomEdit : public TControl {
+public:
+  virtual QString Text() const = 0;
+  virtual void SetText(const QString& text) = 0;
+  TNotifyEvent OnChange;
+
+protected:
+  using TControl::TControl;
+};
+
+class TEdit : public QLineEdit, public TCustomEdit {
+  Q_OBJECT
+public:
+  explicit TEdit(QWidget* parent = nullptr);
+  QString Text() const override { return text(); }
+  void SetText(const QString& text) override;
+  bool ReadOnly() const { return isReadOnly(); }
+  void SetReadOnly(bool on) { setReadOnly(on); }
+  int MaxLength() const { return maxLength(); }
+  void SetMaxLength(int n) { setMaxLength(n > 0 ? n : 32767); }
+  // Password boxes show this character instead of the text ('\0': none).
+  void SetPasswordChar(QChar c) { setEchoMode(c.isNull() ? QLineEdit::Normal : QLineEdit::Password); }
+};
+
+// The memo's text uses CR LF between lines, as VCL's does; SetText accepts
+// CR LF, CR or LF.
+class TMemo : public QPlainTextEdit, public TCustomEdit {
+  Q_OBJECT
+public:
+  explicit TMemo(QWidget* parent = nullptr);
+  QString Text() const override;
+  void SetText(const QString& text) override;
+  bool ReadOnly() const { return isReadOnly(); }
+  void SetReadOnly(bool on) { setReadOnly(on); }
+
+private:
+  bool bSetting = false;
+};
+
+class TButton : public QPushButton, public TControl {
+  Q_OBJECT
+public:
+  explicit TButton(QWidget* parent = nullptr);
+  QString Caption() const { return text(); }
+  void SetCaption(const QString& caption) { setText(caption); }
+  // Clicking sets the parent form's ModalResult to this value.
+  int ModalResult() const { return nModalResult; }
+  void SetModalResult(int r) { nModalResult = r; }
+  // Enter clicks the default button of a form, Escape its cancel button.
+  bool Default() const { return bDefault; }
+  void SetDefault(bool on);
+  bool Cancel() const { return bCancel; }
+  void SetCancel(bool on) { bCancel = on; }
+  // As a click by the user: the form's ModalResult, then OnClick.
+  void Click();
+  TNotifyEvent OnClick;
+
+private:
+  int nModalResult = 0;
+  bool bDefault = false;
+  bool bCancel = false;
+};
+
+class TCheckBox : public QCheckBox, public TControl {
+  Q_OBJECT
+public:
+  explicit TCheckBox(QWidget* parent = nullptr);
+  QString Caption() const { return text(); }
+  void SetCaption(const QString& caption) { setText(caption); }
+  bool Checked() const { return isChecked(); }
+  void SetChecked(bool on);
+  TNotifyEvent OnClick;
+
+private:
+  bool bSetting = false;
+};
+
+// Radio buttons with the same parent exclude each other.
+class TRadioButton : public QRadioButton, public TControl {
+  Q_OBJECT
+public:
+  explicit TRadioButton(QWidget* parent = nullptr);
+  QString Caption() const { return text(); }
+  void SetCaption(const QString& caption) { setText(caption); }
+  bool Checked() const { return isChecked(); }
+  void SetChecked(bool on);
+  TNotifyEvent OnClick;
+
+private:
+  bool bSetting = false;
+};
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+class TComboBox : public QComboBox, public TControl {
+  Q_OBJECT
+public:
+  explicit TComboBox(QWidget* parent = nullptr);
+
+  TComboBoxStyle Style() const { return nStyle; }
+  void SetStyle(TComboBoxStyle style);
+
+  QStringList Items() const;
+  // Replaces the items; the text of an editable combo box stays.
+  void SetItems(const QStringList& items);
+  void AddItem(const QString& item) { addItem(item); }
+  void ClearItems();
+  int ItemCount() const { return count(); }
+  int IndexOfItem(const QString& item) const;
+
+  // -1 (or any index outside the items) selects nothing and empties the text.
+  int ItemIndex() const { return currentIndex(); }
+  void SetItemIndex(int index);
+  QString Text() const { return currentText(); }
+  void SetText(const QString& text);
+
+  // The user chose an item or typed into the edit part.
+  TNotifyEvent OnChange;
+
+private:
+  TComboBoxStyle nStyle = csDropDown;
+};
+
+class TLabel : public QLabel, public TControl {
+  Q_OBJECT
+public:
+  explicit TLabel(QWidget* parent = nullptr);
+  // Shown as plain text (never as markup); CR LF breaks lines.
+  QString Caption() const { return strCaption; }
+  void SetCaption(const QString& caption);
+  bool AutoSize() const { return bAutoSize; }
+  void SetAutoSize(bool on);
+  bool WordWrap() const { return wordWrap(); }
+  void SetWordWrap(bool on);
+  TNotifyEvent OnClick;
+
+protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+  void fit();
+  QString strCaption;
+  bool bAutoSize = true;
+};

@@ -1,0 +1,14 @@
+// Windows virtual-key codes for Qt's key codes, and the names a hot-key
+// control shows for them.
+#pragma once
+#include <QString>
+
+namespace ol::keys {
+
+// The virtual-key code of a Qt key (Qt::Key; `keypad` when the key event
+// carries the keypad modifier), 0 when it has none.
+int vkFromQtKey(int qtKey, bool keypad = false);
+// The key's name as a hot-key control shows it ("A", "F5", "Print Screen").
+QString vkName(int vk);
+
+} // namespace ol::keys

@@ -1,0 +1,23 @@
+// Playing a wave file without waiting for it, as PlaySound with the
+// asynchronous flag does. The program plays through libcanberra; a test
+// installs a player that records what would be played.
+#pragma once
+#include <QString>
+
+namespace ol::sound {
+
+class SoundPlayer {
+public:
+  virtual ~SoundPlayer() = default;
+  // Starts playing the WAV file and returns at once; false when it could not
+  // be started (no sound service, no such file).
+  virtual bool playFile(const QString& wavePath) = 0;
+};
+
+// The player in force (the real one unless a test installed another).
+SoundPlayer& player();
+// Installs `replacement` (not owned); null restores the real player.
+void installPlayer(SoundPlayer* replacement);
+SoundPlayer& realPlayer();
+
+} // namespace ol::sound

@@ -1,0 +1,72 @@
+#include "platform/x11/WindowSystem.h"
+
+#include "platform/vcl/Controls.h"
+#include "platform/x11/WindowSystemX11.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <memory>
+
+HWND hwndOf(QWidget* window) {
+  return window ? hwndFromId(static_cast<uintptr_t>(window->winId())) : nullptr;
+}
+
+namespace ol::x11 {
+namespace {
+
+// Where there is no X11 desktop (another Qt platform, no display).
+class NoWindowSystem final : public WindowSystem {
+public:
+  bool available() const override { return false; }
+  bool registerHotKey(HWND, int, unsigned, unsigned) override { return false; }
+  bool unregisterHotKey(HWND, int) override { return false; }
+  HWND foregroundWindow() override { return nullptr; }
+  TSize screenSize() override { return {}; }
+  TPoint cursorPos() override { return {}; }
+  CursorImage cursorImage() override { return {}; }
+  std::vector<HWND> topLevelWindows() override { return {}; }
+  bool windowRect(HWND, TRect&) override { return false; }
+  QString windowClassName(HWND) override { return {}; }
+  QString windowText(HWND) override { return {}; }
+  bool isWindowVisible(HWND) override { return false; }
+  QImage grabScreen(const TRect&) override { return {}; }
+};
+
+WindowSystem* gInstalled = nullptr;
+
+WindowSystem& defaultSystem() {
+  static std::unique_ptr<WindowSystem> instance;
+  if (!instance) {
+    // Only a program that runs on X11 talks to the X server: under another
+    // platform (offscreen tests, Wayland) a $DISPLAY may lead elsewhere.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+      auto x11 = std::make_unique<WindowSystemX11>();
+      if (x11->available()) instance = std::move(x11);
+    }
+    if (!instance) instance = std::make_unique<NoWindowSystem>();
+  }
+  return *instance;
+}
+
+} // namespace
+
+WindowSystem::~WindowSystem() = default;
+
+void WindowSystem::deliverHotKey(HWND window, int id) {
+  if (!hotKeyHandler) return;
+  const HotKeyHandler handler = hotKeyHandler;
+  ol::vcl::runGuarded([&] { handler(window, id); });
+}
+
+WindowSystem& windowSystem() { return gInstalled ? *gInstalled : defaultSystem(); }
+void installWindowSystem(WindowSystem* replacement) { gInstalled = replacement; }
+
+} // namespace ol::x11
+
+bool RegisterHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey) {
+  return ol::x11::windowSystem().registerHotKey(window, id, modifiers, virtualKey);
+}
+
+bool UnregisterHotKey(HWND window, int id) { return ol::x11::windowSystem().unregisterHotKey(window, id); }
+
+HWND GetForegroundWindow() { return ol::x11::windowSystem().foregroundWindow(); }

@@ -1,0 +1,92 @@
+// The desktop's windows as the system sees them: global hot keys, the
+// foreground window, the top-level windows with their rectangles and class
+// names, the screen's size and pixels, the mouse pointer's position and
+// image. The program uses the X11 implementation; unit tests install a fake.
+// Later capture code extends this interface rather than calling Xlib itself.
+#pragma once
+#include "platform/vcl/Types.h"
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+// A window of the desktop: an opaque, pointer-sized id (the X window id).
+struct HWND__;
+using HWND = HWND__*;
+
+inline HWND hwndFromId(uintptr_t id) { return reinterpret_cast<HWND>(id); }
+inline uintptr_t idOfHwnd(HWND window) { return reinterpret_cast<uintptr_t>(window); }
+// The native window of a Qt window (created when it has none yet).
+HWND hwndOf(QWidget* window);
+
+// Hot-key modifier flags as Windows defines them.
+constexpr unsigned MOD_ALT = 0x1;
+constexpr unsigned MOD_CONTROL = 0x2;
+constexpr unsigned MOD_SHIFT = 0x4;
+constexpr unsigned MOD_WIN = 0x8;
+
+namespace ol::x11 {
+
+struct CursorImage {
+  QImage image; // ARGB32 premultiplied; null when there is no pointer image
+  TPoint hotSpot;
+};
+
+class WindowSystem {
+public:
+  // Called when a registered hot key is pressed.
+  using HotKeyHandler = std::function<void(HWND window, int id)>;
+
+  virtual ~WindowSystem();
+
+  // False when there is no desktop to talk to (then every query fails).
+  virtual bool available() const = 0;
+
+  // As RegisterHotKey: false when the key has no code on this keyboard, or
+  // when any client (this one included) holds the same combination already.
+  // `virtualKey` is a Windows virtual-key code, `modifiers` MOD_* flags.
+  virtual bool registerHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey) = 0;
+  // False when the window has no hot key with that id.
+  virtual bool unregisterHotKey(HWND window, int id) = 0;
+  void setHotKeyHandler(HotKeyHandler handler) { hotKeyHandler = std::move(handler); }
+
+  virtual HWND foregroundWindow() = 0;
+  virtual TSize screenSize() = 0;
+  virtual TPoint cursorPos() = 0;
+  virtual CursorImage cursorImage() = 0;
+  // Top-level windows, the top of the stacking order first.
+  virtual std::vector<HWND> topLevelWindows() = 0;
+  // The window's rectangle in screen coordinates.
+  virtual bool windowRect(HWND window, TRect& rect) = 0;
+  virtual QString windowClassName(HWND window) = 0;
+  virtual QString windowText(HWND window) = 0;
+  virtual bool isWindowVisible(HWND window) = 0;
+  // The screen's pixels in `area` as Format_RGB32; parts outside the screen
+  // are black. Null on failure.
+  virtual QImage grabScreen(const TRect& area) = 0;
+
+protected:
+  // Runs the handler inside event dispatch (exceptions go to the
+  // application's handler).
+  void deliverHotKey(HWND window, int id);
+
+private:
+  HotKeyHandler hotKeyHandler;
+};
+
+// The implementation in force: an installed one, else the X11 desktop when
+// the program runs on X11, else one that has no desktop.
+WindowSystem& windowSystem();
+// Installs `replacement` (not owned); null goes back to the default.
+void installWindowSystem(WindowSystem* replacement);
+
+} // namespace ol::x11
+
+// Windows-shaped entry points over the window system in force.
+bool RegisterHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey);
+bool UnregisterHotKey(HWND window, int id);
+HWND GetForegroundWindow();

@@ -1,0 +1,145 @@
+#include "platform/x11/WindowSystemX11.h"
+
+#include "platform/x11/XNative.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstring>
+
+namespace ol::x11 {
+
+WindowSystemX11::WindowSystemX11(const QByteArray& displayName) {
+  pConnection = native::openConnection(displayName.isEmpty() ? nullptr : displayName.constData());
+  if (!pConnection) return;
+  // Parented to the application so that it goes before the event dispatcher.
+  pNotifier = new QSocketNotifier(native::connectionFd(pConnection), QSocketNotifier::Read,
+                                  QCoreApplication::instance());
+  QObject::connect(pNotifier, &QSocketNotifier::activated, pNotifier, [this] { readEvents(); });
+}
+
+WindowSystemX11::~WindowSystemX11() {
+  delete pNotifier.data();
+  if (pConnection) {
+    for (const Grab& g : vGrabs) native::ungrabKey(pConnection, g.key);
+    native::closeConnection(pConnection);
+  }
+}
+
+bool WindowSystemX11::registerHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey) {
+  if (!pConnection) return false;
+  native::KeyCombo key;
+  if (!native::resolveKey(pConnection, virtualKey, modifiers, key)) return false;
+  // The server lets a client grab a key twice; Windows refuses a combination
+  // that any hot key holds already.
+  for (const Grab& g : vGrabs)
+    if (g.key == key) return false;
+  const bool ok = native::grabKey(pConnection, key);
+  if (ok) vGrabs.push_back({window, id, key});
+  // Syncing with the server may have queued events the notifier will not see.
+  if (pNotifier) QTimer::singleShot(0, pNotifier, [this] { readEvents(); });
+  return ok;
+}
+
+bool WindowSystemX11::unregisterHotKey(HWND window, int id) {
+  if (!pConnection) return false;
+  bool found = false;
+  for (auto it = vGrabs.begin(); it != vGrabs.end();) {
+    if (it->window == window && it->id == id) {
+      native::ungrabKey(pConnection, it->key);
+      it = vGrabs.erase(it);
+      found = true;
+    } else {
+      ++it;
+    }
+  }
+  return found;
+}
+
+void WindowSystemX11::readEvents() {
+  if (!pConnection) return;
+  for (const native::KeyCombo& press : native::takeKeyPresses(pConnection)) {
+    for (const Grab& g : std::vector<Grab>(vGrabs)) {
+      if (g.key == press) {
+        deliverHotKey(g.window, g.id);
+        break;
+      }
+    }
+  }
+}
+
+HWND WindowSystemX11::foregroundWindow() {
+  return pConnection ? hwndFromId(native::activeWindow(pConnection)) : nullptr;
+}
+
+TSize WindowSystemX11::screenSize() {
+  int w = 0, h = 0;
+  if (pConnection) native::screenSize(pConnection, w, h);
+  return {w, h};
+}
+
+TPoint WindowSystemX11::cursorPos() {
+  int x = 0, y = 0;
+  if (pConnection) native::pointerPosition(pConnection, x, y);
+  return {x, y};
+}
+
+CursorImage WindowSystemX11::cursorImage() {
+  CursorImage out;
+  native::CursorPixels px;
+  if (!pConnection || !native::cursorImage(pConnection, px) || px.width <= 0 || px.height <= 0) return out;
+  QImage img(px.width, px.height, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < px.height; ++y)
+    std::memcpy(img.scanLine(y), px.argb.data() + static_cast<size_t>(y) * px.width, static_cast<size_t>(px.width) * 4);
+  out.image = img;
+  out.hotSpot = {px.xHot, px.yHot};
+  return out;
+}
+
+std::vector<HWND> WindowSystemX11::topLevelWindows() {
+  std::vector<HWND> out;
+  if (!pConnection) return out;
+  const auto stacked = native::stackedTopLevels(pConnection);
+  for (auto it = stacked.rbegin(); it != stacked.rend(); ++it) out.push_back(hwndFromId(*it));
+  return out;
+}
+
+bool WindowSystemX11::windowRect(HWND window, TRect& rect) {
+  native::Geometry g;
+  if (!pConnection || !native::windowGeometry(pConnection, idOfHwnd(window), g)) return false;
+  rect = Bounds(g.x, g.y, g.width, g.height);
+  return true;
+}
+
+QString WindowSystemX11::windowClassName(HWND window) {
+  return pConnection ? QString::fromStdString(native::windowClass(pConnection, idOfHwnd(window))) : QString();
+}
+
+QString WindowSystemX11::windowText(HWND window) {
+  return pConnection ? QString::fromStdString(native::windowTitle(pConnection, idOfHwnd(window))) : QString();
+}
+
+bool WindowSystemX11::isWindowVisible(HWND window) {
+  native::Geometry g;
+  return pConnection && native::windowGeometry(pConnection, idOfHwnd(window), g) && g.viewable;
+}
+
+QImage WindowSystemX11::grabScreen(const TRect& area) {
+  if (!pConnection || area.IsEmpty()) return {};
+  QImage out(area.Width(), area.Height(), QImage::Format_RGB32);
+  out.fill(Qt::black);
+  const TSize screen = screenSize();
+  const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
+  const int right = std::min(area.Right, screen.cx), bottom = std::min(area.Bottom, screen.cy);
+  if (right <= left || bottom <= top) return out;
+  std::vector<uint32_t> rgb;
+  if (!native::grabRect(pConnection, left, top, right - left, bottom - top, rgb)) return {};
+  const int w = right - left;
+  for (int y = top; y < bottom; ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(out.scanLine(y - area.Top));
+    const uint32_t* src = rgb.data() + static_cast<size_t>(y - top) * w;
+    for (int x = 0; x < w; ++x) line[left - area.Left + x] = 0xFF000000u | src[x];
+  }
+  return out;
+}
+
+} // namespace ol::x11

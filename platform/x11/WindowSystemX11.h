@@ -1,0 +1,51 @@
+// The window system of an X11 desktop, over a connection of its own to the
+// X server (so it works whatever Qt platform plugin the program runs on, and
+// two instances are two clients). Hot-key presses arrive through a socket
+// notifier on that connection.
+#pragma once
+#include "platform/x11/WindowSystem.h"
+#include "platform/x11/XNative.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QSocketNotifier>
+
+namespace ol::x11 {
+
+class WindowSystemX11 final : public WindowSystem {
+public:
+  // `displayName` empty: $DISPLAY.
+  explicit WindowSystemX11(const QByteArray& displayName = {});
+  ~WindowSystemX11() override;
+  WindowSystemX11(const WindowSystemX11&) = delete;
+  WindowSystemX11& operator=(const WindowSystemX11&) = delete;
+
+  bool available() const override { return pConnection != nullptr; }
+  bool registerHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey) override;
+  bool unregisterHotKey(HWND window, int id) override;
+  HWND foregroundWindow() override;
+  TSize screenSize() override;
+  TPoint cursorPos() override;
+  CursorImage cursorImage() override;
+  std::vector<HWND> topLevelWindows() override;
+  bool windowRect(HWND window, TRect& rect) override;
+  QString windowClassName(HWND window) override;
+  QString windowText(HWND window) override;
+  bool isWindowVisible(HWND window) override;
+  QImage grabScreen(const TRect& area) override;
+
+  // Handles the key presses that have arrived (the notifier calls it).
+  void readEvents();
+
+private:
+  struct Grab {
+    HWND window;
+    int id;
+    native::KeyCombo key;
+  };
+  native::Connection* pConnection = nullptr;
+  QPointer<QSocketNotifier> pNotifier;
+  std::vector<Grab> vGrabs;
+};
+
+} // namespace ol::x11

@@ -1,0 +1,367 @@
+// Xlib and XFixes calls of the X11 window system. No Qt header here.
+#include "platform/x11/XNative.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
+
+#include <cstring>
+
+namespace ol::x11::native {
+
+struct Connection {
+  Display* display = nullptr;
+  Window root = 0;
+  int screen = 0;
+  unsigned numLockMask = 0;
+  bool hasXFixes = false;
+  Atom netActiveWindow = 0;
+  Atom netClientListStacking = 0;
+  Atom netWmName = 0;
+  Atom utf8String = 0;
+};
+
+namespace {
+
+// X errors are reported through one process-wide handler; while a trap is
+// alive the handler records the error instead of ending the process.
+int gTrappedError = 0;
+int recordError(Display*, XErrorEvent* e) {
+  if (gTrappedError == 0) gTrappedError = e->error_code;
+  return 0;
+}
+
+class ErrorTrap {
+public:
+  explicit ErrorTrap(Display* d) : display(d) {
+    XSync(display, False);
+    gTrappedError = 0;
+    previous = XSetErrorHandler(recordError);
+  }
+  ~ErrorTrap() {
+    XSync(display, False);
+    XSetErrorHandler(previous);
+  }
+  // Waits for the server's answer; the first error since the trap was set.
+  int error() {
+    XSync(display, False);
+    return gTrappedError;
+  }
+
+private:
+  Display* display;
+  XErrorHandler previous = nullptr;
+};
+
+unsigned findNumLockMask(Display* d) {
+  const KeyCode numLock = XKeysymToKeycode(d, XK_Num_Lock);
+  if (numLock == 0) return 0;
+  XModifierKeymap* map = XGetModifierMapping(d);
+  if (!map) return 0;
+  unsigned mask = 0;
+  for (int mod = 0; mod < 8; ++mod)
+    for (int k = 0; k < map->max_keypermod; ++k)
+      if (map->modifiermap[mod * map->max_keypermod + k] == numLock) mask = 1u << mod;
+  XFreeModifiermap(map);
+  return mask;
+}
+
+// Windows virtual keys that have no simple range rule.
+struct VkSym {
+  unsigned vk;
+  KeySym sym;
+};
+constexpr VkSym kKeys[] = {
+    {0x08, XK_BackSpace}, {0x09, XK_Tab},        {0x0D, XK_Return},     {0x13, XK_Pause},
+    {0x14, XK_Caps_Lock}, {0x1B, XK_Escape},     {0x20, XK_space},      {0x21, XK_Prior},
+    {0x22, XK_Next},      {0x23, XK_End},        {0x24, XK_Home},       {0x25, XK_Left},
+    {0x26, XK_Up},        {0x27, XK_Right},      {0x28, XK_Down},       {0x2C, XK_Print},
+    {0x2D, XK_Insert},    {0x2E, XK_Delete},     {0x5D, XK_Menu},       {0x6A, XK_KP_Multiply},
+    {0x6B, XK_KP_Add},    {0x6C, XK_KP_Separator}, {0x6D, XK_KP_Subtract}, {0x6E, XK_KP_Decimal},
+    {0x6F, XK_KP_Divide}, {0x90, XK_Num_Lock},   {0x91, XK_Scroll_Lock}, {0xBA, XK_semicolon},
+    {0xBB, XK_equal},     {0xBC, XK_comma},      {0xBD, XK_minus},      {0xBE, XK_period},
+    {0xBF, XK_slash},     {0xC0, XK_grave},      {0xDB, XK_bracketleft}, {0xDC, XK_backslash},
+    {0xDD, XK_bracketright}, {0xDE, XK_apostrophe},
+};
+
+KeySym keysymOf(unsigned vk) {
+  if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
+  if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
+  if (vk >= 0x60 && vk <= 0x69) return XK_KP_0 + (vk - 0x60);
+  if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);
+  for (const VkSym& k : kKeys)
+    if (k.vk == vk) return k.sym;
+  return NoSymbol;
+}
+
+Window topLevelOf(Connection* c, Window w) {
+  // Climb to the child of the root that contains the window.
+  while (w && w != c->root) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(c->display, w, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == c->root) return w;
+    w = parent;
+  }
+  return 0;
+}
+
+int channelShift(unsigned long mask) {
+  int shift = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+uint32_t channel(unsigned long pixel, unsigned long mask) {
+  if (!mask) return 0;
+  const unsigned long v = (pixel & mask) >> channelShift(mask);
+  const unsigned long max = mask >> channelShift(mask);
+  return static_cast<uint32_t>(max ? v * 255 / max : 0);
+}
+
+} // namespace
+
+Connection* openConnection(const char* displayName) {
+  Display* d = XOpenDisplay(displayName);
+  if (!d) return nullptr;
+  auto* c = new Connection;
+  c->display = d;
+  c->screen = DefaultScreen(d);
+  c->root = RootWindow(d, c->screen);
+  c->numLockMask = findNumLockMask(d);
+  int eventBase = 0, errorBase = 0;
+  c->hasXFixes = XFixesQueryExtension(d, &eventBase, &errorBase);
+  c->netActiveWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  c->netClientListStacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
+  c->netWmName = XInternAtom(d, "_NET_WM_NAME", False);
+  c->utf8String = XInternAtom(d, "UTF8_STRING", False);
+  return c;
+}
+
+void closeConnection(Connection* c) {
+  if (!c) return;
+  XCloseDisplay(c->display);
+  delete c;
+}
+
+int connectionFd(Connection* c) { return ConnectionNumber(c->display); }
+
+bool screenSize(Connection* c, int& width, int& height) {
+  width = DisplayWidth(c->display, c->screen);
+  height = DisplayHeight(c->display, c->screen);
+  return true;
+}
+
+unsigned long activeWindow(Connection* c) {
+  ErrorTrap trap(c->display);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window active = 0;
+  if (XGetWindowProperty(c->display, c->root, c->netActiveWindow, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    if (type == XA_WINDOW && format == 32 && count == 1) active = reinterpret_cast<Window*>(data)[0];
+    XFree(data);
+  }
+  if (active) return active;
+  // No window manager keeps the property: the top-level window with the focus.
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(c->display, &focus, &revert);
+  if (focus == None || focus == PointerRoot) return 0;
+  const Window top = topLevelOf(c, focus);
+  return trap.error() ? 0 : top;
+}
+
+std::vector<unsigned long> stackedTopLevels(Connection* c) {
+  ErrorTrap trap(c->display);
+  std::vector<unsigned long> out;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(c->display, c->root, c->netClientListStacking, 0, 65536, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    if (type == XA_WINDOW && format == 32) {
+      const auto* windows = reinterpret_cast<Window*>(data);
+      out.assign(windows, windows + count);
+    }
+    XFree(data);
+  }
+  if (!out.empty()) return out;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(c->display, c->root, &root, &parent, &children, &n)) {
+    out.assign(children, children + n);
+    if (children) XFree(children);
+  }
+  return out;
+}
+
+bool windowGeometry(Connection* c, unsigned long window, Geometry& out) {
+  ErrorTrap trap(c->display);
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(c->display, window, &attrs)) return false;
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(c->display, window, c->root, 0, 0, &x, &y, &child)) return false;
+  if (trap.error()) return false;
+  out.x = x;
+  out.y = y;
+  out.width = attrs.width;
+  out.height = attrs.height;
+  out.viewable = attrs.map_state == IsViewable;
+  return true;
+}
+
+std::string windowClass(Connection* c, unsigned long window) {
+  ErrorTrap trap(c->display);
+  XClassHint hint{nullptr, nullptr};
+  std::string out;
+  if (XGetClassHint(c->display, window, &hint)) {
+    if (hint.res_class) out = hint.res_class;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+  }
+  return out;
+}
+
+std::string windowTitle(Connection* c, unsigned long window) {
+  ErrorTrap trap(c->display);
+  std::string out;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(c->display, window, c->netWmName, 0, 4096, False, c->utf8String, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    if (type == c->utf8String && format == 8) out.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  if (!out.empty()) return out;
+  char* name = nullptr;
+  if (XFetchName(c->display, window, &name) && name) {
+    out = name;
+    XFree(name);
+  }
+  return out;
+}
+
+bool pointerPosition(Connection* c, int& x, int& y) {
+  Window root = 0, child = 0;
+  int wx = 0, wy = 0;
+  unsigned mask = 0;
+  return XQueryPointer(c->display, c->root, &root, &child, &x, &y, &wx, &wy, &mask);
+}
+
+bool cursorImage(Connection* c, CursorPixels& out) {
+  if (!c->hasXFixes) return false;
+  XFixesCursorImage* img = XFixesGetCursorImage(c->display);
+  if (!img) return false;
+  out.width = img->width;
+  out.height = img->height;
+  out.xHot = img->xhot;
+  out.yHot = img->yhot;
+  const size_t n = static_cast<size_t>(img->width) * img->height;
+  out.argb.resize(n);
+  // The pixels come as unsigned longs, 32 bits of ARGB in each.
+  for (size_t i = 0; i < n; ++i) out.argb[i] = static_cast<uint32_t>(img->pixels[i]);
+  XFree(img);
+  return true;
+}
+
+bool grabRect(Connection* c, int x, int y, int width, int height, std::vector<uint32_t>& rgb) {
+  if (width <= 0 || height <= 0) return false;
+  ErrorTrap trap(c->display);
+  XImage* img = XGetImage(c->display, c->root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                          AllPlanes, ZPixmap);
+  if (!img) return false;
+  rgb.resize(static_cast<size_t>(width) * height);
+  const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
+                      img->blue_mask == 0xFF && img->byte_order == LSBFirst;
+  for (int row = 0; row < height; ++row) {
+    uint32_t* dst = rgb.data() + static_cast<size_t>(row) * width;
+    if (direct) {
+      std::memcpy(dst, img->data + static_cast<size_t>(row) * img->bytes_per_line, static_cast<size_t>(width) * 4);
+      for (int i = 0; i < width; ++i) dst[i] &= 0xFFFFFF;
+      continue;
+    }
+    for (int col = 0; col < width; ++col) {
+      const unsigned long p = XGetPixel(img, col, row);
+      dst[col] = (channel(p, img->red_mask) << 16) | (channel(p, img->green_mask) << 8) | channel(p, img->blue_mask);
+    }
+  }
+  XDestroyImage(img);
+  return trap.error() == 0;
+}
+
+bool resolveKey(Connection* c, unsigned virtualKey, unsigned winModifiers, KeyCombo& out) {
+  const KeySym sym = keysymOf(virtualKey);
+  if (sym == NoSymbol) return false;
+  const KeyCode code = XKeysymToKeycode(c->display, sym);
+  if (code == 0) return false;
+  unsigned mods = 0;
+  if (winModifiers & 0x1) mods |= Mod1Mask;
+  if (winModifiers & 0x2) mods |= ControlMask;
+  if (winModifiers & 0x4) mods |= ShiftMask;
+  if (winModifiers & 0x8) mods |= Mod4Mask;
+  out.keycode = code;
+  out.modifiers = mods;
+  return true;
+}
+
+namespace {
+std::vector<unsigned> lockVariants(Connection* c) {
+  std::vector<unsigned> v{0, LockMask};
+  if (c->numLockMask) {
+    v.push_back(c->numLockMask);
+    v.push_back(c->numLockMask | LockMask);
+  }
+  return v;
+}
+} // namespace
+
+bool grabKey(Connection* c, const KeyCombo& key) {
+  const auto variants = lockVariants(c);
+  bool refused = false;
+  {
+    ErrorTrap trap(c->display);
+    for (unsigned v : variants)
+      XGrabKey(c->display, static_cast<int>(key.keycode), key.modifiers | v, c->root, False, GrabModeAsync,
+               GrabModeAsync);
+    refused = trap.error() != 0;
+  }
+  if (refused) ungrabKey(c, key); // the variants that succeeded
+  return !refused;
+}
+
+void ungrabKey(Connection* c, const KeyCombo& key) {
+  ErrorTrap trap(c->display);
+  for (unsigned v : lockVariants(c)) XUngrabKey(c->display, static_cast<int>(key.keycode), key.modifiers | v, c->root);
+}
+
+std::vector<KeyCombo> takeKeyPresses(Connection* c) {
+  std::vector<KeyCombo> out;
+  while (XPending(c->display) > 0) {
+    XEvent e;
+    XNextEvent(c->display, &e);
+    if (e.type != KeyPress) continue;
+    const unsigned state = e.xkey.state & ~(LockMask | c->numLockMask) & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
+    out.push_back({e.xkey.keycode, state});
+  }
+  return out;
+}
+
+} // namespace ol::x11::native

@@ -1,0 +1,69 @@
+// The Xlib side of the X11 window system, in plain C++ types so that
+// neither Qt code sees Xlib's macros nor the Xlib code sees Qt. Every call
+// that may name a window that has gone away traps X errors instead of
+// letting Xlib end the process.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ol::x11::native {
+
+struct Connection;
+
+// A connection of its own to the X server (`displayName` null: $DISPLAY).
+Connection* openConnection(const char* displayName);
+void closeConnection(Connection* c);
+int connectionFd(Connection* c);
+
+bool screenSize(Connection* c, int& width, int& height);
+// The window the desktop calls active, else the top-level window that holds
+// the keyboard focus; 0 when there is none.
+unsigned long activeWindow(Connection* c);
+// Top-level windows from the bottom of the stacking order to the top: the
+// window manager's client list when it keeps one, else the root's children.
+std::vector<unsigned long> stackedTopLevels(Connection* c);
+
+struct Geometry {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool viewable = false;
+};
+bool windowGeometry(Connection* c, unsigned long window, Geometry& out);
+// WM_CLASS's class part; the title as UTF-8.
+std::string windowClass(Connection* c, unsigned long window);
+std::string windowTitle(Connection* c, unsigned long window);
+
+bool pointerPosition(Connection* c, int& x, int& y);
+
+struct CursorPixels {
+  int width = 0;
+  int height = 0;
+  int xHot = 0;
+  int yHot = 0;
+  std::vector<uint32_t> argb; // premultiplied, row by row
+};
+bool cursorImage(Connection* c, CursorPixels& out);
+
+// The screen's pixels of a rectangle inside the screen, as 0x00RRGGBB.
+bool grabRect(Connection* c, int x, int y, int width, int height, std::vector<uint32_t>& rgb);
+
+// A grabbed key: the key code and X modifier mask (without the lock bits).
+struct KeyCombo {
+  unsigned keycode = 0;
+  unsigned modifiers = 0;
+  friend bool operator==(const KeyCombo&, const KeyCombo&) = default;
+};
+// The key combination of a Windows virtual key and MOD_* flags; false when
+// the keyboard has no key for it.
+bool resolveKey(Connection* c, unsigned virtualKey, unsigned winModifiers, KeyCombo& out);
+// Grabs the combination on the root window, also with Caps Lock and Num Lock
+// on; false (and nothing grabbed) when another client holds it.
+bool grabKey(Connection* c, const KeyCombo& key);
+void ungrabKey(Connection* c, const KeyCombo& key);
+// Key presses of grabbed keys received so far, lock bits removed.
+std::vector<KeyCombo> takeKeyPresses(Connection* c);
+
+} // namespace ol::x11::native
