@@ -117,8 +117,12 @@ int TForm::FrameHeight() const { return frameGeometry().height() - height(); }
 
 void TForm::SetBounds(int left, int top, int w, int h) {
   // For a window, move() places the frame and resize() sizes the client.
+  // Qt drops a maximised state when the geometry is set; VCL keeps it and
+  // changes the bounds the form returns to.
+  const Qt::WindowStates state = windowState();
   move(left, top);
   resize(std::max(0, w - FrameWidth()), std::max(0, h - FrameHeight()));
+  if (windowState() != state) setWindowState(state);
 }
 
 void TForm::CenterOnScreen() {

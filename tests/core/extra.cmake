@@ -1,0 +1,5 @@
+# A small library that stands in for the core's own module file: tests copy
+# it into a temporary folder and take its load address as the module handle.
+add_library(olmoduleprobe SHARED ${CMAKE_CURRENT_LIST_DIR}/probe/ModuleProbe.cpp)
+add_dependencies(test_core olmoduleprobe)
+target_link_libraries(test_core PRIVATE dl)

@@ -1,0 +1,76 @@
+#include "tests/support/FakeWindowSystem.h"
+
+#include <QPainter>
+
+namespace ol::test {
+
+FakeWindowSystem::FakeWindowSystem() { x11::installWindowSystem(this); }
+FakeWindowSystem::~FakeWindowSystem() { x11::installWindowSystem(nullptr); }
+
+bool FakeWindowSystem::registerHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey) {
+  if (heldElsewhere.count({modifiers, virtualKey})) return false;
+  for (const HotKey& h : hotKeys)
+    if (h.modifiers == modifiers && h.virtualKey == virtualKey) return false;
+  hotKeys.push_back({window, id, modifiers, virtualKey});
+  return true;
+}
+
+bool FakeWindowSystem::unregisterHotKey(HWND window, int id) {
+  const auto before = hotKeys.size();
+  std::erase_if(hotKeys, [&](const HotKey& h) { return h.window == window && h.id == id; });
+  return hotKeys.size() != before;
+}
+
+bool FakeWindowSystem::press(unsigned modifiers, unsigned virtualKey) {
+  for (const HotKey& h : hotKeys) {
+    if (h.modifiers == modifiers && h.virtualKey == virtualKey) {
+      deliverHotKey(h.window, h.id);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<HWND> FakeWindowSystem::topLevelWindows() {
+  std::vector<HWND> out;
+  for (const Window& w : windows) out.push_back(w.handle);
+  return out;
+}
+
+const FakeWindowSystem::Window* FakeWindowSystem::find(HWND window) const {
+  for (const Window& w : windows)
+    if (w.handle == window) return &w;
+  return nullptr;
+}
+
+bool FakeWindowSystem::windowRect(HWND window, TRect& rect) {
+  const Window* w = find(window);
+  if (w) rect = w->rect;
+  return w != nullptr;
+}
+
+QString FakeWindowSystem::windowClassName(HWND window) {
+  const Window* w = find(window);
+  return w ? w->className : QString();
+}
+
+QString FakeWindowSystem::windowText(HWND window) {
+  const Window* w = find(window);
+  return w ? w->text : QString();
+}
+
+bool FakeWindowSystem::isWindowVisible(HWND window) {
+  const Window* w = find(window);
+  return w && w->visible;
+}
+
+QImage FakeWindowSystem::grabScreen(const TRect& area) {
+  if (area.IsEmpty()) return {};
+  QImage out(area.Width(), area.Height(), QImage::Format_RGB32);
+  out.fill(Qt::black);
+  QPainter p(&out);
+  p.drawImage(QPoint(-area.Left, -area.Top), screenImage);
+  return out;
+}
+
+} // namespace ol::test

@@ -1,0 +1,64 @@
+// A window system for unit tests: windows, foreground window, screen,
+// pointer and screen pixels are set by the test; hot keys are recorded, and
+// a combination can be marked as held by another program.
+#pragma once
+#include "platform/x11/WindowSystem.h"
+
+#include <set>
+#include <utility>
+
+namespace ol::test {
+
+class FakeWindowSystem final : public x11::WindowSystem {
+public:
+  struct Window {
+    HWND handle = nullptr;
+    TRect rect;
+    QString className;
+    QString text;
+    bool visible = true;
+  };
+  struct HotKey {
+    HWND window;
+    int id;
+    unsigned modifiers;
+    unsigned virtualKey;
+  };
+
+  // Installs itself for its lifetime.
+  FakeWindowSystem();
+  ~FakeWindowSystem() override;
+
+  std::vector<Window> windows; // top of the stacking order first
+  HWND foreground = nullptr;
+  TSize screen{1280, 1024};
+  TPoint cursor;
+  x11::CursorImage cursorImg;
+  QImage screenImage; // the whole screen; grabs cut from it
+  // (modifiers, virtual key) combinations another program holds.
+  std::set<std::pair<unsigned, unsigned>> heldElsewhere;
+  std::vector<HotKey> hotKeys;
+
+  // Presses a combination: the registered hot key's handler runs. False
+  // when no hot key holds it.
+  bool press(unsigned modifiers, unsigned virtualKey);
+
+  bool available() const override { return true; }
+  bool registerHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey) override;
+  bool unregisterHotKey(HWND window, int id) override;
+  HWND foregroundWindow() override { return foreground; }
+  TSize screenSize() override { return screen; }
+  TPoint cursorPos() override { return cursor; }
+  x11::CursorImage cursorImage() override { return cursorImg; }
+  std::vector<HWND> topLevelWindows() override;
+  bool windowRect(HWND window, TRect& rect) override;
+  QString windowClassName(HWND window) override;
+  QString windowText(HWND window) override;
+  bool isWindowVisible(HWND window) override;
+  QImage grabScreen(const TRect& area) override;
+
+private:
+  const Window* find(HWND window) const;
+};
+
+} // namespace ol::test
