@@ -1,0 +1,158 @@
+// The X11 window system against a real X server (run under Xvfb): a window
+// of this test is found with its rectangle, class and title, a screen grab
+// sees its colour, and global hot keys behave as Windows' do.
+#include "platform/win32/VirtualKeys.h"
+#include "platform/x11/WindowSystemX11.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using ol::x11::WindowSystemX11;
+
+namespace {
+
+// A plain window filled with one colour at a known place.
+struct ColourWindow {
+  explicit ColourWindow(QColor colour, QRect where) {
+    widget.setWindowTitle(QStringLiteral("Ordelune test window \u00e9"));
+    widget.setAutoFillBackground(true);
+    QPalette pal = widget.palette();
+    pal.setColor(QPalette::Window, colour);
+    widget.setPalette(pal);
+    widget.setGeometry(where);
+    widget.show();
+    shown = QTest::qWaitForWindowExposed(&widget, 10000);
+  }
+  QWidget widget;
+  bool shown = false;
+};
+
+bool contains(const std::vector<HWND>& list, HWND w) { return std::find(list.begin(), list.end(), w) != list.end(); }
+
+} // namespace
+
+TEST(WindowSystemX11, FindsATestWindowWithItsRectangleAndPixels) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  WindowSystemX11 ws;
+  ASSERT_TRUE(ws.available());
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  EXPECT_EQ(ws.screenSize(), TSize(screen.width(), screen.height()));
+
+  ColourWindow window(QColor(0x12, 0xC4, 0x5A), QRect(100, 120, 200, 150));
+  ASSERT_TRUE(window.shown);
+  const HWND handle = hwndOf(&window.widget);
+  // Let the server paint the window before looking at its pixels.
+  TRect rect;
+  QImage grab;
+  QTRY_VERIFY_WITH_TIMEOUT(ws.windowRect(handle, rect) && rect == Bounds(100, 120, 200, 150) &&
+                               !(grab = ws.grabScreen(rect)).isNull() &&
+                               grab.pixelColor(100, 75) == QColor(0x12, 0xC4, 0x5A),
+                           10000);
+  EXPECT_EQ(grab.size(), QSize(200, 150));
+  EXPECT_EQ(grab.format(), QImage::Format_RGB32);
+  EXPECT_EQ(grab.pixelColor(0, 0), QColor(0x12, 0xC4, 0x5A));
+  EXPECT_EQ(grab.pixelColor(199, 149), QColor(0x12, 0xC4, 0x5A));
+
+  const auto windows = ws.topLevelWindows();
+  EXPECT_TRUE(contains(windows, handle));
+  EXPECT_TRUE(ws.isWindowVisible(handle));
+  EXPECT_EQ(ws.windowText(handle), QStringLiteral("Ordelune test window \u00e9"));
+  // Qt names its windows' class after the application.
+  EXPECT_EQ(ws.windowClassName(handle).toLower(), QCoreApplication::applicationName().toLower());
+
+  // A second window raised above the first comes earlier in the list.
+  ColourWindow upper(QColor(0xF0, 0x20, 0x20), QRect(150, 150, 100, 100));
+  ASSERT_TRUE(upper.shown);
+  upper.widget.raise();
+  QTRY_VERIFY_WITH_TIMEOUT(ws.grabScreen(Bounds(160, 160, 1, 1)).pixelColor(0, 0) == QColor(0xF0, 0x20, 0x20), 10000);
+  const auto stacked = ws.topLevelWindows();
+  const auto upperAt = std::find(stacked.begin(), stacked.end(), hwndOf(&upper.widget));
+  const auto lowerAt = std::find(stacked.begin(), stacked.end(), handle);
+  ASSERT_TRUE(upperAt != stacked.end() && lowerAt != stacked.end());
+  EXPECT_LT(upperAt - stacked.begin(), lowerAt - stacked.begin());
+
+  // A grab reaching past the screen is black there.
+  const QImage edge = ws.grabScreen(Bounds(-10, -10, 20, 20));
+  ASSERT_EQ(edge.size(), QSize(20, 20));
+  EXPECT_EQ(edge.pixelColor(0, 0), QColor(Qt::black));
+
+  window.widget.hide();
+  QTRY_VERIFY_WITH_TIMEOUT(!ws.isWindowVisible(handle), 10000);
+  EXPECT_FALSE(ws.windowRect(hwndFromId(0x7FFFFFF0), rect)) << "a window that does not exist";
+  EXPECT_EQ(ws.windowClassName(hwndFromId(0x7FFFFFF0)), QString());
+}
+
+TEST(WindowSystemX11, PointerPositionAndImage) {
+  WindowSystemX11 ws;
+  ASSERT_TRUE(ws.available());
+  QCursor::setPos(321, 234);
+  TPoint p;
+  QTRY_VERIFY_WITH_TIMEOUT((p = ws.cursorPos()) == TPoint(321, 234), 5000);
+  const ol::x11::CursorImage cursor = ws.cursorImage();
+  ASSERT_FALSE(cursor.image.isNull());
+  EXPECT_TRUE(QRect(QPoint(0, 0), cursor.image.size()).contains(QPoint(cursor.hotSpot.x, cursor.hotSpot.y)));
+}
+
+TEST(WindowSystemX11, HotKeysAreRefusedWhenAnotherClientHoldsThem) {
+  WindowSystemX11 first;
+  WindowSystemX11 second; // a connection of its own: another client
+  ASSERT_TRUE(first.available() && second.available());
+  const HWND a = hwndFromId(0x100), b = hwndFromId(0x200);
+
+  ASSERT_TRUE(first.registerHotKey(a, 1, MOD_CONTROL | MOD_ALT, VK_F1 + 8));
+  EXPECT_FALSE(second.registerHotKey(b, 1, MOD_CONTROL | MOD_ALT, VK_F1 + 8));
+  EXPECT_TRUE(second.registerHotKey(b, 2, MOD_CONTROL | MOD_SHIFT, VK_F1 + 8)) << "other modifiers are free";
+  EXPECT_FALSE(first.registerHotKey(a, 3, MOD_CONTROL | MOD_ALT, VK_F1 + 8)) << "held by one of our own";
+  EXPECT_FALSE(first.registerHotKey(a, 4, MOD_CONTROL, 0xFF)) << "a key without a code";
+
+  EXPECT_TRUE(first.unregisterHotKey(a, 1));
+  EXPECT_FALSE(first.unregisterHotKey(a, 1));
+  EXPECT_TRUE(second.registerHotKey(b, 1, MOD_CONTROL | MOD_ALT, VK_F1 + 8)) << "released by the first";
+
+  ASSERT_TRUE(first.registerHotKey(a, 5, MOD_ALT, VK_SNAPSHOT));
+  {
+    WindowSystemX11 gone;
+    ASSERT_TRUE(gone.registerHotKey(b, 6, 0, VK_SNAPSHOT));
+  }
+  // A client that goes releases its keys.
+  EXPECT_TRUE(second.registerHotKey(b, 7, 0, VK_SNAPSHOT));
+}
+
+TEST(WindowSystemX11, APressedHotKeyReachesItsHandlerWhateverTheLockKeys) {
+  // xdotool types through the server's test extension, as a keyboard would.
+  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+  ASSERT_FALSE(xdotool.isEmpty()) << "scripts/install-deps installs xdotool";
+  auto type = [&](const QStringList& args) {
+    QProcess p;
+    p.start(xdotool, args);
+    return p.waitForFinished(10000) && p.exitCode() == 0;
+  };
+  WindowSystemX11 ws;
+  ASSERT_TRUE(ws.available());
+  const HWND window = hwndFromId(0x300);
+  std::vector<std::pair<HWND, int>> pressed;
+  ws.setHotKeyHandler([&](HWND w, int id) { pressed.emplace_back(w, id); });
+  ASSERT_TRUE(ws.registerHotKey(window, 0x1D03, MOD_CONTROL | MOD_SHIFT, 'K'));
+  ASSERT_TRUE(ws.registerHotKey(window, 0x1D04, 0, VK_SNAPSHOT));
+
+  ASSERT_TRUE(type({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")}));
+  QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), size_t(1), 10000);
+  EXPECT_EQ(pressed[0], std::make_pair(window, 0x1D03));
+
+  ASSERT_TRUE(type({QStringLiteral("key"), QStringLiteral("Caps_Lock"), QStringLiteral("Print"), QStringLiteral("Caps_Lock")}));
+  QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), size_t(2), 10000);
+  EXPECT_EQ(pressed[1], std::make_pair(window, 0x1D04)) << "Caps Lock on";
+
+  ASSERT_TRUE(ws.unregisterHotKey(window, 0x1D03));
+  ASSERT_TRUE(type({QStringLiteral("key"), QStringLiteral("ctrl+shift+k"), QStringLiteral("Print")}));
+  QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), size_t(3), 10000);
+  EXPECT_EQ(pressed[2].second, 0x1D04) << "the released key no longer arrives";
+}
