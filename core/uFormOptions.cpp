@@ -161,10 +161,18 @@ QString TCachedMemIniFile::encodeValue(const QString& value) const {
   QString out;
   out.reserve(value.size() + 8);
   for (QChar c : value) {
-    if (c == QLatin1Char('\r')) out += kEscape, out += QLatin1Char('r');
-    else if (c == QLatin1Char('\n')) out += kEscape, out += QLatin1Char('n');
-    else if (c == kEscape) out += kEscape, out += kEscape;
-    else out += c;
+    if (c == QLatin1Char('\r')) {
+      out += kEscape;
+      out += QLatin1Char('r');
+    } else if (c == QLatin1Char('\n')) {
+      out += kEscape;
+      out += QLatin1Char('n');
+    } else if (c == kEscape) {
+      out += kEscape;
+      out += kEscape;
+    } else {
+      out += c;
+    }
   }
   return out;
 }
