@@ -79,6 +79,12 @@ TEST(WindowSystemX11, FindsATestWindowWithItsRectangleAndPixels) {
   ASSERT_TRUE(upperAt != stacked.end() && lowerAt != stacked.end());
   EXPECT_LT(upperAt - stacked.begin(), lowerAt - stacked.begin());
 
+  // The window with the keyboard focus is the foreground window (Xvfb runs
+  // no window manager, so the focus decides).
+  QApplication::setActiveWindow(&upper.widget);
+  upper.widget.activateWindow();
+  QTRY_COMPARE_WITH_TIMEOUT(ws.foregroundWindow(), hwndOf(&upper.widget), 10000);
+
   // A grab reaching past the screen is black there.
   const QImage edge = ws.grabScreen(Bounds(-10, -10, 20, 20));
   ASSERT_EQ(edge.size(), QSize(20, 20));
