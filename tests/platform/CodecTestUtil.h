@@ -34,6 +34,24 @@ inline QImage samplePicture(int width, int height, bool alpha) {
   return img;
 }
 
+// A photograph-like picture without noise: what lossy codecs are for.
+inline QImage smoothPicture(int width, int height) {
+  QImage img(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < width; ++x)
+      line[x] = qRgb(x * 255 / qMax(1, width - 1), y * 255 / qMax(1, height - 1), (x + y) * 127 / qMax(1, width + height));
+  }
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(250, 200, 40));
+  p.drawEllipse(QRectF(width * 0.1, height * 0.2, width * 0.4, height * 0.5));
+  p.setBrush(QColor(30, 90, 160));
+  p.drawEllipse(QRectF(width * 0.55, height * 0.1, width * 0.3, height * 0.7));
+  return img;
+}
+
 // Exact comparison of two pictures' pixels, format included.
 inline bool samePixels(const QImage& a, const QImage& b) {
   if (a.size() != b.size() || a.format() != b.format()) return false;
