@@ -59,15 +59,11 @@ private:
 TColor keyTransparentPixels(QImage& argb, TColor preferred) {
   Q_ASSERT(argb.format() == QImage::Format_ARGB32);
   ColourSet opaque;
-  bool anyTransparent = false;
   for (int y = 0; y < argb.height(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-    for (int x = 0; x < argb.width(); ++x) {
-      if (qAlpha(line[x]) == 0) anyTransparent = true;
-      else opaque.add(line[x]);
-    }
+    for (int x = 0; x < argb.width(); ++x)
+      if (qAlpha(line[x]) != 0) opaque.add(line[x]);
   }
-  if (!anyTransparent) return clNone;
   const QRgb key = opaque.firstFree(preferred == clNone ? 0 : rgbOf(preferred));
   for (int y = 0; y < argb.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(argb.scanLine(y));

@@ -36,8 +36,8 @@ QImage toStoredFormat(const QImage& image);
 // picture, so that key-colour code (which compares colours, not alpha) finds
 // exactly those pixels: every alpha-0 pixel gets that colour, and the colour
 // is one no opaque pixel has. `preferred` (0x00BBGGRR) is used when it is
-// free. Only for pictures whose alpha is 0 or 255 everywhere. Returns the
-// colour as a TColor; clNone when no pixel is transparent.
+// free. Meant for pictures whose alpha is 0 or 255 everywhere. Returns the
+// colour as a TColor (also when no pixel is transparent).
 TColor keyTransparentPixels(QImage& argb, TColor preferred);
 
 // The common colour of the fully transparent pixels when every pixel is
