@@ -87,7 +87,8 @@ TColor uniformTransparentColor(const QImage& argb) {
       if (!found) {
         found = true;
         key = c;
-      } else if (c != key) return clNone;
+      } else if (c != key)
+        return clNone;
     }
   }
   return found ? colorOf(key) : clNone;

@@ -68,7 +68,8 @@ private:
         last = p;
         const QRgb c = p & 0xFFFFFF;
         uint32_t slot = hash(c);
-        while (keys[slot] && keys[slot] != (c | kUsed)) slot = (slot + 1) & (kSlots - 1);
+        while (keys[slot] && keys[slot] != (c | kUsed))
+          slot = (slot + 1) & (kSlots - 1);
         if (keys[slot]) continue;
         if (int(colours.size()) == limit) {
           colours.clear();
@@ -114,10 +115,12 @@ private:
     sums = {};
 
     medianCut(cells, limit);
-    for (int pass = 0; pass < 3; ++pass) refine(cells);
+    for (int pass = 0; pass < 3; ++pass)
+      refine(cells);
 
     binIndex.assign(1u << 18, 0);
-    for (const Cell& c : cells) binIndex[c.bin] = nearest(c.r, c.g, c.b);
+    for (const Cell& c : cells)
+      binIndex[c.bin] = nearest(c.r, c.g, c.b);
   }
 
   // Splits the heaviest, widest box at its weighted median until there are
@@ -149,7 +152,8 @@ private:
         int axis = 0;
         const double range = extent(boxes[i], axis);
         double weight = 0;
-        for (size_t j = boxes[i].begin; j < boxes[i].end; ++j) weight += cells[j].weight;
+        for (size_t j = boxes[i].begin; j < boxes[i].end; ++j)
+          weight += cells[j].weight;
         const double score = range * std::sqrt(weight);
         if (score > bestScore) {
           bestScore = score;
@@ -163,7 +167,8 @@ private:
       std::sort(cells.begin() + long(box.begin), cells.begin() + long(box.end),
                 [&key](const Cell& a, const Cell& b) { return key(a) < key(b); });
       double total = 0, running = 0;
-      for (size_t j = box.begin; j < box.end; ++j) total += cells[j].weight;
+      for (size_t j = box.begin; j < box.end; ++j)
+        total += cells[j].weight;
       size_t split = box.begin + 1;
       for (size_t j = box.begin; j < box.end - 1; ++j) {
         running += cells[j].weight;
@@ -255,19 +260,23 @@ QString reason(int code) {
   return QString::fromLatin1(text ? text : "unknown error");
 }
 
-[[noreturn]] void invalid(const QString& why) { throw EInvalidGraphic(QStringLiteral("Invalid GIF image: %1.").arg(why)); }
+[[noreturn]] void invalid(const QString& why) {
+  throw EInvalidGraphic(QStringLiteral("Invalid GIF image: %1.").arg(why));
+}
 
 // Rows of an interlaced frame in the order they are stored.
 std::vector<int> rowOrder(int height, bool interlaced) {
   std::vector<int> order;
   order.reserve(size_t(height));
   if (!interlaced) {
-    for (int y = 0; y < height; ++y) order.push_back(y);
+    for (int y = 0; y < height; ++y)
+      order.push_back(y);
     return order;
   }
   const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
   for (int pass = 0; pass < 4; ++pass)
-    for (int y = start[pass]; y < height; y += step[pass]) order.push_back(y);
+    for (int y = start[pass]; y < height; y += step[pass])
+      order.push_back(y);
   return order;
 }
 
@@ -316,8 +325,8 @@ void TGIFImage::LoadFromStream(TStream& stream) {
     palette[size_t(i)] = qRgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
   const bool transparent = transparentIndex >= 0 && transparentIndex < 256;
 
-  QImage canvas = ol::codec::allocateImage(int(width), int(height),
-                                           transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  QImage canvas =
+      ol::codec::allocateImage(int(width), int(height), transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (canvas.isNull()) invalid(QStringLiteral("the picture is too large"));
   QRgb background = qRgba(0, 0, 0, 0);
   if (!transparent) {
@@ -362,7 +371,8 @@ void TGIFImage::SaveToStream(TStream& stream) const {
   const int transparentIndex = withTransparency ? int(mapper.palette().size()) : NO_TRANSPARENT_COLOR;
   const int used = std::max(2, int(mapper.palette().size()) + (withTransparency ? 1 : 0));
   int bits = 1;
-  while ((1 << bits) < used) ++bits;
+  while ((1 << bits) < used)
+    ++bits;
 
   std::vector<GifColorType> colours(size_t(1) << bits, GifColorType{0, 0, 0});
   for (size_t i = 0; i < mapper.palette().size(); ++i)

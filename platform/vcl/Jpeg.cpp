@@ -90,7 +90,8 @@ boolean fillInput(j_decompress_ptr cinfo) {
   DecodeState* st = stateOf(cinfo);
   const size_t got = st->read();
   // A truncated file is an error, not a picture padded with grey.
-  if (got == 0) failWith(reinterpret_cast<j_common_ptr>(cinfo), "the file ends before the picture does", JERR_INPUT_EOF);
+  if (got == 0)
+    failWith(reinterpret_cast<j_common_ptr>(cinfo), "the file ends before the picture does", JERR_INPUT_EOF);
   st->source.next_input_byte = st->buffer;
   st->source.bytes_in_buffer = got;
   return TRUE;
@@ -267,7 +268,8 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   st.stream = &stream;
   st.buffer = reinterpret_cast<JOCTET*>(buffer.data());
   st.performance = performance;
-  if (!decodeJpeg(&st)) throw EInvalidGraphic(QStringLiteral("Invalid JPEG image: %1.").arg(QString::fromUtf8(st.err.text)));
+  if (!decodeJpeg(&st))
+    throw EInvalidGraphic(QStringLiteral("Invalid JPEG image: %1.").arg(QString::fromUtf8(st.err.text)));
   // Give back what was read beyond the picture, so that what follows it in
   // the stream can be read next.
   const qint64 unread = qint64(st.source.bytes_in_buffer);
@@ -286,7 +288,8 @@ void TJPEGImage::SaveToStream(TStream& stream) const {
   st.quality = quality;
   st.performance = performance;
   st.progressive = progressive;
-  if (!encodeJpeg(&st)) throw Exception(QStringLiteral("Cannot write the JPEG image: %1").arg(QString::fromUtf8(st.err.text)));
+  if (!encodeJpeg(&st))
+    throw Exception(QStringLiteral("Cannot write the JPEG image: %1").arg(QString::fromUtf8(st.err.text)));
 }
 
 void TJPEGImage::AssignImage(const QImage& pixels) {

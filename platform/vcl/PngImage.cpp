@@ -28,10 +28,10 @@ namespace {
 // chunk, 1000 cached chunks) would drop annotation data silently; these are
 // far above anything the system writes and still refuse a hostile file
 // before it costs much memory.
-constexpr png_uint_32 kMaxChunkBytes = 256u << 20;  // one non-image chunk
-constexpr int kMaxChunks = 200000;                  // non-image chunks in a file
-constexpr int kMaxKeptChunks = 100000;              // chunks kept in the list
-constexpr qsizetype kMaxTextBytes = 16 << 20;       // one inflated text
+constexpr png_uint_32 kMaxChunkBytes = 256u << 20; // one non-image chunk
+constexpr int kMaxChunks = 200000;                 // non-image chunks in a file
+constexpr int kMaxKeptChunks = 100000;             // chunks kept in the list
+constexpr qsizetype kMaxTextBytes = 16 << 20;      // one inflated text
 
 constexpr int kWriteLevel = 2;
 constexpr int kWriteBuffer = 128 * 1024;
@@ -97,9 +97,9 @@ struct ReadState {
   std::vector<std::unique_ptr<TChunk>> chunks;
   std::optional<TColor> keyColor;
   int headers = 0;
-  char pending[5] = {};       // the last non-image chunk whose header was read ...
-  bool pendingKept = false;   // ... whether its type is kept ...
-  bool pendingSeen = true;    // ... and whether it reached the chunk callback
+  char pending[5] = {};     // the last non-image chunk whose header was read ...
+  bool pendingKept = false; // ... whether its type is kept ...
+  bool pendingSeen = true;  // ... and whether it reached the chunk callback
   Failure error;
 
   void fail(const char* text) noexcept { error.fail(text); }
@@ -266,7 +266,8 @@ void decode(png_structp png, png_infop info, ReadState* st) {
   if (!st->allocate(width, height, alpha)) png_error(png, st->error.text);
 
   for (int pass = 0; pass < passes; ++pass)
-    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, st->row(y), nullptr);
+    for (png_uint_32 y = 0; y < height; ++y)
+      png_read_row(png, st->row(y), nullptr);
   png_read_end(png, info); // the chunks after the image, up to IEND
 }
 
@@ -308,8 +309,12 @@ struct WriteState {
     return false;
   }
   png_bytep row(int y) noexcept { return const_cast<png_bytep>(image.constScanLine(y)); }
-  png_const_bytep chunkName(size_t i) const noexcept { return reinterpret_cast<png_const_bytep>(chunks[i].first.constData()); }
-  png_const_bytep chunkData(size_t i) const noexcept { return reinterpret_cast<png_const_bytep>(chunks[i].second.constData()); }
+  png_const_bytep chunkName(size_t i) const noexcept {
+    return reinterpret_cast<png_const_bytep>(chunks[i].first.constData());
+  }
+  png_const_bytep chunkData(size_t i) const noexcept {
+    return reinterpret_cast<png_const_bytep>(chunks[i].second.constData());
+  }
   size_t chunkSize(size_t i) const noexcept { return size_t(chunks[i].second.size()); }
 };
 
@@ -336,8 +341,10 @@ void encode(png_structp png, png_infop info, WriteState* st) {
   if (!alpha) png_set_filler(png, 0, PNG_FILLER_AFTER); // RGB32's fourth byte is not written
   // Rows go straight from the picture: libpng copies each into its own row
   // buffer, so no second copy of the picture exists at any time.
-  for (int y = 0; y < height; ++y) png_write_row(png, st->row(y));
-  for (size_t i = 0; i < st->chunks.size(); ++i) png_write_chunk(png, st->chunkName(i), st->chunkData(i), st->chunkSize(i));
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, st->row(y));
+  for (size_t i = 0; i < st->chunks.size(); ++i)
+    png_write_chunk(png, st->chunkName(i), st->chunkData(i), st->chunkSize(i));
   png_write_end(png, nullptr);
 }
 
@@ -386,8 +393,10 @@ bool inflateText(const char* data, qsizetype size, QByteArray& out) {
     z.avail_out = sizeof buffer;
     rc = inflate(&z, Z_NO_FLUSH);
     const qsizetype produced = qsizetype(sizeof buffer - z.avail_out);
-    if (out.size() + produced > kMaxTextBytes) rc = Z_MEM_ERROR;
-    else out.append(buffer, produced);
+    if (out.size() + produced > kMaxTextBytes)
+      rc = Z_MEM_ERROR;
+    else
+      out.append(buffer, produced);
     if (rc == Z_OK && z.avail_in == 0 && produced == 0) rc = Z_DATA_ERROR; // cut off
   }
   inflateEnd(&z);
@@ -479,7 +488,8 @@ void TPngImage::LoadFromStream(TStream& stream) {
     st.classes = r.classes;
   }
   st.classes[QByteArray(TChunkzTXt::Type)] = [](TPngImage* o) { return std::make_unique<TChunkzTXt>(o); };
-  if (!readPng(&st)) throw EInvalidGraphic(QStringLiteral("Invalid PNG image: %1.").arg(QString::fromUtf8(st.error.text)));
+  if (!readPng(&st))
+    throw EInvalidGraphic(QStringLiteral("Invalid PNG image: %1.").arg(QString::fromUtf8(st.error.text)));
 
   image = std::move(st.image);
   chunks.items = std::move(st.chunks);
@@ -502,7 +512,8 @@ void TPngImage::SaveToStream(TStream& stream) const {
       throw Exception(QStringLiteral("Error writing PNG chunk \"%1\"").arg(QString::fromLatin1(chunk->Name())));
     st.chunks.emplace_back(chunk->Name(), data.data());
   }
-  if (!writePng(&st)) throw Exception(QStringLiteral("Cannot write the PNG image: %1").arg(QString::fromUtf8(st.error.text)));
+  if (!writePng(&st))
+    throw Exception(QStringLiteral("Cannot write the PNG image: %1").arg(QString::fromUtf8(st.error.text)));
 }
 
 void TPngImage::AssignImage(const QImage& pixels) {

@@ -40,7 +40,8 @@ inline QImage smoothPicture(int width, int height) {
   for (int y = 0; y < height; ++y) {
     auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
     for (int x = 0; x < width; ++x)
-      line[x] = qRgb(x * 255 / qMax(1, width - 1), y * 255 / qMax(1, height - 1), (x + y) * 127 / qMax(1, width + height));
+      line[x] =
+          qRgb(x * 255 / qMax(1, width - 1), y * 255 / qMax(1, height - 1), (x + y) * 127 / qMax(1, width + height));
   }
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
@@ -64,7 +65,9 @@ inline bool samePixels(const QImage& a, const QImage& b) {
 // host's reading function.
 class SequentialBuffer : public QIODevice {
 public:
-  explicit SequentialBuffer(const QByteArray& bytes) : bytes(bytes) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+  explicit SequentialBuffer(const QByteArray& bytes) : bytes(bytes) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
   bool isSequential() const override { return true; }
   qint64 bytesAvailable() const override { return bytes.size() - offset + QIODevice::bytesAvailable(); }
 

@@ -65,7 +65,8 @@ TColor colourOf(QRgb p) { return TColor(RGB(uint8_t(qRed(p)), uint8_t(qGreen(p))
 int distinctColours(const QImage& image) {
   QSet<QRgb> seen;
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y) & 0xFFFFFF);
+    for (int x = 0; x < image.width(); ++x)
+      seen.insert(image.pixel(x, y) & 0xFFFFFF);
   return int(seen.size());
 }
 
@@ -104,12 +105,14 @@ Decoded giflibDecode(const QByteArray& file) {
   if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
     const SavedImage& frame = gif->SavedImages[0];
     const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
-    for (int i = 0; i < map->ColorCount; ++i) d.palette.push_back(qRgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue));
+    for (int i = 0; i < map->ColorCount; ++i)
+      d.palette.push_back(qRgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue));
     GraphicsControlBlock gcb{};
     if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) d.transparent = gcb.TransparentColor;
     d.width = frame.ImageDesc.Width;
     d.height = frame.ImageDesc.Height;
-    for (int i = 0; i < d.width * d.height; ++i) d.indices.push_back(frame.RasterBits[i]);
+    for (int i = 0; i < d.width * d.height; ++i)
+      d.indices.push_back(frame.RasterBits[i]);
     d.ok = true;
   }
   DGifCloseFile(gif, &error);
@@ -130,7 +133,8 @@ struct Crafted {
 
 ColorMapObject* makeMap(const std::vector<QRgb>& colours) {
   std::vector<GifColorType> c;
-  for (QRgb p : colours) c.push_back({GifByteType(qRed(p)), GifByteType(qGreen(p)), GifByteType(qBlue(p))});
+  for (QRgb p : colours)
+    c.push_back({GifByteType(qRed(p)), GifByteType(qGreen(p)), GifByteType(qBlue(p))});
   return GifMakeMapObject(int(c.size()), c.data());
 }
 
@@ -153,13 +157,16 @@ QByteArray craft(const Crafted& spec) {
     std::vector<int> order;
     if (f.interlace) {
       for (int start : {0, 4, 2, 1})
-        for (int y = start; y < f.height; y += (start == 0 || start == 4) ? 8 : start == 2 ? 4 : 2) order.push_back(y);
+        for (int y = start; y < f.height; y += (start == 0 || start == 4) ? 8 : start == 2 ? 4 : 2)
+          order.push_back(y);
     } else {
-      for (int y = 0; y < f.height; ++y) order.push_back(y);
+      for (int y = 0; y < f.height; ++y)
+        order.push_back(y);
     }
     for (int y : order) {
       std::vector<GifPixelType> line;
-      for (int x = 0; x < f.width; ++x) line.push_back(GifPixelType(f.indices[size_t(y * f.width + x)]));
+      for (int x = 0; x < f.width; ++x)
+        line.push_back(GifPixelType(f.indices[size_t(y * f.width + x)]));
       EGifPutLine(gif, line.data(), f.width);
     }
   }
@@ -186,7 +193,8 @@ TEST(GifImage, PicturesWithFewColoursSurviveExactly) {
   two.setPixel(4, 2, qRgb(200, 100, 0));
   QImage one(1, 1, QImage::Format_RGB32);
   one.fill(qRgb(1, 2, 3));
-  const std::pair<const char*, QImage> cases[] = {{"256 colours", blocks256()}, {"two colours", two}, {"one pixel", one}};
+  const std::pair<const char*, QImage> cases[] = {
+      {"256 colours", blocks256()}, {"two colours", two}, {"one pixel", one}};
   QTemporaryDir dir;
   for (const auto& [name, picture] : cases) {
     SCOPED_TRACE(name);
@@ -315,7 +323,8 @@ TEST(GifImage, TransparentIndexReadsAsAColourNoVisiblePixelHas) {
     Frame f;
     f.width = 6;
     f.height = 4;
-    for (int i = 0; i < 24; ++i) f.indices.push_back(i % 3 == 2 ? c.transparent : i % 2);
+    for (int i = 0; i < 24; ++i)
+      f.indices.push_back(i % 3 == 2 ? c.transparent : i % 2);
     spec.frames.push_back(f);
     const QByteArray file = craft(spec);
     TGIFImage gif;
@@ -345,14 +354,16 @@ TEST(GifImage, FirstFrameIsPlacedOnItsScreenAndDeinterlaced) {
   auto frame = [](int left, int top, int w, int h, bool interlace, int salt) {
     Frame f{left, top, w, h, interlace, {}};
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) f.indices.push_back((x + 2 * y + salt) % 4 == 2 ? 3 : (x + 2 * y + salt) % 2);
+      for (int x = 0; x < w; ++x)
+        f.indices.push_back((x + 2 * y + salt) % 4 == 2 ? 3 : (x + 2 * y + salt) % 2);
     return f;
   };
   struct Case {
     const char* name;
     Crafted spec;
   } cases[] = {
-      {"interlaced, full screen, second frame ignored", {5, 19, 2, palette, NO_TRANSPARENT_COLOR, {frame(0, 0, 5, 19, true, 0), frame(0, 0, 5, 19, false, 1)}}},
+      {"interlaced, full screen, second frame ignored",
+       {5, 19, 2, palette, NO_TRANSPARENT_COLOR, {frame(0, 0, 5, 19, true, 0), frame(0, 0, 5, 19, false, 1)}}},
       {"frame inside a larger screen", {12, 9, 2, palette, NO_TRANSPARENT_COLOR, {frame(3, 2, 4, 5, false, 0)}}},
       {"transparent outside the frame", {12, 9, 2, palette, 1, {frame(3, 2, 4, 5, true, 0)}}},
   };
@@ -372,7 +383,8 @@ TEST(GifImage, FirstFrameIsPlacedOnItsScreenAndDeinterlaced) {
         if (c.spec.transparent >= 0 && (!inside || index == c.spec.transparent))
           ASSERT_EQ(qAlpha(p), 0) << x << "," << y;
         else
-          ASSERT_EQ(p | 0xFF000000, inside ? palette[size_t(index)] : palette[size_t(c.spec.background)]) << x << "," << y;
+          ASSERT_EQ(p | 0xFF000000, inside ? palette[size_t(index)] : palette[size_t(c.spec.background)])
+              << x << "," << y;
       }
   }
 }

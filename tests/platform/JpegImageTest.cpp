@@ -47,7 +47,8 @@ double psnr(const QImage& a, const QImage& b) {
     const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
     const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
     for (int col = 0; col < x.width(); ++col) {
-      const int dr = qRed(p[col]) - qRed(q[col]), dg = qGreen(p[col]) - qGreen(q[col]), db = qBlue(p[col]) - qBlue(q[col]);
+      const int dr = qRed(p[col]) - qRed(q[col]), dg = qGreen(p[col]) - qGreen(q[col]),
+                db = qBlue(p[col]) - qBlue(q[col]);
       sum += dr * dr + dg * dg + db * db;
     }
   }
@@ -65,7 +66,8 @@ struct JpegError {
 
 void decodeBody(jpeg_decompress_struct* cinfo, const QByteArray* file, QImage* out) {
   jpeg_create_decompress(cinfo);
-  jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(file->constData()), static_cast<unsigned long>(file->size()));
+  jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(file->constData()),
+               static_cast<unsigned long>(file->size()));
   jpeg_read_header(cinfo, TRUE);
   cinfo->out_color_space = JCS_EXT_BGRX;
   jpeg_start_decompress(cinfo);
@@ -244,7 +246,8 @@ TEST(JpegImage, ReadsGreyAndCmykFiles) {
     RawJpeg raw{48, 32, c.components, c.space, {}};
     for (int y = 0; y < raw.height; ++y)
       for (int x = 0; x < raw.width; ++x)
-        for (int k = 0; k < c.components; ++k) raw.pixels.push_back(uchar((x * 5 + y * 3 + k * 60) & 0xFF));
+        for (int k = 0; k < c.components; ++k)
+          raw.pixels.push_back(uchar((x * 5 + y * 3 + k * 60) & 0xFF));
     ASSERT_TRUE(libjpegEncode(&raw));
     const QByteArray file = takeOutput(raw);
     TJPEGImage jpeg;

@@ -89,7 +89,8 @@ std::vector<RawChunk> walk(const QByteArray& file) {
     c.type = file.mid(p + 4, 4);
     c.data = file.mid(p + 8, len);
     const auto* crcBytes = u + 8 + len;
-    const quint32 stored = (quint32(crcBytes[0]) << 24) | (quint32(crcBytes[1]) << 16) | (quint32(crcBytes[2]) << 8) | crcBytes[3];
+    const quint32 stored =
+        (quint32(crcBytes[0]) << 24) | (quint32(crcBytes[1]) << 16) | (quint32(crcBytes[2]) << 8) | crcBytes[3];
     c.crcOk = stored == crc32(0, u + 4, len + 4);
     out.push_back(c);
     p += 12 + len;
@@ -120,7 +121,8 @@ QByteArray chunk(const QByteArray& type, const QByteArray& data) {
 
 QByteArray ihdr(quint32 w, quint32 h, int depth = 8, int colorType = 2) {
   QByteArray d;
-  for (quint32 v : {w, h}) d.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+  for (quint32 v : {w, h})
+    d.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
   d.append(char(depth)).append(char(colorType)).append('\0').append('\0').append('\0');
   return chunk("IHDR", d);
 }
@@ -128,7 +130,8 @@ QByteArray ihdr(quint32 w, quint32 h, int depth = 8, int colorType = 2) {
 QByteArray deflated(const QByteArray& raw) {
   uLongf size = compressBound(uLong(raw.size()));
   QByteArray out(qsizetype(size), '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()));
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
+           uLong(raw.size()));
   out.truncate(qsizetype(size));
   return out;
 }
@@ -176,7 +179,8 @@ void collectTexts(png_structp png, png_infop info, MemReader* reader, TextsOut* 
   const size_t rowBytes = png_get_rowbytes(png, info);
   const png_uint_32 h = png_get_image_height(png, info);
   auto* row = static_cast<png_bytep>(png_malloc(png, rowBytes));
-  for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, row, nullptr);
+  for (png_uint_32 y = 0; y < h; ++y)
+    png_read_row(png, row, nullptr);
   png_free(png, row);
   png_read_end(png, info);
   png_textp text = nullptr;
@@ -211,7 +215,8 @@ struct RawPng {
 void writeRawBody(png_structp png, png_infop info, const RawPng* spec, QByteArray* out) {
   png_set_write_fn(png, out, appendBytes, nullptr);
   png_set_IHDR(png, info, png_uint_32(spec->width), png_uint_32(spec->height), spec->depth, spec->colorType,
-               spec->interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+               spec->interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+               PNG_FILTER_TYPE_BASE);
   if (!spec->palette.empty()) png_set_PLTE(png, info, spec->palette.data(), int(spec->palette.size()));
   if (!spec->paletteAlpha.empty())
     png_set_tRNS(png, info, spec->paletteAlpha.data(), int(spec->paletteAlpha.size()), nullptr);
@@ -219,7 +224,8 @@ void writeRawBody(png_structp png, png_infop info, const RawPng* spec, QByteArra
   png_write_info(png, info);
   const int passes = png_set_interlace_handling(png);
   for (int pass = 0; pass < passes; ++pass)
-    for (int y = 0; y < spec->height; ++y) png_write_row(png, spec->rows[size_t(y)].data());
+    for (int y = 0; y < spec->height; ++y)
+      png_write_row(png, spec->rows[size_t(y)].data());
   png_write_end(png, nullptr);
 }
 // libpng's longjmp: nothing with a destructor lives here.
@@ -244,7 +250,8 @@ std::vector<png_byte> packRow(const std::vector<int>& samples, int depth) {
       row.push_back(png_byte(s));
     }
   } else if (depth == 8) {
-    for (int s : samples) row.push_back(png_byte(s));
+    for (int s : samples)
+      row.push_back(png_byte(s));
   } else {
     int bits = 0, acc = 0;
     for (int s : samples) {
@@ -288,8 +295,11 @@ TEST_F(PngImageTest, RoundTripKeepsEveryPixelAndReadsBackWithLibpngAndQt) {
     const char* name;
     int w, h;
     bool alpha;
-  } cases[] = {{"rgb", 97, 61, false}, {"argb", 97, 61, true}, {"one pixel", 1, 1, false},
-               {"wide", 3001, 2, true}, {"tall", 2, 3001, false}};
+  } cases[] = {{"rgb", 97, 61, false},
+               {"argb", 97, 61, true},
+               {"one pixel", 1, 1, false},
+               {"wide", 3001, 2, true},
+               {"tall", 2, 3001, false}};
   QTemporaryDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -358,8 +368,10 @@ TEST_F(PngImageTest, ChunksFollowTheImageDataInTheOrderAdded) {
   const QByteArray file = readFile(path);
 
   const auto raw = walk(file);
-  EXPECT_EQ(types(raw), QStringList({"IHDR", "IDAT", "zTXt", "zTXt", "zTXt", "tsTa", "tsTa", "tsUn", "tsTa", "tsTa", "IEND"}));
-  for (const auto& c : raw) EXPECT_TRUE(c.crcOk) << c.type.constData();
+  EXPECT_EQ(types(raw),
+            QStringList({"IHDR", "IDAT", "zTXt", "zTXt", "zTXt", "tsTa", "tsTa", "tsUn", "tsTa", "tsTa", "IEND"}));
+  for (const auto& c : raw)
+    EXPECT_TRUE(c.crcOk) << c.type.constData();
 
   // The outside checker agrees on the whole structure (these names are private, so it knows them as such).
   const RunResult check = runProgram(QStringLiteral("pngcheck"), {QStringLiteral("-v"), path});
@@ -430,7 +442,8 @@ TEST_F(PngImageTest, AnnotationChunkNamesStayAndPngcheckReadsUpToThem) {
   const QByteArray file = readFile(path);
   const auto raw = walk(file);
   EXPECT_EQ(types(raw), QStringList({"IHDR", "IDAT", "zTXt", "zTXt", "zTXt", "qKIn", "qKPn", "IEND"}));
-  for (const auto& c : raw) EXPECT_TRUE(c.crcOk) << c.type.constData();
+  for (const auto& c : raw)
+    EXPECT_TRUE(c.crcOk) << c.type.constData();
 
   const RunResult check = runProgram(QStringLiteral("pngcheck"), {QStringLiteral("-v"), path});
   EXPECT_TRUE(check.out.contains("keyword: VERSION")) << check.out.constData();
@@ -458,8 +471,8 @@ TEST_F(PngImageTest, CompressedTextIsDeflatedEvenWhenEmptyAndKeepsLatin1) {
   EXPECT_GT(stream.size(), 0) << "a zlib stream even for no text";
   uLongf outSize = 16;
   QByteArray out(16, '\0');
-  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &outSize, reinterpret_cast<const Bytef*>(stream.constData()),
-                       uLong(stream.size())),
+  EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &outSize,
+                       reinterpret_cast<const Bytef*>(stream.constData()), uLong(stream.size())),
             Z_OK);
   EXPECT_EQ(outSize, 0u);
 
@@ -476,7 +489,8 @@ TEST_F(PngImageTest, CompressedTextIsDeflatedEvenWhenEmptyAndKeepsLatin1) {
 TEST_F(PngImageTest, ARegisteredClassMayRefuseItsChunkAndOnlyThatChunkGoes) {
   // A tsTa chunk with no kind byte is refused by its class; a bad compressed
   // text is refused by the text class; the picture and the rest stay.
-  const QByteArray middle = chunk("tsTa", "\x01one") + chunk("tsTa", {}) + chunk("zTXt", QByteArray("Key\0\0notzlib", 12)) +
+  const QByteArray middle = chunk("tsTa", "\x01one") + chunk("tsTa", {}) +
+                            chunk("zTXt", QByteArray("Key\0\0notzlib", 12)) +
                             chunk("zTXt", QByteArray("Key\0\1", 5) + deflated("method 1")) + chunk("tsTa", "\x02two");
   TPngImage png;
   load(png, smallPng(middle));
@@ -490,9 +504,11 @@ TEST_F(PngImageTest, ChunksBeyondLibpngsDefaultLimitsAreAllKept) {
   // libpng by itself keeps at most 1000 chunks and none above 8 MB.
   TPngImage png;
   png.AssignImage(samplePicture(8, 8, false));
-  for (int i = 0; i < 3000; ++i) addTsTa(png, 1, QByteArray::number(i));
+  for (int i = 0; i < 3000; ++i)
+    addTsTa(png, 1, QByteArray::number(i));
   QByteArray big(12 << 20, '\0');
-  for (qsizetype i = 0; i < big.size(); i += 4096) big[i] = char(i / 4096);
+  for (qsizetype i = 0; i < big.size(); i += 4096)
+    big[i] = char(i / 4096);
   addTsTa(png, 4, big);
   TPngImage back;
   load(back, save(png));
@@ -515,7 +531,8 @@ TEST_F(PngImageTest, SavingAnEmptyPictureOrAFailingChunkWritesNothing) {
   EXPECT_EQ(stream.Size(), 0) << "chunks are written into memory before the file starts";
 
   for (const char* bad : {"IDAT", "tsT", "ts1a", "Xaaa", "zTXt"})
-    EXPECT_THROW(RegisterChunk(bad, [](TPngImage* o) { return std::make_unique<TChunk>(o, "tsTb"); }), Exception) << bad;
+    EXPECT_THROW(RegisterChunk(bad, [](TPngImage* o) { return std::make_unique<TChunk>(o, "tsTb"); }), Exception)
+        << bad;
   EXPECT_THROW(TChunk(&png, "CRIT"), Exception) << "only ancillary chunks can be added";
 }
 
@@ -539,7 +556,8 @@ TEST_F(PngImageTest, ReadsEveryColourTypeDepthAndInterlace) {
   std::vector<Case> cases;
   for (int depth : {1, 2, 4, 8, 16}) {
     const int top = levels(depth);
-    cases.push_back({"grey", PNG_COLOR_TYPE_GRAY, depth, false, [=](int x, int y) { return std::vector<int>{(x + 2 * y) % (top + 1)}; },
+    cases.push_back({"grey", PNG_COLOR_TYPE_GRAY, depth, false,
+                     [=](int x, int y) { return std::vector<int>{(x + 2 * y) % (top + 1)}; },
                      [=](int x, int y) {
                        const int g = ((x + 2 * y) % (top + 1)) * 255 / top;
                        return qRgb(g, g, g);
@@ -557,12 +575,19 @@ TEST_F(PngImageTest, ReadsEveryColourTypeDepthAndInterlace) {
                    },
                    TColor(RGB(100, 100, 100))});
   cases.push_back({"grey alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false,
-                   [](int x, int y) { return std::vector<int>{x * 257 * 9, y * 257 * 15}; },
+                   [](int x, int y) {
+                     return std::vector<int>{x * 257 * 9, y * 257 * 15};
+                   },
                    [](int x, int y) { return qRgba(x * 9, x * 9, x * 9, y * 15); }, nullptr, clNone});
   cases.push_back({"rgb 16", PNG_COLOR_TYPE_RGB, 16, false,
-                   [](int x, int y) { return std::vector<int>{x * 257 * 10, y * 257 * 11, 257 * 200}; },
+                   [](int x, int y) {
+                     return std::vector<int>{x * 257 * 10, y * 257 * 11, 257 * 200};
+                   },
                    [](int x, int y) { return qRgb(x * 10, y * 11, 200); }, nullptr, clNone});
-  cases.push_back({"rgb key", PNG_COLOR_TYPE_RGB, 8, false, [](int x, int y) { return std::vector<int>{x % 2 * 255, y % 2 * 255, 7}; },
+  cases.push_back({"rgb key", PNG_COLOR_TYPE_RGB, 8, false,
+                   [](int x, int y) {
+                     return std::vector<int>{x % 2 * 255, y % 2 * 255, 7};
+                   },
                    [](int x, int y) { return qRgba(x % 2 * 255, y % 2 * 255, 7, (x % 2 && !(y % 2)) ? 0 : 255); },
                    [](RawPng& r) {
                      r.hasKey = true;
@@ -572,7 +597,9 @@ TEST_F(PngImageTest, ReadsEveryColourTypeDepthAndInterlace) {
                    },
                    TColor(RGB(255, 0, 7))});
   cases.push_back({"rgba 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false,
-                   [](int x, int y) { return std::vector<int>{x * 257, y * 257, 0, 257 * ((x * y) % 256)}; },
+                   [](int x, int y) {
+                     return std::vector<int>{x * 257, y * 257, 0, 257 * ((x * y) % 256)};
+                   },
                    [](int x, int y) { return qRgba(x, y, 0, (x * y) % 256); }, nullptr, clNone});
   for (int depth : {1, 2, 4, 8})
     cases.push_back({"palette", PNG_COLOR_TYPE_PALETTE, depth, false,
@@ -596,7 +623,8 @@ TEST_F(PngImageTest, ReadsEveryColourTypeDepthAndInterlace) {
                      r.paletteAlpha = {255, 255, 0};
                    },
                    TColor(RGB(0, 128, 255))});
-  cases.push_back({"palette partial alpha", PNG_COLOR_TYPE_PALETTE, 4, false, [](int x, int) { return std::vector<int>{x % 4}; },
+  cases.push_back({"palette partial alpha", PNG_COLOR_TYPE_PALETTE, 4, false,
+                   [](int x, int) { return std::vector<int>{x % 4}; },
                    [&palette](int x, int) {
                      const png_color c = palette[size_t(x % 4)];
                      return qRgba(c.red, c.green, c.blue, x % 4 == 1 ? 128 : 255);
@@ -606,7 +634,10 @@ TEST_F(PngImageTest, ReadsEveryColourTypeDepthAndInterlace) {
                      r.paletteAlpha = {255, 128};
                    },
                    clNone});
-  cases.push_back({"interlaced rgb", PNG_COLOR_TYPE_RGB, 8, true, [](int x, int y) { return std::vector<int>{x * 9, y * 7, (x ^ y) & 255}; },
+  cases.push_back({"interlaced rgb", PNG_COLOR_TYPE_RGB, 8, true,
+                   [](int x, int y) {
+                     return std::vector<int>{x * 9, y * 7, (x ^ y) & 255};
+                   },
                    [](int x, int y) { return qRgb(x * 9, y * 7, (x ^ y) & 255); }, nullptr, clNone});
   cases.push_back({"interlaced palette 2-bit", PNG_COLOR_TYPE_PALETTE, 2, true,
                    [](int x, int y) { return std::vector<int>{(x * 3 + y) % 4}; },
@@ -618,7 +649,12 @@ TEST_F(PngImageTest, ReadsEveryColourTypeDepthAndInterlace) {
 
   for (const QSize size : {QSize(23, 17), QSize(1, 1), QSize(3, 5)}) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(QStringLiteral("%1, depth %2, %3x%4").arg(QLatin1String(c.name)).arg(c.depth).arg(size.width()).arg(size.height()).toStdString());
+      SCOPED_TRACE(QStringLiteral("%1, depth %2, %3x%4")
+                       .arg(QLatin1String(c.name))
+                       .arg(c.depth)
+                       .arg(size.width())
+                       .arg(size.height())
+                       .toStdString());
       RawPng raw;
       raw.width = size.width();
       raw.height = size.height();
@@ -629,7 +665,8 @@ TEST_F(PngImageTest, ReadsEveryColourTypeDepthAndInterlace) {
       for (int y = 0; y < raw.height; ++y) {
         std::vector<int> samples;
         for (int x = 0; x < raw.width; ++x)
-          for (int s : c.samples(x, y)) samples.push_back(s);
+          for (int s : c.samples(x, y))
+            samples.push_back(s);
         raw.rows.push_back(packRow(samples, c.depth));
       }
       QByteArray file;
@@ -660,7 +697,8 @@ TEST_F(PngImageTest, KeyColourOfPicturesWithAlpha) {
   // Written as the annotated file stores a picture with a transparent colour:
   // transparent pixels carry the colour with alpha 0, the rest are opaque.
   QImage keyed = samplePicture(10, 10, false).convertToFormat(QImage::Format_ARGB32);
-  for (int x = 0; x < 10; ++x) keyed.setPixel(x, 3, qRgba(1, 2, 3, 0));
+  for (int x = 0; x < 10; ++x)
+    keyed.setPixel(x, 3, qRgba(1, 2, 3, 0));
   TPngImage png;
   png.AssignImage(keyed);
   EXPECT_EQ(png.TransparentColor(), TColor(RGB(1, 2, 3)));
@@ -755,7 +793,8 @@ TEST_F(PngImageTest, HostileSizesAreRefusedBeforeTheyCostMemory) {
   const QByteArray sig("\x89PNG\r\n\x1a\n", 8);
   const QByteArray head = smallPng().left(smallPng().size() - 12); // without IEND
   QByteArray manyChunks;
-  for (int i = 0; i < 100001; ++i) manyChunks += chunk("tsTa", "\x01");
+  for (int i = 0; i < 100001; ++i)
+    manyChunks += chunk("tsTa", "\x01");
   // On a stream that knows its size, a claim past the end is a truncation;
   // on one that cannot tell, the size bounds alone refuse it.
   struct Case {
@@ -765,8 +804,9 @@ TEST_F(PngImageTest, HostileSizesAreRefusedBeforeTheyCostMemory) {
     const char* reasonSequential;
   } cases[] = {
       {"side above the limit", sig + ihdr((1u << 20) + 1, 1) + chunk("IEND", {}), "IHDR", "IHDR"},
-      {"40000 x 40000 pixels", sig + ihdr(40000, 40000) + chunk("IDAT", deflated(QByteArray(100, '\0'))) + chunk("IEND", {}),
-       "too large", "too large"},
+      {"40000 x 40000 pixels",
+       sig + ihdr(40000, 40000) + chunk("IDAT", deflated(QByteArray(100, '\0'))) + chunk("IEND", {}), "too large",
+       "too large"},
       {"chunk claims 300 MiB", head + withChunkHeader(300u << 20, "tsTa"), "ends before", "larger than 256 MiB"},
       {"chunk claims 2 GiB", head + withChunkHeader(0x7FFFFFF0u, "zTXt"), "ends before", "larger than 256 MiB"},
       {"more than 100000 kept chunks", smallPng(manyChunks), "too many chunks", "too many chunks"},
