@@ -72,6 +72,7 @@ private:
 class TChunkzTXt : public TChunk {
 public:
   static constexpr char Type[] = "zTXt";
+  // An empty text chunk of `owner`; keyword and text are set afterwards.
   explicit TChunkzTXt(TPngImage* owner) : TChunk(owner, Type) {}
 
   // The keyword; characters outside Latin-1 become "?".
@@ -108,6 +109,7 @@ template <class T> void RegisterChunk() {
 // The chunk list of a picture, in file order (read) or order of adding (write).
 class TPNGList {
 public:
+  // The list of `owner`, which gives every chunk it creates that owner.
   explicit TPNGList(TPngImage* owner) : owner(owner) {}
   // Number of chunks.
   int Count() const { return static_cast<int>(items.size()); }
@@ -120,6 +122,7 @@ public:
   // Removes and frees all chunks.
   void Clear() { items.clear(); }
 
+  // Range-for over the chunks (each a std::unique_ptr<TChunk>), in list order.
   auto begin() const { return items.begin(); }
   auto end() const { return items.end(); }
 
@@ -131,6 +134,7 @@ private:
 
 class TPngImage : public TGraphic {
 public:
+  // An empty picture without chunks.
   TPngImage();
   ~TPngImage() override;
   TPngImage(const TPngImage&) = delete;
