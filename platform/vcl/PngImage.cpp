@@ -1,0 +1,569 @@
+// libpng reports errors with longjmp. Every libpng call sequence therefore
+// runs in functions (readPng/decode, writePng/encode) whose locals are plain
+// pointers and numbers, and the callbacks it triggers catch their own exceptions and call
+// png_error only once their own objects are gone. All C++ state lives in a
+// ReadState/WriteState owned by the caller, so a longjmp skips no destructor.
+//
+// Writer settings, chosen on screen captures against zlib level 6 with
+// adaptive filters: the Up filter alone (rows of a screen repeat the row above
+// them more than anything else) and zlib level 2 give files within a few
+// percent of level 6 at a third of the time; adaptive filter selection costs
+// 40% more time for about 1%.
+#include "platform/vcl/PngImage.h"
+
+#include "platform/vcl/CodecSupport.h"
+
+#include <QBuffer>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <png.h>
+#include <zlib.h>
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "32-bit QImage pixels are read as B, G, R, A bytes");
+
+namespace {
+
+// Bounds for the chunks of a file being read. libpng's own defaults (8 MB per
+// chunk, 1000 cached chunks) would drop annotation data silently; these are
+// far above anything the system writes and still refuse a hostile file
+// before it costs much memory.
+constexpr png_uint_32 kMaxChunkBytes = 256u << 20; // one non-image chunk
+constexpr int kMaxChunks = 200000;                 // non-image chunks in a file
+constexpr int kMaxKeptChunks = 100000;             // chunks kept in the list
+constexpr qsizetype kMaxTextBytes = 16 << 20;      // one inflated text
+
+constexpr int kWriteLevel = 2;
+constexpr int kWriteBuffer = 128 * 1024;
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool validChunkName(const QByteArray& name) {
+  return name.size() == 4 && isLetter(name[0]) && isLetter(name[1]) && isLetter(name[2]) && isLetter(name[3]);
+}
+bool isAncillary(const QByteArray& name) { return name[0] >= 'a' && name[0] <= 'z'; }
+
+// PNG keyword rules: 1 to 79 printable Latin-1 characters, no leading,
+// trailing or double spaces.
+bool validKeyword(const QByteArray& k) {
+  if (k.isEmpty() || k.size() > 79 || k.startsWith(' ') || k.endsWith(' ') || k.contains("  ")) return false;
+  for (char ch : k) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 32 || (c > 126 && c < 161)) return false;
+  }
+  return true;
+}
+
+struct Registry {
+  std::mutex lock;
+  std::map<QByteArray, TChunkFactory> classes;
+};
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+TChunkFactory factoryFor(const QByteArray& name) {
+  if (name == TChunkzTXt::Type) return [](TPngImage* o) { return std::make_unique<TChunkzTXt>(o); };
+  Registry& r = registry();
+  std::lock_guard guard(r.lock);
+  const auto it = r.classes.find(name);
+  return it == r.classes.end() ? TChunkFactory() : it->second;
+}
+
+// Why a read or write failed. Our own reason, once given, wins over the
+// message libpng raises because of it ("error in user chunk").
+struct Failure {
+  char text[256] = {};
+  bool ours = false;
+  void fail(const char* reason) noexcept {
+    set(reason);
+    ours = true;
+  }
+  void set(const char* reason) noexcept {
+    if (reason == text) return;
+    std::strncpy(text, reason ? reason : "unknown error", sizeof text - 1);
+    text[sizeof text - 1] = '\0';
+  }
+};
+
+// ---------------------------------------------------------------- reading
+
+struct ReadState {
+  TStream* stream = nullptr;
+  TPngImage* owner = nullptr;
+  std::map<QByteArray, TChunkFactory> classes; // types kept, fixed for this read
+  QImage image;
+  std::vector<std::unique_ptr<TChunk>> chunks;
+  std::optional<TColor> keyColor;
+  int headers = 0;
+  char pending[5] = {};     // the last non-image chunk whose header was read ...
+  bool pendingKept = false; // ... whether its type is kept ...
+  bool pendingSeen = true;  // ... and whether it reached the chunk callback
+  Failure error;
+
+  void fail(const char* text) noexcept { error.fail(text); }
+
+  bool read(png_bytep data, size_t length) noexcept {
+    try {
+      const qint64 got = stream->read(reinterpret_cast<char*>(data), static_cast<qint64>(length));
+      if (got == static_cast<qint64>(length)) return true;
+    } catch (...) {
+    }
+    fail("the file ends before the picture does");
+    return false;
+  }
+
+  // Every chunk header passes here before libpng allocates anything for it.
+  bool checkHeader(png_const_bytep header) noexcept {
+    if (pendingKept && !pendingSeen) {
+      fail("a chunk could not be read");
+      return false;
+    }
+    const png_uint_32 length = png_get_uint_32(header);
+    const char* type = reinterpret_cast<const char*>(header + 4);
+    const qint64 left = ol::codec::bytesLeft(*stream);
+    if (left >= 0 && qint64(length) + 4 > left) {
+      fail("the file ends before the picture does");
+      return false;
+    }
+    if (std::memcmp(type, "IDAT", 4) == 0) {
+      pendingKept = false;
+      return true;
+    }
+    if (length > kMaxChunkBytes) {
+      fail("a chunk is larger than 256 MiB");
+      return false;
+    }
+    if (++headers > kMaxChunks) {
+      fail("the file has too many chunks");
+      return false;
+    }
+    std::memcpy(pending, type, 4);
+    try {
+      pendingKept = classes.count(QByteArray(type, 4)) != 0;
+    } catch (...) {
+      fail("out of memory");
+      return false;
+    }
+    pendingSeen = false;
+    return true;
+  }
+
+  // Called by libpng for every chunk it does not decode itself, in file order.
+  // 1: consumed; -1: the file is invalid.
+  int takeChunk(const png_unknown_chunk& raw) noexcept {
+    pendingSeen = true;
+    if (!isLetter(char(raw.name[0])) || (raw.name[0] >= 'A' && raw.name[0] <= 'Z')) {
+      fail("unknown critical chunk");
+      return -1;
+    }
+    try {
+      const QByteArray name(reinterpret_cast<const char*>(raw.name), 4);
+      const auto it = classes.find(name);
+      if (it == classes.end()) return 1; // skipped by design
+      if (chunks.size() >= size_t(kMaxKeptChunks)) {
+        fail("the file has too many chunks");
+        return -1;
+      }
+      std::unique_ptr<TChunk> chunk = it->second(owner);
+      const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(raw.data), qsizetype(raw.size));
+      QBuffer source;
+      source.setData(bytes);
+      source.open(QIODevice::ReadOnly);
+      if (chunk && chunk->LoadFromStream(source, name, int(raw.size))) chunks.push_back(std::move(chunk));
+      return 1;
+    } catch (const Exception& e) {
+      fail(e.what());
+    } catch (...) {
+      fail("a chunk could not be read");
+    }
+    return -1;
+  }
+
+  bool allocate(png_uint_32 width, png_uint_32 height, bool alpha) noexcept {
+    image = ol::codec::allocateImage(int(width), int(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull()) fail("the picture is too large");
+    return !image.isNull();
+  }
+
+  png_bytep row(png_uint_32 y) noexcept { return image.scanLine(int(y)); }
+
+  // The tRNS colour of a grey or RGB file in 8-bit terms.
+  void setKey(int colorType, int bitDepth, const png_color_16* trans) noexcept {
+    auto scale = [bitDepth](unsigned v) -> uint8_t {
+      if (bitDepth == 16) return uint8_t((v * 255u + 32767u) / 65535u);
+      const unsigned maxValue = (1u << bitDepth) - 1;
+      return uint8_t(std::min(v, maxValue) * 255u / maxValue);
+    };
+    if (colorType == PNG_COLOR_TYPE_GRAY) {
+      const uint8_t g = scale(trans->gray);
+      keyColor = static_cast<TColor>(RGB(g, g, g));
+    } else {
+      keyColor = static_cast<TColor>(RGB(scale(trans->red), scale(trans->green), scale(trans->blue)));
+    }
+  }
+};
+
+[[noreturn]] void onError(png_structp png, png_const_charp text) {
+  auto* error = static_cast<Failure*>(png_get_error_ptr(png));
+  if (!error->ours) error->set(text);
+  png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+void readData(png_structp png, png_bytep data, size_t length) {
+  auto* st = static_cast<ReadState*>(png_get_io_ptr(png));
+  if (!st->read(data, length)) png_error(png, st->error.text);
+  if ((png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_HDR && length == 8 && !st->checkHeader(data))
+    png_error(png, st->error.text);
+}
+
+int onChunk(png_structp png, png_unknown_chunkp chunk) {
+  auto* st = static_cast<ReadState*>(png_get_user_chunk_ptr(png));
+  return st->takeChunk(*chunk);
+}
+
+// The decoding steps; libpng may longjmp out of here back into readPng, so
+// this function too holds nothing with a destructor.
+void decode(png_structp png, png_infop info, ReadState* st) {
+  png_set_read_fn(png, st, readData);
+  // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND goes to onChunk, which
+  // keeps or skips it; libpng's own per-chunk and count limits are raised so
+  // that only checkHeader's bounds apply.
+  png_set_read_user_chunk_fn(png, st, onChunk);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, kMaxChunks);
+  png_set_user_limits(png, ol::codec::kMaxSide, ol::codec::kMaxSide);
+  // A damaged ancillary chunk (an annotation) fails the file instead of vanishing.
+  png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
+
+  png_read_info(png, info);
+  png_uint_32 width = 0, height = 0;
+  int bitDepth = 0, colorType = 0;
+  png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+  if (!ol::codec::sizeAllowed(width, height)) png_error(png, "the picture is too large");
+
+  const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  if (hasTrns && (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_RGB)) {
+    png_color_16p trans = nullptr;
+    png_get_tRNS(png, info, nullptr, nullptr, &trans);
+    if (trans) st->setKey(colorType, bitDepth, trans);
+  }
+  if (bitDepth == 16) png_set_scale_16(png);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (hasTrns) png_set_tRNS_to_alpha(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  const bool alpha = hasTrns || (colorType & PNG_COLOR_MASK_ALPHA) != 0;
+  if (!alpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unsupported pixel layout");
+  if (!st->allocate(width, height, alpha)) png_error(png, st->error.text);
+
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < height; ++y)
+      png_read_row(png, st->row(y), nullptr);
+  png_read_end(png, info); // the chunks after the image, up to IEND
+}
+
+bool readPng(ReadState* st) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st->error, onError, onWarning);
+  if (!png) {
+    st->fail("out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    st->fail("out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  decode(png, info, st);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+// ---------------------------------------------------------------- writing
+
+struct WriteState {
+  TStream* stream = nullptr;
+  QImage image;
+  std::vector<std::pair<QByteArray, QByteArray>> chunks; // type, data
+  Failure error;
+
+  bool write(png_bytep data, size_t length) noexcept {
+    try {
+      if (stream->write(reinterpret_cast<const char*>(data), qint64(length)) == qint64(length)) return true;
+    } catch (...) {
+    }
+    error.fail("Stream write error");
+    return false;
+  }
+  png_bytep row(int y) noexcept { return const_cast<png_bytep>(image.constScanLine(y)); }
+  png_const_bytep chunkName(size_t i) const noexcept {
+    return reinterpret_cast<png_const_bytep>(chunks[i].first.constData());
+  }
+  png_const_bytep chunkData(size_t i) const noexcept {
+    return reinterpret_cast<png_const_bytep>(chunks[i].second.constData());
+  }
+  size_t chunkSize(size_t i) const noexcept { return size_t(chunks[i].second.size()); }
+};
+
+void writeData(png_structp png, png_bytep data, size_t length) {
+  auto* st = static_cast<WriteState*>(png_get_io_ptr(png));
+  if (!st->write(data, length)) png_error(png, st->error.text);
+}
+void flushData(png_structp) {}
+
+// The encoding steps; libpng may longjmp out of here back into writePng, so
+// this function too holds nothing with a destructor.
+void encode(png_structp png, png_infop info, WriteState* st) {
+  png_set_write_fn(png, st, writeData, flushData);
+  const bool alpha = st->image.format() == QImage::Format_ARGB32;
+  const int width = st->image.width(), height = st->image.height();
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+               PNG_FILTER_TYPE_BASE);
+  png_set_compression_level(png, kWriteLevel);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_buffer_size(png, kWriteBuffer);
+  png_write_info(png, info);
+  png_set_bgr(png);
+  if (!alpha) png_set_filler(png, 0, PNG_FILLER_AFTER); // RGB32's fourth byte is not written
+  // Rows go straight from the picture: libpng copies each into its own row
+  // buffer, so no second copy of the picture exists at any time.
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, st->row(y));
+  for (size_t i = 0; i < st->chunks.size(); ++i)
+    png_write_chunk(png, st->chunkName(i), st->chunkData(i), st->chunkSize(i));
+  png_write_end(png, nullptr);
+}
+
+bool writePng(WriteState* st) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st->error, onError, onWarning);
+  if (!png) {
+    st->error.fail("out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    st->error.fail("out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  encode(png, info, st);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+QByteArray deflateText(const QByteArray& text) {
+  uLongf size = compressBound(uLong(text.size()));
+  QByteArray out(qsizetype(size), Qt::Uninitialized);
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.constData()),
+                uLong(text.size()), Z_BEST_COMPRESSION) != Z_OK)
+    return {};
+  out.truncate(qsizetype(size));
+  return out;
+}
+
+// Inflates a complete zlib stream of at most kMaxTextBytes; false otherwise.
+bool inflateText(const char* data, qsizetype size, QByteArray& out) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  z.avail_in = uInt(size);
+  out.clear();
+  char buffer[16384];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    rc = inflate(&z, Z_NO_FLUSH);
+    const qsizetype produced = qsizetype(sizeof buffer - z.avail_out);
+    if (out.size() + produced > kMaxTextBytes)
+      rc = Z_MEM_ERROR;
+    else
+      out.append(buffer, produced);
+    if (rc == Z_OK && z.avail_in == 0 && produced == 0) rc = Z_DATA_ERROR; // cut off
+  }
+  inflateEnd(&z);
+  return rc == Z_STREAM_END;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- chunks
+
+TChunk::TChunk(TPngImage* owner, const QByteArray& name) : owner(owner), name(name) {
+  if (!validChunkName(name) || !isAncillary(name))
+    throw Exception(QStringLiteral("Invalid PNG chunk type \"%1\"").arg(QString::fromLatin1(name)));
+}
+
+TChunk::~TChunk() = default;
+
+bool TChunk::LoadFromStream(TStream& stream, const QByteArray&, int size) {
+  if (size < 0) return false;
+  data = stream.read(size);
+  return data.size() == size;
+}
+
+bool TChunk::SaveToStream(TStream& stream) { return stream.write(data) == data.size(); }
+
+void TChunk::Assign(const TChunk& source) { data = source.data; }
+
+void TChunkzTXt::SetKeyword(const QString& value) { keyword = value.toLatin1(); }
+
+bool TChunkzTXt::LoadFromStream(TStream& stream, const QByteArray& chunkName, int size) {
+  if (!TChunk::LoadFromStream(stream, chunkName, size)) return false;
+  const QByteArray& bytes = Data();
+  const qsizetype end = bytes.indexOf('\0');
+  if (end < 1 || end > 79 || end + 2 > bytes.size() || bytes[end + 1] != 0) return false; // method 0 only
+  QByteArray inflated;
+  if (!inflateText(bytes.constData() + end + 2, bytes.size() - end - 2, inflated)) return false;
+  keyword = bytes.left(end);
+  text = inflated;
+  return true;
+}
+
+bool TChunkzTXt::SaveToStream(TStream& stream) {
+  if (!validKeyword(keyword)) return false;
+  const QByteArray packed = deflateText(text);
+  if (packed.isEmpty()) return false;
+  Data() = keyword + '\0' + '\0' + packed;
+  return TChunk::SaveToStream(stream);
+}
+
+void TChunkzTXt::Assign(const TChunk& source) {
+  TChunk::Assign(source);
+  if (const auto* z = dynamic_cast<const TChunkzTXt*>(&source)) {
+    keyword = z->keyword;
+    text = z->text;
+  }
+}
+
+void RegisterChunk(const QByteArray& type, TChunkFactory factory) {
+  if (!validChunkName(type) || !isAncillary(type) || type == TChunkzTXt::Type || !factory)
+    throw Exception(QStringLiteral("Cannot register PNG chunk type \"%1\"").arg(QString::fromLatin1(type)));
+  Registry& r = registry();
+  std::lock_guard guard(r.lock);
+  r.classes[type] = std::move(factory);
+}
+
+TChunk* TPNGList::Item(int index) const {
+  if (index < 0 || index >= Count()) throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+  return items[size_t(index)].get();
+}
+
+TChunk* TPNGList::Add(std::unique_ptr<TChunk> chunk) {
+  if (!chunk) throw Exception(QStringLiteral("Cannot add a missing PNG chunk"));
+  items.push_back(std::move(chunk));
+  return items.back().get();
+}
+
+// ---------------------------------------------------------------- picture
+
+TPngImage::TPngImage() : chunks(this) {}
+TPngImage::~TPngImage() = default;
+
+void TPngImage::LoadFromStream(TStream& stream) {
+  ReadState st;
+  st.stream = &stream;
+  st.owner = this;
+  {
+    Registry& r = registry();
+    std::lock_guard guard(r.lock);
+    st.classes = r.classes;
+  }
+  st.classes[QByteArray(TChunkzTXt::Type)] = [](TPngImage* o) { return std::make_unique<TChunkzTXt>(o); };
+  if (!readPng(&st))
+    throw EInvalidGraphic(QStringLiteral("Invalid PNG image: %1.").arg(QString::fromUtf8(st.error.text)));
+
+  image = std::move(st.image);
+  chunks.items = std::move(st.chunks);
+  keyColor = st.keyColor;
+  derivedKeyColor.reset();
+  SetTransparent(image.format() == QImage::Format_ARGB32);
+}
+
+void TPngImage::SaveToStream(TStream& stream) const {
+  if (Empty()) throw Exception(QStringLiteral("Cannot save an empty PNG image"));
+  WriteState st;
+  st.stream = &stream;
+  st.image = image;
+  // Chunk classes run their own code here, before libpng starts: an exception
+  // of theirs leaves the stream untouched.
+  for (const auto& chunk : chunks) {
+    QBuffer data;
+    data.open(QIODevice::WriteOnly);
+    if (!chunk->SaveToStream(data) || data.data().size() > qsizetype(PNG_UINT_31_MAX))
+      throw Exception(QStringLiteral("Error writing PNG chunk \"%1\"").arg(QString::fromLatin1(chunk->Name())));
+    st.chunks.emplace_back(chunk->Name(), data.data());
+  }
+  if (!writePng(&st))
+    throw Exception(QStringLiteral("Cannot write the PNG image: %1").arg(QString::fromUtf8(st.error.text)));
+}
+
+void TPngImage::AssignImage(const QImage& pixels) {
+  QImage stored = ol::codec::toStoredFormat(pixels);
+  chunks.Clear();
+  image = std::move(stored);
+  keyColor.reset();
+  derivedKeyColor.reset();
+  SetTransparent(image.format() == QImage::Format_ARGB32);
+}
+
+void TPngImage::Assign(const TGraphic& source) {
+  if (&source == this) return;
+  const auto* png = dynamic_cast<const TPngImage*>(&source);
+  if (!png) {
+    AssignImage(source.ToImage());
+    return;
+  }
+  std::vector<std::unique_ptr<TChunk>> copies;
+  for (const auto& chunk : png->chunks) {
+    const TChunkFactory factory = factoryFor(chunk->Name());
+    std::unique_ptr<TChunk> copy = factory ? factory(this) : std::make_unique<TChunk>(this, chunk->Name());
+    copy->Assign(*chunk);
+    copies.push_back(std::move(copy));
+  }
+  image = png->image;
+  chunks.items = std::move(copies);
+  keyColor = png->keyColor;
+  derivedKeyColor = png->derivedKeyColor;
+  SetTransparent(png->Transparent());
+}
+
+TColor TPngImage::TransparentColor() const {
+  if (keyColor) return *keyColor;
+  if (image.format() != QImage::Format_ARGB32) return clNone;
+  if (!derivedKeyColor) derivedKeyColor = ol::codec::uniformTransparentColor(image);
+  return *derivedKeyColor;
+}
+
+TChunkzTXt* TPngImage::AddzTXt(const QString& keyword, const QString& text) {
+  const QByteArray k = keyword.toLatin1();
+  if (!validKeyword(k)) throw Exception(QStringLiteral("Invalid PNG text keyword \"%1\"").arg(keyword));
+  auto* chunk = chunks.Add<TChunkzTXt>();
+  chunk->SetKeyword(keyword);
+  chunk->SetText(text);
+  return chunk;
+}
+
+std::optional<QString> TPngImage::zTXtText(const QString& keyword) const {
+  for (const auto& chunk : chunks)
+    if (const auto* z = dynamic_cast<const TChunkzTXt*>(chunk.get()); z && z->Keyword() == keyword) return z->Text();
+  return std::nullopt;
+}
