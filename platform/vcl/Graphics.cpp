@@ -527,8 +527,9 @@ void TBitmap::AssignImage(const QImage& image) {
     break;
   }
   if (copy.isNull()) throw EOutOfResources(QStringLiteral("Out of system resources"));
-  copy.setDotsPerMeterX(3780);
-  copy.setDotsPerMeterY(3780);
+  // 96 dpi like the screen (setting it copies a shared image, so only when needed).
+  if (copy.dotsPerMeterX() != 3780) copy.setDotsPerMeterX(3780);
+  if (copy.dotsPerMeterY() != 3780) copy.setDotsPerMeterY(3780);
   replaceImage(std::move(copy), formatOf(image));
 }
 
