@@ -385,8 +385,8 @@ TBitmap::~TBitmap() {
   object->selectedIn = nullptr;
 }
 
-int TBitmap::Width() const { return object->image.isNull() ? 0 : object->image.width(); }
-int TBitmap::Height() const { return object->image.isNull() ? 0 : object->image.height(); }
+int TBitmap::Width() const { return nWidth; }
+int TBitmap::Height() const { return nHeight; }
 
 QImage::Format TBitmap::storageFormat() const {
   if (pixelFormat == pf24bit) return QImage::Format_BGR888;
@@ -400,19 +400,24 @@ void TBitmap::SetHeight(int height) { SetSize(Width(), height); }
 void TBitmap::SetSize(int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width == Width() && height == Height()) return;
-  const QImage::Format format = storageFormat();
+  if (width == nWidth && height == nHeight) return;
+  // Width and height are kept apart from the pixels: a bitmap may be 300
+  // wide and 0 high on its way to a new size.
   QImage grown;
   if (width > 0 && height > 0) {
-    grown = ol::vcl::newBitmapImage(width, height, format);
+    grown = ol::vcl::newBitmapImage(width, height, storageFormat());
     if (grown.isNull()) throw EOutOfResources(QStringLiteral("Out of system resources"));
     const QImage& old = object->image;
-    const int bpp = ol::gdi::bytesPerPixel(grown);
-    const int rows = std::min(height, Height()), cols = std::min(width, Width());
-    for (int y = 0; y < rows; ++y)
-      std::memcpy(grown.scanLine(y), old.constScanLine(y), static_cast<size_t>(cols) * bpp);
+    if (!old.isNull()) {
+      const int bpp = ol::gdi::bytesPerPixel(grown);
+      const int rows = std::min(height, old.height()), cols = std::min(width, old.width());
+      for (int y = 0; y < rows; ++y)
+        std::memcpy(grown.scanLine(y), old.constScanLine(y), static_cast<size_t>(cols) * bpp);
+    }
   }
   object->image = grown;
+  nWidth = width;
+  nHeight = height;
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
@@ -455,6 +460,8 @@ HBITMAP TBitmap::Handle() const { return object->image.isNull() ? nullptr : obje
 
 void TBitmap::replaceImage(QImage image, TPixelFormat format) {
   object->image = std::move(image);
+  nWidth = object->image.isNull() ? 0 : object->image.width();
+  nHeight = object->image.isNull() ? 0 : object->image.height();
   pixelFormat = format;
 }
 
@@ -467,6 +474,8 @@ void TBitmap::Assign(const TGraphic* source) {
   }
   if (const auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
     replaceImage(bitmap->object->image, bitmap->pixelFormat);
+    nWidth = bitmap->nWidth;
+    nHeight = bitmap->nHeight;
     transparentMode = bitmap->transparentMode;
     transparentColor = bitmap->transparentColor;
     SetTransparent(bitmap->Transparent());

@@ -253,6 +253,8 @@ private:
 
   std::unique_ptr<ol::gdi::BitmapObject> object;
   std::unique_ptr<TCanvas> canvas;
+  int nWidth = 0;
+  int nHeight = 0;
   TPixelFormat pixelFormat = pfDevice;
   TTransparentMode transparentMode = tmAuto;
   TColor transparentColor = clNone;

@@ -84,6 +84,13 @@ TEST(Bitmap, ResizingKeepsThePixelsAndFillsTheRestWhite) {
   EXPECT_EQ(bitmap.Canvas()->Pixels(1, 1), clRed);
   EXPECT_EQ(bitmap.Canvas()->Pixels(5, 4), clWhite);
   EXPECT_EQ(bitmap.Canvas()->Pixels(6, 0), clNone);
+  // A side of 0 empties the bitmap but the other side is kept.
+  bitmap.SetHeight(0);
+  EXPECT_TRUE(bitmap.Empty());
+  EXPECT_EQ(bitmap.Width(), 6);
+  bitmap.SetHeight(2);
+  EXPECT_EQ(bitmap.Width(), 6);
+  EXPECT_EQ(bitmap.Canvas()->Pixels(1, 1), clWhite);
   bitmap.SetSize(-3, 2);
   EXPECT_TRUE(bitmap.Empty());
 }
