@@ -232,10 +232,9 @@ void TCanvas::realise() {
     dc.bkColor = ~brushColor & 0xFFFFFF;
   }
   dc.textColor = static_cast<COLORREF>(ColorToRGB(font->Color())) & 0xFFFFFF;
-  if (font->Revision() != fontRevision || font->Name() != fontName) {
+  if (font->Revision() != fontRevision) {
     dc.font = font->toQFont();
     fontRevision = font->Revision();
-    fontName = font->Name();
   }
 }
 

@@ -25,7 +25,8 @@ public:
 };
 
 // System colours (negative TColor values) become the Fusion palette's
-// colours; every other value is returned unchanged.
+// colours; every other value is returned unchanged. The palette is made on
+// first use: call it first on the user-interface thread.
 TColor ColorToRGB(TColor color);
 
 namespace ol::vcl {
@@ -187,7 +188,6 @@ private:
   std::unique_ptr<TFont> font;
   ol::gdi::DeviceContext dc;
   int fontRevision = -1;
-  QString fontName;
 };
 
 enum TPixelFormat { pfDevice, pf24bit, pf32bit };
@@ -228,6 +228,7 @@ public:
   // exact copy; other pictures give their pixels (ToImage) as a 32-bit DIB
   // and, when transparent, their transparent colour.
   void Assign(const TGraphic* source);
+  void Assign(const TGraphic& source) { Assign(&source); }
 
   // tmAuto: the bottom-left pixel's colour; tmFixed: the colour set.
   TColor TransparentColor() const override;

@@ -29,28 +29,32 @@ QImage newImage(int width, int height, QImage::Format format) {
   return image;
 }
 
+template <typename Object, typename Data> Object* stock(Data data) {
+  auto* object = new Object(data); // lives for the whole process
+  object->undeletable = true;
+  return object;
+}
+
+// Stock objects are shared by every context, on any thread: they are never
+// written after creation (selecting them is not counted).
 BrushObject* stockBrush(int which) {
-  static BrushObject white(BrushData{BS_SOLID, 0xFFFFFF, 0});
-  static BrushObject black(BrushData{BS_SOLID, 0, 0});
-  static BrushObject null(BrushData{BS_NULL, 0, 0});
-  for (BrushObject* b : {&white, &black, &null})
-    b->undeletable = true;
-  return which == BLACK_BRUSH ? &black : which == NULL_BRUSH ? &null : &white;
+  static BrushObject* const white = stock<BrushObject>(BrushData{BS_SOLID, 0xFFFFFF, 0});
+  static BrushObject* const black = stock<BrushObject>(BrushData{BS_SOLID, 0, 0});
+  static BrushObject* const null = stock<BrushObject>(BrushData{BS_NULL, 0, 0});
+  return which == BLACK_BRUSH ? black : which == NULL_BRUSH ? null : white;
 }
 
 PenObject* stockPen(int which) {
-  static PenObject white(PenData{PS_SOLID, 1, 0xFFFFFF});
-  static PenObject black(PenData{PS_SOLID, 1, 0});
-  static PenObject null(PenData{PS_NULL, 1, 0});
-  for (PenObject* p : {&white, &black, &null})
-    p->undeletable = true;
-  return which == WHITE_PEN ? &white : which == NULL_PEN ? &null : &black;
+  static PenObject* const white = stock<PenObject>(PenData{PS_SOLID, 1, 0xFFFFFF});
+  static PenObject* const black = stock<PenObject>(PenData{PS_SOLID, 1, 0});
+  static PenObject* const null = stock<PenObject>(PenData{PS_NULL, 1, 0});
+  return which == WHITE_PEN ? white : which == NULL_PEN ? null : black;
 }
 
 void select(GdiObject*& slot, GdiObject* object) {
-  if (slot) --slot->selections;
+  if (slot && !slot->undeletable) --slot->selections;
   slot = object;
-  if (slot) ++slot->selections;
+  if (slot && !slot->undeletable) ++slot->selections;
 }
 } // namespace
 

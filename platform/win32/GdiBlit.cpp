@@ -64,10 +64,10 @@ QImage nearestScaled(const QImage& src, QRect part, int width, int height) {
 }
 
 QImage smoothScaled(const QImage& src, QRect part, int width, int height) {
-  QImage piece = src.copy(part);
-  const bool alpha = piece.hasAlphaChannel();
-  piece = piece.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-  QImage scaled = piece.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QImage cut = src.copy(part);
+  const bool alpha = cut.hasAlphaChannel();
+  cut = cut.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  QImage scaled = cut.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return scaled.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 

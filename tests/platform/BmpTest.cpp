@@ -2,10 +2,12 @@
 // reader, files written by Qt, hand-made files of every depth we read, and
 // truncated or corrupt files that must throw and change nothing.
 #include "platform/vcl/Graphics.h"
+#include "tests/support/TestUtil.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -278,6 +280,24 @@ TEST(Bmp, CorruptHeaderFieldsAreRefused) {
   // Overlapping bit fields.
   const QByteArray overlapping = bmpFile(1, 1, 32, QByteArray(4, '\0'), {}, 3, {0xFF0000, 0xFFFF00, 0xFF});
   EXPECT_THROW(loaded(overlapping), EInvalidGraphic);
+}
+
+TEST(Bmp, TheFileToolRecognisesWhatWeWrite) {
+  for (TPixelFormat format : {pf24bit, pf32bit}) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(format);
+    bitmap.SetSize(7, 3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bmp"));
+    bitmap.SaveToFile(path);
+    const ol::test::RunResult result =
+        ol::test::runProgram(QStringLiteral("/usr/bin/file"), {QStringLiteral("-b"), path});
+    ASSERT_TRUE(result.finished);
+    const QString text = QString::fromUtf8(result.out);
+    EXPECT_TRUE(text.contains(QStringLiteral("PC bitmap"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(format == pf24bit ? QStringLiteral("7 x 3 x 24") : QStringLiteral("7 x 3 x 32")))
+        << text.toStdString();
+  }
 }
 
 TEST(Bmp, AnEmptyBitmapSavesAndLoadsEmpty) {
