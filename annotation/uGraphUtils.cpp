@@ -515,6 +515,7 @@ namespace {
 struct GreyTables {
   double r[256], g[256], b[256];
   long double lr[256], lg[256], lb[256];
+  uchar greys[256];
   GreyTables() {
     for (int i = 0; i < 256; ++i) {
       lr[i] = static_cast<long double>(0.3) * i;
@@ -522,8 +523,11 @@ struct GreyTables {
       lb[i] = static_cast<long double>(0.11) * i;
       r[i] = 0.3 * i, g[i] = 0.59 * i, b[i] = 0.11 * i;
     }
+    for (int i = 0; i < 256; ++i)
+      greys[i] = static_cast<uchar>(std::trunc((lr[i] + lg[i]) + lb[i]));
   }
   uchar grey(int cr, int cg, int cb) const {
+    if (cr == cg && cg == cb) return greys[cr]; // grey levels sum to just below a whole number
     const double s = r[cr] + g[cg] + b[cb];
     const double whole = std::floor(s);
     if (s - whole > 1e-9 && whole + 1 - s > 1e-9) return static_cast<uchar>(whole);

@@ -152,6 +152,13 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int s
     if (a == 0) return TRUE;
     forEachRun(dest, d, dst, src, origin, [&](uchar* to, const uchar* from, int n) {
       if (a == 255) return px::copyRow(to, dbpp, from, sbpp, n);
+      if (dbpp == 4 && sbpp == 4) {
+        auto* d32 = reinterpret_cast<uint32_t*>(to);
+        const auto* s32 = reinterpret_cast<const uint32_t*>(from);
+        for (int i = 0; i < n; ++i)
+          d32[i] = px::blendPixel(s32[i], d32[i], a);
+        return;
+      }
       const unsigned na = 255 - a;
       for (int i = 0; i < n; ++i, to += dbpp, from += sbpp) {
         to[0] = static_cast<uchar>(px::div255(from[0] * a + to[0] * na));

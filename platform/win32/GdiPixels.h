@@ -107,4 +107,16 @@ inline void copyRow(uchar* d, int dbpp, const uchar* s, int sbpp, int n) {
 // rounded to the nearest integer (255 is odd, so no value lies half way).
 constexpr unsigned div255(unsigned v) { return (v + 128u + ((v + 128u) >> 8)) >> 8; }
 
+// The constant-alpha blend of all four bytes of two 32-bit pixels, two
+// bytes at a time in 16-bit lanes; the same result as div255 on each byte.
+constexpr uint32_t blendPixel(uint32_t s, uint32_t d, unsigned a) {
+  constexpr uint32_t lanes = 0x00FF00FFu;
+  const unsigned na = 255u - a;
+  const auto half = [&](uint32_t x, uint32_t y) {
+    const uint32_t t = (x & lanes) * a + (y & lanes) * na + 0x00800080u;
+    return ((t + ((t >> 8) & lanes)) >> 8) & lanes;
+  };
+  return half(s, d) | (half(s >> 8, d >> 8) << 8);
+}
+
 } // namespace ol::gdi::px

@@ -46,6 +46,31 @@ TEST(Effects, GreyscaleOfEveryGreyLevelLosesAtMostOne) {
   }
 }
 
+TEST(Effects, GreyscaleAgreesWithExtendedPrecisionEverywhere) {
+  // The sums worked out in 80-bit arithmetic from the double constants.
+  const auto extended = [](int r, int g, int b) {
+    const long double s =
+        (static_cast<long double>(0.3) * r + static_cast<long double>(0.59) * g) + static_cast<long double>(0.11) * b;
+    return static_cast<int>(std::trunc(s));
+  };
+  auto bmp = filledBitmap(256, 80, clBlack);
+  QRandomGenerator rng(17);
+  std::vector<TColor> colours;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const TColor c = y == 0 ? RGB(x, x, x) : static_cast<TColor>(rng.bounded(0x1000000));
+      colours.push_back(c);
+      bmp->Canvas()->SetPixels(x, y, c);
+    }
+  makeGrayscale(bmp.get());
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const COLORREF c = static_cast<COLORREF>(colours[static_cast<size_t>(y * 256 + x)]);
+      const int g = extended(GetRValue(c), GetGValue(c), GetBValue(c));
+      ASSERT_EQ(px(*bmp, x, y), RGB(g, g, g)) << std::hex << c;
+    }
+}
+
 TEST(Effects, InvertFlipsTheColourBytesAndMakesThePixelOpaque) {
   auto b = filledBitmap(2, 1, clBlack, pf32bit);
   auto* row = static_cast<uint32_t*>(b->ScanLine(0));

@@ -53,6 +53,18 @@ TEST(GdiBlend, DivisionBy255RoundsToNearestForEveryProduct) {
   EXPECT_EQ(ol::gdi::blendChannel(200, 100, 255), 200);
 }
 
+TEST(GdiBlend, TwoBytesAtATimeGiveTheSameAsEachByteAlone) {
+  QRandomGenerator rng(99);
+  for (unsigned a = 0; a < 256; ++a)
+    for (int i = 0; i < 200; ++i) {
+      const uint32_t s = rng.generate(), d = rng.generate();
+      uint32_t expected = 0;
+      for (int shift = 0; shift < 32; shift += 8)
+        expected |= uint32_t(ol::gdi::blendChannel(s >> shift & 0xFF, d >> shift & 0xFF, a)) << shift;
+      ASSERT_EQ(ol::gdi::px::blendPixel(s, d, a), expected) << a;
+    }
+}
+
 TEST(GdiLines, OnePixelLinesLeaveOutTheEndPoint) {
   struct Case {
     TPoint from, to;
