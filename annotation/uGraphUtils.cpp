@@ -2,6 +2,9 @@
 
 #include "core/uAssert.h"
 #include "platform/ui/Seams.h"
+#include "platform/vcl/GifImage.h"
+#include "platform/vcl/Jpeg.h"
+#include "platform/vcl/PngImage.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -19,6 +22,10 @@ constexpr const char* kUnit = "uGraphUtils";
 
 BLENDFUNCTION constantAlpha(int alpha) {
   return BLENDFUNCTION{AC_SRC_OVER, 0, static_cast<BYTE>(std::clamp(alpha, 0, 255)), 0};
+}
+
+void showLoadError(const QString& text) {
+  MessageBox(nullptr, text, QStringLiteral("Error"), MB_ICONERROR | MB_TOPMOST);
 }
 
 void showResizeError() {
@@ -750,4 +757,44 @@ void makeDisabledImageList(TImageList* source, TImageList* target) {
   } catch (...) {
     // A failure ends the list where it got to.
   }
+}
+
+std::unique_ptr<TBitmap> loadImageFile(const QString& fileName, uint32_t& transparentColour) {
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(pf32bit);
+  transparentColour = 0xFF000000u;
+  const QString ext = ExtractFileExt(fileName).toUpper();
+
+  // Decodes with `graphic`; on failure shows `errorText` and gives false.
+  auto decode = [&](TGraphic& graphic, const QString& errorText, bool reportsTransparency) {
+    try {
+      graphic.LoadFromFile(fileName);
+      bitmap->Assign(&graphic);
+      bitmap->SetPixelFormat(pf32bit);
+    } catch (...) {
+      showLoadError(errorText);
+      return false;
+    }
+    if (reportsTransparency && graphic.Transparent() && graphic.TransparentColor() != clNone)
+      transparentColour = static_cast<uint32_t>(graphic.TransparentColor());
+    return true;
+  };
+
+  bool loaded = false;
+  if (ext == QLatin1String(".BMP")) {
+    loaded = decode(*bitmap, QStringLiteral("Error loading Bitmap image"), false);
+  } else if (ext == QLatin1String(".JPG") || ext == QLatin1String(".JPEG")) {
+    TJPEGImage jpeg;
+    loaded = decode(jpeg, QStringLiteral("Error loading JPEG image"), false);
+  } else if (ext == QLatin1String(".GIF")) {
+    TGIFImage gif;
+    loaded = decode(gif, QStringLiteral("Error loading GIF image"), true);
+  } else if (ext == QLatin1String(".PNG")) {
+    TPngImage png;
+    loaded = decode(png, QStringLiteral("Error loading PNG image"), true);
+  } else {
+    showLoadError(QStringLiteral("The image format is not supported"));
+  }
+  if (!loaded || bitmap->Width() <= 0 || bitmap->Height() <= 0) return nullptr;
+  return bitmap;
 }

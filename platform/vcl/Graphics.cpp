@@ -1,5 +1,9 @@
 #include "platform/vcl/Graphics.h"
 
+#include "platform/vcl/GifImage.h"
+#include "platform/vcl/Jpeg.h"
+#include "platform/vcl/PngImage.h"
+
 #include "platform/vcl/Bmp.h"
 #include "platform/win32/GdiPixels.h"
 
@@ -548,6 +552,18 @@ QImage& TBitmap::Image() { return object->image; }
 
 TPicture::TPicture() = default;
 TPicture::~TPicture() = default;
+
+void TPicture::LoadFromFile(const QString& fileName) {
+  const QString ext = ExtractFileExt(fileName).toLower();
+  std::unique_ptr<TGraphic> loaded;
+  if (ext == QLatin1String(".bmp")) loaded = std::make_unique<TBitmap>();
+  else if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) loaded = std::make_unique<TJPEGImage>();
+  else if (ext == QLatin1String(".gif")) loaded = std::make_unique<TGIFImage>();
+  else if (ext == QLatin1String(".png")) loaded = std::make_unique<TPngImage>();
+  else throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (%1)").arg(ext.mid(1)));
+  loaded->LoadFromFile(fileName);
+  graphic = std::move(loaded);
+}
 
 TBitmap* TPicture::Bitmap() {
   if (auto* bitmap = dynamic_cast<TBitmap*>(graphic.get())) return bitmap;

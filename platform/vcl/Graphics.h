@@ -276,6 +276,10 @@ public:
   TBitmap* Bitmap();
   int Width() const { return graphic ? graphic->Width() : 0; }
   int Height() const { return graphic ? graphic->Height() : 0; }
+  // Loads a file with the picture class its extension names (.bmp, .jpg,
+  // .jpeg, .gif, .png, any case); throws EInvalidGraphic for another
+  // extension or bad data, leaving the picture as it was.
+  void LoadFromFile(const QString& fileName);
 
 private:
   std::unique_ptr<TGraphic> graphic;
