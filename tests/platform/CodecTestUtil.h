@@ -3,10 +3,36 @@
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <cstdint>
 
+#include "platform/vcl/Graphic.h"
+
 namespace ol::test {
+
+// A picture encoded by its own class into bytes.
+inline QByteArray save(const TGraphic& g) {
+  TMemoryStream m;
+  g.SaveToStream(m);
+  return m.data();
+}
+
+// Bytes decoded by a picture class.
+inline void load(TGraphic& g, const QByteArray& bytes) {
+  QBuffer b;
+  b.setData(bytes);
+  b.open(QIODevice::ReadOnly);
+  g.LoadFromStream(b);
+}
+
+// Bytes decoded by Qt's own reader of that format: an independent check.
+inline QImage qtDecode(const QByteArray& file, const char* format) {
+  QBuffer b;
+  b.setData(file);
+  b.open(QIODevice::ReadOnly);
+  return QImageReader(&b, format).read();
+}
 
 // A picture with what screen captures have: flat areas, hard edges, smooth
 // gradients, anti-aliased strokes and noise; with `alpha`, every alpha value.

@@ -17,26 +17,6 @@ using namespace ol::test;
 
 namespace {
 
-QByteArray save(const TGraphic& g) {
-  TMemoryStream m;
-  g.SaveToStream(m);
-  return m.data();
-}
-
-void load(TGraphic& g, const QByteArray& bytes) {
-  QBuffer b;
-  b.setData(bytes);
-  b.open(QIODevice::ReadOnly);
-  g.LoadFromStream(b);
-}
-
-QImage qtDecode(const QByteArray& file) {
-  QBuffer b;
-  b.setData(file);
-  b.open(QIODevice::ReadOnly);
-  return QImageReader(&b, "gif").read();
-}
-
 // ARGB32 with every fully transparent pixel made 0: what shows.
 QImage visible(const QImage& image) {
   QImage out = image.convertToFormat(QImage::Format_ARGB32);
@@ -217,7 +197,7 @@ TEST(GifImage, PicturesWithFewColoursSurviveExactly) {
     for (int y = 0; y < picture.height(); ++y)
       for (int x = 0; x < picture.width(); ++x)
         ASSERT_EQ(d.palette[size_t(d.indices[size_t(y * d.width + x)])], picture.pixel(x, y)) << x << "," << y;
-    EXPECT_TRUE(samePixels(qtDecode(file).convertToFormat(QImage::Format_RGB32), picture));
+    EXPECT_TRUE(samePixels(qtDecode(file, "gif").convertToFormat(QImage::Format_RGB32), picture));
   }
 }
 
@@ -242,7 +222,7 @@ TEST(GifImage, ManyColoursBecomeAPaletteThatKeepsFlatAreasExact) {
   EXPECT_GT(psnr(picture, got), 30.0);
   EXPECT_EQ(got.pixel(300, 55), qRgb(255, 255, 255)) << "white stays white";
   EXPECT_EQ(got.pixel(50, 80), qRgb(236, 233, 216)) << "a flat window colour stays exact";
-  EXPECT_TRUE(samePixels(qtDecode(file).convertToFormat(QImage::Format_RGB32), got));
+  EXPECT_TRUE(samePixels(qtDecode(file, "gif").convertToFormat(QImage::Format_RGB32), got));
   EXPECT_EQ(giflibDecode(file).palette.size(), 256u);
 }
 
@@ -272,7 +252,7 @@ TEST(GifImage, TransparentColourIsWrittenAsTheTransparentIndex) {
     const Decoded d = giflibDecode(file);
     ASSERT_TRUE(d.ok);
     ASSERT_NE(d.transparent, NO_TRANSPARENT_COLOR);
-    const QImage viaQt = qtDecode(file).convertToFormat(QImage::Format_ARGB32);
+    const QImage viaQt = qtDecode(file, "gif").convertToFormat(QImage::Format_ARGB32);
     TGIFImage back;
     load(back, file);
     EXPECT_TRUE(back.Transparent());
@@ -345,7 +325,7 @@ TEST(GifImage, TransparentIndexReadsAsAColourNoVisiblePixelHas) {
         EXPECT_EQ(p, palette[size_t(i % 2)]) << i;
       }
     }
-    EXPECT_TRUE(samePixels(visible(got), visible(qtDecode(file))));
+    EXPECT_TRUE(samePixels(visible(got), visible(qtDecode(file, "gif"))));
   }
 }
 

@@ -18,26 +18,6 @@ using namespace ol::test;
 
 namespace {
 
-QByteArray save(const TGraphic& g) {
-  TMemoryStream m;
-  g.SaveToStream(m);
-  return m.data();
-}
-
-void load(TGraphic& g, const QByteArray& bytes) {
-  QBuffer b;
-  b.setData(bytes);
-  b.open(QIODevice::ReadOnly);
-  g.LoadFromStream(b);
-}
-
-QImage qtDecode(const QByteArray& file) {
-  QBuffer b;
-  b.setData(file);
-  b.open(QIODevice::ReadOnly);
-  return QImageReader(&b, "jpeg").read();
-}
-
 // Peak signal-to-noise ratio of b against a, over R, G and B.
 double psnr(const QImage& a, const QImage& b) {
   const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
@@ -162,7 +142,7 @@ TEST(JpegImage, RoundTripThroughFilesReadsBackWithLibjpegAndQt) {
   ASSERT_TRUE(libjpegDecode(&file, &direct));
   EXPECT_TRUE(samePixels(back.ToImage(), direct)) << "same library, same settings: same pixels";
   EXPECT_GT(psnr(original, back.ToImage()), 30.0);
-  EXPECT_GT(psnr(qtDecode(file), back.ToImage()), 40.0);
+  EXPECT_GT(psnr(qtDecode(file, "jpeg"), back.ToImage()), 40.0);
 }
 
 TEST(JpegImage, SettingsShapeTheFile) {
@@ -175,7 +155,7 @@ TEST(JpegImage, SettingsShapeTheFile) {
     jpeg.SetCompressionQuality(q);
     const QByteArray file = save(jpeg);
     EXPECT_GT(file.size(), previous) << "quality " << q;
-    const double quality = psnr(original, qtDecode(file));
+    const double quality = psnr(original, qtDecode(file, "jpeg"));
     EXPECT_GT(quality, previousPsnr) << "quality " << q;
     previous = file.size();
     previousPsnr = quality;
@@ -208,7 +188,7 @@ TEST(JpegImage, SettingsShapeTheFile) {
     TJPEGImage back;
     load(back, file);
     EXPECT_GT(psnr(original, back.ToImage()), 30.0);
-    EXPECT_GT(psnr(original, qtDecode(file)), 30.0);
+    EXPECT_GT(psnr(original, qtDecode(file, "jpeg")), 30.0);
   }
   // Reading for speed still gives the picture.
   TJPEGImage quick;
@@ -257,7 +237,7 @@ TEST(JpegImage, ReadsGreyAndCmykFiles) {
       const QRgb p = jpeg.ToImage().pixel(20, 10);
       EXPECT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p));
     }
-    EXPECT_GT(psnr(qtDecode(file), jpeg.ToImage()), 35.0) << "Qt reads the same picture";
+    EXPECT_GT(psnr(qtDecode(file, "jpeg"), jpeg.ToImage()), 35.0) << "Qt reads the same picture";
   }
 }
 

@@ -49,19 +49,6 @@ protected:
   static void SetUpTestSuite() { RegisterChunk<TChunktsTa>(); }
 };
 
-QByteArray save(const TGraphic& g) {
-  TMemoryStream m;
-  g.SaveToStream(m);
-  return m.data();
-}
-
-void load(TGraphic& g, const QByteArray& bytes) {
-  QBuffer b;
-  b.setData(bytes);
-  b.open(QIODevice::ReadOnly);
-  g.LoadFromStream(b);
-}
-
 TChunktsTa* addTsTa(TPngImage& png, uint8_t kind, const QByteArray& payload) {
   auto* c = png.Chunks().Add<TChunktsTa>();
   c->kind = kind;
@@ -278,14 +265,6 @@ QImage visible(const QImage& image) {
   return out;
 }
 
-QImage qtDecode(const QByteArray& file) {
-  QBuffer b;
-  b.setData(file);
-  b.open(QIODevice::ReadOnly);
-  QImageReader reader(&b, "png");
-  return reader.read();
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ round trips
@@ -320,7 +299,7 @@ TEST_F(PngImageTest, RoundTripKeepsEveryPixelAndReadsBackWithLibpngAndQt) {
     QImage viaLibpng;
     ASSERT_TRUE(libpngDecodeBgra(file, viaLibpng));
     EXPECT_TRUE(samePixels(viaLibpng, original.convertToFormat(QImage::Format_ARGB32)));
-    const QImage viaQt = qtDecode(file).convertToFormat(QImage::Format_ARGB32);
+    const QImage viaQt = qtDecode(file, "png").convertToFormat(QImage::Format_ARGB32);
     EXPECT_TRUE(samePixels(viaQt, original.convertToFormat(QImage::Format_ARGB32)));
   }
 }
@@ -454,7 +433,7 @@ TEST_F(PngImageTest, AnnotationChunkNamesStayAndPngcheckReadsUpToThem) {
 
   QImage viaLibpng;
   EXPECT_TRUE(libpngDecodeBgra(file, viaLibpng));
-  EXPECT_FALSE(qtDecode(file).isNull());
+  EXPECT_FALSE(qtDecode(file, "png").isNull());
 }
 
 TEST_F(PngImageTest, CompressedTextIsDeflatedEvenWhenEmptyAndKeepsLatin1) {
@@ -688,7 +667,7 @@ TEST_F(PngImageTest, ReadsEveryColourTypeDepthAndInterlace) {
         EXPECT_EQ(png.TransparentColor(), c.key);
       }
       // Qt may give fully transparent pixels another colour; only what shows must agree.
-      EXPECT_TRUE(samePixels(visible(got), visible(qtDecode(file))));
+      EXPECT_TRUE(samePixels(visible(got), visible(qtDecode(file, "png"))));
     }
   }
 }
