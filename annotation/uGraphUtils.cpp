@@ -1,0 +1,749 @@
+#include "annotation/uGraphUtils.h"
+
+#include "core/uAssert.h"
+#include "platform/ui/Seams.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextDocument>
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+TBitmap* pWorkBitmap = nullptr;
+
+namespace {
+
+constexpr const char* kUnit = "uGraphUtils";
+
+BLENDFUNCTION constantAlpha(int alpha) {
+  return BLENDFUNCTION{AC_SRC_OVER, 0, static_cast<BYTE>(std::clamp(alpha, 0, 255)), 0};
+}
+
+void showResizeError() {
+  MessageBox(nullptr, QStringLiteral("Error creating resized image. Out of resources."), QStringLiteral("Error"),
+             MB_ICONERROR | MB_TOPMOST);
+}
+
+bool isKey(const uchar* p) {
+  return p[0] == (clDrawingKey >> 16 & 0xFF) && p[1] == (clDrawingKey >> 8 & 0xFF) && p[2] == (clDrawingKey & 0xFF);
+}
+
+// A device-format bitmap of the given size.
+std::unique_ptr<TBitmap> deviceBitmap(int width, int height) {
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetSize(width, height);
+  return bitmap;
+}
+
+} // namespace
+
+void createWorkBitmap() {
+  freeWorkBitmap();
+  pWorkBitmap = new TBitmap; // device format, empty until the first fill
+}
+
+void freeWorkBitmap() {
+  delete pWorkBitmap;
+  pWorkBitmap = nullptr;
+}
+
+void fillRectAlpha(TCanvas* dest, int alpha, TRect r, TColor fillColor, bool frame, TColor frameColor) {
+  if (!dest) return;
+  const int w = r.Right - r.Left + 1, h = r.Bottom - r.Top + 1;
+  if (!pWorkBitmap) createWorkBitmap();
+  if (pWorkBitmap->Width() < w || pWorkBitmap->Height() < h) {
+    pWorkBitmap->SetHeight(0);
+    pWorkBitmap->SetWidth(w);
+    pWorkBitmap->SetHeight(h);
+  }
+  TCanvas* work = pWorkBitmap->Canvas();
+  work->Brush->SetColor(fillColor);
+  work->FillRect(TRect(0, 0, w, h));
+  if (frame) {
+    work->Brush->SetColor(frameColor);
+    work->FrameRect(TRect(0, 0, std::abs(w), std::abs(h)));
+  }
+  AlphaBlend(dest->Handle(), r.Left, r.Top, w, h, work->Handle(), 0, 0, w, h, constantAlpha(alpha));
+}
+
+void drawTranslucentRect(TCanvas* dest, TCanvas* source, int alpha, TRect r, TColor fillColor, bool frame,
+                         TColor frameColor) {
+  if (!dest || !source || r.Right - r.Left < 0 || r.Bottom - r.Top < 0) return;
+  BitBlt(dest->Handle(), r.Left, r.Top, r.Right - r.Left + 1, r.Bottom - r.Top + 1, source->Handle(), r.Left, r.Top,
+         SRCCOPY);
+  fillRectAlpha(dest, alpha, r, fillColor, frame, frameColor);
+}
+
+void tintRegion(TCanvas* dest, TCanvas* source, int alpha, HRGN hRgn, TColor innerColor, bool elliptic,
+                TColor outerColor) {
+  // clang-format off
+  OL_ASSERT(hRgn!=NULL, kUnit);
+  // clang-format on
+  TRect box;
+  GetRgnBox(hRgn, &box);
+  const int w = box.Right - box.Left, h = box.Bottom - box.Top;
+  if (w <= 0 || h <= 0 || !dest || !source) return;
+
+  TBitmap picture;
+  picture.SetSize(w, h);
+  BitBlt(picture.Canvas()->Handle(), 0, 0, w, h, source->Handle(), box.Left, box.Top, SRCCOPY);
+
+  TBitmap overlay;
+  overlay.SetSize(w, h);
+  TCanvas* o = overlay.Canvas();
+  if (elliptic) {
+    o->Brush->SetColor(outerColor);
+    o->FillRect(TRect(0, 0, w, h));
+    HRGN ellipse = CreateEllipticRgn(1, 1, w, h);
+    SelectClipRgn(o->Handle(), ellipse);
+    o->Brush->SetColor(innerColor);
+    o->FillRect(TRect(0, 0, w, h));
+    SelectClipRgn(o->Handle(), nullptr);
+    DeleteObject(ellipse);
+  } else {
+    o->Brush->SetColor(innerColor);
+    o->FillRect(TRect(0, 0, w, h));
+  }
+  AlphaBlend(picture.Canvas()->Handle(), 0, 0, w, h, o->Handle(), 0, 0, w, h, constantAlpha(alpha));
+
+  HDC target = dest->Handle();
+  SelectClipRgn(target, hRgn);
+  BitBlt(target, box.Left, box.Top, w, h, picture.Canvas()->Handle(), 0, 0, SRCCOPY);
+  SelectClipRgn(target, nullptr);
+}
+
+void tintEllipse(TCanvas* dest, TCanvas* source, int alpha, TRect r, TColor innerColor, bool elliptic,
+                 TColor outerColor) {
+  HRGN region = CreateEllipticRgn(r.Left, r.Top, r.Right, r.Bottom);
+  try {
+    tintRegion(dest, source, alpha, region, innerColor, elliptic, outerColor);
+  } catch (...) {
+    DeleteObject(region);
+    throw;
+  }
+  DeleteObject(region);
+}
+
+void blendRegion(TCanvas* dest, TCanvas* source, HRGN hRgn, bool plainCopy) {
+  // clang-format off
+  OL_ASSERT(hRgn!=0, kUnit);
+  // clang-format on
+  if (!dest || !source) return;
+  TRect box;
+  GetRgnBox(hRgn, &box);
+  const int w = box.Right - box.Left, h = box.Bottom - box.Top;
+  HDC target = dest->Handle();
+  if (plainCopy) {
+    SelectClipRgn(target, hRgn);
+    BitBlt(target, box.Left, box.Top, w, h, source->Handle(), box.Left, box.Top, SRCCOPY);
+    SelectClipRgn(target, nullptr);
+    return;
+  }
+  if (w <= 0 || h <= 0) return;
+
+  TBitmap copy;
+  copy.SetSize(w, h);
+  BitBlt(copy.Canvas()->Handle(), 0, 0, w, h, source->Handle(), box.Left, box.Top, SRCCOPY);
+  dest->Pen->SetStyle(psDot);
+  dest->Pen->SetColor(clBlack);
+  dest->Pen->SetWidth(1);
+  dest->Brush->SetStyle(bsSolid);
+  dest->Brush->SetColor(clWhite); // the gaps of the dotted pen show white
+
+  const DWORD size = GetRegionData(hRgn, 0, nullptr);
+  if (size == 0) return;
+  std::vector<std::byte> buffer(size);
+  auto* data = reinterpret_cast<RGNDATA*>(buffer.data());
+  if (GetRegionData(hRgn, size, data) == 0) return;
+  const auto* rects = reinterpret_cast<const TRect*>(data->Buffer);
+  for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+    const TRect& r = rects[i];
+    dest->MoveTo(r.Left - 1, r.Top - 1);
+    dest->LineTo(r.Right, r.Top - 1);
+    dest->LineTo(r.Right, r.Bottom);
+    dest->LineTo(r.Left - 1, r.Bottom);
+    dest->LineTo(r.Left - 1, r.Top - 1);
+  }
+
+  // Copying the picture back inside the region wipes the outline parts that
+  // fall inside it, so only the outer border stays.
+  target = dest->Handle();
+  SelectClipRgn(target, hRgn);
+  BitBlt(target, box.Left, box.Top, w, h, copy.Canvas()->Handle(), 0, 0, SRCCOPY);
+  copy.Canvas()->Brush->SetColor(clWhite);
+  copy.Canvas()->FillRect(TRect(0, 0, w, h));
+  AlphaBlend(target, box.Left, box.Top, w, h, copy.Canvas()->Handle(), 0, 0, w, h, constantAlpha(140));
+  SelectClipRgn(target, nullptr);
+}
+
+void drawXorRect(TCanvas* canvas, TPenStyle style, TRect& r) {
+  canvas->Pen->SetStyle(style);
+  canvas->Pen->SetMode(pmXor);
+  canvas->Pen->SetColor(clBlack);
+  canvas->Brush->SetColor(clWhite);
+  normalizeRect(r);
+  canvas->MoveTo(r.Left, r.Top);
+  canvas->LineTo(r.Right, r.Top);
+  canvas->LineTo(r.Right, r.Bottom);
+  canvas->LineTo(r.Left, r.Bottom);
+  canvas->LineTo(r.Left, r.Top);
+  canvas->Pen->SetStyle(psSolid);
+  canvas->Pen->SetMode(pmCopy);
+}
+
+void drawXorLine(TCanvas* canvas, TRect line) {
+  canvas->Pen->SetMode(pmXor);
+  canvas->Pen->SetStyle(psDot);
+  canvas->Pen->SetColor(clBlack);
+  canvas->Pen->SetWidth(1);
+  canvas->MoveTo(line.Left, line.Top);
+  canvas->LineTo(line.Right, line.Bottom);
+  canvas->Pen->SetMode(pmCopy);
+}
+
+HRGN copyRegion(HRGN hRgn) {
+  if (!hRgn) return nullptr;
+  HRGN copy = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(copy, hRgn, nullptr, RGN_COPY);
+  return copy;
+}
+
+bool isRectInRegion(TRect area, TRect probe) {
+  HRGN region = CreateRectRgnIndirect(&area);
+  const bool inside = RectInRegion(region, &probe);
+  DeleteObject(region);
+  return inside;
+}
+
+void normalizeRect(TRect& r) {
+  if (r.Left > r.Right) std::swap(r.Left, r.Right);
+  if (r.Top > r.Bottom) std::swap(r.Top, r.Bottom);
+}
+
+void snapToAxisOrDiagonal(TPoint& p, bool forceDiagonal, TPoint origin) {
+  const int dx = p.x - origin.x, dy = p.y - origin.y;
+  if (std::abs(dx) > std::abs(dy)) {
+    const bool nearlyDiagonal = dy != 0 && std::abs(dx / dy) < 2;
+    if (nearlyDiagonal || forceDiagonal)
+      p.y = p.y > origin.y ? origin.y + std::abs(dx) : origin.y - std::abs(dx);
+    else
+      p.y = origin.y;
+  } else {
+    const bool nearlyDiagonal = dx != 0 && std::abs(dy / dx) < 2;
+    if (nearlyDiagonal || forceDiagonal)
+      p.x = p.x > origin.x ? origin.x + std::abs(dy) : origin.x - std::abs(dy);
+    else
+      p.x = origin.x;
+  }
+}
+
+TPoint rotatePoint(TPoint p, float cosine, float sine) {
+  // Extended precision, as the expressions were evaluated originally.
+  const long double c = cosine, s = sine;
+  return TPoint(static_cast<int>(std::trunc(p.x * c - p.y * s + 0.5L)),
+                static_cast<int>(std::trunc(p.x * s + p.y * c + 0.5L)));
+}
+
+long double pointDistance(TPoint a, TPoint b) {
+  // 64-bit squares: 32-bit ones overflow beyond about 46,000 pixels.
+  const int64_t dx = int64_t(a.x) - b.x, dy = int64_t(a.y) - b.y;
+  return std::sqrt(static_cast<long double>(dx * dx + dy * dy));
+}
+
+TPoint nearestSideMidpoint(TPoint p, TRect r) {
+  const TPoint candidates[4] = {
+      {r.Left + (r.Right - r.Left) / 2, r.Top},
+      {r.Right, r.Top + (r.Bottom - r.Top) / 2},
+      {r.Left + (r.Right - r.Left) / 2, r.Bottom},
+      {r.Left, r.Top + (r.Bottom - r.Top) / 2},
+  };
+  const auto strictlyInside = [](TPoint q, const TRect& box) {
+    return box.Left < q.x && q.x < box.Right && box.Top < q.y && q.y < box.Bottom;
+  };
+  // A candidate is skipped when the straight way to it would cross r.
+  const auto crosses = [&](TPoint c) {
+    TRect k(p.x, p.y, c.x, c.y);
+    normalizeRect(k);
+    for (TPoint corner :
+         {TPoint(r.Left, r.Top), TPoint(r.Right, r.Top), TPoint(r.Right, r.Bottom), TPoint(r.Left, r.Bottom)})
+      if (strictlyInside(corner, k)) return true;
+    for (TPoint corner :
+         {TPoint(k.Left, k.Top), TPoint(k.Right, k.Top), TPoint(k.Right, k.Bottom), TPoint(k.Left, k.Bottom)})
+      if (strictlyInside(corner, r)) return true;
+    return false;
+  };
+  constexpr float kNone = 1000000.0f;
+  float best = kNone;
+  int bestIndex = 0;
+  for (int pass = 0; pass < 2 && best == kNone; ++pass) {
+    for (int i = 0; i < 4; ++i) {
+      if (pass == 0 && crosses(candidates[i])) continue;
+      const float d = static_cast<float>(pointDistance(p, candidates[i]));
+      if (d < best) best = d, bestIndex = i;
+    }
+  }
+  return candidates[bestIndex];
+}
+
+namespace {
+// Per channel of the three low bytes: trunc(a·f) + trunc(b·(1 − f)), each
+// channel clamped to 0..255 so channels never spill into each other.
+TColor mixColors(TColor a, TColor b, float f) {
+  TColor out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+    const int v = static_cast<int>(std::trunc(ca * f)) + static_cast<int>(std::trunc(cb * (1.0f - f)));
+    out |= std::clamp(v, 0, 255) << shift;
+  }
+  return out;
+}
+} // namespace
+
+void drawLineAntialiased(TCanvas* canvas, int x1, int y1, int x2, int y2, TColor color, bool plain) {
+  if (plain) {
+    canvas->Pen->SetColor(color);
+    canvas->MoveTo(x1, y1);
+    canvas->LineTo(x2, y2);
+    return;
+  }
+  color = ColorToRGB(color);
+  const auto blend = [&](int x, int y, bool colorFirst, float f) {
+    const TColor old = canvas->Pixels(x, y);
+    if (old == clNone) return; // off the canvas
+    canvas->SetPixels(x, y, colorFirst ? mixColors(color, old, f) : mixColors(old, color, f));
+  };
+  canvas->SetPixels(x1, y1, color);
+  const int dx = x2 - x1, dy = y2 - y1;
+  // floor, not truncation: a coordinate between -1 and 0 belongs to row -1.
+  if (std::abs(dx) > std::abs(dy)) {
+    TPoint s(x1, y1), e(x2, y2);
+    if (dx < 0) std::swap(s, e);
+    const float g = static_cast<float>(e.y - s.y) / static_cast<float>(e.x - s.x);
+    float y = s.y + g;
+    for (int x = s.x + 1; x < e.x; ++x, y += g) {
+      const int i = static_cast<int>(std::floor(y));
+      const float f = y - i;
+      blend(x, i, false, f);
+      blend(x, i + 1, true, f);
+    }
+  } else if (dy != 0) {
+    TPoint s(x1, y1), e(x2, y2);
+    if (dy < 0) std::swap(s, e);
+    const float g = static_cast<float>(e.x - s.x) / static_cast<float>(e.y - s.y);
+    float x = s.x + g;
+    for (int y = s.y + 1; y < e.y; ++y, x += g) {
+      const int i = static_cast<int>(std::floor(x));
+      const float f = x - i;
+      blend(i, y, false, f);
+      blend(i + 1, y, true, f);
+    }
+  }
+  canvas->SetPixels(x1, y1, color);
+  canvas->SetPixels(x2, y2, color);
+}
+
+TRect richTextFormatRect(TRect r, int pixelsPerInch) {
+  const int ppi = pixelsPerInch > 0 ? pixelsPerInch : 96;
+  return TRect((r.Left + 1) * 1440 / ppi, r.Top * 1440 / ppi, (r.Right - 1) * 1440 / ppi, r.Bottom * 1440 / ppi);
+}
+
+void paintRichText(QTextDocument* edit, TCanvas* canvas, TRect r) {
+  if (!edit || !canvas || !canvas->Surface() || canvas->Surface()->isNull()) return;
+  HDC dc = canvas->Handle();
+  const int ppi = GetDeviceCaps(dc, LOGPIXELSY);
+  const TRect twips = richTextFormatRect(r, ppi);
+  // Back to the canvas's pixels: the rectangle the control formats into.
+  const QRect area(QPoint(twips.Left * ppi / 1440, twips.Top * ppi / 1440),
+                   QPoint(twips.Right * ppi / 1440 - 1, twips.Bottom * ppi / 1440 - 1));
+  if (area.width() <= 0 || area.height() <= 0) return;
+
+  canvas->Lock();
+  const qreal margin = edit->documentMargin(), textWidth = edit->textWidth();
+  edit->setDocumentMargin(0);
+  edit->setTextWidth(area.width());
+  {
+    QPainter painter(canvas->Surface());
+    QRegion clip(area);
+    if (dc->clip) clip &= *dc->clip;
+    painter.setClipRegion(clip);
+    painter.translate(area.topLeft());
+    edit->drawContents(&painter, QRectF(0, 0, area.width(), area.height()));
+  }
+  if (textWidth != area.width()) edit->setTextWidth(textWidth);
+  if (margin != 0) edit->setDocumentMargin(margin);
+  canvas->Unlock();
+}
+
+TRect drawDrawing(TCanvas* canvas, TDrawing& drawing, bool drawAll, int dx, int dy) {
+  constexpr TPoint kStart(-10000, -10000);
+  TPoint current = kStart, previous = kStart;
+  int halfWidth = 0;
+  int lastKind = 0;
+  const size_t count = drawing.vInks.size();
+  for (size_t k = 0; k < count; ++k) {
+    const TInk& ink = drawing.vInks[k];
+    const TPoint start = ink.vPoints.empty() ? TPoint(-1, -1) : TPoint(ink.vPoints[0].x, ink.vPoints[0].y);
+    current = previous = start;
+    lastKind = ink.nKind;
+    halfWidth = static_cast<int>(std::trunc(ink.nWidth * 0.5 + 0.5));
+    canvas->Pen->SetWidth(ink.nWidth);
+    canvas->Pen->SetColor(ink.color);
+    const bool grows = ink.nKind != 2 && k + 1 == count; // only the newest stroke enlarges the bounds
+    for (const TShortPoint& sp : ink.vPoints) {
+      const TPoint q(sp.x, sp.y);
+      if (grows) {
+        TRect& b = drawing.rect;
+        b.Left = std::min(b.Left, q.x - halfWidth);
+        b.Top = std::min(b.Top, q.y - halfWidth);
+        b.Right = std::max(b.Right, q.x + halfWidth);
+        b.Bottom = std::max(b.Bottom, q.y + halfWidth);
+      }
+      if (drawAll) {
+        canvas->MoveTo(current.x + dx, current.y + dy);
+        canvas->LineTo(q.x + dx, q.y + dy);
+      }
+      previous = current;
+      current = q;
+    }
+  }
+  if (!drawAll) {
+    canvas->MoveTo(previous.x + dx, previous.y + dy);
+    canvas->LineTo(current.x + dx, current.y + dy);
+    if (current != kStart && previous != kStart && lastKind == 2)
+      trimDrawingBounds(canvas, drawing.rect, halfWidth,
+                        TShortPoint{static_cast<int16_t>(current.x), static_cast<int16_t>(current.y)},
+                        TShortPoint{static_cast<int16_t>(previous.x), static_cast<int16_t>(previous.y)});
+  }
+  return drawing.rect;
+}
+
+void offsetDrawing(TPoint offset, TDrawing& drawing) {
+  for (TInk& ink : drawing.vInks)
+    for (TShortPoint& p : ink.vPoints) {
+      p.x = static_cast<int16_t>(p.x - offset.x);
+      p.y = static_cast<int16_t>(p.y - offset.y);
+    }
+}
+
+namespace {
+
+// Whether row y holds anything but the key colour between columns x0 and x1.
+bool rowHasInk(const QImage& image, int bpp, int y, int x0, int x1) {
+  if (y < 0 || y >= image.height()) return false;
+  x0 = std::max(x0, 0), x1 = std::min(x1, image.width());
+  const uchar* p = image.constScanLine(y) + x0 * bpp;
+  for (int x = x0; x < x1; ++x, p += bpp)
+    if (!isKey(p)) return true;
+  return false;
+}
+
+// The outermost column of [c0, c1) holding ink between rows y0 and y1,
+// scanning bands of `band` columns from the side inward (`fromRight` starts
+// at c1). -1 when there is none.
+int outermostInkColumn(const QImage& image, int bpp, int c0, int c1, int y0, int y1, int band, bool fromRight) {
+  const int rows0 = std::max(y0, 0), rows1 = std::min(y1, image.height());
+  const int cols0 = std::max(c0, 0), cols1 = std::min(c1, image.width());
+  std::vector<char> inked(static_cast<size_t>(band));
+  for (int depth = 0; depth < c1 - c0; depth += band) {
+    const int b0 = fromRight ? std::max(c0, c1 - depth - band) : c0 + depth;
+    const int b1 = fromRight ? c1 - depth : std::min(c1, c0 + depth + band);
+    std::fill(inked.begin(), inked.end(), 0);
+    const int s0 = std::max(b0, cols0), s1 = std::min(b1, cols1);
+    for (int y = rows0; y < rows1 && s0 < s1; ++y) {
+      const uchar* p = image.constScanLine(y) + s0 * bpp;
+      for (int x = s0; x < s1; ++x, p += bpp)
+        if (!isKey(p)) inked[static_cast<size_t>(x - b0)] = 1;
+    }
+    if (fromRight) {
+      for (int x = b1 - 1; x >= b0; --x)
+        if (inked[static_cast<size_t>(x - b0)]) return x;
+    } else {
+      for (int x = b0; x < b1; ++x)
+        if (inked[static_cast<size_t>(x - b0)]) return x;
+    }
+  }
+  return -1;
+}
+
+} // namespace
+
+void trimDrawingBounds(TCanvas* canvas, TRect& bounds, int halfWidth, TShortPoint a, TShortPoint b) {
+  const QImage* surface = canvas ? canvas->Surface() : nullptr;
+  const int bpp = surface ? ol::gdi::bytesPerPixel(*surface) : 0;
+  if (!bpp) {
+    bounds = TRect(0, 0, 0, 0);
+    return;
+  }
+  const QImage& image = *surface;
+  halfWidth = std::max(halfWidth, 1); // a half width of 0 would never narrow the bands
+  const int band = 2 * halfWidth;
+  const TRect seg(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+  const auto nearRow = [&](int side) { return seg.Top - halfWidth <= side && side <= seg.Bottom + halfWidth; };
+  const auto nearColumn = [&](int side) { return seg.Left - halfWidth <= side && side <= seg.Right + halfWidth; };
+
+  // Only the rows and columns of the rectangle itself are examined.
+  if (nearRow(bounds.Top)) {
+    int y = bounds.Top;
+    while (y < bounds.Bottom && !rowHasInk(image, bpp, y, bounds.Left, bounds.Right))
+      ++y;
+    bounds.Top = y < bounds.Bottom ? y : bounds.Bottom;
+  }
+  if (nearColumn(bounds.Right)) {
+    const int x = outermostInkColumn(image, bpp, bounds.Left, bounds.Right, bounds.Top, bounds.Bottom, band, true);
+    bounds.Right = x >= 0 ? x + 1 : bounds.Left;
+  }
+  if (nearRow(bounds.Bottom)) {
+    int y = bounds.Bottom - 1;
+    while (y >= bounds.Top && !rowHasInk(image, bpp, y, bounds.Left, bounds.Right))
+      --y;
+    bounds.Bottom = y >= bounds.Top ? y + 1 : bounds.Top;
+  }
+  if (nearColumn(bounds.Left)) {
+    const int x = outermostInkColumn(image, bpp, bounds.Left, bounds.Right, bounds.Top, bounds.Bottom, band, false);
+    bounds.Left = x >= 0 ? x : bounds.Right;
+  }
+}
+
+namespace {
+
+// Grey level trunc(0.3·r + 0.59·g + 0.11·b) as the original evaluated it: the
+// double constants in 80-bit extended arithmetic, which makes white 254. The
+// double sum decides unless it lies within 1e-9 of a whole number, where the
+// extended sum is worked out.
+struct GreyTables {
+  double r[256], g[256], b[256];
+  long double lr[256], lg[256], lb[256];
+  GreyTables() {
+    for (int i = 0; i < 256; ++i) {
+      lr[i] = static_cast<long double>(0.3) * i;
+      lg[i] = static_cast<long double>(0.59) * i;
+      lb[i] = static_cast<long double>(0.11) * i;
+      r[i] = 0.3 * i, g[i] = 0.59 * i, b[i] = 0.11 * i;
+    }
+  }
+  uchar grey(int cr, int cg, int cb) const {
+    const double s = r[cr] + g[cg] + b[cb];
+    const double whole = std::floor(s);
+    if (s - whole > 1e-9 && whole + 1 - s > 1e-9) return static_cast<uchar>(whole);
+    const long double e = (lr[cr] + lg[cg]) + lb[cb];
+    return static_cast<uchar>(std::trunc(e));
+  }
+};
+
+const GreyTables& greyTables() {
+  static const GreyTables tables;
+  return tables;
+}
+
+// 32- or 24-bit pixels of a bitmap, for the effects.
+struct Pixels {
+  QImage* image;
+  int bpp;
+  explicit Pixels(TBitmap* bitmap) : image(&bitmap->Image()), bpp(ol::gdi::bytesPerPixel(*image)) {}
+};
+
+} // namespace
+
+void makeGrayscale(TBitmap* bitmap) {
+  if (!bitmap || bitmap->Empty()) return;
+  Pixels px(bitmap);
+  if (!px.bpp) return;
+  const GreyTables& t = greyTables();
+  QImage& image = *px.image;
+  for (int y = 0; y < image.height(); ++y) {
+    uchar* p = image.scanLine(y);
+    for (int x = 0; x < image.width(); ++x, p += px.bpp) {
+      const uchar g = t.grey(p[2], p[1], p[0]);
+      p[0] = p[1] = p[2] = g;
+      if (px.bpp == 4) p[3] = 0;
+    }
+  }
+  // The fourth byte is no alpha any more.
+  if (image.format() == QImage::Format_ARGB32) image.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
+void invertColors(TBitmap* bitmap) {
+  if (!bitmap || bitmap->Empty()) return;
+  Pixels px(bitmap);
+  if (!px.bpp) return;
+  QImage& image = *px.image;
+  for (int y = 0; y < image.height(); ++y) {
+    uchar* p = image.scanLine(y);
+    if (px.bpp == 4) {
+      auto* q = reinterpret_cast<uint32_t*>(p);
+      for (int x = 0; x < image.width(); ++x)
+        q[x] = (~q[x] & 0x00FFFFFFu) | 0xFF000000u;
+    } else {
+      for (int i = 0; i < image.width() * 3; ++i)
+        p[i] = static_cast<uchar>(255 - p[i]);
+    }
+  }
+}
+
+std::unique_ptr<TBitmap> drawRegionGlow(TBitmap* source, HRGN hRgn, TColor color, int width) {
+  if (!source || !hRgn) return nullptr;
+  HRGN outside = nullptr;
+  try {
+    TRect box;
+    GetRgnBox(hRgn, &box);
+    // "Outside" reaches width pixels past the glow bitmap on every side, so
+    // its own outer edge never glows and a region anywhere on a tall page
+    // glows alike.
+    const int reach = 2 * std::max(width, 0) + 1;
+    outside = CreateRectRgn(box.Left - reach, box.Top - reach, box.Right + reach, box.Bottom + reach);
+    CombineRgn(outside, outside, hRgn, RGN_DIFF);
+    OffsetRgn(outside, width - box.Left, width - box.Top);
+
+    const int w = box.Right - box.Left + 2 * width, h = box.Bottom - box.Top + 2 * width;
+    auto a = deviceBitmap(w, h);
+    auto b = deviceBitmap(w, h);
+    BitBlt(a->Canvas()->Handle(), 0, 0, w, h, source->Canvas()->Handle(), box.Left - width, box.Top - width, SRCCOPY);
+    BitBlt(b->Canvas()->Handle(), 0, 0, w, h, a->Canvas()->Handle(), 0, 0, SRCCOPY);
+
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(color)));
+    HDC ha = a->Canvas()->Handle(), hb = b->Canvas()->Handle();
+    // A and B differ only where A has been painted so far: B is blended only
+    // there (elsewhere the blend of a pixel with itself gives it back).
+    QRegion painted;
+    for (int i = 0; i < width; ++i) {
+      FrameRgn(ha, outside, brush, i, i);
+      painted |= ol::gdi::frameRegion(ol::gdi::regionOf(outside), i, i);
+      HRGN clip = ol::gdi::newRegion(painted);
+      SelectClipRgn(hb, clip);
+      DeleteObject(clip);
+      const int alpha = static_cast<int>(std::trunc((width - i) * 1.5 + 2.0));
+      AlphaBlend(hb, 0, 0, w, h, ha, 0, 0, w, h, constantAlpha(alpha));
+    }
+    SelectClipRgn(hb, nullptr);
+    DeleteObject(brush);
+    DeleteObject(outside);
+    return b;
+  } catch (...) {
+    DeleteObject(outside);
+    return nullptr;
+  }
+}
+
+void interlaceBitmap(TBitmap* bitmap) {
+  // The same as blending, at alpha 64, a bitmap of 0xC0C0C0 with black lines
+  // on the even rows over the picture; worked out row by row.
+  if (!bitmap || bitmap->Empty()) return;
+  Pixels px(bitmap);
+  if (!px.bpp) return;
+  constexpr unsigned a = 64;
+  QImage& image = *px.image;
+  for (int y = 0; y < image.height(); ++y) {
+    const unsigned c = (y % 2 == 0) ? 0 : 0xC0;
+    uchar* p = image.scanLine(y);
+    for (int x = 0; x < image.width(); ++x, p += px.bpp) {
+      for (int k = 0; k < 3; ++k)
+        p[k] = ol::gdi::blendChannel(c, p[k], a);
+      if (px.bpp == 4) p[3] = ol::gdi::blendChannel(255, p[3], a);
+    }
+  }
+}
+
+std::unique_ptr<TBitmap> createFittedBitmap(TBitmap* source, int width, int height) {
+  try {
+    auto bitmap = deviceBitmap(width, height);
+    TCanvas* canvas = bitmap->Canvas();
+    canvas->Brush->SetColor(clWhite);
+    canvas->FillRect(TRect(0, 0, width, height));
+    int64_t w = width, h = height;
+    const int64_t sw = source ? source->Width() : 0, sh = source ? source->Height() : 0;
+    if (sw > 0 && sh > 0) {
+      if (sw > sh) {
+        w = width, h = width * sh / sw;
+        if (height < h) h = height, w = height * sw / sh;
+      } else {
+        h = height, w = height * sw / sh;
+        if (width < w) w = width, h = width * sh / sw;
+      }
+      HDC dc = canvas->Handle();
+      SetStretchBltMode(dc, HALFTONE);
+      StretchBlt(dc, static_cast<int>((width - w) / 2), static_cast<int>((height - h) / 2), static_cast<int>(w),
+                 static_cast<int>(h), source->Canvas()->Handle(), 0, 0, static_cast<int>(sw), static_cast<int>(sh),
+                 SRCCOPY);
+    }
+    return bitmap;
+  } catch (...) {
+    showResizeError();
+    return nullptr;
+  }
+}
+
+std::unique_ptr<TBitmap> createResizedBitmap(TBitmap* source, int width, int height) {
+  try {
+    auto bitmap = deviceBitmap(width, height);
+    if (source && !source->Empty()) {
+      HDC dc = bitmap->Canvas()->Handle();
+      SetStretchBltMode(dc, HALFTONE);
+      StretchBlt(dc, 0, 0, width, height, source->Canvas()->Handle(), 0, 0, source->Width(), source->Height(), SRCCOPY);
+    }
+    return bitmap;
+  } catch (...) {
+    showResizeError();
+    return nullptr;
+  }
+}
+
+void resizeBitmap(TBitmap* bitmap, int width, int height) {
+  if (!bitmap) return;
+  try {
+    auto copy = deviceBitmap(bitmap->Width(), bitmap->Height());
+    copy->Canvas()->Draw(0, 0, bitmap);
+    std::unique_ptr<TBitmap> resized = createResizedBitmap(copy.get(), width, height);
+    if (resized) bitmap->Assign(resized.get());
+  } catch (...) {
+    // The bitmap stays as it was.
+  }
+}
+
+void applyTransparentColor(TBitmap* bitmap, uint32_t key, uint32_t replacement) {
+  if (!bitmap) return;
+  bitmap->SetPixelFormat(pf32bit);
+  if (bitmap->Empty()) return;
+  QImage& image = bitmap->Image();
+  // In an opaque 32-bit bitmap the fourth byte carries no alpha (GDI leaves
+  // 0 there); it is compared as 0.
+  const bool opaque = image.format() != QImage::Format_ARGB32;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* p = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const uint32_t v = opaque ? (p[x] & 0x00FFFFFFu) : p[x];
+      if ((key == 0 && v == 0) || (key != 0 && (v & 0x00FFFFFFu) == key))
+        p[x] = replacement;
+      else
+        p[x] = v | 0xFF000000u;
+    }
+  }
+  image.reinterpretAsFormat(QImage::Format_ARGB32);
+}
+
+void makeDisabledImageList(TImageList* source, TImageList* target) {
+  if (!source || !target) return;
+  target->Clear();
+  target->SetSize(source->Width(), source->Height());
+  const int count = source->Count(), w = source->Width(), h = source->Height();
+  if (count <= 0 || w <= 0 || h <= 0) return;
+  try {
+    TBitmap strip;
+    strip.SetPixelFormat(pf32bit);
+    strip.SetSize(count * w, h);
+    for (int i = 0; i < count; ++i)
+      source->Draw(strip.Canvas(), i * w, 0, i);
+    makeGrayscale(&strip);
+    fillRectAlpha(strip.Canvas(), 70, TRect(0, 0, count * w - 1, h - 1), clWhite, false, clWhite);
+    for (int i = 0; i < count; ++i) {
+      TBitmap cell;
+      cell.SetPixelFormat(pf24bit);
+      cell.SetSize(w, h);
+      BitBlt(cell.Canvas()->Handle(), 0, 0, w, h, strip.Canvas()->Handle(), i * w, 0, SRCCOPY);
+      target->Add(&cell, nullptr);
+    }
+  } catch (...) {
+    // A failure ends the list where it got to.
+  }
+}

@@ -1,0 +1,298 @@
+// VCL graphics: colours, the bitmap's formats and sizes, the canvas and the
+// picture holders.
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/ImgList.h"
+
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A picture of another kind, as the codecs are: pixels only through ToImage.
+class ForeignGraphic : public TGraphic {
+public:
+  explicit ForeignGraphic(QImage i) : image(std::move(i)) {}
+  int Width() const override { return image.width(); }
+  int Height() const override { return image.height(); }
+  void LoadFromStream(TStream&) override {}
+  void SaveToStream(TStream&) const override {}
+  QImage ToImage() const override { return image; }
+  void AssignImage(const QImage& i) override { image = i; }
+  TColor TransparentColor() const override { return key; }
+  QImage image;
+  TColor key = clNone;
+};
+
+uint32_t pixel32(TBitmap& bitmap, int x, int y) { return static_cast<const uint32_t*>(bitmap.ScanLine(y))[x]; }
+
+TEST(Colors, SystemColoursComeFromTheFusionPaletteAndRedSwapsWithBlue) {
+  std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+  const QPalette palette = fusion->standardPalette();
+  EXPECT_EQ(ol::vcl::colorToQRgb(clBtnFace), palette.color(QPalette::Button).rgb());
+  EXPECT_EQ(ol::vcl::colorToQRgb(clWindow), palette.color(QPalette::Base).rgb());
+  EXPECT_EQ(ol::vcl::colorToQRgb(clHighlight), palette.color(QPalette::Highlight).rgb());
+  EXPECT_EQ(ColorToRGB(clRed), clRed);
+  EXPECT_EQ(ColorToRGB(clNone), clNone);
+  EXPECT_EQ(ol::vcl::colorToQRgb(clRed), 0xFFFF0000u);
+  EXPECT_EQ(ol::vcl::colorToQRgb(0x123456), 0xFF563412u);
+  EXPECT_EQ(ol::vcl::qRgbToColor(0xFF563412u), 0x123456);
+}
+
+TEST(Font, SizeAndHeightFollowEachOtherAt96Dpi) {
+  TFont font;
+  EXPECT_EQ(font.Size(), 8);
+  EXPECT_EQ(font.Height(), -11);
+  const std::pair<int, int> sizes[] = {{8, -11}, {9, -12}, {10, -13}, {12, -16}, {20, -27}, {72, -96}};
+  for (auto [points, height] : sizes) {
+    font.SetSize(points);
+    EXPECT_EQ(font.Height(), height) << points;
+    EXPECT_EQ(font.Size(), points) << points;
+  }
+  font.SetStyle(fsBold | fsItalic);
+  const QFont q = font.toQFont();
+  EXPECT_TRUE(q.bold());
+  EXPECT_TRUE(q.italic());
+  EXPECT_EQ(q.pixelSize(), 96);
+}
+
+TEST(Brush, GivingAClearBrushAColourMakesItSolid) {
+  TBrush brush;
+  brush.SetStyle(bsClear);
+  brush.SetColor(clRed);
+  EXPECT_EQ(brush.Style(), bsSolid);
+  brush.SetStyle(bsClear); // colour first, then clear: stays clear
+  EXPECT_EQ(brush.Style(), bsClear);
+  brush.SetStyle(bsCross);
+  brush.SetColor(clBlue);
+  EXPECT_EQ(brush.Style(), bsCross);
+}
+
+TEST(Bitmap, ResizingKeepsThePixelsAndFillsTheRestWhite) {
+  TBitmap bitmap;
+  EXPECT_TRUE(bitmap.Empty());
+  EXPECT_EQ(bitmap.Handle(), nullptr);
+  bitmap.SetSize(4, 3);
+  EXPECT_EQ(bitmap.PixelFormat(), pfDevice);
+  EXPECT_EQ(bitmap.HandleType(), bmDDB);
+  bitmap.Canvas()->SetPixels(1, 1, clRed);
+  bitmap.SetWidth(6);
+  bitmap.SetHeight(5);
+  EXPECT_EQ(bitmap.Width(), 6);
+  EXPECT_EQ(bitmap.Height(), 5);
+  EXPECT_EQ(bitmap.Canvas()->Pixels(1, 1), clRed);
+  EXPECT_EQ(bitmap.Canvas()->Pixels(5, 4), clWhite);
+  EXPECT_EQ(bitmap.Canvas()->Pixels(6, 0), clNone);
+  bitmap.SetSize(-3, 2);
+  EXPECT_TRUE(bitmap.Empty());
+}
+
+TEST(Bitmap, ScanLinesHaveTheBytesOfAWindowsDib) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetSize(3, 2);
+  EXPECT_EQ(bitmap.HandleType(), bmDIB);
+  bitmap.Canvas()->SetPixels(2, 1, RGB(0x11, 0x22, 0x33));
+  const auto* row = static_cast<const uint8_t*>(bitmap.ScanLine(1));
+  EXPECT_EQ(row[6], 0x33); // blue
+  EXPECT_EQ(row[7], 0x22);
+  EXPECT_EQ(row[8], 0x11); // red
+  EXPECT_THROW(bitmap.ScanLine(2), EInvalidGraphic);
+  EXPECT_THROW(bitmap.ScanLine(-1), EInvalidGraphic);
+
+  // 24 -> 32 -> 24 keeps the colours; 32-bit pixels read 0xAARRGGBB.
+  bitmap.SetPixelFormat(pf32bit);
+  EXPECT_EQ(pixel32(bitmap, 2, 1) & 0xFFFFFF, 0x112233u);
+  bitmap.SetPixelFormat(pf24bit);
+  EXPECT_EQ(bitmap.Canvas()->Pixels(2, 1), RGB(0x11, 0x22, 0x33));
+
+  // A device bitmap becomes a DIB when its scan lines are used.
+  TBitmap device;
+  device.SetSize(1, 1);
+  device.ScanLine(0);
+  EXPECT_EQ(device.HandleType(), bmDIB);
+  EXPECT_EQ(device.PixelFormat(), pf32bit);
+  device.SetHandleType(bmDDB);
+  EXPECT_EQ(device.PixelFormat(), pfDevice);
+}
+
+TEST(Bitmap, AnImpossibleSizeThrowsAndLeavesTheBitmap) {
+  TBitmap bitmap;
+  bitmap.SetSize(5, 5);
+  bitmap.Canvas()->SetPixels(0, 0, clBlue);
+  EXPECT_THROW(bitmap.SetSize(100000, 100000), EOutOfResources);
+  EXPECT_EQ(bitmap.Width(), 5);
+  EXPECT_EQ(bitmap.Canvas()->Pixels(0, 0), clBlue);
+}
+
+TEST(Bitmap, AssignCopiesBitmapsAndTakesOtherPicturesThroughTheirPixels) {
+  TBitmap source;
+  source.SetPixelFormat(pf24bit);
+  source.SetSize(4, 4);
+  source.Canvas()->SetPixels(3, 3, clLime);
+  source.SetTransparent(true);
+  source.SetTransparentColor(clFuchsia);
+  TBitmap copy;
+  copy.Assign(&source);
+  source.Canvas()->SetPixels(3, 3, clRed); // the copy is independent
+  EXPECT_EQ(copy.Canvas()->Pixels(3, 3), clLime);
+  EXPECT_EQ(copy.PixelFormat(), pf24bit);
+  EXPECT_TRUE(copy.Transparent());
+  EXPECT_EQ(copy.TransparentColor(), clFuchsia);
+
+  QImage argb(2, 2, QImage::Format_ARGB32);
+  argb.fill(qRgba(10, 20, 30, 40));
+  ForeignGraphic foreign(argb);
+  foreign.SetTransparent(true);
+  foreign.key = RGB(10, 20, 30);
+  copy.Assign(&foreign);
+  EXPECT_EQ(copy.Width(), 2);
+  EXPECT_EQ(copy.PixelFormat(), pf32bit);
+  EXPECT_EQ(copy.ToImage().format(), QImage::Format_ARGB32);
+  EXPECT_EQ(pixel32(copy, 1, 1), qRgba(10, 20, 30, 40));
+  EXPECT_EQ(copy.TransparentColor(), RGB(10, 20, 30));
+  copy.Assign(nullptr);
+  EXPECT_TRUE(copy.Empty());
+}
+
+TEST(Bitmap, TransparentColourIsTheBottomLeftPixelUnlessFixed) {
+  TBitmap bitmap;
+  bitmap.SetSize(3, 3);
+  bitmap.Canvas()->SetPixels(0, 2, 0xFBFBFB);
+  EXPECT_EQ(bitmap.TransparentMode(), tmAuto);
+  EXPECT_EQ(bitmap.TransparentColor(), 0xFBFBFB);
+  bitmap.SetTransparentColor(clRed);
+  EXPECT_EQ(bitmap.TransparentMode(), tmFixed);
+  EXPECT_EQ(bitmap.TransparentColor(), clRed);
+}
+
+TEST(Canvas, DrawHonoursTransparencyAndAlpha) {
+  TBitmap target;
+  target.SetSize(4, 1);
+  target.Canvas()->Brush->SetColor(clBlue);
+  target.Canvas()->FillRect(TRect(0, 0, 4, 1));
+
+  TBitmap keyed;
+  keyed.SetSize(2, 1);
+  keyed.Canvas()->SetPixels(0, 0, 0xFBFBFB);
+  keyed.Canvas()->SetPixels(1, 0, clRed);
+  keyed.SetTransparent(true);
+  keyed.SetTransparentColor(0xFBFBFB);
+  target.Canvas()->Draw(0, 0, &keyed);
+  EXPECT_EQ(target.Canvas()->Pixels(0, 0), clBlue);
+  EXPECT_EQ(target.Canvas()->Pixels(1, 0), clRed);
+
+  QImage half(2, 1, QImage::Format_ARGB32);
+  half.setPixel(0, 0, qRgba(255, 255, 255, 0));
+  half.setPixel(1, 0, qRgba(255, 255, 255, 255));
+  ForeignGraphic foreign(half);
+  target.Canvas()->Draw(2, 0, &foreign);
+  EXPECT_EQ(target.Canvas()->Pixels(2, 0), clBlue);
+  EXPECT_EQ(target.Canvas()->Pixels(3, 0), clWhite);
+
+  // StretchDraw scales into the rectangle and nowhere else.
+  TBitmap big;
+  big.SetSize(10, 10);
+  big.Canvas()->Brush->SetColor(clBlack);
+  big.Canvas()->FillRect(TRect(0, 0, 10, 10));
+  TBitmap red;
+  red.SetSize(2, 2);
+  red.Canvas()->Brush->SetColor(clRed);
+  red.Canvas()->FillRect(TRect(0, 0, 2, 2));
+  big.Canvas()->StretchDraw(TRect(2, 2, 8, 6), &red);
+  EXPECT_EQ(big.Canvas()->Pixels(2, 2), clRed);
+  EXPECT_EQ(big.Canvas()->Pixels(7, 5), clRed);
+  EXPECT_EQ(big.Canvas()->Pixels(8, 5), clBlack);
+  EXPECT_EQ(big.Canvas()->Pixels(7, 6), clBlack);
+}
+
+TEST(Canvas, TextIsDrawnInTheFontColourOverTheBrush) {
+  for (TPixelFormat format : {pfDevice, pf24bit}) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(format);
+    bitmap.SetSize(80, 30);
+    TCanvas* canvas = bitmap.Canvas();
+    canvas->Font->SetSize(12);
+    canvas->Font->SetColor(clRed);
+    canvas->Brush->SetColor(clYellow);
+    const int w = canvas->TextWidth(QStringLiteral("Wide text")), h = canvas->TextHeight(QStringLiteral("W"));
+    EXPECT_GT(w, canvas->TextWidth(QStringLiteral("W")));
+    EXPECT_GE(h, 14);
+    canvas->TextOut(5, 5, QStringLiteral("WWW"));
+    int red = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const TColor c = canvas->Pixels(x, y);
+        if (c == clRed) ++red;
+        if (x < 5 || y < 5) {
+          ASSERT_EQ(c, clWhite) << x << "," << y; // nothing above or left of the text
+        }
+      }
+    EXPECT_GT(red, 10);
+    EXPECT_EQ(canvas->Pixels(6, 6), clYellow); // the background box is the brush
+  }
+}
+
+TEST(Canvas, CopyRectUsesTheCopyMode) {
+  TBitmap a, b;
+  a.SetSize(4, 4);
+  b.SetSize(4, 4);
+  b.Canvas()->Brush->SetColor(clRed);
+  b.Canvas()->FillRect(TRect(0, 0, 4, 4));
+  a.Canvas()->CopyRect(TRect(0, 0, 2, 2), b.Canvas(), TRect(0, 0, 2, 2));
+  EXPECT_EQ(a.Canvas()->Pixels(1, 1), clRed);
+  EXPECT_EQ(a.Canvas()->Pixels(2, 2), clWhite);
+  a.Canvas()->CopyMode = cmSrcInvert;
+  a.Canvas()->CopyRect(TRect(0, 0, 4, 4), b.Canvas(), TRect(0, 0, 4, 4));
+  EXPECT_EQ(a.Canvas()->Pixels(1, 1), clBlack);
+  EXPECT_EQ(a.Canvas()->Pixels(2, 2), clAqua);
+}
+
+TEST(Picture, BitmapReplacesAPictureOfAnotherKind) {
+  TPicture picture;
+  EXPECT_EQ(picture.Graphic(), nullptr);
+  picture.SetGraphic(std::make_unique<ForeignGraphic>(QImage(3, 2, QImage::Format_RGB32)));
+  EXPECT_EQ(picture.Width(), 3);
+  TBitmap* bitmap = picture.Bitmap();
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_TRUE(bitmap->Empty());
+  EXPECT_EQ(picture.Graphic(), bitmap);
+  EXPECT_EQ(picture.Bitmap(), bitmap);
+}
+
+TEST(ImageList, MasksMakeWhitePixelsTransparentAndDrawBlends) {
+  TImageList list(2, 2);
+  TBitmap strip, mask;
+  strip.SetSize(4, 2);
+  strip.Canvas()->Brush->SetColor(clRed);
+  strip.Canvas()->FillRect(TRect(0, 0, 4, 2));
+  mask.SetSize(4, 2);
+  mask.Canvas()->Brush->SetColor(clBlack);
+  mask.Canvas()->FillRect(TRect(0, 0, 4, 2));
+  mask.Canvas()->SetPixels(0, 0, clWhite); // transparent in the first image
+  EXPECT_EQ(list.Add(&strip, &mask), 0);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(qAlpha(list.Image(0).pixel(0, 0)), 0);
+  EXPECT_EQ(list.Image(0).pixel(1, 0), 0xFFFF0000u);
+
+  TBitmap target;
+  target.SetSize(2, 2);
+  list.Draw(target.Canvas(), 0, 0, 0);
+  EXPECT_EQ(target.Canvas()->Pixels(0, 0), clWhite);
+  EXPECT_EQ(target.Canvas()->Pixels(1, 1), clRed);
+
+  TBitmap green;
+  green.SetSize(2, 2);
+  green.Canvas()->Brush->SetColor(clGreen);
+  green.Canvas()->FillRect(TRect(0, 0, 2, 2));
+  EXPECT_TRUE(list.Replace(1, &green, nullptr));
+  EXPECT_FALSE(list.Replace(2, &green, nullptr));
+  TBitmap out;
+  ASSERT_TRUE(list.GetBitmap(1, &out));
+  EXPECT_EQ(out.Canvas()->Pixels(0, 0), clGreen);
+  list.SetSize(3, 3);
+  EXPECT_EQ(list.Count(), 0);
+}
+
+} // namespace
