@@ -28,6 +28,7 @@ TRect normalized(TRect r) {
 TSize measureDocument(QTextDocument* doc) {
   doc->setDocumentMargin(0);
   doc->setTextWidth(-1);
+  const qreal height = doc->size().height(); // lays the document out
   qreal width = 0;
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
     const QTextLayout* layout = block.layout();
@@ -35,7 +36,7 @@ TSize measureDocument(QTextDocument* doc) {
     for (int i = 0; i < layout->lineCount(); ++i)
       width = std::max(width, layout->lineAt(i).naturalTextWidth());
   }
-  return TSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(doc->size().height())));
+  return TSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
 } // namespace

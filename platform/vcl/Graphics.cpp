@@ -385,8 +385,11 @@ TBitmap::~TBitmap() {
   object->selectedIn = nullptr;
 }
 
-int TBitmap::Width() const { return object->image.isNull() ? 0 : object->image.width(); }
-int TBitmap::Height() const { return object->image.isNull() ? 0 : object->image.height(); }
+// An empty bitmap still remembers a width or height set on it, as in VCL:
+// setting the height to 0, then the width, then the height gives a bitmap of
+// that width and height.
+int TBitmap::Width() const { return object->image.isNull() ? nEmptyWidth : object->image.width(); }
+int TBitmap::Height() const { return object->image.isNull() ? nEmptyHeight : object->image.height(); }
 
 QImage::Format TBitmap::storageFormat() const {
   if (pixelFormat == pf24bit) return QImage::Format_BGR888;
@@ -413,6 +416,8 @@ void TBitmap::SetSize(int width, int height) {
       std::memcpy(grown.scanLine(y), old.constScanLine(y), static_cast<size_t>(cols) * bpp);
   }
   object->image = grown;
+  nEmptyWidth = grown.isNull() ? width : 0;
+  nEmptyHeight = grown.isNull() ? height : 0;
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
@@ -437,7 +442,7 @@ void TBitmap::SetHandleType(TBitmapHandleType type) {
 }
 
 void* TBitmap::ScanLine(int row) {
-  if (row < 0 || row >= Height()) throw EInvalidGraphic(QStringLiteral("Scan line index out of range"));
+  if (row < 0 || row >= Height() || object->image.isNull()) throw EInvalidGraphic(QStringLiteral("Scan line index out of range"));
   if (pixelFormat == pfDevice) pixelFormat = pf32bit;
   return object->image.scanLine(row);
 }
@@ -455,6 +460,7 @@ HBITMAP TBitmap::Handle() const { return object->image.isNull() ? nullptr : obje
 
 void TBitmap::replaceImage(QImage image, TPixelFormat format) {
   object->image = std::move(image);
+  nEmptyWidth = nEmptyHeight = 0;
   pixelFormat = format;
 }
 
@@ -467,6 +473,7 @@ void TBitmap::Assign(const TGraphic* source) {
   }
   if (const auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
     replaceImage(bitmap->object->image, bitmap->pixelFormat);
+    nEmptyWidth = bitmap->nEmptyWidth, nEmptyHeight = bitmap->nEmptyHeight;
     transparentMode = bitmap->transparentMode;
     transparentColor = bitmap->transparentColor;
     SetTransparent(bitmap->Transparent());

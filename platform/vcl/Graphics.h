@@ -256,6 +256,7 @@ private:
   TPixelFormat pixelFormat = pfDevice;
   TTransparentMode transparentMode = tmAuto;
   TColor transparentColor = clNone;
+  int nEmptyWidth = 0, nEmptyHeight = 0; // the size set while the image is empty
 };
 
 // Holds one picture of any kind.
