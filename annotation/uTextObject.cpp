@@ -39,6 +39,21 @@ TSize measureDocument(QTextDocument* doc) {
   return TSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
+// Smoothed glyph edges over the key colour are rounded by the blending; a
+// pixel within one step of the key in every channel is the key, so text in
+// the key colour leaves nothing behind.
+void snapToKey(QImage& image) {
+  const int kr = clDrawingKey & 0xFF, kg = (clDrawingKey >> 8) & 0xFF, kb = (clDrawingKey >> 16) & 0xFF;
+  const QRgb key = ol::vcl::colorToQRgb(clDrawingKey);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = line[x];
+      if (std::abs(qRed(c) - kr) <= 1 && std::abs(qGreen(c) - kg) <= 1 && std::abs(qBlue(c) - kb) <= 1) line[x] = key;
+    }
+  }
+}
+
 } // namespace
 
 TTextObject::TTextObject(TQKShape* owner) : TBasicObject(owner) {}
@@ -340,6 +355,7 @@ void TTextObject::draw(TCanvas* canvas, TCanvas* background, bool bFast, bool bS
       glyphs.Canvas()->Brush->SetColor(clDrawingKey);
       glyphs.Canvas()->FillRect(TRect(0, 0, tr.Width(), tr.Height()));
       paintRichText(doc, glyphs.Canvas(), TRect(0, 0, tr.Width(), tr.Height()));
+      snapToKey(glyphs.Image());
       TransparentBlt(canvas->Handle(), tr.Left, tr.Top, tr.Width(), tr.Height(), glyphs.Canvas()->Handle(), 0, 0,
                      tr.Width(), tr.Height(), clDrawingKey);
     }
