@@ -5,6 +5,7 @@
 
 #include "platform/vcl/SysUtils.h"
 
+#include <type_traits>
 #include <vector>
 
 namespace ol::test {
@@ -23,6 +24,11 @@ public:
   int nMask;
   bool bActive = true;
 };
+
+// Parts are deleted through base pointers.
+static_assert(std::has_virtual_destructor_v<TMoveableObject>);
+static_assert(std::has_virtual_destructor_v<TBasicObject>);
+static_assert(std::has_virtual_destructor_v<TQKShape>);
 
 TEST(MoveableObject, HandleBoxesAreCentredOnCornersAndEdgeMiddles) {
   const Box box(TRect(100, 50, 200, 90));

@@ -46,6 +46,21 @@ protected:
   }
 };
 
+TEST_F(TextPart, TheBoxMovesButHasNoHandles) {
+  auto a = withText(QStringLiteral("Note"));
+  TTextObject* t = a->getTextObject();
+  const TRect r = t->getRect();
+  EXPECT_EQ(t->getGrabMask(), 0);
+  EXPECT_EQ(t->grabAt(r.Left, r.Top), -1);
+  EXPECT_EQ(t->grabAt(r.Right, r.Bottom), -1);
+  EXPECT_TRUE(t->hitTest(r.Left, r.Top));
+  EXPECT_TRUE(t->hitTest(r.Right, r.Bottom));
+  EXPECT_FALSE(t->hitTest(r.Right + 1, r.Bottom));
+  EXPECT_EQ(t->getCursor(-1, r.Left + 1, r.Top + 1), crHandPoint);
+  t->setVisible(false);
+  EXPECT_FALSE(t->hitTest(r.Left + 1, r.Top + 1));
+}
+
 TEST_F(TextPart, MeasuredWidthIsWidenedToAnEvenNumber) {
   const std::pair<int, int> cases[] = {{10, 14}, {11, 16}, {0, 4}, {1, 6}, {57, 62}};
   for (const auto& [in, out] : cases)
