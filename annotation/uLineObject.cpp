@@ -79,7 +79,7 @@ bool TLineObject::dragTo(int x, int y) {
       pOwner->getShapeObject()->setAutoPlace(true);
       pOwner->getTextObject()->setSnapping(0);
     }
-    if (!isAltKeyDown()) snap();
+    if (!ol::shapes::isAltKeyDown()) snap();
   }
   updatePosition();
   return changed;
@@ -106,7 +106,8 @@ void TLineObject::updatePosition() {
   for (int pass = 0; pass < 2; ++pass) {
     if (shape->isVisible()) {
       const TRect t = text->getRect();
-      const TPoint target = text->isVisible() ? TPoint(t.Left + (t.Right - t.Left) / 2, t.Top + (t.Bottom - t.Top) / 2) : b;
+      const TPoint target =
+          text->isVisible() ? TPoint(t.Left + (t.Right - t.Left) / 2, t.Top + (t.Bottom - t.Top) / 2) : b;
       a = nearestSideMidpoint(target, normalized(shape->getRect()));
     }
     if (text->isVisible()) b = nearestSideMidpoint(a, normalized(text->getRect()));
@@ -137,7 +138,7 @@ void TLineObject::setVisible(bool b) {
 void TLineObject::drawGuides(TCanvas* canvas) {
   if (nActiveGrabId < 0) return;
   const TRect r = normalized(strSettings.rect);
-  const TSize desktop = getVirtualDesktopSize();
+  const TSize desktop = ol::shapes::getVirtualDesktopSize();
   canvas->Pen->SetStyle(psSolid);
   canvas->Pen->SetWidth(1);
   canvas->Pen->SetColor(clGuide);
@@ -168,8 +169,8 @@ void TLineObject::drawGrabHandles(TCanvas* canvas, bool bActive) {
 }
 
 void TLineObject::draw(TCanvas* canvas, TCanvas*, bool bFast, bool) {
-  if (!getPage() || !isVisible() || !isDisplayOptionOn(QStringLiteral("chkDisplayCalloutLines")) ||
-      !isDisplayOptionOn(QStringLiteral("chkDisplayAnnotations")))
+  if (!getPage() || !isVisible() || !ol::shapes::isDisplayOptionOn(QStringLiteral("chkDisplayCalloutLines")) ||
+      !ol::shapes::isDisplayOptionOn(QStringLiteral("chkDisplayAnnotations")))
     return;
   drawGuides(canvas);
 

@@ -82,10 +82,14 @@ TPoint TNumberObject::getBadgePoint(int p) const {
   const TRect M = pOwner->getMainRect();
   const int r = nRadius;
   switch (p) {
-  case 2: return {M.Left + 10, M.Top + 10};
-  case 3: return {M.Left + (M.Right - M.Left) / 2 - r, M.Top + (M.Bottom - M.Top) / 2 - r};
-  case 4: return {M.Right - 2 * r - 10, M.Bottom - 2 * r - 10};
-  default: return {M.Left - 2 * r - 10, M.Top - 2 * r - 10};
+  case 2:
+    return {M.Left + 10, M.Top + 10};
+  case 3:
+    return {M.Left + (M.Right - M.Left) / 2 - r, M.Top + (M.Bottom - M.Top) / 2 - r};
+  case 4:
+    return {M.Right - 2 * r - 10, M.Bottom - 2 * r - 10};
+  default:
+    return {M.Left - 2 * r - 10, M.Top - 2 * r - 10};
   }
 }
 

@@ -99,8 +99,7 @@ bool TShapeObject::assignPicture(const TGraphic* pPicture, uint8_t type) {
   // clang-format on
   this->pPicture.reset();
   strSettings.nShapeType = type;
-  if (pPicture->Width() < 0 || pPicture->Height() < 0 || pPicture->Width() > kMaxSide ||
-      pPicture->Height() > kMaxSide)
+  if (pPicture->Width() < 0 || pPicture->Height() < 0 || pPicture->Width() > kMaxSide || pPicture->Height() > kMaxSide)
     return false;
   auto copy = std::make_unique<TBitmap>();
   copy->Assign(pPicture);
@@ -147,7 +146,8 @@ void TShapeObject::drawBlendedPicture(TCanvas* canvas, const TRect& r) {
   // Only the part of the stretched picture that lands on the canvas is made:
   // a rectangle from a file may be far larger than the page.
   const long long vl = std::max<long long>(r.Left, 0), vt = std::max<long long>(r.Top, 0);
-  const long long vr = std::min<long long>(r.Right, surface->width()), vb = std::min<long long>(r.Bottom, surface->height());
+  const long long vr = std::min<long long>(r.Right, surface->width()),
+                  vb = std::min<long long>(r.Bottom, surface->height());
   if (vr <= vl || vb <= vt) return;
   const QImage& picture = pPicture->Image();
   const bool perPixel = picture.hasAlphaChannel();
@@ -241,7 +241,8 @@ void TShapeObject::draw(TCanvas* canvas, TCanvas* background, bool bFast, bool b
   case 5:
     if (pPicture) drawFixedPicture(canvas, r);
     break;
-  default: break; // 2: nothing
+  default:
+    break; // 2: nothing
   }
   drawCommon(canvas);
 }

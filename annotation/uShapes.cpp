@@ -18,10 +18,7 @@
 namespace {
 constexpr const char* kUnit = "uShapes";
 
-template <typename A>
-constexpr size_t ARRAYSIZE(const A& a) {
-  return std::size(a);
-}
+template <typename A> constexpr size_t ARRAYSIZE(const A& a) { return std::size(a); }
 
 TRect normalized(TRect r) {
   normalizeRect(r);
@@ -33,6 +30,8 @@ TRect normalized(TRect r) {
 
 TAnnotationPage::~TAnnotationPage() = default;
 
+namespace ol::shapes {
+
 bool isDisplayOptionOn(const QString& controlName) {
   return TRegistryOptions::getControlValue(TRegistryOptions::findControl(controlName, liveOptionsForm())) != 0;
 }
@@ -40,6 +39,8 @@ bool isDisplayOptionOn(const QString& controlName) {
 bool isAltKeyDown() { return GetKeyState(VK_MENU) < 0; }
 
 TSize getVirtualDesktopSize() { return ol::x11::windowSystem().screenSize(); }
+
+} // namespace ol::shapes
 
 // ---------------------------------------------------------------- TMoveableObject
 
@@ -61,15 +62,24 @@ TPoint TMoveableObject::getGrabBoxOrigin(int nGrabId, int S) const {
   const TRect b = getBoundsRect();
   const int l = b.Left, t = b.Top, r = b.Right, bo = b.Bottom;
   switch (nGrabId) {
-  case 0: return {l - S / 2, t - S / 2};
-  case 1: return {l + (r - l - S) / 2, t - S / 2};
-  case 2: return {r - S / 2, t - S / 2};
-  case 3: return {r - S / 2, t + (bo - t - S) / 2};
-  case 4: return {r - S / 2, bo - S / 2};
-  case 5: return {l + (r - l - S) / 2, bo - S / 2};
-  case 6: return {l - S / 2, bo - S / 2};
-  case 7: return {l - S / 2, t + (bo - t - S) / 2};
-  default: return {0, 0};
+  case 0:
+    return {l - S / 2, t - S / 2};
+  case 1:
+    return {l + (r - l - S) / 2, t - S / 2};
+  case 2:
+    return {r - S / 2, t - S / 2};
+  case 3:
+    return {r - S / 2, t + (bo - t - S) / 2};
+  case 4:
+    return {r - S / 2, bo - S / 2};
+  case 5:
+    return {l + (r - l - S) / 2, bo - S / 2};
+  case 6:
+    return {l - S / 2, bo - S / 2};
+  case 7:
+    return {l - S / 2, t + (bo - t - S) / 2};
+  default:
+    return {0, 0};
   }
 }
 
@@ -112,15 +122,33 @@ bool TMoveableObject::dragTo(int x, int y) {
   TRect r = current;
   const TRect& s = rcStart;
   switch (nActiveGrabId) {
-  case 0: r.Left = s.Left + dx, r.Top = s.Top + dy; break;
-  case 1: r.Top = s.Top + dy; break;
-  case 2: r.Right = s.Right + dx, r.Top = s.Top + dy; break;
-  case 3: r.Right = s.Right + dx; break;
-  case 4: r.Right = s.Right + dx, r.Bottom = s.Bottom + dy; break;
-  case 5: r.Bottom = s.Bottom + dy; break;
-  case 6: r.Left = s.Left + dx, r.Bottom = s.Bottom + dy; break;
-  case 7: r.Left = s.Left + dx; break;
-  default: r = TRect(s.Left + dx, s.Top + dy, s.Right + dx, s.Bottom + dy); break;
+  case 0:
+    r.Left = s.Left + dx, r.Top = s.Top + dy;
+    break;
+  case 1:
+    r.Top = s.Top + dy;
+    break;
+  case 2:
+    r.Right = s.Right + dx, r.Top = s.Top + dy;
+    break;
+  case 3:
+    r.Right = s.Right + dx;
+    break;
+  case 4:
+    r.Right = s.Right + dx, r.Bottom = s.Bottom + dy;
+    break;
+  case 5:
+    r.Bottom = s.Bottom + dy;
+    break;
+  case 6:
+    r.Left = s.Left + dx, r.Bottom = s.Bottom + dy;
+    break;
+  case 7:
+    r.Left = s.Left + dx;
+    break;
+  default:
+    r = TRect(s.Left + dx, s.Top + dy, s.Right + dx, s.Bottom + dy);
+    break;
   }
   if (r == current) return false;
   setRect(r);
@@ -147,15 +175,24 @@ TCursor TMoveableObject::getCursor(int nGrabId, int x, int y) const {
 TPoint TMoveableObject::getGrabPoint(int nGrabId) const {
   const TRect r = getRect();
   switch (nGrabId) {
-  case 0: return {r.Left, r.Top};
-  case 1: return {r.Left + (r.Right - r.Left) / 2, r.Top};
-  case 2: return {r.Right, r.Top};
-  case 3: return {r.Right, r.Top + (r.Bottom - r.Top) / 2};
-  case 4: return {r.Right, r.Bottom};
-  case 5: return {r.Left + (r.Right - r.Left) / 2, r.Bottom};
-  case 6: return {r.Left, r.Bottom};
-  case 7: return {r.Left, r.Top + (r.Bottom - r.Top) / 2};
-  default: return {0, 0};
+  case 0:
+    return {r.Left, r.Top};
+  case 1:
+    return {r.Left + (r.Right - r.Left) / 2, r.Top};
+  case 2:
+    return {r.Right, r.Top};
+  case 3:
+    return {r.Right, r.Top + (r.Bottom - r.Top) / 2};
+  case 4:
+    return {r.Right, r.Bottom};
+  case 5:
+    return {r.Left + (r.Right - r.Left) / 2, r.Bottom};
+  case 6:
+    return {r.Left, r.Bottom};
+  case 7:
+    return {r.Left, r.Top + (r.Bottom - r.Top) / 2};
+  default:
+    return {0, 0};
   }
 }
 

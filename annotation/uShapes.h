@@ -47,12 +47,14 @@ public:
   virtual TBitmap* getBadgePicture() = 0;
 };
 
+namespace ol::shapes {
 // The state of a display option of the live options form ("chk..." control).
 bool isDisplayOptionOn(const QString& controlName);
 // Whether the Alt key is held down at this moment.
 bool isAltKeyDown();
 // The size of the whole desktop (the length of guide lines).
 TSize getVirtualDesktopSize();
+} // namespace ol::shapes
 
 class TMoveableObject {
 public:

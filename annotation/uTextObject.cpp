@@ -138,9 +138,15 @@ void TTextObject::prepareDocument(QTextDocument* doc) const {
   doc->setDocumentMargin(0);
   QTextOption option = doc->defaultTextOption();
   switch (strSettings.nAlignment) {
-  case 1: option.setAlignment(Qt::AlignRight); break;
-  case 2: option.setAlignment(Qt::AlignHCenter); break;
-  default: option.setAlignment(Qt::AlignLeft); break;
+  case 1:
+    option.setAlignment(Qt::AlignRight);
+    break;
+  case 2:
+    option.setAlignment(Qt::AlignHCenter);
+    break;
+  default:
+    option.setAlignment(Qt::AlignLeft);
+    break;
   }
   option.setTabStopDistance(kTabStop);
   doc->setDefaultTextOption(option);
@@ -183,18 +189,30 @@ TPoint TTextObject::getSnapPoint(int n) const {
   const int left = S.Left - W - 40, right = S.Right + 40;
   const int hCentre = S.Left + (S.Right - S.Left - W) / 2, vCentre = S.Top + (S.Bottom - S.Top - H) / 2;
   switch (n) {
-  case 1: return {S.Left, above};
-  case 3: return {S.Right - W, above};
-  case 4: return {S.Left, below};
-  case 5: return {hCentre, below};
-  case 6: return {S.Right - W, below};
-  case 7: return {left, S.Top};
-  case 8: return {left, vCentre};
-  case 9: return {left, S.Bottom - H};
-  case 10: return {right, S.Top};
-  case 11: return {right, vCentre};
-  case 12: return {right, S.Bottom - H};
-  default: return {hCentre, above}; // 2
+  case 1:
+    return {S.Left, above};
+  case 3:
+    return {S.Right - W, above};
+  case 4:
+    return {S.Left, below};
+  case 5:
+    return {hCentre, below};
+  case 6:
+    return {S.Right - W, below};
+  case 7:
+    return {left, S.Top};
+  case 8:
+    return {left, vCentre};
+  case 9:
+    return {left, S.Bottom - H};
+  case 10:
+    return {right, S.Top};
+  case 11:
+    return {right, vCentre};
+  case 12:
+    return {right, S.Bottom - H};
+  default:
+    return {hCentre, above}; // 2
   }
 }
 
@@ -228,7 +246,7 @@ bool TTextObject::dragTo(int x, int y) {
   TShapeObject* shape = pOwner->getShapeObject();
   if (shape->isVisible() && shape->isMoving()) return changed;
   setSnapping(0);
-  if (!isAltKeyDown()) snap();
+  if (!ol::shapes::isAltKeyDown()) snap();
   return changed;
 }
 
@@ -277,7 +295,7 @@ void TTextObject::placeAtLineEnd() {
 
 void TTextObject::drawGuides(TCanvas* canvas) {
   if (!isActive() || !isMoving()) return;
-  const TSize desktop = getVirtualDesktopSize();
+  const TSize desktop = ol::shapes::getVirtualDesktopSize();
   const TRect S = pOwner->getShapeRect();
   const TRect& B = strSettings.rect;
   canvas->Pen->SetStyle(psSolid);
@@ -303,25 +321,50 @@ void TTextObject::drawGuides(TCanvas* canvas) {
     if (near(B.Left + (B.Right - B.Left) / 2, hMid)) vertical(hMid);
     break;
   }
-  case 1: vertical(S.Left), horizontal(S.Top - 40); break;
-  case 2: vertical(hMid), horizontal(S.Top - 40); break;
-  case 3: vertical(S.Right), horizontal(S.Top - 40); break;
-  case 4: vertical(S.Left), horizontal(S.Bottom + 40); break;
-  case 5: vertical(hMid), horizontal(S.Bottom + 40); break;
-  case 6: vertical(S.Right), horizontal(S.Bottom + 40); break;
-  case 7: vertical(S.Left - 40), horizontal(S.Top); break;
-  case 8: vertical(S.Left - 40), horizontal(vMid); break;
-  case 9: vertical(S.Left - 40), horizontal(S.Bottom); break;
-  case 10: vertical(S.Right + 40), horizontal(S.Top); break;
-  case 11: vertical(S.Right + 40), horizontal(vMid); break;
-  case 12: vertical(S.Right + 40), horizontal(S.Bottom); break;
-  default: break;
+  case 1:
+    vertical(S.Left), horizontal(S.Top - 40);
+    break;
+  case 2:
+    vertical(hMid), horizontal(S.Top - 40);
+    break;
+  case 3:
+    vertical(S.Right), horizontal(S.Top - 40);
+    break;
+  case 4:
+    vertical(S.Left), horizontal(S.Bottom + 40);
+    break;
+  case 5:
+    vertical(hMid), horizontal(S.Bottom + 40);
+    break;
+  case 6:
+    vertical(S.Right), horizontal(S.Bottom + 40);
+    break;
+  case 7:
+    vertical(S.Left - 40), horizontal(S.Top);
+    break;
+  case 8:
+    vertical(S.Left - 40), horizontal(vMid);
+    break;
+  case 9:
+    vertical(S.Left - 40), horizontal(S.Bottom);
+    break;
+  case 10:
+    vertical(S.Right + 40), horizontal(S.Top);
+    break;
+  case 11:
+    vertical(S.Right + 40), horizontal(vMid);
+    break;
+  case 12:
+    vertical(S.Right + 40), horizontal(S.Bottom);
+    break;
+  default:
+    break;
   }
 }
 
 void TTextObject::draw(TCanvas* canvas, TCanvas* background, bool bFast, bool bShadows) {
   TAnnotationPage* page = getPage();
-  if (!page || !isVisible() || !isDisplayOptionOn(QStringLiteral("chkDisplayAnnotations"))) return;
+  if (!page || !isVisible() || !ol::shapes::isDisplayOptionOn(QStringLiteral("chkDisplayAnnotations"))) return;
   if (pOwner->getShapeObject()->isVisible()) drawGuides(canvas);
 
   const TRect r = normalized(getRect());

@@ -108,8 +108,8 @@ TEST_F(Composite, DraggingTheTextBoxMovesItAloneAndTheLineFollows) {
   EXPECT_TRUE(a->dragTo(grip.x + 130, grip.y + 30));
   a->endDrag();
   EXPECT_EQ(text->getSnapping(), 0);
-  EXPECT_EQ(text->getRect(), TRect(textBefore.Left + 130, textBefore.Top + 30, textBefore.Right + 130,
-                                   textBefore.Bottom + 30));
+  EXPECT_EQ(text->getRect(),
+            TRect(textBefore.Left + 130, textBefore.Top + 30, textBefore.Right + 130, textBefore.Bottom + 30));
   EXPECT_EQ(a->getShapeObject()->getRect(), shapeBefore);
   EXPECT_EQ(a->getNumberObject()->getRect(), badgeBefore);
   // The line now runs from the shape's right side to the box's left side.

@@ -31,7 +31,7 @@ TEST_F(LinePart, DecorationSizesGrowWithThePen) {
   struct Case {
     int width, length, halfWidth, radius;
   };
-  const Case cases[] = {{1, 18, 6, 5}, {2, 20, 7, 5}, {3, 22, 8, 6},  {4, 24, 9, 6},
+  const Case cases[] = {{1, 18, 6, 5}, {2, 20, 7, 5},  {3, 22, 8, 6},  {4, 24, 9, 6},
                         {5, 26, 9, 7}, {7, 30, 11, 7}, {8, 32, 12, 8}, {9, 34, 12, 8}};
   for (const Case& c : cases) {
     EXPECT_EQ(TLineObject::arrowLength(c.width), c.length) << c.width;
@@ -75,7 +75,8 @@ TEST_F(LinePart, EveryEndKindAtBothEnds) {
   struct Case {
     uint8_t left, right;
   };
-  for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{0, 1}, Case{0, 2}, Case{2, 1}, Case{1, 2}, Case{7, 9}}) {
+  for (const Case& c :
+       {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{0, 1}, Case{0, 2}, Case{2, 1}, Case{1, 2}, Case{7, 9}}) {
     auto a = freeLine(TRect(40, 60, 240, 60), 1, c.left, c.right);
     auto canvas = solidBitmap(280, 120);
     a->draw(canvas->Canvas(), canvas->Canvas(), false, false);

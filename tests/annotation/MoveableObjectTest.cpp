@@ -32,8 +32,7 @@ static_assert(std::has_virtual_destructor_v<TQKShape>);
 
 TEST(MoveableObject, HandleBoxesAreCentredOnCornersAndEdgeMiddles) {
   const Box box(TRect(100, 50, 200, 90));
-  const TPoint centres[8] = {{100, 50}, {150, 50}, {200, 50}, {200, 70},
-                             {200, 90}, {150, 90}, {100, 90}, {100, 70}};
+  const TPoint centres[8] = {{100, 50}, {150, 50}, {200, 50}, {200, 70}, {200, 90}, {150, 90}, {100, 90}, {100, 70}};
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(box.getGrabPoint(i), centres[i]) << i;
     // The hit box reaches 8 pixels either way, its edges included.
@@ -55,7 +54,7 @@ TEST(MoveableObject, TheFirstShownHandleWinsWhereBoxesOverlap) {
   EXPECT_EQ(box.grabAt(3, 0), 0); // top-left before top-middle
   EXPECT_EQ(box.grabAt(8, 8), 0);
   EXPECT_EQ(box.grabAt(10, 10), 3); // outside box 0, inside the right-middle one
-  box.nMask = 85; // corners only
+  box.nMask = 85;                   // corners only
   EXPECT_EQ(box.grabAt(5, -8), 0);
   box.nMask = 2; // top middle only
   EXPECT_EQ(box.grabAt(3, 0), 1);
@@ -157,8 +156,8 @@ TEST(BasicObject, HandlesNeedMoreThanTwentyPixelsEachWay) {
     bool handles;
   };
   const Case cases[] = {
-      {TRect(20, 20, 41, 41), true},  {TRect(20, 20, 40, 41), false}, {TRect(20, 20, 41, 40), false},
-      {TRect(41, 41, 20, 20), true},  {TRect(20, 20, 80, 30), false},
+      {TRect(20, 20, 41, 41), true}, {TRect(20, 20, 40, 41), false}, {TRect(20, 20, 41, 40), false},
+      {TRect(41, 41, 20, 20), true}, {TRect(20, 20, 80, 30), false},
   };
   for (const Case& c : cases) {
     auto canvas = solidBitmap(100, 100, clBlack);

@@ -5,7 +5,6 @@
 
 #include "platform/vcl/SysUtils.h"
 
-
 namespace ol::test {
 namespace {
 
@@ -197,10 +196,14 @@ TEST_F(ShapePart, DrawingBoundsFromAFileAreChecked) {
     bool bitmap;
   };
   const Case cases[] = {
-      {TRect(0, 0, 100, 30), true},          {TRect(0, 0, 0, 30), false},
-      {TRect(0, 0, 100, -5), false},          {TRect(50, 0, 10, 30), false},
-      {TRect(0, 0, 65535, 1), true},          {TRect(0, 0, 65536, 1), false},
-      {TRect(-2147483647, 0, 2147483647, 4), false}, {TRect(0, 0, 40000, 40000), false},
+      {TRect(0, 0, 100, 30), true},
+      {TRect(0, 0, 0, 30), false},
+      {TRect(0, 0, 100, -5), false},
+      {TRect(50, 0, 10, 30), false},
+      {TRect(0, 0, 65535, 1), true},
+      {TRect(0, 0, 65536, 1), false},
+      {TRect(-2147483647, 0, 2147483647, 4), false},
+      {TRect(0, 0, 40000, 40000), false},
   };
   for (const Case& c : cases) {
     auto a = shapeOnly(TRect(10, 10, 110, 40), 3);

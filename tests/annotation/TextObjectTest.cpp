@@ -124,12 +124,10 @@ TEST_F(TextPart, SnapsToTwelvePositionsFortyPixelsAroundTheShape) {
     const int W = t->getTextWidth() + 32, H = t->getTextHeight() + 12;
     const int above = S.Top - H - 40, below = S.Bottom + 40, left = S.Left - W - 40, right = S.Right + 40;
     const int hc = S.Left + (S.Width() - W) / 2, vc = S.Top + (S.Height() - H) / 2;
-    const TPoint expected[14] = {{0, 0},
-                                 {S.Left, above}, {hc, above}, {S.Right - W, above},
-                                 {S.Left, below}, {hc, below}, {S.Right - W, below},
-                                 {left, S.Top},   {left, vc},  {left, S.Bottom - H},
-                                 {right, S.Top},  {right, vc}, {right, S.Bottom - H},
-                                 {hc, above}};
+    const TPoint expected[14] = {
+        {0, 0},         {S.Left, above},      {hc, above},           {S.Right - W, above}, {S.Left, below},
+        {hc, below},    {S.Right - W, below}, {left, S.Top},         {left, vc},           {left, S.Bottom - H},
+        {right, S.Top}, {right, vc},          {right, S.Bottom - H}, {hc, above}};
     if (n == 0) {
       EXPECT_EQ(t->getRect().TopLeft(), S.TopLeft()) << "free: where it was put";
       EXPECT_EQ(t->getSnapPoint(0), TPoint(hc, above)) << "unknown values act as 2";
@@ -158,7 +156,7 @@ TEST_F(TextPart, DroppedNearAPositionItSnapsUnlessAltIsHeld) {
     bool snaps;
   };
   const Case cases[] = {
-      {9, 0, false, true},  {-9, 9, false, true}, {10, 0, false, false},
+      {9, 0, false, true},    {-9, 9, false, true}, {10, 0, false, false},
       {0, -10, false, false}, {9, 0, true, false},  {0, 0, true, false},
   };
   for (const Case& c : cases) {
@@ -189,8 +187,7 @@ TEST_F(TextPart, TextRectangleDependsOnAlignment) {
   TTextObject* t = a->getTextObject();
   const int w = t->getTextWidth();
   const Case cases[] = {
-      {0, false, 16, w + 31}, {0, true, 16, w + 31}, {2, false, 9, w + 23},
-      {1, true, 9, w + 23},   {1, false, 0, w + 15},
+      {0, false, 16, w + 31}, {0, true, 16, w + 31}, {2, false, 9, w + 23}, {1, true, 9, w + 23}, {1, false, 0, w + 15},
   };
   for (const Case& c : cases) {
     TAnnotationSettings s;
@@ -214,11 +211,15 @@ TEST_F(TextPart, ShownAtTheEndOfALineItTouchesItWithTheFacingSide) {
     int side;   // 0 box below, 1 left of, 2 above, 3 right of the end
   };
   const Case cases[] = {
-      {TRect(200, 100, 200, 200), 0}, {TRect(200, 300, 200, 200), 2},
-      {TRect(100, 200, 200, 200), 3}, {TRect(300, 200, 200, 200), 1},
+      {TRect(200, 100, 200, 200), 0},
+      {TRect(200, 300, 200, 200), 2},
+      {TRect(100, 200, 200, 200), 3},
+      {TRect(300, 200, 200, 200), 1},
       // Diagonals: the first candidate whose side faces the first end.
-      {TRect(100, 100, 200, 200), 3}, {TRect(100, 300, 200, 200), 3},
-      {TRect(300, 100, 200, 200), 1}, {TRect(190, 100, 200, 200), 0},
+      {TRect(100, 100, 200, 200), 3},
+      {TRect(100, 300, 200, 200), 3},
+      {TRect(300, 100, 200, 200), 1},
+      {TRect(190, 100, 200, 200), 0},
   };
   for (const Case& c : cases) {
     TAnnotationSettings s = defaultSettings();
