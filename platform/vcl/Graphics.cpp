@@ -445,7 +445,8 @@ void TBitmap::SetHandleType(TBitmapHandleType type) {
 }
 
 void* TBitmap::ScanLine(int row) {
-  if (row < 0 || row >= Height()) throw EInvalidGraphic(QStringLiteral("Scan line index out of range"));
+  if (row < 0 || row >= Height() || object->image.isNull())
+    throw EInvalidGraphic(QStringLiteral("Scan line index out of range"));
   if (pixelFormat == pfDevice) pixelFormat = pf32bit;
   return object->image.scanLine(row);
 }

@@ -86,3 +86,13 @@ constexpr uint8_t GetBValue(COLORREF c) { return static_cast<uint8_t>((c >> 16) 
 constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
+
+// VCL cursor identifiers: negative numbers are the system's cursors, positive
+// ones those a program registers itself.
+using TCursor = int16_t;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crSizeNESW = -6;
+constexpr TCursor crSizeNS = -7;
+constexpr TCursor crSizeNWSE = -8;
+constexpr TCursor crSizeWE = -9;
+constexpr TCursor crHandPoint = -21;

@@ -123,6 +123,7 @@ using HDC = ol::gdi::DeviceContext*;
 // Raster operations.
 constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr DWORD SRCINVERT = 0x00660046;
+constexpr DWORD SRCAND = 0x008800C6;
 constexpr DWORD BLACKNESS = 0x00000042;
 constexpr DWORD WHITENESS = 0x00FF0062;
 constexpr DWORD CAPTUREBLT = 0x40000000;
@@ -285,8 +286,8 @@ BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height);
 int SelectClipRgn(HDC dc, HRGN region);
 
 // Blits. Rectangles are clipped to both bitmaps and to the target's clip.
-// SRCCOPY copies all four bytes of 32-bit pixels; SRCINVERT XORs the colour
-// bytes; WHITENESS and BLACKNESS fill.
+// SRCCOPY copies all four bytes of 32-bit pixels; SRCINVERT XORs and SRCAND
+// ANDs the colour bytes; WHITENESS and BLACKNESS fill.
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
 // HALFTONE scales smoothly (area averaging down, bilinear up); the other
 // modes take the nearest pixel. Negative widths or heights mirror.

@@ -85,6 +85,12 @@ BOOL blitImage(HDC dest, QRect dst, const QImage& src, QPoint origin, DWORD rop)
         to[0] ^= from[0], to[1] ^= from[1], to[2] ^= from[2];
     });
     return TRUE;
+  case SRCAND:
+    forEachRun(dest, d, dst, src, origin, [&](uchar* to, const uchar* from, int n) {
+      for (int i = 0; i < n; ++i, to += dbpp, from += sbpp)
+        to[0] &= from[0], to[1] &= from[1], to[2] &= from[2];
+    });
+    return TRUE;
   default:
     return FALSE;
   }

@@ -1,6 +1,7 @@
 // Gaussian blur: the kernel, the refusals and the pixels against a plain
 // implementation of the algorithm written out here line by line.
 #include "annotation/gblur2.h"
+#include "tests/support/AssertionLog.h"
 #include "core/uAssert.h"
 
 #include <QRandomGenerator>
@@ -10,6 +11,7 @@
 #include <vector>
 
 namespace {
+using ol::test::AssertionLog;
 
 // The kernel as the algorithm states it, with the whole trimmed kernel
 // renormalised.
@@ -95,14 +97,6 @@ QImage noise(int w, int h, quint32 seed) {
   return image;
 }
 
-struct AssertionLog {
-  AssertionLog() {
-    ol::setAssertionTarget([this](const char* e, int, const char* u) { expression = e, unit = u; });
-  }
-  ~AssertionLog() { ol::setAssertionTarget({}); }
-  std::string expression, unit;
-};
-
 TEST(GaussKernel, TrimsToTheRadiusAndSumsToOne) {
   EXPECT_EQ(makeGaussKernel(2.2).size, 6); // 13 weights for the editor's radius
   EXPECT_EQ(makeGaussKernel(0.1).size, 1); // never fewer than three weights
@@ -136,8 +130,8 @@ TEST(GaussKernel, ARadiusOfZeroOrLessIsRefused) {
   for (double radius : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
     AssertionLog log;
     EXPECT_THROW(makeGaussKernel(radius), Exception) << radius;
-    EXPECT_EQ(log.expression, "radius > 0");
-    EXPECT_EQ(log.unit, "gblur2");
+    EXPECT_EQ(log.expression(), "radius > 0");
+    EXPECT_EQ(log.unit(), "gblur2");
   }
   auto bitmap = bitmap24(noise(5, 5, 1));
   const QImage before = bitmap->Image().copy();

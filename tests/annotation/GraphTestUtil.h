@@ -1,6 +1,7 @@
 // Small helpers for the drawing-utility tests: bitmaps of a colour or of
 // noise, pixel reads and the assertion log.
 #pragma once
+#include "tests/support/AssertionLog.h"
 #include "annotation/uGraphUtils.h"
 #include "core/uAssert.h"
 
@@ -39,13 +40,5 @@ inline TColor blend(TColor s, TColor d, int a) {
     out |= (((s >> shift & 0xFF) * a + (d >> shift & 0xFF) * (255 - a) + 127) / 255) << shift;
   return out;
 }
-
-struct AssertionLog {
-  AssertionLog() {
-    ol::setAssertionTarget([this](const char* e, int, const char* u) { expression = e, unit = u; });
-  }
-  ~AssertionLog() { ol::setAssertionTarget({}); }
-  std::string expression, unit;
-};
 
 } // namespace ol::test

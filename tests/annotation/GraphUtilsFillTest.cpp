@@ -96,13 +96,13 @@ TEST_F(WorkBitmap, ANullRegionFailsTheAssertion) {
   {
     AssertionLog log;
     EXPECT_THROW(tintRegion(bitmap->Canvas(), bitmap->Canvas(), 9, nullptr, clRed, false, clRed), Exception);
-    EXPECT_EQ(log.expression, "hRgn!=NULL");
-    EXPECT_EQ(log.unit, "uGraphUtils");
+    EXPECT_EQ(log.expression(), "hRgn!=NULL");
+    EXPECT_EQ(log.unit(), "uGraphUtils");
   }
   AssertionLog log;
   EXPECT_THROW(blendRegion(bitmap->Canvas(), bitmap->Canvas(), nullptr, false), Exception);
-  EXPECT_EQ(log.expression, "hRgn!=0");
-  EXPECT_EQ(log.unit, "uGraphUtils");
+  EXPECT_EQ(log.expression(), "hRgn!=0");
+  EXPECT_EQ(log.unit(), "uGraphUtils");
 }
 
 TEST_F(WorkBitmap, BlendRegionLightensTheRegionInsideADottedOuterBorder) {

@@ -346,6 +346,19 @@ TEST(GdiBlit, SourceInvertTwiceRestoresAndWhitenessFills) {
   EXPECT_EQ(at(dest, 3, 1), at(original, 3, 1));
 }
 
+TEST(GdiBlit, SourceAndKeepsOnlyBitsSetInBoth) {
+  const QImage original = noise(16, 16, QImage::Format_RGB32, 7);
+  QImage dest = original, mask = noise(8, 8, QImage::Format_RGB32, 8);
+  Dc d(dest), m(mask);
+  ASSERT_TRUE(BitBlt(*d, 4, 4, 8, 8, *m, 0, 0, SRCAND));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool inside = x >= 4 && x < 12 && y >= 4 && y < 12;
+      const uint32_t expected = inside ? at(original, x, y) & at(mask, x - 4, y - 4) : at(original, x, y);
+      ASSERT_EQ(at(dest, x, y), expected) << x << "," << y;
+    }
+}
+
 TEST(GdiBlit, OverlappingCopyWithinOneSurfaceReadsTheOldPixels) {
   QImage image(10, 1, QImage::Format_RGB32);
   for (int x = 0; x < 10; ++x)

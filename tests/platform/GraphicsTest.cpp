@@ -95,6 +95,27 @@ TEST(Bitmap, ResizingKeepsThePixelsAndFillsTheRestWhite) {
   EXPECT_TRUE(bitmap.Empty());
 }
 
+TEST(Bitmap, AnEmptyBitmapRemembersTheSideSetOnIt) {
+  // The usual way to size a bitmap: one side, then the other.
+  TBitmap bitmap;
+  bitmap.SetWidth(7);
+  EXPECT_TRUE(bitmap.Empty());
+  EXPECT_EQ(bitmap.Width(), 7);
+  bitmap.SetHeight(3);
+  EXPECT_EQ(bitmap.Width(), 7);
+  EXPECT_EQ(bitmap.Height(), 3);
+  EXPECT_EQ(bitmap.Canvas()->Pixels(6, 2), clWhite);
+  // Height 0 first, then width and height: exactly the new size.
+  bitmap.SetHeight(0);
+  bitmap.SetWidth(4);
+  bitmap.SetHeight(9);
+  EXPECT_EQ(bitmap.Width(), 4);
+  EXPECT_EQ(bitmap.Height(), 9);
+  bitmap.SetHeight(0);
+  EXPECT_EQ(bitmap.Handle(), nullptr);
+  EXPECT_THROW(bitmap.ScanLine(0), EInvalidGraphic);
+}
+
 TEST(Bitmap, ScanLinesHaveTheBytesOfAWindowsDib) {
   TBitmap bitmap;
   bitmap.SetPixelFormat(pf24bit);

@@ -1,0 +1,248 @@
+#include "annotation/uShapeObject.h"
+
+#include "annotation/uGraphUtils.h"
+#include "annotation/uLineObject.h"
+#include "annotation/uTextObject.h"
+#include "core/uAssert.h"
+#include "platform/win32/Regions.h"
+
+#include <QImage>
+#include <QRect>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUnit = "uShapes";
+
+TRect normalized(TRect r) {
+  normalizeRect(r);
+  return r;
+}
+
+} // namespace
+
+TShapeObject::TShapeObject(TQKShape* owner) : TBasicObject(owner) {}
+TShapeObject::~TShapeObject() = default;
+
+int TShapeObject::opacityToAlpha(int nOpacity) {
+  // The factor is the double nearest 2.55 (slightly below it); the product is
+  // taken in 80-bit precision, which makes multiples of 20 land just below a
+  // whole number.
+  const long double alpha = static_cast<long double>(100 - nOpacity) * static_cast<long double>(2.55);
+  return static_cast<int>(std::clamp<long double>(std::trunc(alpha), 0, 255));
+}
+
+void TShapeObject::reset() {
+  TBasicObject::reset();
+  strSettings.rect = TRect(0, 0, 0, 0);
+  strSettings.drawing = TDrawing();
+  strSettings.color = clGreen;
+  strSettings.bFilled = true;
+  strSettings.nShapeType = 0;
+  strSettings.nOpacity = 60;
+  pDrawingBmp.reset();
+  pPicture.reset();
+  nGrabMask = 255;
+  bNoFrame = false;
+}
+
+int TShapeObject::getGrabMask() const {
+  return (strSettings.nShapeType == 3 || strSettings.nShapeType == 5) ? 0 : nGrabMask;
+}
+
+void TShapeObject::drawSelectionFrame(TCanvas* canvas) {
+  if (!bNoFrame) TBasicObject::drawSelectionFrame(canvas);
+}
+
+void TShapeObject::exportSettings(TAnnotationSettings& out) { out.shape = strSettings; }
+
+void TShapeObject::importSettings(const TAnnotationSettings& in) {
+  strSettings = in.shape;
+  rebuildDrawingBitmap();
+}
+
+void TShapeObject::setDrawing(const TDrawing& drawing) {
+  strSettings.drawing = drawing;
+  rebuildDrawingBitmap();
+}
+
+void TShapeObject::rebuildDrawingBitmap() {
+  pDrawingBmp.reset();
+  const TDrawing& drawing = strSettings.drawing;
+  if (drawing.vInks.empty()) return;
+  // The bounds may come from a file: an empty, inverted or oversized drawing
+  // gets no bitmap and draws nothing.
+  const long long width = static_cast<long long>(drawing.rect.Right) - drawing.rect.Left;
+  const long long height = static_cast<long long>(drawing.rect.Bottom) - drawing.rect.Top;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return;
+  auto bitmap = std::make_unique<TBitmap>();
+  try {
+    bitmap->SetSize(static_cast<int>(width), static_cast<int>(height));
+  } catch (const EOutOfResources&) {
+    return;
+  }
+  TCanvas* canvas = bitmap->Canvas();
+  canvas->Brush->SetStyle(bsSolid);
+  canvas->Brush->SetColor(clDrawingKey);
+  canvas->FillRect(TRect(0, 0, bitmap->Width(), bitmap->Height()));
+  // Painting may grow the bounds of a copy; the stored drawing stays as given.
+  TDrawing strokes = drawing;
+  drawDrawing(canvas, strokes, true, 0, 0);
+  pDrawingBmp = std::move(bitmap);
+}
+
+bool TShapeObject::assignPicture(const TGraphic* pPicture, uint8_t type) {
+  // clang-format off
+  OL_ASSERT(pPicture != NULL, kUnit);
+  // clang-format on
+  this->pPicture.reset();
+  strSettings.nShapeType = type;
+  if (pPicture->Width() < 0 || pPicture->Height() < 0 || pPicture->Width() > kMaxSide || pPicture->Height() > kMaxSide)
+    return false;
+  auto copy = std::make_unique<TBitmap>();
+  copy->Assign(pPicture);
+  this->pPicture = std::move(copy);
+  return true;
+}
+
+bool TShapeObject::setPicture(const TGraphic* picture) { return assignPicture(picture, 4); }
+bool TShapeObject::setFixedPicture(const TGraphic* picture) { return assignPicture(picture, 5); }
+
+void TShapeObject::setVisible(bool b) {
+  strSettings.bVisible = b;
+  if (b && isAutoPlace()) {
+    TLineObject* line = pOwner->getLineObject();
+    if (line->isVisible()) {
+      const TPoint a = line->getRect().TopLeft();
+      strSettings.rect = TRect(a.x - 20, a.y - 20, a.x + 20, a.y + 20);
+    } else {
+      const TRect t = pOwner->getTextObject()->getRect();
+      const int cx = t.Left + (t.Right - t.Left) / 2;
+      strSettings.rect = TRect(cx - 20, t.Top - 20, cx + 20, t.Top - 60);
+    }
+    setAutoPlace(false);
+  }
+  pOwner->getTextObject()->relayoutAll();
+}
+
+void TShapeObject::drawFixedPicture(TCanvas* canvas, const TRect& r) {
+  // The picture holds a cursor's mask pair: the AND mask above the XOR image.
+  // ANDing first clears the pointer's pixels and keeps the rest of the page,
+  // so the pointer shows without a box around it.
+  const int width = pPicture->Width(), half = pPicture->Height() / 2;
+  if (width <= 0 || half <= 0) return;
+  HDC source = pPicture->Canvas()->Handle();
+  BitBlt(canvas->Handle(), r.Left, r.Top, width, half, source, 0, 0, SRCAND);
+  BitBlt(canvas->Handle(), r.Left, r.Top, width, half, source, 0, half, SRCINVERT);
+}
+
+void TShapeObject::drawBlendedPicture(TCanvas* canvas, const TRect& r) {
+  const int pw = pPicture->Width(), ph = pPicture->Height();
+  const long long rw = static_cast<long long>(r.Right) - r.Left, rh = static_cast<long long>(r.Bottom) - r.Top;
+  const QImage* surface = canvas->Surface();
+  if (pw <= 0 || ph <= 0 || rw <= 0 || rh <= 0 || !surface) return;
+  // Only the part of the stretched picture that lands on the canvas is made:
+  // a rectangle from a file may be far larger than the page.
+  const long long vl = std::max<long long>(r.Left, 0), vt = std::max<long long>(r.Top, 0);
+  const long long vr = std::min<long long>(r.Right, surface->width()),
+                  vb = std::min<long long>(r.Bottom, surface->height());
+  if (vr <= vl || vb <= vt) return;
+  const QImage& picture = pPicture->Image();
+  const bool perPixel = picture.hasAlphaChannel();
+  const QImage source = picture.convertToFormat(perPixel ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  QImage part(static_cast<int>(vr - vl), static_cast<int>(vb - vt), source.format());
+  if (part.isNull()) return;
+  // Nearest pixel, sampled at each target pixel's centre.
+  std::vector<int> columns(static_cast<size_t>(part.width()));
+  for (int x = 0; x < part.width(); ++x)
+    columns[static_cast<size_t>(x)] = static_cast<int>((2 * (vl + x - r.Left) + 1) * pw / (2 * rw));
+  for (int y = 0; y < part.height(); ++y) {
+    const int sy = static_cast<int>((2 * (vt + y - r.Top) + 1) * ph / (2 * rh));
+    const auto* from = reinterpret_cast<const uint32_t*>(source.constScanLine(sy));
+    auto* to = reinterpret_cast<uint32_t*>(part.scanLine(y));
+    for (int x = 0; x < part.width(); ++x)
+      to[x] = from[columns[static_cast<size_t>(x)]];
+  }
+  TCanvas partCanvas(&part);
+  BLENDFUNCTION blend;
+  blend.BlendOp = AC_SRC_OVER;
+  blend.SourceConstantAlpha = static_cast<BYTE>(opacityToAlpha(strSettings.nOpacity));
+  blend.AlphaFormat = perPixel ? AC_SRC_ALPHA : 0; // a picture without alpha is opaque
+  AlphaBlend(canvas->Handle(), static_cast<int>(vl), static_cast<int>(vt), part.width(), part.height(),
+             partCanvas.Handle(), 0, 0, part.width(), part.height(), blend);
+}
+
+void TShapeObject::draw(TCanvas* canvas, TCanvas* background, bool bFast, bool bShadows) {
+  if (!isVisible()) return;
+  const TRect r = normalized(getRect());
+  const bool shadow = bShadows && !bFast;
+  const int alpha = opacityToAlpha(strSettings.nOpacity);
+  switch (strSettings.nShapeType) {
+  case 0:
+    if (strSettings.bFilled) {
+      if (shadow) drawShadow(canvas, background);
+      drawTranslucentRect(canvas, background, alpha, r, strSettings.color, true, strSettings.frameColor);
+    } else {
+      canvas->Pen->SetStyle(psSolid);
+      canvas->Pen->SetColor(strSettings.frameColor);
+      canvas->Pen->SetWidth(bNoFrame ? 1 : 2);
+      canvas->Brush->SetStyle(bsClear);
+      canvas->MoveTo(r.Left, r.Top);
+      canvas->LineTo(r.Right, r.Top);
+      canvas->LineTo(r.Right, r.Bottom);
+      canvas->LineTo(r.Left, r.Bottom);
+      canvas->LineTo(r.Left, r.Top - 1);
+      canvas->Pen->SetWidth(1);
+      canvas->Brush->SetStyle(bsSolid);
+    }
+    break;
+  case 1:
+    if (strSettings.bFilled) {
+      if (shadow) {
+        HRGN outline = CreateEllipticRgn(r.Left, r.Top, r.Right, r.Bottom);
+        for (int i = 3; i >= 1; --i) {
+          HRGN crescent = CreateEllipticRgn(r.Left + i, r.Top + i, r.Right + i, r.Bottom + i);
+          CombineRgn(crescent, crescent, outline, RGN_DIFF);
+          tintRegion(canvas, background, 40 + (3 - i) * 40, crescent, clBlack, false, clBlack);
+          DeleteObject(crescent);
+        }
+        DeleteObject(outline);
+      }
+      tintEllipse(canvas, background, alpha, r, strSettings.color, true, strSettings.frameColor);
+    } else {
+      canvas->Pen->SetStyle(psSolid);
+      canvas->Pen->SetColor(strSettings.frameColor);
+      canvas->Pen->SetWidth(2);
+      canvas->Brush->SetStyle(bsClear);
+      canvas->Ellipse(r.Left + 1, r.Top + 1, r.Right - 2, r.Bottom - 2);
+      canvas->Pen->SetWidth(1);
+      canvas->Brush->SetStyle(bsSolid);
+    }
+    break;
+  case 3:
+    if (pDrawingBmp) {
+      if (pDrawingBmp->Handle() == NULL) ol::reportAssertion("pDrawingBmp->Handle != NULL", __LINE__, kUnit);
+      // Unscaled, and never more than the bitmap holds.
+      const TRect& stored = strSettings.rect;
+      const int w = static_cast<int>(
+          std::min<long long>(static_cast<long long>(stored.Right) - stored.Left, pDrawingBmp->Width()));
+      const int h = static_cast<int>(
+          std::min<long long>(static_cast<long long>(stored.Bottom) - stored.Top, pDrawingBmp->Height()));
+      if (w > 0 && h > 0)
+        TransparentBlt(canvas->Handle(), stored.Left, stored.Top, w, h, pDrawingBmp->Canvas()->Handle(), 0, 0, w, h,
+                       clDrawingKey);
+    }
+    break;
+  case 4:
+    if (pPicture) drawBlendedPicture(canvas, r);
+    break;
+  case 5:
+    if (pPicture) drawFixedPicture(canvas, r);
+    break;
+  default:
+    break; // 2: nothing
+  }
+  drawCommon(canvas);
+}

@@ -1,0 +1,407 @@
+#include "annotation/uTextObject.h"
+
+#include "annotation/uGraphUtils.h"
+#include "annotation/uLineObject.h"
+#include "annotation/uNumberObject.h"
+#include "annotation/uShapeObject.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr TColor clGuide = 0x9D6A00;
+// The rich-text control's default tab stop: half an inch at 96 dpi.
+constexpr qreal kTabStop = 48;
+
+TRect normalized(TRect r) {
+  normalizeRect(r);
+  return r;
+}
+
+// Width of the widest line and height of the whole text, in whole pixels.
+TSize measureDocument(QTextDocument* doc) {
+  doc->setDocumentMargin(0);
+  doc->setTextWidth(-1);
+  const qreal height = doc->size().height(); // lays the document out
+  qreal width = 0;
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    const QTextLayout* layout = block.layout();
+    if (!layout) continue;
+    for (int i = 0; i < layout->lineCount(); ++i)
+      width = std::max(width, layout->lineAt(i).naturalTextWidth());
+  }
+  return TSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+}
+
+// Smoothed glyph edges over the key colour are rounded by the blending; a
+// pixel within one step of the key in every channel is the key, so text in
+// the key colour leaves nothing behind.
+void snapToKey(QImage& image) {
+  const int kr = clDrawingKey & 0xFF, kg = (clDrawingKey >> 8) & 0xFF, kb = (clDrawingKey >> 16) & 0xFF;
+  const QRgb key = ol::vcl::colorToQRgb(clDrawingKey);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = line[x];
+      if (std::abs(qRed(c) - kr) <= 1 && std::abs(qGreen(c) - kg) <= 1 && std::abs(qBlue(c) - kb) <= 1) line[x] = key;
+    }
+  }
+}
+
+} // namespace
+
+TTextObject::TTextObject(TQKShape* owner) : TBasicObject(owner) {}
+TTextObject::~TTextObject() = default;
+
+void TTextObject::reset() {
+  TBasicObject::reset();
+  strSettings.rect = TRect(0, 0, 0, 0);
+  strSettings.bFilled = true;
+  strSettings.bBold = strSettings.bItalic = strSettings.bUnderlined = false;
+  strSettings.nFontSize = 11;
+  strSettings.nAlignment = 0;
+  strSettings.nSnapping = 4;
+  strSettings.strText.clear();
+  strSettings.strFontName = QStringLiteral("Arial");
+  nTextWidth = nTextHeight = 0;
+}
+
+void TTextObject::setVisible(bool b) {
+  strSettings.bVisible = b;
+  if (b && pOwner->getLineObject()->isVisible()) placeAtLineEnd();
+}
+
+void TTextObject::exportSettings(TAnnotationSettings& out) { out.text = strSettings; }
+
+void TTextObject::importSettings(const TAnnotationSettings& in) {
+  strSettings = in.text;
+  measureText();
+  updateLayout(true);
+}
+
+void TTextObject::setBold(bool b) {
+  if (strSettings.bBold == b) return;
+  strSettings.bBold = b;
+  relayoutAll();
+}
+
+void TTextObject::setItalic(bool b) {
+  if (strSettings.bItalic == b) return;
+  strSettings.bItalic = b;
+  relayoutAll();
+}
+
+void TTextObject::setUnderlined(bool b) {
+  if (strSettings.bUnderlined == b) return;
+  strSettings.bUnderlined = b;
+  relayoutAll();
+}
+
+void TTextObject::setFontSize(int n) {
+  if (strSettings.nFontSize == n) return;
+  strSettings.nFontSize = n;
+  relayoutAll();
+}
+
+void TTextObject::setFontName(const QString& name) {
+  if (strSettings.strFontName == name) return;
+  strSettings.strFontName = name;
+  relayoutAll();
+}
+
+void TTextObject::setText(const QString& text) {
+  if (strSettings.strText == text) return;
+  strSettings.strText = text;
+  relayoutAll();
+}
+
+void TTextObject::setSnapping(uint8_t n) {
+  if (strSettings.nSnapping == n) return;
+  strSettings.nSnapping = n;
+  relayoutAll();
+}
+
+void TTextObject::prepareDocument(QTextDocument* doc) const {
+  doc->clear();
+  TFont font;
+  font.SetName(strSettings.strFontName);
+  font.SetSize(strSettings.nFontSize);
+  font.SetStyle((strSettings.bBold ? fsBold : 0u) | (strSettings.bItalic ? fsItalic : 0u) |
+                (strSettings.bUnderlined ? fsUnderline : 0u));
+  doc->setDefaultFont(font.toQFont());
+  doc->setDocumentMargin(0);
+  QTextOption option = doc->defaultTextOption();
+  switch (strSettings.nAlignment) {
+  case 1:
+    option.setAlignment(Qt::AlignRight);
+    break;
+  case 2:
+    option.setAlignment(Qt::AlignHCenter);
+    break;
+  default:
+    option.setAlignment(Qt::AlignLeft);
+    break;
+  }
+  option.setTabStopDistance(kTabStop);
+  doc->setDefaultTextOption(option);
+  // Texts written on Windows end their paragraphs with CR.
+  QString text = strSettings.strText;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  doc->setPlainText(text);
+  QTextCursor cursor(doc);
+  cursor.select(QTextCursor::Document);
+  QTextCharFormat format;
+  format.setForeground(ol::vcl::toQColor(strSettings.color));
+  cursor.mergeCharFormat(format);
+}
+
+void TTextObject::measureText() {
+  TAnnotationPage* page = getPage();
+  QTextDocument* doc = page ? page->getPaintingDocument() : nullptr;
+  if (!doc) return;
+  prepareDocument(doc);
+  const TSize text = measureDocument(doc);
+  doc->setPlainText(QStringLiteral("l"));
+  const TSize l = measureDocument(doc);
+  rcCharBox = TRect(0, 0, l.cx, l.cy);
+
+  int w = text.cx;
+  if (w == 0) w = rcCharBox.Width();
+  nTextWidth = widenTextWidth(w);
+  int h = text.cy;
+  if (h == 0) h = rcCharBox.Height();
+  nTextHeight = h;
+}
+
+TPoint TTextObject::getSnapPoint(int n) const {
+  const TRect S = pOwner->getShapeRect();
+  const TRect& box = strSettings.rect;
+  if (S.Right == S.Left && S.Bottom == S.Top) return box.TopLeft();
+  const int W = nTextWidth + 32, H = nTextHeight + 12;
+  const int above = S.Top - H - 40, below = S.Bottom + 40;
+  const int left = S.Left - W - 40, right = S.Right + 40;
+  const int hCentre = S.Left + (S.Right - S.Left - W) / 2, vCentre = S.Top + (S.Bottom - S.Top - H) / 2;
+  switch (n) {
+  case 1:
+    return {S.Left, above};
+  case 3:
+    return {S.Right - W, above};
+  case 4:
+    return {S.Left, below};
+  case 5:
+    return {hCentre, below};
+  case 6:
+    return {S.Right - W, below};
+  case 7:
+    return {left, S.Top};
+  case 8:
+    return {left, vCentre};
+  case 9:
+    return {left, S.Bottom - H};
+  case 10:
+    return {right, S.Top};
+  case 11:
+    return {right, vCentre};
+  case 12:
+    return {right, S.Bottom - H};
+  default:
+    return {hCentre, above}; // 2
+  }
+}
+
+void TTextObject::updateLayout(bool force) {
+  TPoint p = strSettings.rect.TopLeft();
+  if ((isActive() || force) && strSettings.nSnapping != 0) p = getSnapPoint(strSettings.nSnapping);
+  setRect(TRect(p.x, p.y, p.x + nTextWidth + 32, p.y + nTextHeight + 12));
+}
+
+void TTextObject::relayoutAll() {
+  measureText();
+  updateLayout(true);
+  if (TLineObject* line = pOwner->getLineObject()) line->updatePosition();
+  if (TNumberObject* number = pOwner->getNumberObject()) number->updatePosition();
+}
+
+TRect TTextObject::getTextRect() const {
+  TPoint p = strSettings.rect.TopLeft();
+  if (!isMoving() && strSettings.nSnapping != 0) p = getSnapPoint(strSettings.nSnapping);
+  TRect r(p.x, p.y + 6, p.x + nTextWidth + 15, p.y + 6 + nTextHeight);
+  if (strSettings.nAlignment == 0) {
+    r.Left += 16, r.Right += 16;
+  } else if (strSettings.nAlignment == 2 || (strSettings.nAlignment == 1 && strSettings.bItalic)) {
+    r.Left += 9, r.Right += 8;
+  }
+  return r;
+}
+
+bool TTextObject::dragTo(int x, int y) {
+  const bool changed = TBasicObject::dragTo(x, y);
+  TShapeObject* shape = pOwner->getShapeObject();
+  if (shape->isVisible() && shape->isMoving()) return changed;
+  setSnapping(0);
+  if (!ol::shapes::isAltKeyDown()) snap();
+  return changed;
+}
+
+void TTextObject::snap() {
+  if (!pOwner->getShapeObject()->isVisible()) return;
+  for (int n = 1; n <= 12; ++n) {
+    const TPoint p = getSnapPoint(n);
+    if (std::abs(p.x - strSettings.rect.Left) < 10 && std::abs(p.y - strSettings.rect.Top) < 10) {
+      setSnapping(static_cast<uint8_t>(n));
+      updateLayout(false);
+      return;
+    }
+  }
+}
+
+void TTextObject::placeAtLineEnd() {
+  const TRect L = pOwner->getLineObject()->getRect();
+  const TRect& box = strSettings.rect;
+  const int hw = (box.Right - box.Left) / 2, hh = (box.Bottom - box.Top) / 2;
+  const TPoint candidates[4] = {
+      {L.Right - hw, L.Bottom},          // below the end
+      {L.Right - 2 * hw, L.Bottom - hh}, // left of it
+      {L.Right - hw, L.Bottom - 2 * hh}, // above it
+      {L.Right, L.Bottom - hh},          // right of it
+  };
+  const TPoint a(L.Left, L.Top);
+  TPoint corner(0, 0);
+  for (int i = 0; i < 4; ++i) {
+    const TPoint c = candidates[i];
+    const TPoint sides[4] = {{c.x + hw, c.y}, {c.x + 2 * hw, c.y + hh}, {c.x + hw, c.y + 2 * hh}, {c.x, c.y + hh}};
+    int facing = 0;
+    long long best = -1;
+    for (int k = 0; k < 4; ++k) {
+      const auto d = static_cast<long long>(std::trunc(pointDistance(sides[k], a)));
+      if (best < 0 || d < best) best = d, facing = k;
+    }
+    if (facing == i) {
+      corner = c;
+      break;
+    }
+  }
+  strSettings.nSnapping = 0;
+  setRect(TRect(corner.x, corner.y, corner.x + 2 * hw, corner.y + 2 * hh));
+  updateLayout(true);
+}
+
+void TTextObject::drawGuides(TCanvas* canvas) {
+  if (!isActive() || !isMoving()) return;
+  const TSize desktop = ol::shapes::getVirtualDesktopSize();
+  const TRect S = pOwner->getShapeRect();
+  const TRect& B = strSettings.rect;
+  canvas->Pen->SetStyle(psSolid);
+  canvas->Pen->SetWidth(1);
+  canvas->Pen->SetColor(clGuide);
+  const auto vertical = [&](int x) {
+    canvas->MoveTo(x, 0);
+    canvas->LineTo(x, desktop.cy);
+  };
+  const auto horizontal = [&](int y) {
+    canvas->MoveTo(0, y);
+    canvas->LineTo(desktop.cx, y);
+  };
+  const int hMid = S.Left + (S.Right - S.Left) / 2, vMid = S.Top + (S.Bottom - S.Top) / 2;
+  switch (strSettings.nSnapping) {
+  case 0: {
+    const auto near = [](int a, int b) { return std::abs(a - b) < 10; };
+    if (near(B.Top, S.Bottom) || near(B.Bottom, S.Bottom)) horizontal(S.Bottom);
+    if (near(B.Bottom, S.Top) || near(B.Top, S.Top)) horizontal(S.Top);
+    if (near(B.Top + (B.Bottom - B.Top) / 2, vMid)) horizontal(vMid);
+    if (near(B.Left, S.Right) || near(B.Right, S.Right)) vertical(S.Right);
+    if (near(B.Right, S.Left) || near(B.Left, S.Left)) vertical(S.Left);
+    if (near(B.Left + (B.Right - B.Left) / 2, hMid)) vertical(hMid);
+    break;
+  }
+  case 1:
+    vertical(S.Left), horizontal(S.Top - 40);
+    break;
+  case 2:
+    vertical(hMid), horizontal(S.Top - 40);
+    break;
+  case 3:
+    vertical(S.Right), horizontal(S.Top - 40);
+    break;
+  case 4:
+    vertical(S.Left), horizontal(S.Bottom + 40);
+    break;
+  case 5:
+    vertical(hMid), horizontal(S.Bottom + 40);
+    break;
+  case 6:
+    vertical(S.Right), horizontal(S.Bottom + 40);
+    break;
+  case 7:
+    vertical(S.Left - 40), horizontal(S.Top);
+    break;
+  case 8:
+    vertical(S.Left - 40), horizontal(vMid);
+    break;
+  case 9:
+    vertical(S.Left - 40), horizontal(S.Bottom);
+    break;
+  case 10:
+    vertical(S.Right + 40), horizontal(S.Top);
+    break;
+  case 11:
+    vertical(S.Right + 40), horizontal(vMid);
+    break;
+  case 12:
+    vertical(S.Right + 40), horizontal(S.Bottom);
+    break;
+  default:
+    break;
+  }
+}
+
+void TTextObject::draw(TCanvas* canvas, TCanvas* background, bool bFast, bool bShadows) {
+  TAnnotationPage* page = getPage();
+  if (!page || !isVisible() || !ol::shapes::isDisplayOptionOn(QStringLiteral("chkDisplayAnnotations"))) return;
+  if (pOwner->getShapeObject()->isVisible()) drawGuides(canvas);
+
+  const TRect r = normalized(getRect());
+  const bool boxPainted =
+      strSettings.bFilled || (page->isTextEditorShown() && pOwner->isVisible() && pOwner->isSelected());
+  if (boxPainted) {
+    if (bShadows && !bFast) drawShadow(canvas, background);
+    canvas->Brush->SetStyle(bsSolid);
+    canvas->Brush->SetColor(strSettings.backColor);
+    canvas->FillRect(r);
+    canvas->Pen->SetStyle(psSolid);
+    canvas->Pen->SetWidth(1);
+    canvas->Pen->SetColor(strSettings.frameColor);
+    canvas->MoveTo(r.Left, r.Top);
+    canvas->LineTo(r.Right, r.Top);
+    canvas->LineTo(r.Right, r.Bottom);
+    canvas->LineTo(r.Left, r.Bottom);
+    canvas->LineTo(r.Left, r.Top);
+  }
+
+  if (QTextDocument* doc = page->getPaintingDocument()) {
+    prepareDocument(doc);
+    const TRect tr = getTextRect();
+    if (boxPainted) {
+      paintRichText(doc, canvas, tr);
+    } else if (tr.Width() > 0 && tr.Height() > 0) {
+      // Rendered over the key colour and copied without it: only the
+      // glyphs reach the picture.
+      TBitmap glyphs;
+      glyphs.SetSize(tr.Width(), tr.Height());
+      glyphs.Canvas()->Brush->SetColor(clDrawingKey);
+      glyphs.Canvas()->FillRect(TRect(0, 0, tr.Width(), tr.Height()));
+      paintRichText(doc, glyphs.Canvas(), TRect(0, 0, tr.Width(), tr.Height()));
+      snapToKey(glyphs.Image());
+      TransparentBlt(canvas->Handle(), tr.Left, tr.Top, tr.Width(), tr.Height(), glyphs.Canvas()->Handle(), 0, 0,
+                     tr.Width(), tr.Height(), clDrawingKey);
+    }
+  }
+  drawCommon(canvas);
+}

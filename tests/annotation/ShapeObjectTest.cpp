@@ -1,0 +1,376 @@
+// The shape part: opacity to alpha, rectangles and ellipses with and without
+// shadows, freehand drawings with eraser holes, blended and fixed pictures,
+// handles per type, and the checks on sizes that may come from a file.
+#include "tests/annotation/AnnotationFixture.h"
+
+#include "platform/vcl/SysUtils.h"
+
+namespace ol::test {
+namespace {
+
+class ShapePart : public AnnotationTest {
+protected:
+  // A shape alone, not selected.
+  std::unique_ptr<TQKShape> shapeOnly(TRect r, uint8_t type, bool filled = true) {
+    TAnnotationSettings s = defaultSettings(r);
+    s.text.bVisible = false;
+    s.line.bVisible = false;
+    s.shape.nShapeType = type;
+    s.shape.bFilled = filled;
+    return make(s);
+  }
+};
+
+QRgb blendOverWhite(QRgb c, int alpha) {
+  const auto ch = [&](int v) { return static_cast<QRgb>(ol::gdi::blendChannel(static_cast<unsigned>(v), 255, alpha)); };
+  return (ch(qRed(c)) << 16) | (ch(qGreen(c)) << 8) | ch(qBlue(c));
+}
+
+TEST(ShapeOpacity, AlphaIsTheExtendedPrecisionProduct) {
+  for (int n = 0; n <= 100; ++n) {
+    int expected = (100 - n) * 255 / 100;
+    if ((100 - n) % 20 == 0 && n != 100) expected -= 1; // products just below a whole number
+    EXPECT_EQ(TShapeObject::opacityToAlpha(n), expected) << n;
+  }
+  EXPECT_EQ(TShapeObject::opacityToAlpha(0), 254);
+  EXPECT_EQ(TShapeObject::opacityToAlpha(20), 203);
+  EXPECT_EQ(TShapeObject::opacityToAlpha(40), 152);
+  EXPECT_EQ(TShapeObject::opacityToAlpha(60), 101);
+  EXPECT_EQ(TShapeObject::opacityToAlpha(80), 50);
+  EXPECT_EQ(TShapeObject::opacityToAlpha(100), 0);
+  // Values outside 0..100 (from a file) stay a valid alpha.
+  EXPECT_EQ(TShapeObject::opacityToAlpha(-28), 255);
+  EXPECT_EQ(TShapeObject::opacityToAlpha(127), 0);
+}
+
+TEST_F(ShapePart, NewShapeHasItsDefaults) {
+  TQKShape a(&page);
+  TAnnotationSettings s;
+  a.exportSettings(s);
+  EXPECT_EQ(s.shape.color, 0x008000);
+  EXPECT_TRUE(s.shape.bFilled);
+  EXPECT_EQ(s.shape.nShapeType, 0);
+  EXPECT_EQ(s.shape.nOpacity, 60);
+  EXPECT_EQ(a.getShapeObject()->getGrabMask(), 255);
+  EXPECT_EQ(s.line.nPenWidth, 1);
+  EXPECT_EQ(s.line.color, clRed);
+  EXPECT_EQ(s.text.nFontSize, 11);
+  EXPECT_EQ(s.text.nSnapping, 4);
+  EXPECT_EQ(s.text.strFontName, QStringLiteral("Arial"));
+  EXPECT_EQ(s.nNumberPosition, 1);
+  EXPECT_TRUE(s.bVisible);
+  EXPECT_FALSE(s.bSelected);
+}
+
+TEST_F(ShapePart, HandlesPerType) {
+  for (uint8_t type = 0; type <= 5; ++type) {
+    auto a = shapeOnly(TRect(100, 100, 200, 160), type);
+    const bool resizable = type != 3 && type != 5;
+    EXPECT_EQ(a->getShapeObject()->getGrabMask(), resizable ? 255 : 0) << int(type);
+    EXPECT_EQ(a->grabAt(200, 160), resizable ? 4 : -1) << int(type);
+    // A resize cursor over a handle; only the hand over a shape without them.
+    EXPECT_EQ(a->getCursor(a->grabAt(200, 160), 200, 160), resizable ? crSizeNWSE : crHandPoint) << int(type);
+    a->getShapeObject()->setGrabMask(85);
+    EXPECT_EQ(a->grabAt(150, 100), -1);
+    EXPECT_EQ(a->grabAt(100, 100), resizable ? 0 : -1);
+  }
+}
+
+TEST_F(ShapePart, FilledRectangleWithAndWithoutShadow) {
+  struct Case {
+    bool fast, shadows, shadowDrawn;
+  };
+  for (const Case& c : {Case{false, true, true}, Case{true, true, false}, Case{false, false, false}}) {
+    auto a = shapeOnly(TRect(80, 60, 20, 20), 0); // inverted, drawn normalised
+    auto canvas = solidBitmap(120, 100);
+    auto background = solidBitmap(120, 100);
+    a->draw(canvas->Canvas(), background->Canvas(), c.fast, c.shadows);
+    EXPECT_EQ(px(*canvas, 50, 40), blendOverWhite(0x008000, 101));
+    EXPECT_EQ(px(*canvas, 20, 20), blendOverWhite(0x000000, 101)) << "outline, blended with the fill";
+    EXPECT_EQ(px(*canvas, 80, 60), blendOverWhite(0x000000, 101)) << "right and bottom edges included";
+    EXPECT_EQ(px(*canvas, 81, 40), c.shadowDrawn ? greyOverWhite(144) : 0xFFFFFFu);
+    EXPECT_EQ(px(*canvas, 50, 63), c.shadowDrawn ? greyOverWhite(32) : 0xFFFFFFu);
+  }
+  // Fully transparent: nothing of the fill shows.
+  TAnnotationSettings s = defaultSettings(TRect(20, 20, 80, 60));
+  s.text.bVisible = s.line.bVisible = false;
+  s.shape.nOpacity = 100;
+  auto clear = make(s);
+  auto canvas = solidBitmap(120, 100);
+  clear->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+  EXPECT_EQ(px(*canvas, 50, 40), 0xFFFFFFu);
+}
+
+TEST_F(ShapePart, UnfilledRectangleOutlineAndThePrintPreviewsThinOne) {
+  for (bool noFrame : {false, true})
+    for (bool selected : {false, true}) {
+      auto a = shapeOnly(TRect(20, 20, 80, 60), 0, false);
+      TAnnotationSettings s;
+      a->exportSettings(s);
+      s.shape.frameColor = clRed;
+      a->importSettings(s);
+      a->getShapeObject()->bNoFrame = noFrame;
+      a->setSelected(selected);
+      auto canvas = solidBitmap(120, 100);
+      a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+      int red = 0;
+      for (int y = 10; y < 30; ++y)
+        red += px(*canvas, 50, y) == 0xFF0000;
+      int grey = 0;
+      for (int x = 22; x < 78; ++x)
+        grey += px(*canvas, x, 20) == 0x808080;
+      if (!selected) {
+        EXPECT_EQ(red, noFrame ? 1 : 2) << "outline width";
+      }
+      EXPECT_EQ(grey > 10, selected && !noFrame) << "dotted selection frame";
+      EXPECT_EQ(px(*canvas, 50, 40), 0xFFFFFFu);
+    }
+}
+
+TEST_F(ShapePart, FilledEllipseWithItsSoftShadow) {
+  for (bool shadows : {true, false}) {
+    auto a = shapeOnly(TRect(20, 20, 81, 61), 1);
+    auto canvas = solidBitmap(120, 100);
+    auto background = solidBitmap(120, 100);
+    a->draw(canvas->Canvas(), background->Canvas(), false, shadows);
+    EXPECT_EQ(px(*canvas, 50, 40), blendOverWhite(0x008000, 101));
+    EXPECT_EQ(px(*canvas, 20, 20), 0xFFFFFFu) << "outside the ellipse";
+    // Right of the ellipse's widest point: crescents 1, 2 and 3 pixels out,
+    // each tinted over the background, the nearest last.
+    EXPECT_EQ(px(*canvas, 81, 40), shadows ? greyOverWhite(120) : 0xFFFFFFu);
+    EXPECT_EQ(px(*canvas, 82, 40), shadows ? greyOverWhite(80) : 0xFFFFFFu);
+    EXPECT_EQ(px(*canvas, 83, 40), shadows ? greyOverWhite(40) : 0xFFFFFFu);
+    EXPECT_EQ(px(*canvas, 84, 40), 0xFFFFFFu);
+  }
+}
+
+TEST_F(ShapePart, UnfilledEllipseIsATwoPixelRing) {
+  auto a = shapeOnly(TRect(20, 20, 81, 61), 1, false);
+  auto canvas = solidBitmap(120, 100);
+  a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+  int dark = 0;
+  for (int x = 15; x < 90; ++x)
+    dark += px(*canvas, x, 40) == 0;
+  EXPECT_EQ(dark, 4); // two pixels on each side
+  EXPECT_EQ(px(*canvas, 50, 40), 0xFFFFFFu);
+}
+
+TDrawing strokes(TRect bounds) {
+  TDrawing d;
+  d.rect = bounds;
+  d.vInks.push_back(TInk{clRed, 5, 0, {{0, 15}, {99, 15}}});
+  d.vInks.push_back(TInk{0xFBFBFB, 9, 2, {{50, 0}, {50, 29}}});
+  return d;
+}
+
+TEST_F(ShapePart, FreehandStrokesAreCopiedWithoutTheKeyAndErasedPartsAreHoles) {
+  auto a = shapeOnly(TRect(10, 10, 110, 40), 3);
+  a->getShapeObject()->setDrawing(strokes(TRect(0, 0, 100, 30)));
+  ASSERT_TRUE(a->getShapeObject()->getDrawingBitmap());
+  EXPECT_EQ(a->getShapeObject()->getDrawingBitmap()->Width(), 100);
+  auto canvas = solidBitmap(140, 80, 0xFF0000); // blue
+  a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+  EXPECT_EQ(px(*canvas, 30, 25), 0xFF0000u) << "pen";
+  EXPECT_EQ(px(*canvas, 90, 25), 0xFF0000u) << "pen";
+  EXPECT_EQ(px(*canvas, 60, 25), 0x0000FFu) << "erased: a hole";
+  EXPECT_EQ(px(*canvas, 30, 15), 0x0000FFu) << "background of the drawing";
+  EXPECT_EQ(a->getShapeObject()->getDrawing().rect, TRect(0, 0, 100, 30)) << "painting changes no bounds";
+}
+
+TEST_F(ShapePart, FreehandCopyStaysWithinItsBitmap) {
+  // A stored rectangle larger than the drawing copies only the drawing.
+  auto a = shapeOnly(TRect(10, 10, 300, 300), 3);
+  a->getShapeObject()->setDrawing(strokes(TRect(0, 0, 100, 30)));
+  auto canvas = solidBitmap(320, 320, 0xFF0000);
+  a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 320; ++x)
+      if (x >= 110 || y >= 40) {
+        ASSERT_EQ(px(*canvas, x, y), 0x0000FFu) << x << "," << y;
+      }
+}
+
+TEST_F(ShapePart, DrawingBoundsFromAFileAreChecked) {
+  struct Case {
+    TRect bounds;
+    bool bitmap;
+  };
+  const Case cases[] = {
+      {TRect(0, 0, 100, 30), true},
+      {TRect(0, 0, 0, 30), false},
+      {TRect(0, 0, 100, -5), false},
+      {TRect(50, 0, 10, 30), false},
+      {TRect(0, 0, 65535, 1), true},
+      {TRect(0, 0, 65536, 1), false},
+      {TRect(-2147483647, 0, 2147483647, 4), false},
+      {TRect(0, 0, 40000, 40000), false},
+  };
+  for (const Case& c : cases) {
+    auto a = shapeOnly(TRect(10, 10, 110, 40), 3);
+    TAnnotationSettings s;
+    a->exportSettings(s);
+    s.shape.drawing = strokes(c.bounds);
+    ASSERT_NO_THROW(a->importSettings(s));
+    EXPECT_EQ(a->getShapeObject()->getDrawingBitmap() != nullptr, c.bitmap) << c.bounds.Left << " " << c.bounds.Right;
+    auto canvas = solidBitmap(50, 50);
+    ASSERT_NO_THROW(a->draw(canvas->Canvas(), canvas->Canvas(), false, false));
+  }
+}
+
+TEST_F(ShapePart, NoStrokesNoDrawing) {
+  auto a = shapeOnly(TRect(10, 10, 110, 40), 3);
+  a->getShapeObject()->setDrawing(strokes(TRect(0, 0, 100, 30)));
+  TAnnotationSettings s;
+  a->exportSettings(s);
+  s.shape.drawing.vInks.clear();
+  a->importSettings(s);
+  EXPECT_EQ(a->getShapeObject()->getDrawingBitmap(), nullptr);
+  auto canvas = solidBitmap(140, 80);
+  const QImage blank = canvas->Image().copy();
+  a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+  EXPECT_EQ(canvas->Image(), blank);
+}
+
+TEST_F(ShapePart, BlendedPictureIsStretchedAndBlendedByOpacity) {
+  TBitmap picture;
+  picture.SetSize(2, 2);
+  picture.Canvas()->SetPixels(0, 0, clRed);
+  picture.Canvas()->SetPixels(1, 0, clBlue);
+  picture.Canvas()->SetPixels(0, 1, clLime);
+  picture.Canvas()->SetPixels(1, 1, clBlack);
+  TAnnotationSettings s = defaultSettings(TRect(10, 10, 50, 50));
+  s.text.bVisible = s.line.bVisible = false;
+  s.shape.nOpacity = 0;
+  auto a = make(s);
+  ASSERT_TRUE(a->getShapeObject()->setPicture(&picture));
+  EXPECT_EQ(a->getShapeObject()->getShapeType(), 4);
+  auto canvas = solidBitmap(60, 60);
+  a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+  EXPECT_EQ(px(*canvas, 15, 15), blendOverWhite(0xFF0000, 254));
+  EXPECT_EQ(px(*canvas, 45, 15), blendOverWhite(0x0000FF, 254));
+  EXPECT_EQ(px(*canvas, 15, 45), blendOverWhite(0x00FF00, 254));
+  EXPECT_EQ(px(*canvas, 45, 45), blendOverWhite(0x000000, 254));
+  EXPECT_EQ(px(*canvas, 50, 30), 0xFFFFFFu);
+  EXPECT_EQ(a->getShapeObject()->getGrabMask(), 255);
+
+  // A picture's own alpha counts as well.
+  TBitmap translucent;
+  translucent.AssignImage([] {
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(0, 0, 255, 0));
+    image.setPixel(1, 0, qRgba(0, 0, 255, 255));
+    return image;
+  }());
+  s.shape.nOpacity = 50;
+  auto b = make(s);
+  b->getShapeObject()->setPicture(&translucent);
+  auto canvas2 = solidBitmap(60, 60);
+  b->draw(canvas2->Canvas(), canvas2->Canvas(), false, false);
+  EXPECT_EQ(px(*canvas2, 15, 30), 0xFFFFFFu) << "transparent pixel";
+  EXPECT_EQ(px(*canvas2, 45, 30), blendOverWhite(0x0000FF, TShapeObject::opacityToAlpha(50)));
+}
+
+TEST_F(ShapePart, BlendedPictureInAHugeRectangleMakesOnlyWhatShows) {
+  TBitmap picture;
+  picture.SetSize(2, 2);
+  picture.Canvas()->Brush->SetColor(clBlue);
+  picture.Canvas()->FillRect(TRect(0, 0, 2, 2));
+  picture.Canvas()->SetPixels(1, 1, clRed);
+  TAnnotationSettings s = defaultSettings(TRect(-2000000000, -2000000000, 2000000000, 2000000000));
+  s.text.bVisible = s.line.bVisible = false;
+  s.shape.nOpacity = 0;
+  auto a = make(s);
+  a->getShapeObject()->setPicture(&picture);
+  auto canvas = solidBitmap(100, 100);
+  ASSERT_NO_THROW(a->getShapeObject()->draw(canvas->Canvas(), canvas->Canvas(), false, false));
+  EXPECT_EQ(px(*canvas, 0, 0), blendOverWhite(0xFF0000, 254)) << "the lower-right quarter covers the canvas";
+  EXPECT_EQ(px(*canvas, 99, 99), blendOverWhite(0xFF0000, 254));
+}
+
+TEST_F(ShapePart, FixedPointerPictureShowsWithoutABox) {
+  // A 3 x 2 pointer: mask above (white = keep the page, black = pointer),
+  // image below (black = nothing, colour = pointer, white over a white mask
+  // inverts the page).
+  TBitmap cursor;
+  cursor.SetSize(3, 4);
+  const TColor mask[3] = {clWhite, clBlack, clWhite};
+  const TColor image[3] = {clBlack, clYellow, clWhite};
+  for (int x = 0; x < 3; ++x)
+    for (int y = 0; y < 2; ++y) {
+      cursor.Canvas()->SetPixels(x, y, mask[x]);
+      cursor.Canvas()->SetPixels(x, y + 2, image[x]);
+    }
+  auto a = shapeOnly(TRect(10, 10, 13, 12), 5);
+  a->getShapeObject()->setFixedPicture(&cursor);
+  EXPECT_EQ(a->getShapeObject()->getShapeType(), 5);
+  EXPECT_EQ(a->getShapeObject()->getGrabMask(), 0);
+  const QRgb page = 0x3366CC;
+  auto canvas = solidBitmap(30, 30, 0xCC6633);
+  a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+  EXPECT_EQ(px(*canvas, 10, 10), page) << "transparent: the page stays";
+  EXPECT_EQ(px(*canvas, 11, 11), 0xFFFF00u) << "the pointer's colour";
+  EXPECT_EQ(px(*canvas, 12, 10), page ^ 0xFFFFFF) << "inverted";
+  EXPECT_EQ(px(*canvas, 10, 12), page) << "only the upper half's height";
+  EXPECT_EQ(px(*canvas, 13, 10), page);
+}
+
+TEST_F(ShapePart, PicturesAreCheckedAndOwned) {
+  auto a = shapeOnly(TRect(10, 10, 50, 50), 0);
+  AssertionLog log;
+  EXPECT_THROW(a->getShapeObject()->setPicture(nullptr), Exception);
+  EXPECT_EQ(log.expressions, QStringList{QStringLiteral("pPicture != NULL")});
+
+  TBitmap wide;
+  wide.SetSize(65536, 1);
+  EXPECT_FALSE(a->getShapeObject()->setFixedPicture(&wide));
+  EXPECT_EQ(a->getShapeObject()->getPicture(), nullptr);
+  EXPECT_EQ(a->getShapeObject()->getShapeType(), 5);
+  auto canvas = solidBitmap(60, 60);
+  ASSERT_NO_THROW(a->draw(canvas->Canvas(), canvas->Canvas(), false, false));
+
+  TBitmap small;
+  small.SetSize(3, 3);
+  EXPECT_TRUE(a->getShapeObject()->setPicture(&small));
+  small.Canvas()->SetPixels(0, 0, clRed);
+  EXPECT_EQ(a->getShapeObject()->getPicture()->Canvas()->Pixels(0, 0), clWhite);
+  // The picture is not part of the settings.
+  TAnnotationSettings s;
+  a->exportSettings(s);
+  a->importSettings(s);
+  EXPECT_NE(a->getShapeObject()->getPicture(), nullptr);
+}
+
+TEST_F(ShapePart, ShownAfterTheLineWasDraggedItPlacesItself) {
+  // Line visible: a 40 x 40 square on the line's first end.
+  TAnnotationSettings s = defaultSettings(TRect(100, 100, 200, 160));
+  s.shape.bVisible = false;
+  s.text.bVisible = false;
+  s.line.rect = TRect(300, 300, 400, 350);
+  auto a = make(s);
+  a->setActiveObject(a->getLineObject());
+  a->beginMove(350, 325);
+  a->dragTo(340, 325);
+  a->endDrag();
+  ASSERT_TRUE(a->getShapeObject()->isAutoPlace());
+  a->setShapeVisible(true);
+  EXPECT_EQ(a->getShapeObject()->getRect(), TRect(270, 280, 310, 320));
+  EXPECT_FALSE(a->getShapeObject()->isAutoPlace());
+  EXPECT_EQ(a->getLineObject()->getRect().TopLeft(), TPoint(310, 300)) << "re-attached to the facing side";
+
+  // Line hidden: a square above the text box, stored upside down.
+  TAnnotationSettings t = defaultSettings(TRect(100, 100, 200, 160));
+  t.shape.bVisible = false;
+  t.line.bVisible = false;
+  t.shape.bAutoPlace = true;
+  t.text.nSnapping = 0;
+  t.text.rect = TRect(100, 200, 100, 200);
+  auto b = make(t);
+  const TRect text = b->getTextObject()->getRect();
+  const int cx = text.Left + text.Width() / 2;
+  b->setShapeVisible(true);
+  EXPECT_EQ(b->getShapeObject()->getRect(), TRect(cx - 20, 180, cx + 20, 140));
+  EXPECT_EQ(b->getShapeRect(), TRect(cx - 20, 140, cx + 20, 180));
+}
+
+} // namespace
+} // namespace ol::test
