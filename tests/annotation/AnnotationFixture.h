@@ -101,7 +101,7 @@ inline std::unique_ptr<TBitmap> solidBitmap(int w, int h, TColor color = clWhite
 }
 
 // A pixel as 0xRRGGBB.
-inline QRgb px(TBitmap& b, int x, int y) { return b.Image().pixel(x, y) & 0xFFFFFF; }
+inline QRgb rgbAt(TBitmap& b, int x, int y) { return b.Image().pixel(x, y) & 0xFFFFFF; }
 
 // The grey that black blended at alpha over white gives.
 inline QRgb greyOverWhite(int alpha) {

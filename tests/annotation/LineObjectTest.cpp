@@ -46,27 +46,27 @@ TEST_F(LinePart, ThickArrowIsTwentyTwoLongSixteenWideAndTheBodyStopsShort) {
     auto canvas = solidBitmap(260, 100);
     a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
     // The body: the line colour 3 wide in an outline 5 wide.
-    EXPECT_EQ(px(*canvas, 150, 50), kRed);
-    EXPECT_EQ(px(*canvas, 150, 49), kRed);
-    EXPECT_EQ(px(*canvas, 150, 48), kDark);
-    EXPECT_EQ(px(*canvas, 150, 52), kDark);
-    EXPECT_EQ(px(*canvas, 150, 47), kWhite);
-    EXPECT_EQ(px(*canvas, 150, 53), kWhite);
+    EXPECT_EQ(rgbAt(*canvas, 150, 50), kRed);
+    EXPECT_EQ(rgbAt(*canvas, 150, 49), kRed);
+    EXPECT_EQ(rgbAt(*canvas, 150, 48), kDark);
+    EXPECT_EQ(rgbAt(*canvas, 150, 52), kDark);
+    EXPECT_EQ(rgbAt(*canvas, 150, 47), kWhite);
+    EXPECT_EQ(rgbAt(*canvas, 150, 53), kWhite);
     if (arrow) {
       // The head spans x 198..220 and y 42..58, filled in the line colour.
-      EXPECT_EQ(px(*canvas, 205, 50), kRed);
-      EXPECT_EQ(px(*canvas, 202, 46), kRed);
-      EXPECT_EQ(px(*canvas, 202, 54), kRed);
-      EXPECT_EQ(px(*canvas, 205, 43), kWhite);
-      EXPECT_EQ(px(*canvas, 196, 43), kWhite);
+      EXPECT_EQ(rgbAt(*canvas, 205, 50), kRed);
+      EXPECT_EQ(rgbAt(*canvas, 202, 46), kRed);
+      EXPECT_EQ(rgbAt(*canvas, 202, 54), kRed);
+      EXPECT_EQ(rgbAt(*canvas, 205, 43), kWhite);
+      EXPECT_EQ(rgbAt(*canvas, 196, 43), kWhite);
       // Near the tip the head is narrow: no thick pen reaches there.
-      EXPECT_NE(px(*canvas, 218, 47), kDark);
-      EXPECT_EQ(px(*canvas, 218, 46), kWhite);
-      EXPECT_EQ(px(*canvas, 222, 50), kWhite);
+      EXPECT_NE(rgbAt(*canvas, 218, 47), kDark);
+      EXPECT_EQ(rgbAt(*canvas, 218, 46), kWhite);
+      EXPECT_EQ(rgbAt(*canvas, 222, 50), kWhite);
     } else {
-      EXPECT_EQ(px(*canvas, 218, 48), kDark);
-      EXPECT_EQ(px(*canvas, 221, 50), kDark) << "the round end of the outline";
-      EXPECT_EQ(px(*canvas, 205, 44), kWhite);
+      EXPECT_EQ(rgbAt(*canvas, 218, 48), kDark);
+      EXPECT_EQ(rgbAt(*canvas, 221, 50), kDark) << "the round end of the outline";
+      EXPECT_EQ(rgbAt(*canvas, 205, 44), kWhite);
     }
   }
 }
@@ -84,14 +84,14 @@ TEST_F(LinePart, EveryEndKindAtBothEnds) {
       // Arrow heads fill a triangle 18 long towards the line's middle; a
       // dot is a disc of radius 5 around the end.
       const int inward = leftEnd ? x + 14 : x - 14;
-      if (px(*canvas, inward, 60 + 2) == kRed) return 2;
-      if (px(*canvas, x, 60 + 3) == kRed) return 1;
+      if (rgbAt(*canvas, inward, 60 + 2) == kRed) return 2;
+      if (rgbAt(*canvas, x, 60 + 3) == kRed) return 1;
       return 0;
     };
     const int expectedLeft = c.left <= 2 ? c.left : 0, expectedRight = c.right <= 2 ? c.right : 0;
     EXPECT_EQ(kindAt(40, true), expectedLeft) << int(c.left) << "," << int(c.right);
     EXPECT_EQ(kindAt(240, false), expectedRight) << int(c.left) << "," << int(c.right);
-    EXPECT_EQ(px(*canvas, 140, 60), kRed) << "the body";
+    EXPECT_EQ(rgbAt(*canvas, 140, 60), kRed) << "the body";
   }
 }
 
@@ -104,12 +104,12 @@ TEST_F(LinePart, ZeroLengthLineDrawsOnlyItsDots) {
 
   auto mixed = freeLine(TRect(100, 100, 100, 100), 3, 1, 2);
   mixed->draw(canvas->Canvas(), canvas->Canvas(), false, false);
-  EXPECT_EQ(px(*canvas, 100, 100), kRed);
-  EXPECT_EQ(px(*canvas, 98, 98), kRed);
+  EXPECT_EQ(rgbAt(*canvas, 100, 100), kRed);
+  EXPECT_EQ(rgbAt(*canvas, 98, 98), kRed);
   int touched = 0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 200; ++x)
-      if (px(*canvas, x, y) != kWhite) {
+      if (rgbAt(*canvas, x, y) != kWhite) {
         ++touched;
         ASSERT_TRUE(std::abs(x - 100) <= 6 && std::abs(y - 100) <= 6) << x << "," << y;
       }
@@ -129,8 +129,8 @@ TEST_F(LinePart, DecorationsAreWhiteWhileTheLineIsEditedOnItsShape) {
     a->setActiveObject(editing ? static_cast<TBasicObject*>(a->getLineObject()) : a->getShapeObject());
     auto canvas = solidBitmap(400, 300);
     a->getLineObject()->draw(canvas->Canvas(), canvas->Canvas(), false, false);
-    EXPECT_EQ(px(*canvas, 300, 125), editing ? kWhite : kDark) << "top of the dot's outline";
-    EXPECT_EQ(px(*canvas, 300, 128), kRed);
+    EXPECT_EQ(rgbAt(*canvas, 300, 125), editing ? kWhite : kDark) << "top of the dot's outline";
+    EXPECT_EQ(rgbAt(*canvas, 300, 128), kRed);
   }
 }
 
@@ -305,7 +305,7 @@ TEST_F(LinePart, TheSegmentIsDottedWhenSelected) {
   a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
   int grey = 0;
   for (int x = 20; x < 180; ++x)
-    grey += px(*canvas, x, 100) == 0x808080;
+    grey += rgbAt(*canvas, x, 100) == 0x808080;
   EXPECT_GT(grey, 40);
   // A horizontal line shows no handles, but its free ends can be grabbed.
   EXPECT_EQ(a->grabAt(180, 100), 4);

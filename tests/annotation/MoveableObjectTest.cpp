@@ -167,11 +167,11 @@ TEST(BasicObject, HandlesNeedMoreThanTwentyPixelsEachWay) {
     normalizeRect(n);
     // The frame's corner is always drawn; a handle's white disc sits 1 px
     // inside the corner handle's box.
-    EXPECT_NE(px(*canvas, n.Left, n.Top), 0u);
+    EXPECT_NE(rgbAt(*canvas, n.Left, n.Top), 0u);
     const TPoint o(c.rect.Left - 4, c.rect.Top - 4);
-    EXPECT_EQ(px(*canvas, o.x + 4, o.y + 2) == 0xFFFFFF && px(*canvas, o.x + 2, o.y + 4) == 0xFFFFFF, c.handles)
+    EXPECT_EQ(rgbAt(*canvas, o.x + 4, o.y + 2) == 0xFFFFFF && rgbAt(*canvas, o.x + 2, o.y + 4) == 0xFFFFFF, c.handles)
         << c.rect.Left << "," << c.rect.Right;
-    EXPECT_EQ(px(*canvas, o.x, o.y + 4) == 0x333333, c.handles);
+    EXPECT_EQ(rgbAt(*canvas, o.x, o.y + 4) == 0x333333, c.handles);
   }
 }
 
@@ -179,8 +179,8 @@ TEST(BasicObject, InactivePartsShowTheirFrameOnly) {
   auto canvas = solidBitmap(100, 100, clBlack);
   Box box(TRect(20, 20, 60, 60));
   box.drawGrabHandles(canvas->Canvas(), false);
-  EXPECT_EQ(px(*canvas, 20, 16), 0u);
-  EXPECT_EQ(px(*canvas, 16, 20), 0u);
+  EXPECT_EQ(rgbAt(*canvas, 20, 16), 0u);
+  EXPECT_EQ(rgbAt(*canvas, 16, 20), 0u);
 }
 
 TEST(BasicObject, SelectionFrameIsDottedWithTheGapsInTheBrushColour) {
@@ -192,7 +192,7 @@ TEST(BasicObject, SelectionFrameIsDottedWithTheGapsInTheBrushColour) {
     const QRgb gap = active ? 0xFFFFFF : 0xC0C0C0;
     int dots = 0, gaps = 0;
     for (int x = 10; x < 40; ++x) {
-      const QRgb c = px(*canvas, x, 10);
+      const QRgb c = rgbAt(*canvas, x, 10);
       dots += c == 0x808080;
       gaps += c == gap;
     }
@@ -200,8 +200,8 @@ TEST(BasicObject, SelectionFrameIsDottedWithTheGapsInTheBrushColour) {
     EXPECT_GT(dots, 10);
     EXPECT_GT(gaps, 10);
     for (int y = 11; y < 30; ++y)
-      EXPECT_NE(px(*canvas, 40, y), 0u);
-    EXPECT_EQ(px(*canvas, 25, 20), 0u); // inside untouched
+      EXPECT_NE(rgbAt(*canvas, 40, y), 0u);
+    EXPECT_EQ(rgbAt(*canvas, 25, 20), 0u); // inside untouched
   }
 }
 
@@ -212,27 +212,27 @@ TEST(BasicObject, ShadowIsThreeStripsDarkestNextToThePart) {
   box.drawShadow(canvas->Canvas(), background->Canvas());
   const auto grey = greyOverWhite;
   // Right of the part: x = 61, 62, 63 at alphas 144, 88, 32.
-  EXPECT_EQ(px(*canvas, 61, 30), grey(144));
-  EXPECT_EQ(px(*canvas, 62, 30), grey(88));
-  EXPECT_EQ(px(*canvas, 63, 30), grey(32));
-  EXPECT_EQ(px(*canvas, 64, 30), 0xFFFFFFu);
+  EXPECT_EQ(rgbAt(*canvas, 61, 30), grey(144));
+  EXPECT_EQ(rgbAt(*canvas, 62, 30), grey(88));
+  EXPECT_EQ(rgbAt(*canvas, 63, 30), grey(32));
+  EXPECT_EQ(rgbAt(*canvas, 64, 30), 0xFFFFFFu);
   // Below it.
-  EXPECT_EQ(px(*canvas, 40, 51), grey(144));
-  EXPECT_EQ(px(*canvas, 40, 52), grey(88));
-  EXPECT_EQ(px(*canvas, 40, 53), grey(32));
+  EXPECT_EQ(rgbAt(*canvas, 40, 51), grey(144));
+  EXPECT_EQ(rgbAt(*canvas, 40, 52), grey(88));
+  EXPECT_EQ(rgbAt(*canvas, 40, 53), grey(32));
   // Strips start i pixels in: the top of the right strip and the left end of
   // the bottom one.
-  EXPECT_EQ(px(*canvas, 61, 10), 0xFFFFFFu);
-  EXPECT_EQ(px(*canvas, 61, 11), grey(144));
-  EXPECT_EQ(px(*canvas, 63, 12), 0xFFFFFFu);
-  EXPECT_EQ(px(*canvas, 63, 13), grey(32));
-  EXPECT_EQ(px(*canvas, 20, 51), 0xFFFFFFu);
-  EXPECT_EQ(px(*canvas, 21, 51), grey(144));
+  EXPECT_EQ(rgbAt(*canvas, 61, 10), 0xFFFFFFu);
+  EXPECT_EQ(rgbAt(*canvas, 61, 11), grey(144));
+  EXPECT_EQ(rgbAt(*canvas, 63, 12), 0xFFFFFFu);
+  EXPECT_EQ(rgbAt(*canvas, 63, 13), grey(32));
+  EXPECT_EQ(rgbAt(*canvas, 20, 51), 0xFFFFFFu);
+  EXPECT_EQ(rgbAt(*canvas, 21, 51), grey(144));
   // The corner where two strips cross is blended once: each strip is copied
   // from the background before it is tinted.
-  EXPECT_EQ(px(*canvas, 61, 51), grey(144));
+  EXPECT_EQ(rgbAt(*canvas, 61, 51), grey(144));
   // The part itself stays clear.
-  EXPECT_EQ(px(*canvas, 40, 30), 0xFFFFFFu);
+  EXPECT_EQ(rgbAt(*canvas, 40, 30), 0xFFFFFFu);
 }
 
 TEST(BasicObject, BareObjectIsInert) {

@@ -74,10 +74,10 @@ TEST_F(NumberPart, PictureIsCopiedWithoutItsRed) {
   auto canvas = solidBitmap(400, 200, 0x00FF00);
   a->drawNumber(canvas->Canvas(), canvas->Canvas(), 5);
   EXPECT_EQ(a->getBadgeNumber(), 5);
-  EXPECT_EQ(px(*canvas, 300, 20), 0x00FF00u) << "corner: the key colour is left out";
-  EXPECT_EQ(px(*canvas, 331, 51), 0x00FF00u);
-  EXPECT_NE(px(*canvas, 305, 36), 0x00FF00u) << "the disc";
-  EXPECT_EQ(px(*canvas, 299, 36), 0x00FF00u);
+  EXPECT_EQ(rgbAt(*canvas, 300, 20), 0x00FF00u) << "corner: the key colour is left out";
+  EXPECT_EQ(rgbAt(*canvas, 331, 51), 0x00FF00u);
+  EXPECT_NE(rgbAt(*canvas, 305, 36), 0x00FF00u) << "the disc";
+  EXPECT_EQ(rgbAt(*canvas, 299, 36), 0x00FF00u);
   // The badge picture itself: red around a disc that holds no pure red.
   const QImage& badge = page.badge->Image();
   EXPECT_EQ(badge.size(), QSize(32, 32));
@@ -134,7 +134,7 @@ TEST_F(NumberPart, HiddenWhileItCoversTheTextBeingEdited) {
     auto canvas = solidBitmap(400, 300, 0x00FF00);
     a->drawNumber(canvas->Canvas(), canvas->Canvas(), 3);
     const TRect b = a->getNumberObject()->getRect();
-    EXPECT_EQ(px(*canvas, b.Left + 16, b.Top + 4) != 0x00FF00u, c.drawn) << c.editing << c.selected;
+    EXPECT_EQ(rgbAt(*canvas, b.Left + 16, b.Top + 4) != 0x00FF00u, c.drawn) << c.editing << c.selected;
   }
 }
 

@@ -85,11 +85,11 @@ TEST_F(ShapePart, FilledRectangleWithAndWithoutShadow) {
     auto canvas = solidBitmap(120, 100);
     auto background = solidBitmap(120, 100);
     a->draw(canvas->Canvas(), background->Canvas(), c.fast, c.shadows);
-    EXPECT_EQ(px(*canvas, 50, 40), blendOverWhite(0x008000, 101));
-    EXPECT_EQ(px(*canvas, 20, 20), blendOverWhite(0x000000, 101)) << "outline, blended with the fill";
-    EXPECT_EQ(px(*canvas, 80, 60), blendOverWhite(0x000000, 101)) << "right and bottom edges included";
-    EXPECT_EQ(px(*canvas, 81, 40), c.shadowDrawn ? greyOverWhite(144) : 0xFFFFFFu);
-    EXPECT_EQ(px(*canvas, 50, 63), c.shadowDrawn ? greyOverWhite(32) : 0xFFFFFFu);
+    EXPECT_EQ(rgbAt(*canvas, 50, 40), blendOverWhite(0x008000, 101));
+    EXPECT_EQ(rgbAt(*canvas, 20, 20), blendOverWhite(0x000000, 101)) << "outline, blended with the fill";
+    EXPECT_EQ(rgbAt(*canvas, 80, 60), blendOverWhite(0x000000, 101)) << "right and bottom edges included";
+    EXPECT_EQ(rgbAt(*canvas, 81, 40), c.shadowDrawn ? greyOverWhite(144) : 0xFFFFFFu);
+    EXPECT_EQ(rgbAt(*canvas, 50, 63), c.shadowDrawn ? greyOverWhite(32) : 0xFFFFFFu);
   }
   // Fully transparent: nothing of the fill shows.
   TAnnotationSettings s = defaultSettings(TRect(20, 20, 80, 60));
@@ -98,7 +98,7 @@ TEST_F(ShapePart, FilledRectangleWithAndWithoutShadow) {
   auto clear = make(s);
   auto canvas = solidBitmap(120, 100);
   clear->draw(canvas->Canvas(), canvas->Canvas(), false, false);
-  EXPECT_EQ(px(*canvas, 50, 40), 0xFFFFFFu);
+  EXPECT_EQ(rgbAt(*canvas, 50, 40), 0xFFFFFFu);
 }
 
 TEST_F(ShapePart, UnfilledRectangleOutlineAndThePrintPreviewsThinOne) {
@@ -115,15 +115,15 @@ TEST_F(ShapePart, UnfilledRectangleOutlineAndThePrintPreviewsThinOne) {
       a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
       int red = 0;
       for (int y = 10; y < 30; ++y)
-        red += px(*canvas, 50, y) == 0xFF0000;
+        red += rgbAt(*canvas, 50, y) == 0xFF0000;
       int grey = 0;
       for (int x = 22; x < 78; ++x)
-        grey += px(*canvas, x, 20) == 0x808080;
+        grey += rgbAt(*canvas, x, 20) == 0x808080;
       if (!selected) {
         EXPECT_EQ(red, noFrame ? 1 : 2) << "outline width";
       }
       EXPECT_EQ(grey > 10, selected && !noFrame) << "dotted selection frame";
-      EXPECT_EQ(px(*canvas, 50, 40), 0xFFFFFFu);
+      EXPECT_EQ(rgbAt(*canvas, 50, 40), 0xFFFFFFu);
     }
 }
 
@@ -133,14 +133,14 @@ TEST_F(ShapePart, FilledEllipseWithItsSoftShadow) {
     auto canvas = solidBitmap(120, 100);
     auto background = solidBitmap(120, 100);
     a->draw(canvas->Canvas(), background->Canvas(), false, shadows);
-    EXPECT_EQ(px(*canvas, 50, 40), blendOverWhite(0x008000, 101));
-    EXPECT_EQ(px(*canvas, 20, 20), 0xFFFFFFu) << "outside the ellipse";
+    EXPECT_EQ(rgbAt(*canvas, 50, 40), blendOverWhite(0x008000, 101));
+    EXPECT_EQ(rgbAt(*canvas, 20, 20), 0xFFFFFFu) << "outside the ellipse";
     // Right of the ellipse's widest point: crescents 1, 2 and 3 pixels out,
     // each tinted over the background, the nearest last.
-    EXPECT_EQ(px(*canvas, 81, 40), shadows ? greyOverWhite(120) : 0xFFFFFFu);
-    EXPECT_EQ(px(*canvas, 82, 40), shadows ? greyOverWhite(80) : 0xFFFFFFu);
-    EXPECT_EQ(px(*canvas, 83, 40), shadows ? greyOverWhite(40) : 0xFFFFFFu);
-    EXPECT_EQ(px(*canvas, 84, 40), 0xFFFFFFu);
+    EXPECT_EQ(rgbAt(*canvas, 81, 40), shadows ? greyOverWhite(120) : 0xFFFFFFu);
+    EXPECT_EQ(rgbAt(*canvas, 82, 40), shadows ? greyOverWhite(80) : 0xFFFFFFu);
+    EXPECT_EQ(rgbAt(*canvas, 83, 40), shadows ? greyOverWhite(40) : 0xFFFFFFu);
+    EXPECT_EQ(rgbAt(*canvas, 84, 40), 0xFFFFFFu);
   }
 }
 
@@ -150,9 +150,9 @@ TEST_F(ShapePart, UnfilledEllipseIsATwoPixelRing) {
   a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
   int dark = 0;
   for (int x = 15; x < 90; ++x)
-    dark += px(*canvas, x, 40) == 0;
+    dark += rgbAt(*canvas, x, 40) == 0;
   EXPECT_EQ(dark, 4); // two pixels on each side
-  EXPECT_EQ(px(*canvas, 50, 40), 0xFFFFFFu);
+  EXPECT_EQ(rgbAt(*canvas, 50, 40), 0xFFFFFFu);
 }
 
 TDrawing strokes(TRect bounds) {
@@ -170,10 +170,10 @@ TEST_F(ShapePart, FreehandStrokesAreCopiedWithoutTheKeyAndErasedPartsAreHoles) {
   EXPECT_EQ(a->getShapeObject()->getDrawingBitmap()->Width(), 100);
   auto canvas = solidBitmap(140, 80, 0xFF0000); // blue
   a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
-  EXPECT_EQ(px(*canvas, 30, 25), 0xFF0000u) << "pen";
-  EXPECT_EQ(px(*canvas, 90, 25), 0xFF0000u) << "pen";
-  EXPECT_EQ(px(*canvas, 60, 25), 0x0000FFu) << "erased: a hole";
-  EXPECT_EQ(px(*canvas, 30, 15), 0x0000FFu) << "background of the drawing";
+  EXPECT_EQ(rgbAt(*canvas, 30, 25), 0xFF0000u) << "pen";
+  EXPECT_EQ(rgbAt(*canvas, 90, 25), 0xFF0000u) << "pen";
+  EXPECT_EQ(rgbAt(*canvas, 60, 25), 0x0000FFu) << "erased: a hole";
+  EXPECT_EQ(rgbAt(*canvas, 30, 15), 0x0000FFu) << "background of the drawing";
   EXPECT_EQ(a->getShapeObject()->getDrawing().rect, TRect(0, 0, 100, 30)) << "painting changes no bounds";
 }
 
@@ -186,7 +186,7 @@ TEST_F(ShapePart, FreehandCopyStaysWithinItsBitmap) {
   for (int y = 0; y < 320; ++y)
     for (int x = 0; x < 320; ++x)
       if (x >= 110 || y >= 40) {
-        ASSERT_EQ(px(*canvas, x, y), 0x0000FFu) << x << "," << y;
+        ASSERT_EQ(rgbAt(*canvas, x, y), 0x0000FFu) << x << "," << y;
       }
 }
 
@@ -246,11 +246,11 @@ TEST_F(ShapePart, BlendedPictureIsStretchedAndBlendedByOpacity) {
   EXPECT_EQ(a->getShapeObject()->getShapeType(), 4);
   auto canvas = solidBitmap(60, 60);
   a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
-  EXPECT_EQ(px(*canvas, 15, 15), blendOverWhite(0xFF0000, 254));
-  EXPECT_EQ(px(*canvas, 45, 15), blendOverWhite(0x0000FF, 254));
-  EXPECT_EQ(px(*canvas, 15, 45), blendOverWhite(0x00FF00, 254));
-  EXPECT_EQ(px(*canvas, 45, 45), blendOverWhite(0x000000, 254));
-  EXPECT_EQ(px(*canvas, 50, 30), 0xFFFFFFu);
+  EXPECT_EQ(rgbAt(*canvas, 15, 15), blendOverWhite(0xFF0000, 254));
+  EXPECT_EQ(rgbAt(*canvas, 45, 15), blendOverWhite(0x0000FF, 254));
+  EXPECT_EQ(rgbAt(*canvas, 15, 45), blendOverWhite(0x00FF00, 254));
+  EXPECT_EQ(rgbAt(*canvas, 45, 45), blendOverWhite(0x000000, 254));
+  EXPECT_EQ(rgbAt(*canvas, 50, 30), 0xFFFFFFu);
   EXPECT_EQ(a->getShapeObject()->getGrabMask(), 255);
 
   // A picture's own alpha counts as well.
@@ -266,8 +266,8 @@ TEST_F(ShapePart, BlendedPictureIsStretchedAndBlendedByOpacity) {
   b->getShapeObject()->setPicture(&translucent);
   auto canvas2 = solidBitmap(60, 60);
   b->draw(canvas2->Canvas(), canvas2->Canvas(), false, false);
-  EXPECT_EQ(px(*canvas2, 15, 30), 0xFFFFFFu) << "transparent pixel";
-  EXPECT_EQ(px(*canvas2, 45, 30), blendOverWhite(0x0000FF, TShapeObject::opacityToAlpha(50)));
+  EXPECT_EQ(rgbAt(*canvas2, 15, 30), 0xFFFFFFu) << "transparent pixel";
+  EXPECT_EQ(rgbAt(*canvas2, 45, 30), blendOverWhite(0x0000FF, TShapeObject::opacityToAlpha(50)));
 }
 
 TEST_F(ShapePart, BlendedPictureInAHugeRectangleMakesOnlyWhatShows) {
@@ -283,8 +283,8 @@ TEST_F(ShapePart, BlendedPictureInAHugeRectangleMakesOnlyWhatShows) {
   a->getShapeObject()->setPicture(&picture);
   auto canvas = solidBitmap(100, 100);
   ASSERT_NO_THROW(a->getShapeObject()->draw(canvas->Canvas(), canvas->Canvas(), false, false));
-  EXPECT_EQ(px(*canvas, 0, 0), blendOverWhite(0xFF0000, 254)) << "the lower-right quarter covers the canvas";
-  EXPECT_EQ(px(*canvas, 99, 99), blendOverWhite(0xFF0000, 254));
+  EXPECT_EQ(rgbAt(*canvas, 0, 0), blendOverWhite(0xFF0000, 254)) << "the lower-right quarter covers the canvas";
+  EXPECT_EQ(rgbAt(*canvas, 99, 99), blendOverWhite(0xFF0000, 254));
 }
 
 TEST_F(ShapePart, FixedPointerPictureShowsWithoutABox) {
@@ -307,11 +307,11 @@ TEST_F(ShapePart, FixedPointerPictureShowsWithoutABox) {
   const QRgb page = 0x3366CC;
   auto canvas = solidBitmap(30, 30, 0xCC6633);
   a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
-  EXPECT_EQ(px(*canvas, 10, 10), page) << "transparent: the page stays";
-  EXPECT_EQ(px(*canvas, 11, 11), 0xFFFF00u) << "the pointer's colour";
-  EXPECT_EQ(px(*canvas, 12, 10), page ^ 0xFFFFFF) << "inverted";
-  EXPECT_EQ(px(*canvas, 10, 12), page) << "only the upper half's height";
-  EXPECT_EQ(px(*canvas, 13, 10), page);
+  EXPECT_EQ(rgbAt(*canvas, 10, 10), page) << "transparent: the page stays";
+  EXPECT_EQ(rgbAt(*canvas, 11, 11), 0xFFFF00u) << "the pointer's colour";
+  EXPECT_EQ(rgbAt(*canvas, 12, 10), page ^ 0xFFFFFF) << "inverted";
+  EXPECT_EQ(rgbAt(*canvas, 10, 12), page) << "only the upper half's height";
+  EXPECT_EQ(rgbAt(*canvas, 13, 10), page);
 }
 
 TEST_F(ShapePart, PicturesAreCheckedAndOwned) {

@@ -246,17 +246,17 @@ TEST_F(TextPart, GuidesShowTheSnappingPositionWhileTheBoxIsDragged) {
   auto background = solidBitmap(600, 500);
   a->draw(canvas->Canvas(), background->Canvas(), false, false);
   const QRgb guide = 0x006A9D;
-  EXPECT_NE(px(*canvas, 150, 5), guide) << "no guides at rest";
+  EXPECT_NE(rgbAt(*canvas, 150, 5), guide) << "no guides at rest";
   a->setActiveObject(t);
   const TPoint p = t->getSnapPoint(5);
   a->beginMove(p.x + 5, p.y + 5);
   a->dragTo(p.x + 8, p.y + 5); // within reach of position 5: snapped again
   ASSERT_EQ(t->getSnapping(), 5);
   a->draw(canvas->Canvas(), background->Canvas(), false, false);
-  EXPECT_EQ(px(*canvas, 150, 5), guide);   // vertical through the shape's middle
-  EXPECT_EQ(px(*canvas, 150, 498), guide); // over the whole desktop height
-  EXPECT_EQ(px(*canvas, 5, 200), guide);   // horizontal 40 below the shape
-  EXPECT_EQ(px(*canvas, 598, 200), guide);
+  EXPECT_EQ(rgbAt(*canvas, 150, 5), guide);   // vertical through the shape's middle
+  EXPECT_EQ(rgbAt(*canvas, 150, 498), guide); // over the whole desktop height
+  EXPECT_EQ(rgbAt(*canvas, 5, 200), guide);   // horizontal 40 below the shape
+  EXPECT_EQ(rgbAt(*canvas, 598, 200), guide);
   a->endDrag();
 }
 
@@ -287,11 +287,11 @@ TEST_F(TextDrawing, BoxedTextHasFillFrameTextAndOptionalShadow) {
     auto background = solidBitmap(300, 200);
     a->draw(canvas->Canvas(), background->Canvas(), c.fast, c.shadows);
     const TRect r = a->getTextObject()->getRect();
-    EXPECT_EQ(px(*canvas, r.Left, r.Top), 0x808080u) << "frame";
-    EXPECT_EQ(px(*canvas, r.Right, r.Bottom), 0x808080u) << "frame, both ends included";
-    EXPECT_EQ(px(*canvas, r.Left + 3, r.Top + 3), 0xFFFFD1u) << "back colour";
-    EXPECT_EQ(px(*canvas, r.Right + 1, r.Top + 10), c.shadowDrawn ? greyOverWhite(144) : 0xFFFFFFu);
-    EXPECT_EQ(px(*canvas, r.Left + 10, r.Bottom + 3), c.shadowDrawn ? greyOverWhite(32) : 0xFFFFFFu);
+    EXPECT_EQ(rgbAt(*canvas, r.Left, r.Top), 0x808080u) << "frame";
+    EXPECT_EQ(rgbAt(*canvas, r.Right, r.Bottom), 0x808080u) << "frame, both ends included";
+    EXPECT_EQ(rgbAt(*canvas, r.Left + 3, r.Top + 3), 0xFFFFD1u) << "back colour";
+    EXPECT_EQ(rgbAt(*canvas, r.Right + 1, r.Top + 10), c.shadowDrawn ? greyOverWhite(144) : 0xFFFFFFu);
+    EXPECT_EQ(rgbAt(*canvas, r.Left + 10, r.Bottom + 3), c.shadowDrawn ? greyOverWhite(32) : 0xFFFFFFu);
     // The glyphs lie inside the text rectangle, and there are some.
     const TRect tr = a->getTextObject()->getTextRect();
     int dark = 0;
@@ -315,7 +315,7 @@ TEST_F(TextDrawing, UnfilledTextLeavesOnlyItsGlyphs) {
   int glyph = 0;
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 300; ++x) {
-      const QRgb c = px(*canvas, x, y);
+      const QRgb c = rgbAt(*canvas, x, y);
       if (c == back) continue;
       ++glyph;
       ASSERT_TRUE(x >= tr.Left && x < tr.Right && y >= tr.Top && y < tr.Bottom) << x << "," << y;
@@ -339,7 +339,7 @@ TEST_F(TextDrawing, InPlaceEditingPaintsTheBoxOfTheSelectedNote) {
   auto canvas = solidBitmap(300, 200, 0x336699);
   a->draw(canvas->Canvas(), canvas->Canvas(), true, false);
   const TRect r = a->getTextObject()->getRect();
-  EXPECT_EQ(px(*canvas, r.Left + 3, r.Top + 3), 0xFFFFD1u);
+  EXPECT_EQ(rgbAt(*canvas, r.Left + 3, r.Top + 3), 0xFFFFD1u);
 }
 
 TEST_F(TextDrawing, NothingAtAllWithAnnotationsSwitchedOff) {
