@@ -20,6 +20,7 @@ struct TInk {
   int32_t nWidth = 1;
   uint8_t nKind = 0;
   std::vector<TShortPoint> vPoints;
+  friend bool operator==(const TInk&, const TInk&) = default;
 };
 
 using TInksList = std::vector<TInk>;
@@ -28,4 +29,5 @@ using TInksList = std::vector<TInk>;
 struct TDrawing {
   TRect rect;
   TInksList vInks;
+  friend bool operator==(const TDrawing&, const TDrawing&) = default;
 };
