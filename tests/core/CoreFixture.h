@@ -10,6 +10,7 @@
 #include "platform/win32/Sound.h"
 #include "tests/core/ModuleFolder.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -49,6 +50,8 @@ protected:
   QString storedValue(const QString& section, const QString& key) const;
 
   ModuleFolder module;
+  // The user's folders (pictures among them) lie in the test's folder too.
+  ScopedEnv home{"HOME", QFile::encodeName(module.root() + QStringLiteral("home"))};
   RecordingSound sounds;
   RecordingOpener opener;
 };
