@@ -468,6 +468,26 @@ TEST_F(HostInterface, CaptureBrowserHandsAScreenCaptureOnWithTheReducedAction) {
   EXPECT_EQ(boxTexts().count(QStringLiteral("Do you want Vornikap to be available in Internet Explorer?")), 1);
 }
 
+namespace {
+int32_t noPng(void*, int32_t) { return 0; }
+} // namespace
+
+TEST_F(HostInterface, ProcessCaptureHandsThePngReaderAndTheTargetSizeOn) {
+  ui().answerMessageBox(IDNO, QStringLiteral("available in Internet Explorer"));
+  FakeHost::block.pfnProcessCapture(u"https://example.net/", u"Net", u"-", &noPng, 3, 7, 8, 9, 640, 480);
+  ASSERT_NE(_pProgram, nullptr);
+  ASSERT_EQ(captures().size(), 1u);
+  EXPECT_TRUE(captures()[0].bHasReader);
+  EXPECT_EQ(captures()[0].strUrl, QStringLiteral("https://example.net/"));
+  EXPECT_EQ(captures()[0].nAction, 3);
+  EXPECT_EQ(captures()[0].nWidth, 640);
+  EXPECT_EQ(captures()[0].nHeight, 480);
+  FakeHost::block.pfnProcessCapture(nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0);
+  ASSERT_EQ(captures().size(), 2u);
+  EXPECT_EQ(captures()[1].strUrl, QString());
+  EXPECT_FALSE(captures()[1].bHasReader);
+}
+
 TEST_F(HostInterface, InternetExplorerItselfIsNeverOfferedTheIntegration) {
   useHost(hmIE);
   host.setHost();
