@@ -75,17 +75,36 @@ void resizeTarget(int method, int percent, int width, int height, int w, int h, 
   if (w <= 0 || h <= 0) return;
   auto clamp32 = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
   switch (method) {
-  case 1: tw = static_cast<int>(w * 0.1L); th = static_cast<int>(h * 0.1L); break;
-  case 2: tw = static_cast<int>(w * 0.25L); th = static_cast<int>(h * 0.25L); break;
-  case 3: tw = static_cast<int>(w * 0.5L); th = static_cast<int>(h * 0.5L); break;
+  case 1:
+    tw = static_cast<int>(w * 0.1L);
+    th = static_cast<int>(h * 0.1L);
+    break;
+  case 2:
+    tw = static_cast<int>(w * 0.25L);
+    th = static_cast<int>(h * 0.25L);
+    break;
+  case 3:
+    tw = static_cast<int>(w * 0.5L);
+    th = static_cast<int>(h * 0.5L);
+    break;
   case 4:
     tw = clamp32(static_cast<long long>(w) * percent / 100);
     th = clamp32(static_cast<long long>(h) * percent / 100);
     break;
-  case 5: tw = width; th = clamp32(static_cast<long long>(h) * width / w); break;
-  case 6: tw = clamp32(static_cast<long long>(w) * height / h); th = height; break;
-  case 7: tw = width; th = height; break;
-  default: break;
+  case 5:
+    tw = width;
+    th = clamp32(static_cast<long long>(h) * width / w);
+    break;
+  case 6:
+    tw = clamp32(static_cast<long long>(w) * height / h);
+    th = height;
+    break;
+  case 7:
+    tw = width;
+    th = height;
+    break;
+  default:
+    break;
   }
 }
 
@@ -101,10 +120,12 @@ bool grabTB(uintptr_t a1, uintptr_t a2, uintptr_t a3) {
   const int action = toInt(fields[3]);
 
   HWND window = GetForegroundWindow();
-  for (const char* className : {"MozillaWindowClass", "MozillaContentWindowClass", "MozillaWindowClass", "MozillaWindowClass"})
+  for (const char* className :
+       {"MozillaWindowClass", "MozillaContentWindowClass", "MozillaWindowClass", "MozillaWindowClass"})
     window = FindWindowEx(window, nullptr, QString::fromLatin1(className), QString());
   if (!window) {
-    MessageBox(nullptr, QStringLiteral("An error occured while capturing from Thunderbird. Please report this problem."),
+    MessageBox(nullptr,
+               QStringLiteral("An error occured while capturing from Thunderbird. Please report this problem."),
                QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
     return false;
   }
@@ -172,7 +193,8 @@ bool dispatch(const QString& command, uintptr_t a1, uintptr_t a2, uintptr_t a3) 
       if (_pMainEditor->vectEditForms.size() > before) {
         _pProgram->updateResumeMenu(true);
         bringEditorToFront();
-        showPromptDialog(QStringLiteral("Hint"), QStringLiteral("You can drag and drop files directly onto Editor to open them."),
+        showPromptDialog(QStringLiteral("Hint"),
+                         QStringLiteral("You can drag and drop files directly onto Editor to open them."),
                          MB_OK | MB_ICONINFORMATION, QStringLiteral("cmbLoadingFilesViaDDropHint"));
       }
     }
@@ -209,13 +231,15 @@ bool dispatch(const QString& command, uintptr_t a1, uintptr_t a2, uintptr_t a3) 
     host = cut >= 0 ? host.left(cut) : QString();
     const bool ok = updater.installUpdate(ansiIndirect(a1), host, ansiIndirect(a2), ansiIndirect(a3));
     if (ok)
-      Application->MessageBox(QStringLiteral("Vornikap has been successfully installed/updated.\nPlease restart Internet "
-                                             "Explorer to take changes into effect."),
-                              QStringLiteral("Installed successfully"), MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+      Application->MessageBox(
+          QStringLiteral("Vornikap has been successfully installed/updated.\nPlease restart Internet "
+                         "Explorer to take changes into effect."),
+          QStringLiteral("Installed successfully"), MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
     else
-      Application->MessageBox(QStringLiteral("Vornikap was not properly installed/updated.\nPlease check your "
-                                             "permissions to install applications, close Internet Explorer and try again."),
-                              QStringLiteral("Not installed successfully"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
+      Application->MessageBox(
+          QStringLiteral("Vornikap was not properly installed/updated.\nPlease check your "
+                         "permissions to install applications, close Internet Explorer and try again."),
+          QStringLiteral("Not installed successfully"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
     return ok;
   }
   if (command == QLatin1String("integrateIntoIE")) {
@@ -309,8 +333,10 @@ void setHost(THostCallback* cell) {
     pHostCallback = *cell;
     const QString path = ol::shell::executablePath().toUpper();
     THostMode mode = hmFirefox;
-    if (path.contains(QLatin1String("IEXPLORE"))) mode = hmIE;
-    else if (path.contains(QLatin1String("THUNDERBIRD"))) mode = hmThunderbird;
+    if (path.contains(QLatin1String("IEXPLORE")))
+      mode = hmIE;
+    else if (path.contains(QLatin1String("THUNDERBIRD")))
+      mode = hmThunderbird;
     selectSettingsFile(mode);
   } catch (...) {
     ol::vcl::ensureApplication();

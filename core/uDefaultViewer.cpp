@@ -52,7 +52,8 @@ void writeRegistryStringIfChanged(HKEY root, const QString& key, const QString& 
 
 void registerViewerType() {
   writeRegistryStringIfChanged(HKEY_CLASSES_ROOT, QLatin1Char('\\') + kTypeId, kDescription, QString());
-  writeRegistryStringIfChanged(HKEY_CLASSES_ROOT, QLatin1Char('\\') + kTypeId + QStringLiteral("\\Shell\\Open\\Command"),
+  writeRegistryStringIfChanged(HKEY_CLASSES_ROOT,
+                               QLatin1Char('\\') + kTypeId + QStringLiteral("\\Shell\\Open\\Command"),
                                ol::shell::executablePath() + QStringLiteral(" %1"), QString());
 }
 

@@ -77,7 +77,8 @@ TIECaptureOptions::TIECaptureOptions(QWidget* owner) : TForm(owner) {
   chkPerformUpdateCheck->OnClick = [this](TObject* s) { updateUpdateControls(s); };
   lblUpdateAction = label(gbUpdates, QStringLiteral("lblUpdateAction"),
                           QStringLiteral("Action to be taken when update is available:"), 12, 54);
-  cmbUpdateIEAddonAutomatically = make<TComboBox>(gbUpdates, QStringLiteral("cmbUpdateIEAddonAutomatically"), 270, 51, 160, 21);
+  cmbUpdateIEAddonAutomatically =
+      make<TComboBox>(gbUpdates, QStringLiteral("cmbUpdateIEAddonAutomatically"), 270, 51, 160, 21);
   cmbUpdateIEAddonAutomatically->SetStyle(csDropDownList);
   cmbUpdateIEAddonAutomatically->SetItems({QStringLiteral("Prompt for update"), QStringLiteral("Download and install "),
                                            QStringLiteral("Do nothing (ignore)")});
@@ -100,7 +101,8 @@ TIECaptureOptions::TIECaptureOptions(QWidget* owner) : TForm(owner) {
   nLabelTop = lblResizePercents->Top();
   for (TControl* c : std::initializer_list<TControl*>{edtResizeWidth, spnResizeWidth, edtResizeHeight, spnResizeHeight})
     c->SetTop(nFieldTop);
-  for (TControl* c : std::initializer_list<TControl*>{lblResizeX, lblResizePixels}) c->SetTop(nLabelTop);
+  for (TControl* c : std::initializer_list<TControl*>{lblResizeX, lblResizePixels})
+    c->SetTop(nLabelTop);
 
   OnShow = [this](TObject* s) { FormShow(s); };
   FormCreate();
@@ -131,8 +133,10 @@ void TIECaptureOptions::FormDestroy() {
 void TIECaptureOptions::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     event->accept();
-    if (Modal()) SetModalResult(mrCancel);
-    else Close();
+    if (Modal())
+      SetModalResult(mrCancel);
+    else
+      Close();
     return;
   }
   TForm::keyPressEvent(event);
@@ -171,7 +175,8 @@ void TIECaptureOptions::cmbResizeMethodChange(TObject*) {
     lblResizePixels->SetLeft(spnResizeHeight->Left() + spnResizeHeight->Width() + 10);
     break;
   }
-  default: break;
+  default:
+    break;
   }
 }
 

@@ -4,7 +4,8 @@ extern "C" {
 __attribute__((visibility("default"))) TMessageHandlerForm* _MessageHandlerForm = nullptr;
 }
 
-TMessageHandlerForm::TMessageHandlerForm(QWidget* owner, TMessageHook hook) : TForm(owner), fnMessageHook(std::move(hook)) {
+TMessageHandlerForm::TMessageHandlerForm(QWidget* owner, TMessageHook hook)
+    : TForm(owner), fnMessageHook(std::move(hook)) {
   setObjectName(QStringLiteral("MessageHandlerForm"));
   SetCaption(QStringLiteral("MessageHandlerForm"));
 }

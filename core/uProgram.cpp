@@ -42,25 +42,32 @@ struct CursorEntry {
 
 // In the order in which they are loaded and registered.
 const CursorEntry kCursors[] = {
-    {&TProgram::crPlus, 5, "PLUSCUR"},          {&TProgram::crNumber, 6, "NUMCUR"},
-    {&TProgram::crCircle, 7, "CIRCLECUR"},      {&TProgram::crSelectColor, 8, "SELECTCOLORCUR"},
-    {&TProgram::crBrush1, 10, "1XBRUSHCUR"},    {&TProgram::crBrush3, 11, "3XBRUSHCUR"},
-    {&TProgram::crBrush5, 12, "5XBRUSHCUR"},    {&TProgram::crBrush9, 13, "9XBRUSHCUR"},
-    {&TProgram::crBrush13, 14, "13XBRUSHCUR"},  {&TProgram::crBrush19, 15, "19XBRUSHCUR"},
-    {&TProgram::crBrush25, 16, "25XBRUSHCUR"},  {&TProgram::crShapes, 17, "SHAPESCUR"},
-    {&TProgram::crLines, 18, "LINESCUR"},       {&TProgram::crCross, 19, "CROSSCUR"},
-    {&TProgram::crCrossMinus, 20, "CROSSCUR_MINUS"}, {&TProgram::crCrossPlus, 21, "CROSSCUR_PLUS"},
+    {&TProgram::crPlus, 5, "PLUSCUR"},
+    {&TProgram::crNumber, 6, "NUMCUR"},
+    {&TProgram::crCircle, 7, "CIRCLECUR"},
+    {&TProgram::crSelectColor, 8, "SELECTCOLORCUR"},
+    {&TProgram::crBrush1, 10, "1XBRUSHCUR"},
+    {&TProgram::crBrush3, 11, "3XBRUSHCUR"},
+    {&TProgram::crBrush5, 12, "5XBRUSHCUR"},
+    {&TProgram::crBrush9, 13, "9XBRUSHCUR"},
+    {&TProgram::crBrush13, 14, "13XBRUSHCUR"},
+    {&TProgram::crBrush19, 15, "19XBRUSHCUR"},
+    {&TProgram::crBrush25, 16, "25XBRUSHCUR"},
+    {&TProgram::crShapes, 17, "SHAPESCUR"},
+    {&TProgram::crLines, 18, "LINESCUR"},
+    {&TProgram::crCross, 19, "CROSSCUR"},
+    {&TProgram::crCrossMinus, 20, "CROSSCUR_MINUS"},
+    {&TProgram::crCrossPlus, 21, "CROSSCUR_PLUS"},
 };
 
 const QString kBandClsid = QStringLiteral("{3B7F21C4-5E90-4a6d-8C13-F04A92D6B7E5}");
 
 // The option control of that name on the options form.
-QWidget* option(const char* name) {
-  return TRegistryOptions::findControl(QString::fromLatin1(name), _OptionsHolder);
-}
+QWidget* option(const char* name) { return TRegistryOptions::findControl(QString::fromLatin1(name), _OptionsHolder); }
 
 void pumpMessages() {
-  for (int i = 0; i < 300; ++i) Application->ProcessMessages();
+  for (int i = 0; i < 300; ++i)
+    Application->ProcessMessages();
 }
 
 void restoreAndActivate(TForm* form) {
@@ -112,7 +119,8 @@ void TProgram::init() {
   _OptionsHolder = new TVornikapOptions(nullptr);
   setLiveOptionsForm(_OptionsHolder);
 
-  for (const CursorEntry& c : kCursors) this->*(c.member) = c.number;
+  for (const CursorEntry& c : kCursors)
+    this->*(c.member) = c.number;
   for (const CursorEntry& c : kCursors)
     if (const auto cursor = loadCursorResource(QString::fromLatin1(c.resource))) Screen->SetCursors(c.number, *cursor);
 
@@ -126,10 +134,17 @@ void TProgram::init() {
 
   const char* icon = "MAINICON";
   switch (getHostMode()) {
-  case hmIE: icon = "MAINICON_IE"; break;
-  case hmThunderbird: icon = "MAINICON_TB"; break;
-  case hmStandalone: icon = "MAINICON_Ol"; break;
-  default: break;
+  case hmIE:
+    icon = "MAINICON_IE";
+    break;
+  case hmThunderbird:
+    icon = "MAINICON_TB";
+    break;
+  case hmStandalone:
+    icon = "MAINICON_Ol";
+    break;
+  default:
+    break;
   }
   QApplication::setWindowIcon(loadIconResource(QString::fromLatin1(icon)));
 
@@ -168,7 +183,8 @@ void TProgram::shutdown() {
   freeWorkBitmap();
 
   // The cursors are the core's pictures: none outlives it.
-  for (const CursorEntry& c : kCursors) Screen->RemoveCursor(c.number);
+  for (const CursorEntry& c : kCursors)
+    Screen->RemoveCursor(c.number);
 }
 
 // ---------------------------------------------------------------- diagnostics
@@ -345,10 +361,12 @@ QString TProgram::expandFileNameTemplate(const QString& url, const QString& titl
   QString counter = QString::number(TRegistryOptions::getControlValue(option("spnNextNum")));
   if (TRegistryOptions::getControlValue(option("chkPadNumber")) != 0) {
     const int digits = TRegistryOptions::getControlValue(option("spnNumberPadding"));
-    while (counter.size() < digits) counter.prepend(QLatin1Char('0'));
+    while (counter.size() < digits)
+      counter.prepend(QLatin1Char('0'));
   }
   QString address = url;
-  for (int pass = 0; pass < 2; ++pass) address.remove(QStringLiteral("http://"), Qt::CaseInsensitive);
+  for (int pass = 0; pass < 2; ++pass)
+    address.remove(QStringLiteral("http://"), Qt::CaseInsensitive);
   address.remove(QStringLiteral("ftp://"), Qt::CaseInsensitive);
   address.remove(QStringLiteral("https://"), Qt::CaseInsensitive);
 
@@ -367,7 +385,8 @@ QString TProgram::expandFileNameTemplate(const QString& url, const QString& titl
 
   const std::pair<char, char> replacements[] = {{'/', '_'}, {'.', '_'}, {'?', '_'}, {':', '_'},  {'*', '_'},
                                                 {'|', 'I'}, {'<', '{'}, {'>', '}'}, {'\\', '_'}, {'"', '_'}};
-  for (const auto& [from, to] : replacements) name.replace(QLatin1Char(from), QLatin1Char(to));
+  for (const auto& [from, to] : replacements)
+    name.replace(QLatin1Char(from), QLatin1Char(to));
   if (name.isEmpty()) name = QStringLiteral("Untitled");
 
   if (pattern.contains(QLatin1String("%n"))) {
@@ -399,12 +418,14 @@ void TProgram::integrateIntoIE(const QString& argument) {
   // host's argument adds its words after it.
   QStringList arguments{QStringLiteral("install"), folder};
   arguments += ol::shell::splitWindowsCommandLine(argument);
-  const int result = shellExecuteAndWait(QString(), folder + QStringLiteral("/vornikap-install.exe"), arguments, folder);
+  const int result =
+      shellExecuteAndWait(QString(), folder + QStringLiteral("/vornikap-install.exe"), arguments, folder);
   if (result > 32) {
     showIEToolbar();
     return;
   }
-  MessageBox(nullptr, QStringLiteral("Vornikap was not properly integrated into Internet Explorer. Error code: %1").arg(result),
+  MessageBox(nullptr,
+             QStringLiteral("Vornikap was not properly integrated into Internet Explorer. Error code: %1").arg(result),
              QStringLiteral("Not installed"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
 }
 
@@ -430,10 +451,11 @@ void TProgram::showIEToolbar() {
     values.writeInteger(QStringLiteral("registerInProgress"), 0);
   }
   if (!shown)
-    MessageBox(nullptr,
-               QStringLiteral("Failed to make Vornikap toolbar visible.\nPlease restart Explorer and use View->Toolbars "
-                              "menu to display it manually."),
-               QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+    MessageBox(
+        nullptr,
+        QStringLiteral("Failed to make Vornikap toolbar visible.\nPlease restart Explorer and use View->Toolbars "
+                       "menu to display it manually."),
+        QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
 }
 
 void TProgram::setAddonVersion(const QString& version) {
@@ -460,8 +482,8 @@ void TProgram::showHelp() {
       QStringLiteral("Question"), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
   if (answer != IDYES) return;
   if (isStandalone()) {
-    ShellExecute(nullptr, QStringLiteral("open"), makerSite() + QStringLiteral("/demos/intro.html"), QString(), QString(),
-                 SW_SHOWMAXIMIZED);
+    ShellExecute(nullptr, QStringLiteral("open"), makerSite() + QStringLiteral("/demos/intro.html"), QString(),
+                 QString(), SW_SHOWMAXIMIZED);
     return;
   }
   if (!getHostCallback()) return;
@@ -481,8 +503,10 @@ bool TProgram::onDownloaderMessage(TMessage& message) {
     char* buffer = reinterpret_cast<char*>(message.WParam);
     const QString text = ol::text::decodeAnsi(buffer);
     std::free(buffer);
-    if (message.Msg == WM_USER + 1) processInfo(text);
-    else onUpdateInfo(text);
+    if (message.Msg == WM_USER + 1)
+      processInfo(text);
+    else
+      onUpdateInfo(text);
   }
   return false;
 }
@@ -491,8 +515,10 @@ namespace {
 // Trims blanks and control characters at both ends.
 QString trimControls(const QString& text) {
   qsizetype start = 0, end = text.size();
-  while (start < end && text[start].unicode() <= 32) ++start;
-  while (end > start && text[end - 1].unicode() <= 32) --end;
+  while (start < end && text[start].unicode() <= 32)
+    ++start;
+  while (end > start && text[end - 1].unicode() <= 32)
+    --end;
   return text.mid(start, end - start);
 }
 } // namespace
@@ -535,7 +561,8 @@ void TProgram::processInfo(const QString& text) {
   qsizetype i = 0;
   const qsizetype n = text.size();
   while (i < n) {
-    while (i < n && (text[i] == QLatin1Char('\n') || text[i] == QLatin1Char('\r'))) ++i;
+    while (i < n && (text[i] == QLatin1Char('\n') || text[i] == QLatin1Char('\r')))
+      ++i;
     const qsizetype head = i;
     QChar quote;
     while (i < n) {

@@ -18,9 +18,11 @@ QImage blankCursor() {
 // background.
 void outlinedLines(QPainter& p, const std::vector<QLineF>& lines) {
   p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::SquareCap));
-  for (const QLineF& l : lines) p.drawLine(l);
+  for (const QLineF& l : lines)
+    p.drawLine(l);
   p.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::SquareCap));
-  for (const QLineF& l : lines) p.drawLine(l);
+  for (const QLineF& l : lines)
+    p.drawLine(l);
 }
 
 std::vector<QLineF> crossLines(QPointF c, double arm, double gap) {
@@ -169,9 +171,9 @@ QIcon loadIconResource(const QString& name) {
     QColor colour;
   };
   static const Look looks[] = {
-      {"MAINICON", "", QColor(0x3A, 0x7B, 0xD5)},     {"MAINICON_IE", "e", QColor(0x1E, 0x90, 0xC8)},
-      {"MAINICON_TB", "@", QColor(0x2F, 0x5F, 0xA8)}, {"MAINICON_Ol", "O", QColor(0xD0, 0x6A, 0x1E)},
-      {"ICON_SMALL", "", QColor(0x3A, 0x7B, 0xD5)},   {"ICON_SMALL_IE", "e", QColor(0x1E, 0x90, 0xC8)},
+      {"MAINICON", "", QColor(0x3A, 0x7B, 0xD5)},       {"MAINICON_IE", "e", QColor(0x1E, 0x90, 0xC8)},
+      {"MAINICON_TB", "@", QColor(0x2F, 0x5F, 0xA8)},   {"MAINICON_Ol", "O", QColor(0xD0, 0x6A, 0x1E)},
+      {"ICON_SMALL", "", QColor(0x3A, 0x7B, 0xD5)},     {"ICON_SMALL_IE", "e", QColor(0x1E, 0x90, 0xC8)},
       {"ICON_SMALL_Ol", "O", QColor(0xD0, 0x6A, 0x1E)},
   };
   for (const Look& look : looks) {

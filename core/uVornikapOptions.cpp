@@ -131,11 +131,12 @@ void TVornikapOptions::buildControls() {
   btnOK->SetDefault(true);
   btnOK->SetModalResult(mrOk);
 
-  const char* pageNames[] = {"tsGeneral", "tsConfirmations", "tsFileAssociations", "tsHotkeys",
-                             "tsCapturing", "tsEditing", "tsDisplay", "tsStyles",
-                             "tsSaving", "tsUpdate", "tsAnnotationControl", "tsHidden"};
-  const char* pageCaptions[] = {"General", "Confirmations", "File associations", "Hotkeys", "Capturing", "Editing",
-                                "Display", "Styles", "Saving", "Update", "Annotation Control", "Hidden"};
+  const char* pageNames[] = {"tsGeneral",   "tsConfirmations", "tsFileAssociations",  "tsHotkeys",
+                             "tsCapturing", "tsEditing",       "tsDisplay",           "tsStyles",
+                             "tsSaving",    "tsUpdate",        "tsAnnotationControl", "tsHidden"};
+  const char* pageCaptions[] = {
+      "General", "Confirmations", "File associations",  "Hotkeys", "Capturing", "Editing", "Display", "Styles",
+      "Saving",  "Update",        "Annotation Control", "Hidden"};
   for (size_t i = 0; i < vPages.size(); ++i) {
     vPages[i] = new TTabSheet(pcPages);
     vPages[i]->SetName(QString::fromLatin1(pageNames[i]));
@@ -157,7 +158,8 @@ void TVornikapOptions::buildControls() {
 
   // ---- General
   QWidget* p = vPages[pgGeneral];
-  chkRunAtStartup = check(p, QStringLiteral("chkRunAtStartup"), QStringLiteral("Run program at system Startup"), true, 12, 12);
+  chkRunAtStartup =
+      check(p, QStringLiteral("chkRunAtStartup"), QStringLiteral("Run program at system Startup"), true, 12, 12);
   chkRunAtStartup->OnClick = [this](TObject* s) { chkRunAtStartupClick(s); };
   chkShowToolbar = check(p, QStringLiteral("chkShowToolbar"), QStringLiteral("Display program Toolbar"), true, 12, 36);
   chkShowToolbar->OnClick = changed;
@@ -171,15 +173,16 @@ void TVornikapOptions::buildControls() {
   chkFolderCleanup = check(gbWorkingFolder, QStringLiteral("chkFolderCleanup"),
                            QStringLiteral("Remove files from working folder that are older than"), false, 12, 52, 300);
   chkFolderCleanup->OnClick = changed;
-  spnFolderCleanupMax = upDown(gbWorkingFolder, QStringLiteral("spnFolderCleanupMax"), QStringLiteral("edtFolderCleanupMax"),
-                               0, 32767, 5, 316, 50, 50, &edtFolderCleanupMax);
+  spnFolderCleanupMax = upDown(gbWorkingFolder, QStringLiteral("spnFolderCleanupMax"),
+                               QStringLiteral("edtFolderCleanupMax"), 0, 32767, 5, 316, 50, 50, &edtFolderCleanupMax);
   edtFolderCleanupMax->OnChange = changed;
   lblCleanupDays = label(gbWorkingFolder, QStringLiteral("lblCleanupDays"), QStringLiteral("days"), 390, 53);
   lblCleanupNotice = label(gbWorkingFolder, QStringLiteral("lblCleanupNotice"), QStringLiteral("Notice:"), 12, 82);
-  lblCleanupWarning = label(gbWorkingFolder, QStringLiteral("lblCleanupWarning"),
-                            QStringLiteral("Don't use the folder with the other files inside: YOU WILL LOSE THEM!"), 60, 82);
-  chkDebugMode = check(p, QStringLiteral("chkDebugMode"), QStringLiteral("Debug mode (write debug information to file)"),
-                       false, 12, 226, 300);
+  lblCleanupWarning =
+      label(gbWorkingFolder, QStringLiteral("lblCleanupWarning"),
+            QStringLiteral("Don't use the folder with the other files inside: YOU WILL LOSE THEM!"), 60, 82);
+  chkDebugMode = check(p, QStringLiteral("chkDebugMode"),
+                       QStringLiteral("Debug mode (write debug information to file)"), false, 12, 226, 300);
   chkDebugMode->OnClick = changed;
   Label32 = label(p, QStringLiteral("Label32"), QStringLiteral("Click to open file..."), 320, 228);
   Label32->setCursor(Qt::PointingHandCursor);
@@ -198,13 +201,25 @@ void TVornikapOptions::buildControls() {
   const Confirmation confirmations[] = {
       {&cmbCopiedSuccessfullyMessage, nullptr, "cmbCopiedSuccessfullyMessage",
        "Display message after Successful copying to Clipboard:", display},
-      {&cmbOpenFolderAfterSaving, nullptr, "cmbOpenFolderAfterSaving", "Open Folder after saving captures:",
+      {&cmbOpenFolderAfterSaving,
+       nullptr,
+       "cmbOpenFolderAfterSaving",
+       "Open Folder after saving captures:",
        {QStringLiteral("Ask"), QStringLiteral("Open"), QStringLiteral("Don't Open")}},
-      {&cmbExitAfterSaving, &lblExitAfterSaving, "cmbExitAfterSaving", "Exit Vornikap after producing the output:",
+      {&cmbExitAfterSaving,
+       &lblExitAfterSaving,
+       "cmbExitAfterSaving",
+       "Exit Vornikap after producing the output:",
        {QStringLiteral("Ask"), QStringLiteral("Exit"), QStringLiteral("Don't Exit")}},
-      {&cmbDeleteCaptures, nullptr, "cmbDeleteCaptures", "Delete Captures:",
+      {&cmbDeleteCaptures,
+       nullptr,
+       "cmbDeleteCaptures",
+       "Delete Captures:",
        {QStringLiteral("Ask"), QStringLiteral("Delete"), QStringLiteral("Don't Delete")}},
-      {&cmbConfirmExit, nullptr, "cmbConfirmExit", "Exit editor by pressing escape:",
+      {&cmbConfirmExit,
+       nullptr,
+       "cmbConfirmExit",
+       "Exit editor by pressing escape:",
        {QStringLiteral("Ask"), QStringLiteral("Exit"), QStringLiteral("Don't Exit")}},
       {&cmbShowWelcomeMessage, &lblShowWelcomeMessage, "cmbShowWelcomeMessage", "Display welcome message at startup",
        display},
@@ -222,14 +237,18 @@ void TVornikapOptions::buildControls() {
   // ---- File associations
   p = vPages[pgFileAssociations];
   const TNotifyEvent association = [this](TObject* s) { onAssociationChanged(s); };
-  chkPNGAssociation = check(p, QStringLiteral("chkPNGAssociation"), QStringLiteral("PNG - Portable Network Graphics file"), false, 12, 12);
-  chkGIFAssociation = check(p, QStringLiteral("chkGIFAssociation"), QStringLiteral("GIF - Graphics Interchange Format file"), false, 12, 36);
+  chkPNGAssociation = check(p, QStringLiteral("chkPNGAssociation"),
+                            QStringLiteral("PNG - Portable Network Graphics file"), false, 12, 12);
+  chkGIFAssociation = check(p, QStringLiteral("chkGIFAssociation"),
+                            QStringLiteral("GIF - Graphics Interchange Format file"), false, 12, 36);
   chkJPEGAssociation = check(p, QStringLiteral("chkJPEGAssociation"),
                              QStringLiteral("JPEG - Joint Photographic Experts Group file"), false, 12, 60);
-  chkBMPAssociation = check(p, QStringLiteral("chkBMPAssociation"), QStringLiteral("BMP - Microsoft Windows Bitmap file"), false, 12, 84);
+  chkBMPAssociation = check(p, QStringLiteral("chkBMPAssociation"),
+                            QStringLiteral("BMP - Microsoft Windows Bitmap file"), false, 12, 84);
   for (TCheckBox* box : {chkPNGAssociation, chkGIFAssociation, chkJPEGAssociation, chkBMPAssociation})
     box->OnClick = association;
-  chkQLPAssociation = check(p, QStringLiteral("chkQLPAssociation"), QStringLiteral("QLP - Ordelune Project file"), true, 12, 108);
+  chkQLPAssociation =
+      check(p, QStringLiteral("chkQLPAssociation"), QStringLiteral("QLP - Ordelune Project file"), true, 12, 108);
   chkQLPAssociation->SetEnabled(false);
 
   // ---- Hotkeys
@@ -244,7 +263,8 @@ void TVornikapOptions::buildControls() {
   const HotKeyInput hotKeys[] = {
       {&hotCreateOl, "hotCreateOl", "Take Screenshot:", ShortCut(VK_SNAPSHOT, 0), hcShift},
       {&hotContinueEditing, "hotContinueEditing", "Restore Editor:", ShortCut('D', scCtrl), hcNone | hcShift},
-      {&hotCaptureTopWindow, "hotCaptureTopWindow", "Take Screenshot of Top Window:", ShortCut(VK_SNAPSHOT, scShift), 0},
+      {&hotCaptureTopWindow, "hotCaptureTopWindow", "Take Screenshot of Top Window:", ShortCut(VK_SNAPSHOT, scShift),
+       0},
       {&hotSilentCapture, "hotSilentCapture", "Take Screenshot silently:", ShortCut(VK_SNAPSHOT, scCtrl), 0},
   };
   top = 14;
@@ -261,15 +281,17 @@ void TVornikapOptions::buildControls() {
 
   // ---- Update
   p = vPages[pgUpdate];
-  chkCheckForOlUpdates = check(p, QStringLiteral("chkCheckForOlUpdates"), QStringLiteral("Check for updates at startup"), false, 12, 12, 300);
+  chkCheckForOlUpdates = check(p, QStringLiteral("chkCheckForOlUpdates"),
+                               QStringLiteral("Check for updates at startup"), false, 12, 12, 300);
   btnCheckNow = make<TButton>(p, QStringLiteral("btnCheckNow"), 12, 40, 100, 25);
   btnCheckNow->SetCaption(QStringLiteral("Check now..."));
   btnCheckNow->OnClick = [this](TObject* s) { btnCheckNowClick(s); };
 
   // ---- Capturing
   p = vPages[pgCapturing];
-  lblNamingNote = label(p, QStringLiteral("lblNamingNote"),
-                        QStringLiteral("You can setup automatic filename generation while capturing screenshots"), 12, 44);
+  lblNamingNote =
+      label(p, QStringLiteral("lblNamingNote"),
+            QStringLiteral("You can setup automatic filename generation while capturing screenshots"), 12, 44);
   gbFileName = make<TGroupBox>(p, QStringLiteral("gbFileName"), 12, 64, 520, 140);
   gbFileName->SetCaption(QStringLiteral("Default file name"));
   label(gbFileName, QStringLiteral("lblTemplate"), QStringLiteral("Specify template:"), 12, 23);
@@ -280,50 +302,62 @@ void TVornikapOptions::buildControls() {
   label(gbFileName, QStringLiteral("lblHelpNumber"), QStringLiteral("%n - number"), 290, 50);
   label(gbFileName, QStringLiteral("lblHelpDate"), QStringLiteral("%y %m %d %H %M %S - date and time"), 12, 70);
   label(gbFileName, QStringLiteral("lblNextNum"), QStringLiteral("Next number:"), 12, 101);
-  spnNextNum = upDown(gbFileName, QStringLiteral("spnNextNum"), QStringLiteral("edtNextNum"), 0, 32767, 1, 100, 98, 60, &edtNextNum);
+  spnNextNum = upDown(gbFileName, QStringLiteral("spnNextNum"), QStringLiteral("edtNextNum"), 0, 32767, 1, 100, 98, 60,
+                      &edtNextNum);
   spnNextNum->SetThousands(false);
   edtNextNum->OnChange = changed;
-  chkPadNumber = check(gbFileName, QStringLiteral("chkPadNumber"), QStringLiteral("Pad number with"), true, 200, 100, 110);
+  chkPadNumber =
+      check(gbFileName, QStringLiteral("chkPadNumber"), QStringLiteral("Pad number with"), true, 200, 100, 110);
   chkPadNumber->OnClick = changed;
-  spnNumberPadding = upDown(gbFileName, QStringLiteral("spnNumberPadding"), QStringLiteral("edtNumberPadding"), 2, 10, 3,
-                            312, 98, 40, &edtNumberPadding);
+  spnNumberPadding = upDown(gbFileName, QStringLiteral("spnNumberPadding"), QStringLiteral("edtNumberPadding"), 2, 10,
+                            3, 312, 98, 40, &edtNumberPadding);
   edtNumberPadding->OnChange = changed;
   label(gbFileName, QStringLiteral("lblZeroes"), QStringLiteral("zeroes"), 376, 101);
-  lblObjectsNote = label(p, QStringLiteral("lblObjectsNote"), QStringLiteral("Additionally some objects can be automatically created"), 12, 214);
+  lblObjectsNote = label(p, QStringLiteral("lblObjectsNote"),
+                         QStringLiteral("Additionally some objects can be automatically created"), 12, 214);
   chkAddURL = check(p, QStringLiteral("chkAddURL"), QStringLiteral("Add webpage URL as Text object"), false, 12, 236);
   chkAddURL->OnClick = changed;
-  chkAddTitle = check(p, QStringLiteral("chkAddTitle"), QStringLiteral("Add webpage title as Text object"), false, 12, 258);
+  chkAddTitle =
+      check(p, QStringLiteral("chkAddTitle"), QStringLiteral("Add webpage title as Text object"), false, 12, 258);
   chkAddTitle->OnClick = changed;
-  chkPlayPhotoSound = check(p, QStringLiteral("chkPlayPhotoSound"), QStringLiteral("Play sound when screen is captured"), true, 12, 12, 250);
+  chkPlayPhotoSound = check(p, QStringLiteral("chkPlayPhotoSound"),
+                            QStringLiteral("Play sound when screen is captured"), true, 12, 12, 250);
   chkPlayPhotoSound->OnClick = changed;
   chkFlashlight = check(p, QStringLiteral("chkFlashlight"), QStringLiteral("Imitate Flashlight"), false, 270, 12, 200);
   chkFlashlight->OnClick = changed;
   chkFlashlight->SetVisible(false);
-  chkAddMouseCursor = check(p, QStringLiteral("chkAddMouseCursor"), QStringLiteral("Add mouse cursor as Image object"), true, 12, 280);
+  chkAddMouseCursor =
+      check(p, QStringLiteral("chkAddMouseCursor"), QStringLiteral("Add mouse cursor as Image object"), true, 12, 280);
   chkAddMouseCursor->OnClick = changed;
 
   // ---- Editing
   p = vPages[pgEditing];
-  chkFloatingToolbar = check(p, QStringLiteral("chkFloatingToolbar"), QStringLiteral("Floating tool windows"), false, 12, 12);
+  chkFloatingToolbar =
+      check(p, QStringLiteral("chkFloatingToolbar"), QStringLiteral("Floating tool windows"), false, 12, 12);
   chkFloatingToolbar->OnClick = changed;
-  chkRepositionToolbar = check(p, QStringLiteral("chkRepositionToolbar"), QStringLiteral("Place toolbar next to owner objects"), true, 30, 36);
+  chkRepositionToolbar = check(p, QStringLiteral("chkRepositionToolbar"),
+                               QStringLiteral("Place toolbar next to owner objects"), true, 30, 36);
   chkRepositionToolbar->OnClick = changed;
 
   // ---- Display
   p = vPages[pgDisplay];
-  chkDisplayAnnotations = check(p, QStringLiteral("chkDisplayAnnotations"), QStringLiteral("Display annotation"), true, 12, 12);
+  chkDisplayAnnotations =
+      check(p, QStringLiteral("chkDisplayAnnotations"), QStringLiteral("Display annotation"), true, 12, 12);
   chkDisplayNumbers = check(p, QStringLiteral("chkDisplayNumbers"), QStringLiteral("Display number"), false, 12, 36);
-  chkDisplayCalloutLines = check(p, QStringLiteral("chkDisplayCalloutLines"), QStringLiteral("Display callout line"), true, 12, 60);
+  chkDisplayCalloutLines =
+      check(p, QStringLiteral("chkDisplayCalloutLines"), QStringLiteral("Display callout line"), true, 12, 60);
   chkDisplayShadows = check(p, QStringLiteral("chkDisplayShadows"), QStringLiteral("Display shadows"), true, 12, 84);
-  chkDisplayHintsNew = check(p, QStringLiteral("chkDisplayHintsNew"), QStringLiteral("Display program hints"), true, 12, 108);
-  for (TCheckBox* box : {chkDisplayAnnotations, chkDisplayNumbers, chkDisplayCalloutLines, chkDisplayShadows, chkDisplayHintsNew})
+  chkDisplayHintsNew =
+      check(p, QStringLiteral("chkDisplayHintsNew"), QStringLiteral("Display program hints"), true, 12, 108);
+  for (TCheckBox* box :
+       {chkDisplayAnnotations, chkDisplayNumbers, chkDisplayCalloutLines, chkDisplayShadows, chkDisplayHintsNew})
     box->OnClick = changed;
 
   // ---- Styles
   p = vPages[pgStyles];
   const char* styleNames[] = {"scbShapeStyle", "scbDrawingStyle", "scbPointerStyle", "scbTextStyle"};
-  const char* styleCaptions[] = {"Default Shape style:", "Default Drawing style:", "Default Pointer style:",
-                                 "Default Text style:"};
+  const char* styleCaptions[] = {
+      "Default Shape style:", "Default Drawing style:", "Default Pointer style:", "Default Text style:"};
   top = 14;
   for (size_t i = 0; i < vStyleBoxes.size(); ++i) {
     const QString name = QString::fromLatin1(styleNames[i]);
@@ -344,16 +378,18 @@ void TVornikapOptions::buildControls() {
   scbDrawingStyle = vStyleBoxes[1];
   scbPointerStyle = vStyleBoxes[2];
   scbTextStyle = vStyleBoxes[3];
-  chkRememberVisibility = check(p, QStringLiteral("chkRememberVisibility"),
-                                QStringLiteral("Styles remember elements Visibility (you may create arbitrary objects, i.e. Line+Number)"),
-                                false, 12, top + 4, 520);
+  chkRememberVisibility =
+      check(p, QStringLiteral("chkRememberVisibility"),
+            QStringLiteral("Styles remember elements Visibility (you may create arbitrary objects, i.e. Line+Number)"),
+            false, 12, top + 4, 520);
   chkRememberVisibility->OnClick = changed;
-  cmbAnnotationPlacement = combo(p, QStringLiteral("cmbAnnotationPlacement"),
-                                 {QStringLiteral("Top Left "), QStringLiteral("Top Middle"), QStringLiteral("Top Right"),
-                                  QStringLiteral("Below Left"), QStringLiteral("Below Middle"), QStringLiteral("Below Right"),
-                                  QStringLiteral("Left Top "), QStringLiteral("Left Center"), QStringLiteral("Left Bottom"),
-                                  QStringLiteral("Right Top"), QStringLiteral("Right Center"), QStringLiteral("Right Bottom")},
-                                 1, 12, top + 40, 150);
+  cmbAnnotationPlacement =
+      combo(p, QStringLiteral("cmbAnnotationPlacement"),
+            {QStringLiteral("Top Left "), QStringLiteral("Top Middle"), QStringLiteral("Top Right"),
+             QStringLiteral("Below Left"), QStringLiteral("Below Middle"), QStringLiteral("Below Right"),
+             QStringLiteral("Left Top "), QStringLiteral("Left Center"), QStringLiteral("Left Bottom"),
+             QStringLiteral("Right Top"), QStringLiteral("Right Center"), QStringLiteral("Right Bottom")},
+            1, 12, top + 40, 150);
   cmbAnnotationPlacement->OnChange = changed;
   cmbAnnotationPlacement->SetVisible(false);
   cmbNumberPlacement = combo(p, QStringLiteral("cmbNumberPlacement"),
@@ -365,32 +401,38 @@ void TVornikapOptions::buildControls() {
 
   // ---- Saving
   p = vPages[pgSaving];
-  chkEmbedNativeInfo = check(p, QStringLiteral("chkEmbedNativeInfo"), QStringLiteral("Embed annotation info into PNGs"), true, 12, 12);
+  chkEmbedNativeInfo =
+      check(p, QStringLiteral("chkEmbedNativeInfo"), QStringLiteral("Embed annotation info into PNGs"), true, 12, 12);
   chkEmbedNativeInfo->OnClick = changed;
 
   // ---- Annotation Control: set by the program; no change handlers
   p = vPages[pgAnnotationControl];
   cmbAnnotationCtlFont = combo(p, QStringLiteral("cmbAnnotationCtlFont"), {}, -1, 12, 12, 200);
-  spnAnnotationCtlFontSize = upDown(p, QStringLiteral("spnAnnotationCtlFontSize"), QStringLiteral("edtAnnotationCtlFontSize"),
-                                    1, 32, 12, 220, 12, 40, &edtAnnotationCtlFontSize);
-  clrAnnotationCtlSelectionColor = make<TColorBox>(p, QStringLiteral("clrAnnotationCtlSelectionColor"), 12, 44, 145, 22);
+  spnAnnotationCtlFontSize =
+      upDown(p, QStringLiteral("spnAnnotationCtlFontSize"), QStringLiteral("edtAnnotationCtlFontSize"), 1, 32, 12, 220,
+             12, 40, &edtAnnotationCtlFontSize);
+  clrAnnotationCtlSelectionColor =
+      make<TColorBox>(p, QStringLiteral("clrAnnotationCtlSelectionColor"), 12, 44, 145, 22);
   clrAnnotationCtlSelectionColor->SetSelected(static_cast<TColor>(RGB(192, 220, 192)));
   edtFontName = make<TEdit>(p, QStringLiteral("edtFontName"), 12, 76, 145, 21);
   edtFontName->setText(QStringLiteral("Arial"));
   edtFontName->SetVisible(false);
-  chkDefStylesCreated = check(p, QStringLiteral("chkDefStylesCreated"), QStringLiteral("Default styles created"), false, 12, 108);
+  chkDefStylesCreated =
+      check(p, QStringLiteral("chkDefStylesCreated"), QStringLiteral("Default styles created"), false, 12, 108);
   chkDefStylesCreated->SetVisible(false);
 
   // ---- Hidden: set by the program; no change handlers
   p = vPages[pgHidden];
-  chkLeftPanelVisible = check(p, QStringLiteral("chkLeftPanelVisible"), QStringLiteral("Left panel visible"), true, 12, 12);
+  chkLeftPanelVisible =
+      check(p, QStringLiteral("chkLeftPanelVisible"), QStringLiteral("Left panel visible"), true, 12, 12);
   spnLeftPanelWidth = upDown(p, QStringLiteral("spnLeftPanelWidth"), QString(), 0, 10000, 175, 12, 36, 0, nullptr);
   clrPenColor = make<TColorBox>(p, QStringLiteral("clrPenColor"), 12, 64, 145, 22);
   clrPenColor->SetSelected(static_cast<TColor>(RGB(255, 255, 0)));
   spnPenSize = upDown(p, QStringLiteral("spnPenSize"), QString(), 1, 100, 5, 170, 64, 0, nullptr);
   chkFirstPromotionIEIntegration = check(p, QStringLiteral("chkFirstPromotionIEIntegration"),
                                          QStringLiteral("Offer the Internet Explorer integration"), true, 12, 96);
-  chkHidePreviewLinks = check(p, QStringLiteral("chkHidePreviewLinks"), QStringLiteral("Hide preview links"), false, 12, 120);
+  chkHidePreviewLinks =
+      check(p, QStringLiteral("chkHidePreviewLinks"), QStringLiteral("Hide preview links"), false, 12, 120);
 
   vInputs = {hotSilentCapture, hotCreateOl, hotCaptureTopWindow, hotContinueEditing};
 }
@@ -434,8 +476,10 @@ void TVornikapOptions::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     event->accept();
     // Every change is saved already: cancelling keeps it.
-    if (Modal()) SetModalResult(mrCancel);
-    else Close();
+    if (Modal())
+      SetModalResult(mrCancel);
+    else
+      Close();
     return;
   }
   TForm::keyPressEvent(event);
@@ -470,7 +514,8 @@ void TVornikapOptions::adaptToHostMode() {
       c->SetVisible(false);
     lblWorkingFolder->SetTop(40);
     gbWorkingFolder->SetTop(66);
-    for (TControl* c : std::initializer_list<TControl*>{lblNamingNote, gbFileName, lblObjectsNote, chkAddURL, chkAddTitle})
+    for (TControl* c :
+         std::initializer_list<TControl*>{lblNamingNote, gbFileName, lblObjectsNote, chkAddURL, chkAddTitle})
       c->SetTop(c->Top() - 32);
     if (isHostThunderbird()) {
       chkAddURL->SetCaption(QStringLiteral("Add message Author as Text object"));
@@ -514,8 +559,10 @@ void TVornikapOptions::tvPagesCollapsing(TObject*, TTreeNode*, bool& allowCollap
 void TVornikapOptions::fillStyleLists() {
   const auto names = loadStyleNames();
   QStringList items;
-  for (int i = 0; i < names->Count(); ++i) items << (*names)[i];
-  for (TComboBox* box : vStyleBoxes) box->SetItems(items);
+  for (int i = 0; i < names->Count(); ++i)
+    items << (*names)[i];
+  for (TComboBox* box : vStyleBoxes)
+    box->SetItems(items);
 }
 
 void TVornikapOptions::scbShapeStyleExit(TObject* sender) {
@@ -557,7 +604,8 @@ void TVornikapOptions::chkRunAtStartupClick(TObject* sender) {
     registry.SetRootKey(HKEY_CURRENT_USER);
     if (registry.OpenKey(QStringLiteral("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"), false)) {
       if (chkRunAtStartup->Checked())
-        registry.WriteString(QStringLiteral("Ordelune"), QLatin1Char('"') + ol::shell::executablePath() + QLatin1Char('"'));
+        registry.WriteString(QStringLiteral("Ordelune"),
+                             QLatin1Char('"') + ol::shell::executablePath() + QLatin1Char('"'));
       else
         registry.DeleteValue(QStringLiteral("Ordelune"));
       registry.CloseKey();
@@ -574,13 +622,19 @@ void TVornikapOptions::onAssociationChanged(TObject* sender) {
   auto* box = dynamic_cast<TCheckBox*>(sender);
   if (!box) return;
   QString extension;
-  if (box == chkPNGAssociation) extension = QStringLiteral(".png");
-  else if (box == chkGIFAssociation) extension = QStringLiteral(".gif");
-  else if (box == chkJPEGAssociation) extension = QStringLiteral(".jpg");
-  else if (box == chkBMPAssociation) extension = QStringLiteral(".bmp");
+  if (box == chkPNGAssociation)
+    extension = QStringLiteral(".png");
+  else if (box == chkGIFAssociation)
+    extension = QStringLiteral(".gif");
+  else if (box == chkJPEGAssociation)
+    extension = QStringLiteral(".jpg");
+  else if (box == chkBMPAssociation)
+    extension = QStringLiteral(".bmp");
   OL_ASSERT(!extension.isEmpty(), "uVornikapOptions");
-  if (box->Checked()) associateExtension(extension);
-  else restoreExtension(extension);
+  if (box->Checked())
+    associateExtension(extension);
+  else
+    restoreExtension(extension);
   onSettingsChanged(sender);
 }
 
@@ -598,13 +652,15 @@ void TVornikapOptions::refreshAssociations() {
 
 void TVornikapOptions::hookHotKeyInputs() {
   if (bHooked) return;
-  for (THotKey* input : vInputs) input->installEventFilter(this);
+  for (THotKey* input : vInputs)
+    input->installEventFilter(this);
   bHooked = true;
 }
 
 void TVornikapOptions::unhookHotKeyInputs() {
   if (!bHooked) return;
-  for (THotKey* input : vInputs) input->removeEventFilter(this);
+  for (THotKey* input : vInputs)
+    input->removeEventFilter(this);
   bHooked = false;
 }
 

@@ -16,7 +16,8 @@ TMainEditor::TMainEditor(QWidget* owner) : TForm(owner) {
 
 TMainEditor::~TMainEditor() {
   pCurrentEditForm = nullptr;
-  for (TEditForm* page : vectEditForms) delete page;
+  for (TEditForm* page : vectEditForms)
+    delete page;
   vectEditForms.clear();
 }
 

@@ -32,16 +32,21 @@ const QString kRunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVer
 
 QString normalise(const QString& key) {
   QStringList parts;
-  for (const QString& p : key.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) parts << p;
+  for (const QString& p : key.split(QLatin1Char('\\'), Qt::SkipEmptyParts))
+    parts << p;
   return parts.join(QLatin1Char('\\'));
 }
 
 QString hiveFile(HKEY root) {
   QString name;
-  if (root == HKEY_CLASSES_ROOT) name = QStringLiteral("HKCR");
-  else if (root == HKEY_CURRENT_USER) name = QStringLiteral("HKCU");
-  else if (root == HKEY_LOCAL_MACHINE) name = QStringLiteral("HKLM");
-  else return {};
+  if (root == HKEY_CLASSES_ROOT)
+    name = QStringLiteral("HKCR");
+  else if (root == HKEY_CURRENT_USER)
+    name = QStringLiteral("HKCU");
+  else if (root == HKEY_LOCAL_MACHINE)
+    name = QStringLiteral("HKLM");
+  else
+    return {};
   return ol::win::registryFolder() + QLatin1Char('/') + name + QStringLiteral(".reg");
 }
 
@@ -55,9 +60,12 @@ bool isBuiltIn(HKEY root, const QString& key) {
 // Names and texts are kept percent-encoded, so that no value can break the
 // line format; the default value is "@".
 QString encodeName(const QString& name) {
-  return name.isEmpty() ? QStringLiteral("@") : QString::fromLatin1(name.toUtf8().toPercentEncoding(" .-_~!$&'()*+,;:/"));
+  return name.isEmpty() ? QStringLiteral("@")
+                        : QString::fromLatin1(name.toUtf8().toPercentEncoding(" .-_~!$&'()*+,;:/"));
 }
-QString encodeText(const QString& text) { return QString::fromLatin1(text.toUtf8().toPercentEncoding(" .-_~!$&'()*+,;:/\\@\"")); }
+QString encodeText(const QString& text) {
+  return QString::fromLatin1(text.toUtf8().toPercentEncoding(" .-_~!$&'()*+,;:/\\@\""));
+}
 QString decodeText(const QString& text) { return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toLatin1())); }
 
 bool writeAtomically(const QString& path, const QByteArray& bytes) {
@@ -69,8 +77,10 @@ bool writeAtomically(const QString& path, const QByteArray& bytes) {
   while (ok && done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += n;
+    if (n <= 0)
+      ok = false;
+    else
+      done += n;
   }
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) ok = false;
@@ -267,8 +277,9 @@ void TRegistry::mirror(const QString& name) {
     return;
   }
   const QString command = decodeText(stored.mid(3));
-  QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nX-GNOME-Autostart-enabled=true\n")
-                      .arg(name, desktopExec(command));
+  QString entry =
+      QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\nX-GNOME-Autostart-enabled=true\n")
+          .arg(name, desktopExec(command));
   QDir().mkpath(QFileInfo(file).path());
   if (!writeAtomically(file, entry.toUtf8()))
     throw ERegistryException(QStringLiteral("Failed to set data for '%1'").arg(name));

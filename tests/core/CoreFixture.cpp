@@ -26,10 +26,18 @@ void CoreTest::TearDown() {
 
 void CoreTest::useHost(THostMode mode) {
   switch (mode) {
-  case hmIE: shell::overrideExecutablePath(QStringLiteral("/opt/iexplore/bin/iexplore")); break;
-  case hmThunderbird: shell::overrideExecutablePath(QStringLiteral("/usr/lib/thunderbird/thunderbird")); break;
-  case hmStandalone: shell::overrideExecutablePath(module.folder() + QStringLiteral("ordlune")); break;
-  default: shell::overrideExecutablePath(QStringLiteral("/usr/lib/firefox/firefox")); break;
+  case hmIE:
+    shell::overrideExecutablePath(QStringLiteral("/opt/iexplore/bin/iexplore"));
+    break;
+  case hmThunderbird:
+    shell::overrideExecutablePath(QStringLiteral("/usr/lib/thunderbird/thunderbird"));
+    break;
+  case hmStandalone:
+    shell::overrideExecutablePath(module.folder() + QStringLiteral("ordlune"));
+    break;
+  default:
+    shell::overrideExecutablePath(QStringLiteral("/usr/lib/firefox/firefox"));
+    break;
   }
   selectSettingsFile(mode);
 }

@@ -35,12 +35,14 @@ TEST_F(Viewer, AssociatingTwiceKeepsTheFirstBackupAndRestoringBringsItBack) {
   associateExtension(QStringLiteral(".png"));
   associateExtension(QStringLiteral(".png"));
   EXPECT_EQ(read(HKEY_CLASSES_ROOT, QStringLiteral("\\.png"), QString()), QStringLiteral("Ordelune.1x"));
-  EXPECT_EQ(read(HKEY_CLASSES_ROOT, QStringLiteral("\\.png"), QStringLiteral("Ordlunex.bak")), QStringLiteral("pngfile"));
+  EXPECT_EQ(read(HKEY_CLASSES_ROOT, QStringLiteral("\\.png"), QStringLiteral("Ordlunex.bak")),
+            QStringLiteral("pngfile"));
   EXPECT_EQ(read(HKEY_CURRENT_USER, fileExts, QStringLiteral("Ordlunex.bak")), QStringLiteral("Viewer.png"));
 
   restoreExtension(QStringLiteral(".png"));
   EXPECT_EQ(read(HKEY_CLASSES_ROOT, QStringLiteral("\\.png"), QString()), QStringLiteral("pngfile"));
-  EXPECT_EQ(read(HKEY_CLASSES_ROOT, QStringLiteral("\\.png"), QStringLiteral("Ordlunex.bak")), QStringLiteral("<no value>"));
+  EXPECT_EQ(read(HKEY_CLASSES_ROOT, QStringLiteral("\\.png"), QStringLiteral("Ordlunex.bak")),
+            QStringLiteral("<no value>"));
   EXPECT_EQ(read(HKEY_CURRENT_USER, fileExts, QStringLiteral("Progid")), QStringLiteral("Viewer.png"));
 }
 

@@ -53,7 +53,8 @@ void storeCaptureOptions(int method, int percent, int width, int height, bool so
 
 QStringList boxTexts() {
   QStringList out;
-  for (const UiCall& c : ui().messageBoxes()) out << c.text;
+  for (const UiCall& c : ui().messageBoxes())
+    out << c.text;
   return out;
 }
 
@@ -243,7 +244,8 @@ TEST_F(HostInterface, TwoGetBitmapDCsLeaveTheSecondBitmapWhichTheDeliveryHandsOn
   ASSERT_EQ(second->surface->size(), QSize(30, 20));
   // The host draws the page into the surface, tile by tile.
   for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 30; ++x) SetPixel(second, x, y, RGB(static_cast<uint8_t>(x * 8), static_cast<uint8_t>(y * 12), 7));
+    for (int x = 0; x < 30; ++x)
+      SetPixel(second, x, y, RGB(static_cast<uint8_t>(x * 8), static_cast<uint8_t>(y * 12), 7));
 
   // No program object yet: the bitmap stays pending.
   host.deliver(QStringLiteral("https://example.com/page"), QStringLiteral("A page"), 0);
@@ -341,7 +343,8 @@ struct MailClient {
   explicit MailClient(FakeWindowSystem& ws) {
     message = QImage(800, 2500, QImage::Format_RGB32);
     for (int y = 0; y < message.height(); ++y)
-      for (int x = 0; x < message.width(); ++x) message.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (y >> 8) * 16 + 1));
+      for (int x = 0; x < message.width(); ++x)
+        message.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (y >> 8) * 16 + 1));
     auto add = [&ws](uintptr_t id, uintptr_t parent, const char* cls, TRect rect) {
       FakeWindowSystem::Window w;
       w.handle = hwndFromId(id);
@@ -388,8 +391,8 @@ TEST_F(HostInterface, GrabTBCopiesTheWholeMessageTileByTileThroughTheHostsScroll
   FakeWindowSystem ws;
   MailClient mail(ws);
   ASSERT_TRUE(host.command(QStringLiteral("setAddonVersion"), QStringLiteral("1.0")));
-  EXPECT_TRUE(host.command(QStringLiteral("grabTB"), QStringLiteral("800:2500:0:2"), QStringLiteral("author@example.com"),
-                           QStringLiteral("Subject")));
+  EXPECT_TRUE(host.command(QStringLiteral("grabTB"), QStringLiteral("800:2500:0:2"),
+                           QStringLiteral("author@example.com"), QStringLiteral("Subject")));
 
   EXPECT_EQ(FakeHost::callsOf(QStringLiteral("scrollTo")),
             (QStringList{QStringLiteral("0:0"), QStringLiteral("0:0"), QStringLiteral("0:600"), QStringLiteral("0:600"),
@@ -412,7 +415,8 @@ TEST_F(HostInterface, GrabTBOfTheVisiblePartCopiesTheWindowAsItIs) {
   MailClient mail(ws);
   mail.scrollY = 300;
   ASSERT_TRUE(host.command(QStringLiteral("setAddonVersion"), QStringLiteral("1.0")));
-  EXPECT_TRUE(host.command(QStringLiteral("grabTB"), QStringLiteral("800:2500:1:0"), QStringLiteral("a"), QStringLiteral("s")));
+  EXPECT_TRUE(
+      host.command(QStringLiteral("grabTB"), QStringLiteral("800:2500:1:0"), QStringLiteral("a"), QStringLiteral("s")));
   EXPECT_TRUE(FakeHost::callsOf(QStringLiteral("scrollTo")).isEmpty());
   ASSERT_EQ(captures().size(), 1u);
   ASSERT_TRUE(captures()[0].pBitmap);
@@ -427,16 +431,18 @@ TEST_F(HostInterface, GrabTBRefusesBadArgumentsAndAMissingWindow) {
   for (const char* fields : {"800:2500:1", "800:2500:0:2:9", ""}) {
     SCOPED_TRACE(fields);
     ui().answerMessageBox(IDOK, QStringLiteral("Wrong arguments number."));
-    EXPECT_FALSE(host.command(QStringLiteral("grabTB"), QString::fromLatin1(fields), QStringLiteral("a"), QStringLiteral("s")));
+    EXPECT_FALSE(
+        host.command(QStringLiteral("grabTB"), QString::fromLatin1(fields), QStringLiteral("a"), QStringLiteral("s")));
   }
 
   // A pending bitmap survives a failed grab.
   HDC pending = host.getBitmapDC(5, 6);
   ASSERT_NE(pending, nullptr);
-  ws.foreground = hwndFromId(0x105); // a window without the nested windows
+  ws.foreground = hwndFromId(0x105);    // a window without the nested windows
   ws.windows.erase(ws.windows.begin()); // and no top-level message window to fall back on
   ui().answerMessageBox(IDOK, QStringLiteral("An error occured while capturing from Thunderbird."));
-  EXPECT_FALSE(host.command(QStringLiteral("grabTB"), QStringLiteral("800:2500:0:2"), QStringLiteral("a"), QStringLiteral("s")));
+  EXPECT_FALSE(
+      host.command(QStringLiteral("grabTB"), QStringLiteral("800:2500:0:2"), QStringLiteral("a"), QStringLiteral("s")));
   const auto boxes = ui().messageBoxes();
   ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[3].caption, QStringLiteral("Error"));
@@ -449,12 +455,13 @@ TEST_F(HostInterface, GrabTBRefusesBadArgumentsAndAMissingWindow) {
 
 TEST_F(HostInterface, CaptureBrowserHandsAScreenCaptureOnWithTheReducedAction) {
   ui().answerMessageBox(IDNO, QStringLiteral("available in Internet Explorer"));
-  EXPECT_TRUE(host.command(QStringLiteral("captureBrowser"), QStringLiteral("0:-"), QStringLiteral("https://example.org/"),
-                           QStringLiteral("Example")));
+  EXPECT_TRUE(host.command(QStringLiteral("captureBrowser"), QStringLiteral("0:-"),
+                           QStringLiteral("https://example.org/"), QStringLiteral("Example")));
   ASSERT_NE(_pProgram, nullptr);
   EXPECT_TRUE(host.command(QStringLiteral("captureBrowser"), QStringLiteral("105:-"), QString(), QStringLiteral("T")));
   ui().answerMessageBox(IDOK, QStringLiteral("Wrong arguments number."));
-  EXPECT_FALSE(host.command(QStringLiteral("captureBrowser"), QStringLiteral("0"), QStringLiteral("u"), QStringLiteral("t")));
+  EXPECT_FALSE(
+      host.command(QStringLiteral("captureBrowser"), QStringLiteral("0"), QStringLiteral("u"), QStringLiteral("t")));
 
   ASSERT_EQ(captures().size(), 2u);
   EXPECT_EQ(captures()[0].strUrl, QStringLiteral("https://example.org/"));
@@ -491,7 +498,8 @@ TEST_F(HostInterface, ProcessCaptureHandsThePngReaderAndTheTargetSizeOn) {
 TEST_F(HostInterface, InternetExplorerItselfIsNeverOfferedTheIntegration) {
   useHost(hmIE);
   host.setHost();
-  EXPECT_TRUE(host.command(QStringLiteral("captureBrowser"), QStringLiteral("6:-"), QStringLiteral("u"), QStringLiteral("t")));
+  EXPECT_TRUE(
+      host.command(QStringLiteral("captureBrowser"), QStringLiteral("6:-"), QStringLiteral("u"), QStringLiteral("t")));
   EXPECT_TRUE(ui().messageBoxes().empty());
   ASSERT_EQ(captures().size(), 1u);
 }
@@ -529,7 +537,8 @@ TEST_F(HostInterface, IntegrateIntoIERunsTheInstallerBesideTheCoreAndShowsTheBan
   const QString folder = module.folder().chopped(1);
   const QString argsFile = module.root() + QStringLiteral("installer-args.txt");
   ASSERT_TRUE(writeFile(module.folder() + QStringLiteral("vornikap-install.exe"),
-                        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > '%1'\n").arg(argsFile).toUtf8(), true));
+                        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > '%1'\n").arg(argsFile).toUtf8(),
+                        true));
   RecordingBrowser browser;
   ol::com::installBrowserAutomation(&browser);
   EXPECT_TRUE(host.command(QStringLiteral("integrateIntoIE"), QStringLiteral("silent")));
@@ -540,22 +549,25 @@ TEST_F(HostInterface, IntegrateIntoIERunsTheInstallerBesideTheCoreAndShowsTheBan
   // It ran in the core's folder.
   EXPECT_EQ(QFileInfo(lines.takeFirst()).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
   EXPECT_EQ(lines, (QStringList{QStringLiteral("install"), folder, QStringLiteral("silent")}));
-  EXPECT_EQ(browser.log, (QStringList{QStringLiteral("visible 0"),
-                                      QStringLiteral("bar {3B7F21C4-5E90-4a6d-8C13-F04A92D6B7E5} 1 1"),
-                                      QStringLiteral("quit")}));
+  EXPECT_EQ(browser.log,
+            (QStringList{QStringLiteral("visible 0"), QStringLiteral("bar {3B7F21C4-5E90-4a6d-8C13-F04A92D6B7E5} 1 1"),
+                         QStringLiteral("quit")}));
   EXPECT_TRUE(ui().messageBoxes().empty());
   EXPECT_EQ(storedValue(settingsRoot() + QStringLiteral("\\IE"), QStringLiteral("firstRun")), QStringLiteral("1"));
-  EXPECT_EQ(storedValue(settingsRoot() + QStringLiteral("\\IE"), QStringLiteral("registerInProgress")), QStringLiteral("0"));
+  EXPECT_EQ(storedValue(settingsRoot() + QStringLiteral("\\IE"), QStringLiteral("registerInProgress")),
+            QStringLiteral("0"));
 
   // Here no browser can be reached: the toolbar cannot be shown.
   ui().answerMessageBox(IDOK, QStringLiteral("Failed to make Vornikap toolbar visible."));
   EXPECT_TRUE(host.command(QStringLiteral("integrateIntoIE"), QString()));
   ASSERT_EQ(ui().messageBoxes().size(), 1u);
   EXPECT_EQ(ui().messageBoxes()[0].caption, QStringLiteral("Information"));
-  EXPECT_EQ(ui().messageBoxes()[0].text,
-            QStringLiteral("Failed to make Vornikap toolbar visible.\nPlease restart Explorer and use View->Toolbars menu "
-                           "to display it manually."));
-  EXPECT_EQ(storedValue(settingsRoot() + QStringLiteral("\\IE"), QStringLiteral("registerInProgress")), QStringLiteral("0"));
+  EXPECT_EQ(
+      ui().messageBoxes()[0].text,
+      QStringLiteral("Failed to make Vornikap toolbar visible.\nPlease restart Explorer and use View->Toolbars menu "
+                     "to display it manually."));
+  EXPECT_EQ(storedValue(settingsRoot() + QStringLiteral("\\IE"), QStringLiteral("registerInProgress")),
+            QStringLiteral("0"));
 
   // Without the installer there is nothing to show.
   QFile::remove(module.folder() + QStringLiteral("vornikap-install.exe"));

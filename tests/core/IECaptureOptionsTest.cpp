@@ -18,7 +18,9 @@ using namespace ol::test;
 namespace {
 class CaptureOptions : public CoreTest {
 protected:
-  QString stored(const char* key) { return storedValue(settingsRoot() + QStringLiteral("\\IE"), QString::fromLatin1(key)); }
+  QString stored(const char* key) {
+    return storedValue(settingsRoot() + QStringLiteral("\\IE"), QString::fromLatin1(key));
+  }
 };
 } // namespace
 
@@ -51,7 +53,8 @@ TEST_F(CaptureOptions, ValuesAreStoredOnlyWhenTheDialogIsClosedWithOK) {
       auto* d = static_cast<TIECaptureOptions*>(w);
       d->cmbResizeMethod->SetItemIndex(7);
       d->cmbResizeMethod->OnChange(d->cmbResizeMethod);
-      if (QByteArray(how) == "cancel") d->btnCancel->Click();
+      if (QByteArray(how) == "cancel")
+        d->btnCancel->Click();
       else if (QByteArray(how) == "escape") {
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(d, &escape);
@@ -115,7 +118,8 @@ TEST_F(CaptureOptions, EachMethodShowsItsFieldsInOneRow) {
     EXPECT_EQ(!d.lblResizeX->isHidden(), c.x);
     EXPECT_EQ(!d.edtResizeHeight->isHidden(), c.height);
     EXPECT_EQ(!d.lblResizePixels->isHidden(), c.pixels);
-    for (TControl* field : std::initializer_list<TControl*>{d.edtResizeWidth, d.spnResizeWidth, d.edtResizeHeight, d.spnResizeHeight})
+    for (TControl* field :
+         std::initializer_list<TControl*>{d.edtResizeWidth, d.spnResizeWidth, d.edtResizeHeight, d.spnResizeHeight})
       EXPECT_EQ(field->Top(), row);
     EXPECT_EQ(d.lblResizePixels->Top(), d.lblResizePercents->Top());
     if (c.method == 5) {

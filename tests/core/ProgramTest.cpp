@@ -125,14 +125,22 @@ TEST_F(Program, TheCursorsAreRegisteredUnderTheirNumbers) {
     int16_t TProgram::*member;
     int number;
     const char* resource;
-  } cursors[] = {{&TProgram::crPlus, 5, "PLUSCUR"},           {&TProgram::crNumber, 6, "NUMCUR"},
-                 {&TProgram::crCircle, 7, "CIRCLECUR"},       {&TProgram::crSelectColor, 8, "SELECTCOLORCUR"},
-                 {&TProgram::crBrush1, 10, "1XBRUSHCUR"},     {&TProgram::crBrush3, 11, "3XBRUSHCUR"},
-                 {&TProgram::crBrush5, 12, "5XBRUSHCUR"},     {&TProgram::crBrush9, 13, "9XBRUSHCUR"},
-                 {&TProgram::crBrush13, 14, "13XBRUSHCUR"},   {&TProgram::crBrush19, 15, "19XBRUSHCUR"},
-                 {&TProgram::crBrush25, 16, "25XBRUSHCUR"},   {&TProgram::crShapes, 17, "SHAPESCUR"},
-                 {&TProgram::crLines, 18, "LINESCUR"},        {&TProgram::crCross, 19, "CROSSCUR"},
-                 {&TProgram::crCrossMinus, 20, "CROSSCUR_MINUS"}, {&TProgram::crCrossPlus, 21, "CROSSCUR_PLUS"}};
+  } cursors[] = {{&TProgram::crPlus, 5, "PLUSCUR"},
+                 {&TProgram::crNumber, 6, "NUMCUR"},
+                 {&TProgram::crCircle, 7, "CIRCLECUR"},
+                 {&TProgram::crSelectColor, 8, "SELECTCOLORCUR"},
+                 {&TProgram::crBrush1, 10, "1XBRUSHCUR"},
+                 {&TProgram::crBrush3, 11, "3XBRUSHCUR"},
+                 {&TProgram::crBrush5, 12, "5XBRUSHCUR"},
+                 {&TProgram::crBrush9, 13, "9XBRUSHCUR"},
+                 {&TProgram::crBrush13, 14, "13XBRUSHCUR"},
+                 {&TProgram::crBrush19, 15, "19XBRUSHCUR"},
+                 {&TProgram::crBrush25, 16, "25XBRUSHCUR"},
+                 {&TProgram::crShapes, 17, "SHAPESCUR"},
+                 {&TProgram::crLines, 18, "LINESCUR"},
+                 {&TProgram::crCross, 19, "CROSSCUR"},
+                 {&TProgram::crCrossMinus, 20, "CROSSCUR_MINUS"},
+                 {&TProgram::crCrossPlus, 21, "CROSSCUR_PLUS"}};
   QList<QImage> pictures;
   for (const auto& c : cursors) {
     SCOPED_TRACE(c.resource);
@@ -178,7 +186,8 @@ TEST_F(Program, TheWindowIconFollowsTheHost) {
   const struct {
     THostMode mode;
     const char* icon;
-  } cases[] = {{hmIE, "MAINICON_IE"}, {hmThunderbird, "MAINICON_TB"}, {hmStandalone, "MAINICON_Ol"}, {hmFirefox, "MAINICON"}};
+  } cases[] = {
+      {hmIE, "MAINICON_IE"}, {hmThunderbird, "MAINICON_TB"}, {hmStandalone, "MAINICON_Ol"}, {hmFirefox, "MAINICON"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.icon);
     shutdownCore();
@@ -196,9 +205,11 @@ TEST_F(Program, TheFirstStartWritesTheFiveStylesAndNoLaterStartDoes) {
   EXPECT_TRUE(options()->chkDefStylesCreated->Checked());
   const auto names = loadStyleNames();
   QStringList listed;
-  for (int i = 0; i < names->Count(); ++i) listed << (*names)[i];
-  EXPECT_EQ(listed, (QStringList{QStringLiteral("Red Frame"), QStringLiteral("Green Frame (big text)"),
-                                 QStringLiteral("Yellow Rectangle"), QStringLiteral("Cold Glass"), QStringLiteral("Default")}));
+  for (int i = 0; i < names->Count(); ++i)
+    listed << (*names)[i];
+  EXPECT_EQ(listed,
+            (QStringList{QStringLiteral("Red Frame"), QStringLiteral("Green Frame (big text)"),
+                         QStringLiteral("Yellow Rectangle"), QStringLiteral("Cold Glass"), QStringLiteral("Default")}));
   EXPECT_EQ(storedValue(settingsRoot(), QStringLiteral("chkDefStylesCreated")), QStringLiteral("1"));
 
   // The user deletes a style: it stays deleted.
@@ -228,11 +239,16 @@ TEST_F(Program, TheBuiltInStylesHoldTheirTable) {
     int position;
   };
   const Row rows[] = {
-      {"Red Frame", false, 0xFFECCC, 0x0000FF, 46, 12, false, 0xFEFEFE, 0x0000FF, 2, 2, 0, 0, 3, 0x0000FF, 0x0000CC, false, 1},
-      {"Green Frame (big text)", false, 0x99FF99, 0x00CC00, 70, 16, false, 0xFEFEFE, 0x00CF00, 2, 2, 0, 0, 3, 0x00CF00, 0x808080, false, 1},
-      {"Yellow Rectangle", true, 0x00FFFF, 0x000000, 60, 12, false, 0xCCFFFF, 0x808080, 2, 2, 0, 0, 3, 0x333333, 0x808080, false, 1},
-      {"Cold Glass", true, 0xFF6600, 0x000000, 65, 12, true, 0xFFFFFF, 0x808080, 0, 2, 2, 1, 1, 0x0000FF, 0x00009B, true, 1},
-      {"Default", true, 0x008000, 0x000000, 60, 11, false, 0xD1FFFF, 0x808080, 0, 2, 2, 1, 1, 0x0000FF, 0x00009B, true, 1},
+      {"Red Frame", false, 0xFFECCC, 0x0000FF, 46, 12, false, 0xFEFEFE, 0x0000FF, 2, 2, 0, 0, 3, 0x0000FF, 0x0000CC,
+       false, 1},
+      {"Green Frame (big text)", false, 0x99FF99, 0x00CC00, 70, 16, false, 0xFEFEFE, 0x00CF00, 2, 2, 0, 0, 3, 0x00CF00,
+       0x808080, false, 1},
+      {"Yellow Rectangle", true, 0x00FFFF, 0x000000, 60, 12, false, 0xCCFFFF, 0x808080, 2, 2, 0, 0, 3, 0x333333,
+       0x808080, false, 1},
+      {"Cold Glass", true, 0xFF6600, 0x000000, 65, 12, true, 0xFFFFFF, 0x808080, 0, 2, 2, 1, 1, 0x0000FF, 0x00009B,
+       true, 1},
+      {"Default", true, 0x008000, 0x000000, 60, 11, false, 0xD1FFFF, 0x808080, 0, 2, 2, 1, 1, 0x0000FF, 0x00009B, true,
+       1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -263,7 +279,8 @@ TEST_F(Program, TheBuiltInStylesHoldTheirTable) {
     EXPECT_EQ(s.nNumberPosition, r.position);
     // Every key of the style is in the file, not only defaults.
     for (const char* key : {"text.alignment", "text.snapping", "number.position", "shape.opacity"})
-      EXPECT_NE(storedValue(settingsRoot() + QStringLiteral("\\Styles\\") + QString::fromLatin1(r.name), QString::fromLatin1(key)),
+      EXPECT_NE(storedValue(settingsRoot() + QStringLiteral("\\Styles\\") + QString::fromLatin1(r.name),
+                            QString::fromLatin1(key)),
                 QStringLiteral("<none>"));
   }
 }
@@ -407,7 +424,8 @@ TEST_F(Program, CaptureNamesComeFromTheTemplate) {
       {"%n", 12345, true, 3, "", "", QStringLiteral("12345"), 12346},
       {"%u", 1, true, 3, "HTTPS://www.Example.com/a/b.html", "", QStringLiteral("www_Example_com_a_b_html"), 1},
       {"%u", 1, true, 3, "hthttp://tp://x.org", "", QStringLiteral("x_org"), 1},
-      {"%u %t", 1, true, 3, "ftp://files.example", "a|b<c>d\"e?f*g:h\\i", QStringLiteral("files_example aIb{c}d_e_f_g_h_i"), 1},
+      {"%u %t", 1, true, 3, "ftp://files.example", "a|b<c>d\"e?f*g:h\\i",
+       QStringLiteral("files_example aIb{c}d_e_f_g_h_i"), 1},
       {"%t", 4, true, 2, "", "Page %n", QStringLiteral("Page 04"), 4},
       {"", 5, true, 3, "https://e.com", "T", QStringLiteral("Untitled"), 5},
       {"Ordelune capture #%n", 9, true, 3, "", "", QStringLiteral("Ordelune capture #009"), 10},
@@ -548,22 +566,32 @@ TEST_F(Program, ServerDirectivesRunOneByOne) {
     QStringList links;
   };
   const Case cases[] = {
-      {"a message over two lines", QStringLiteral("!MESSAGE:Hello\r\nworld"),
-       {QStringLiteral("Server Message|Hello\r\nworld")}, {}},
+      {"a message over two lines",
+       QStringLiteral("!MESSAGE:Hello\r\nworld"),
+       {QStringLiteral("Server Message|Hello\r\nworld")},
+       {}},
       {"a directive without a body", QStringLiteral("!MESSAGE:"), {}, {}},
       {"links over two lines", QStringLiteral("!LINKS:a\nb"), {}, {QStringLiteral("a\r\nb")}},
       {"names are case-sensitive", QStringLiteral("!message:x"), {}, {}},
-      {"text before the first directive", QStringLiteral("intro\r\n!ERROR:bad\r\n\r\n!MESSAGE:m"),
-       {QStringLiteral("Server Error|bad"), QStringLiteral("Server Message|m")}, {}},
-      {"a line without a colon drops its block", QStringLiteral("!MESSAGE\r\nlost\r\n!LINKS:https://x.example"), {},
+      {"text before the first directive",
+       QStringLiteral("intro\r\n!ERROR:bad\r\n\r\n!MESSAGE:m"),
+       {QStringLiteral("Server Error|bad"), QStringLiteral("Server Message|m")},
+       {}},
+      {"a line without a colon drops its block",
+       QStringLiteral("!MESSAGE\r\nlost\r\n!LINKS:https://x.example"),
+       {},
        {QStringLiteral("https://x.example")}},
-      {"quotes keep line breaks", QStringLiteral("!MESSAGE:\"a\r\nb\""), {QStringLiteral("Server Message|\"a\r\nb\"")}, {}},
+      {"quotes keep line breaks",
+       QStringLiteral("!MESSAGE:\"a\r\nb\""),
+       {QStringLiteral("Server Message|\"a\r\nb\"")},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ui().reset();
     gCalls.clear();
-    for (int i = 0; i < c.boxes.size(); ++i) ui().answerMessageBox(IDOK);
+    for (int i = 0; i < c.boxes.size(); ++i)
+      ui().answerMessageBox(IDOK);
     _pProgram->processInfo(c.text);
     QStringList boxes;
     for (const UiCall& b : ui().messageBoxes()) {
@@ -572,7 +600,8 @@ TEST_F(Program, ServerDirectivesRunOneByOne) {
     }
     EXPECT_EQ(boxes, c.boxes);
     QStringList links;
-    for (const auto& call : gCalls) links << call.argument;
+    for (const auto& call : gCalls)
+      links << call.argument;
     EXPECT_EQ(links, c.links);
   }
 }
@@ -600,9 +629,10 @@ TEST_F(Program, TheHiddenWindowHandsTheDownloadersTextsOn) {
   program->pMessageHandler->perform(WM_USER + 2, buffer("1.9.82\r\nhttps://download.example/page\r\n"), 0);
   ASSERT_EQ(ui().messageBoxes().size(), 2u);
   EXPECT_EQ(ui().messageBoxes()[1].caption, QStringLiteral("Update available"));
-  EXPECT_EQ(ui().messageBoxes()[1].text,
-            QStringLiteral("Your current version of Ordelune is 1.9.81. A newer version 1.9.82 is available.\r\nDo you want "
-                           "to open download webpage?"));
+  EXPECT_EQ(
+      ui().messageBoxes()[1].text,
+      QStringLiteral("Your current version of Ordelune is 1.9.81. A newer version 1.9.82 is available.\r\nDo you want "
+                     "to open download webpage?"));
   ASSERT_EQ(gCalls.size(), 1u);
   EXPECT_EQ(gCalls[0].argument, QStringLiteral("https://download.example/page"));
 
@@ -611,9 +641,9 @@ TEST_F(Program, TheHiddenWindowHandsTheDownloadersTextsOn) {
     const char* info;
     bool manual;
     const char* caption;
-  } cases[] = {{"1.9.9\n", false, "Update available"},    {"1.9.100\n", false, "Update available"},
-               {"1.9.81\nx", false, nullptr},             {"1.9.81\nx", true, "No updates found"},
-               {"1.9.80\n", true, "No updates found"},    {"no line feed", true, "No updates found"},
+  } cases[] = {{"1.9.9\n", false, "Update available"}, {"1.9.100\n", false, "Update available"},
+               {"1.9.81\nx", false, nullptr},          {"1.9.81\nx", true, "No updates found"},
+               {"1.9.80\n", true, "No updates found"}, {"no line feed", true, "No updates found"},
                {"\nhttps://x", false, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.info);

@@ -51,7 +51,8 @@ TEST_F(Styles, AMissingStyleLoadsTheDefaultsOfTheTable) {
   EXPECT_FALSE(style.load(QStringLiteral("Nowhere")));
   const TAnnotationSettings& s = style.settings;
   EXPECT_EQ(s.strName, QStringLiteral("Nowhere"));
-  EXPECT_TRUE(s.shape.bVisible && s.shape.bFilled && s.text.bVisible && s.text.bFilled && s.line.bVisible && s.number.bVisible);
+  EXPECT_TRUE(s.shape.bVisible && s.shape.bFilled && s.text.bVisible && s.text.bFilled && s.line.bVisible &&
+              s.number.bVisible);
   EXPECT_EQ(s.shape.color, 32768);
   EXPECT_EQ(s.shape.frameColor, 0);
   EXPECT_EQ(s.shape.nShapeType, 0);

@@ -35,7 +35,9 @@ protected:
     shutdownCore();
     return start();
   }
-  QWidget* control(const char* name) { return TRegistryOptions::findControl(QString::fromLatin1(name), _OptionsHolder); }
+  QWidget* control(const char* name) {
+    return TRegistryOptions::findControl(QString::fromLatin1(name), _OptionsHolder);
+  }
   int value(const char* name) {
     QWidget* c = control(name);
     EXPECT_NE(c, nullptr) << name;
@@ -49,7 +51,8 @@ protected:
   QString stored(const char* key) { return storedValue(settingsRoot(), QString::fromLatin1(key)); }
   QStringList treeNodes() {
     QStringList out;
-    for (TTreeNode* n : _OptionsHolder->tvPages->Items()) out << n->Text();
+    for (TTreeNode* n : _OptionsHolder->tvPages->Items())
+      out << n->Text();
     return out;
   }
 };
@@ -69,23 +72,58 @@ TEST_F(Options, EveryOptionHasItsDesignStateAfterAFirstStart) {
     const char* name;
     int value;
   } values[] = {
-      {"chkRunAtStartup", 1}, {"chkShowToolbar", 1}, {"chkDebugMode", 0}, {"chkFolderCleanup", 0},
-      {"spnFolderCleanupMax", 5}, {"cmbCopiedSuccessfullyMessage", 0}, {"cmbOpenFolderAfterSaving", 0},
-      {"cmbExitAfterSaving", 0}, {"cmbDeleteCaptures", 0}, {"cmbConfirmExit", 0}, {"cmbShowWelcomeMessage", 0},
-      {"chkPNGAssociation", 0}, {"chkGIFAssociation", 0}, {"chkJPEGAssociation", 0}, {"chkBMPAssociation", 0},
-      {"chkQLPAssociation", 1}, {"hotCreateOl", VK_SNAPSHOT}, {"hotContinueEditing", scCtrl | 'D'},
-      {"hotCaptureTopWindow", scShift | VK_SNAPSHOT}, {"hotSilentCapture", scCtrl | VK_SNAPSHOT}, {"chkAddURL", 0},
-      {"chkAddTitle", 0}, {"spnNextNum", 1}, {"chkPadNumber", 1}, {"spnNumberPadding", 3}, {"chkPlayPhotoSound", 1},
-      {"chkFlashlight", 0}, {"chkAddMouseCursor", 1}, {"chkFloatingToolbar", 0}, {"chkRepositionToolbar", 1},
-      {"chkDisplayAnnotations", 1}, {"chkDisplayNumbers", 0}, {"chkDisplayCalloutLines", 1},
-      {"chkDisplayShadows", 1}, {"chkDisplayHintsNew", 1}, {"chkRememberVisibility", 0},
-      {"cmbAnnotationPlacement", 1}, {"cmbNumberPlacement", 0}, {"chkEmbedNativeInfo", 1},
-      {"chkCheckForOlUpdates", 0}, {"spnAnnotationCtlFontSize", 12}, {"clrAnnotationCtlSelectionColor", 0xC0DCC0},
-      {"chkDefStylesCreated", 1}, {"chkLeftPanelVisible", 1}, {"spnLeftPanelWidth", 175},
-      {"clrPenColor", 0x00FFFF}, {"spnPenSize", 5}, {"chkFirstPromotionIEIntegration", 1},
+      {"chkRunAtStartup", 1},
+      {"chkShowToolbar", 1},
+      {"chkDebugMode", 0},
+      {"chkFolderCleanup", 0},
+      {"spnFolderCleanupMax", 5},
+      {"cmbCopiedSuccessfullyMessage", 0},
+      {"cmbOpenFolderAfterSaving", 0},
+      {"cmbExitAfterSaving", 0},
+      {"cmbDeleteCaptures", 0},
+      {"cmbConfirmExit", 0},
+      {"cmbShowWelcomeMessage", 0},
+      {"chkPNGAssociation", 0},
+      {"chkGIFAssociation", 0},
+      {"chkJPEGAssociation", 0},
+      {"chkBMPAssociation", 0},
+      {"chkQLPAssociation", 1},
+      {"hotCreateOl", VK_SNAPSHOT},
+      {"hotContinueEditing", scCtrl | 'D'},
+      {"hotCaptureTopWindow", scShift | VK_SNAPSHOT},
+      {"hotSilentCapture", scCtrl | VK_SNAPSHOT},
+      {"chkAddURL", 0},
+      {"chkAddTitle", 0},
+      {"spnNextNum", 1},
+      {"chkPadNumber", 1},
+      {"spnNumberPadding", 3},
+      {"chkPlayPhotoSound", 1},
+      {"chkFlashlight", 0},
+      {"chkAddMouseCursor", 1},
+      {"chkFloatingToolbar", 0},
+      {"chkRepositionToolbar", 1},
+      {"chkDisplayAnnotations", 1},
+      {"chkDisplayNumbers", 0},
+      {"chkDisplayCalloutLines", 1},
+      {"chkDisplayShadows", 1},
+      {"chkDisplayHintsNew", 1},
+      {"chkRememberVisibility", 0},
+      {"cmbAnnotationPlacement", 1},
+      {"cmbNumberPlacement", 0},
+      {"chkEmbedNativeInfo", 1},
+      {"chkCheckForOlUpdates", 0},
+      {"spnAnnotationCtlFontSize", 12},
+      {"clrAnnotationCtlSelectionColor", 0xC0DCC0},
+      {"chkDefStylesCreated", 1},
+      {"chkLeftPanelVisible", 1},
+      {"spnLeftPanelWidth", 175},
+      {"clrPenColor", 0x00FFFF},
+      {"spnPenSize", 5},
+      {"chkFirstPromotionIEIntegration", 1},
       {"chkHidePreviewLinks", 0},
   };
-  for (const auto& v : values) EXPECT_EQ(value(v.name), v.value) << v.name;
+  for (const auto& v : values)
+    EXPECT_EQ(value(v.name), v.value) << v.name;
   const struct {
     const char* name;
     QString text;
@@ -102,7 +140,8 @@ TEST_F(Options, EveryOptionHasItsDesignStateAfterAFirstStart) {
       {"edtAnnotationCtlFontSize", QStringLiteral("12")},
       {"edtFontName", QStringLiteral("Arial")},
   };
-  for (const auto& t : texts) EXPECT_EQ(text(t.name), t.text) << t.name;
+  for (const auto& t : texts)
+    EXPECT_EQ(text(t.name), t.text) << t.name;
   EXPECT_FALSE(form->chkQLPAssociation->Enabled());
   for (QWidget* w : {static_cast<QWidget*>(form->chkFlashlight), static_cast<QWidget*>(form->cmbAnnotationPlacement),
                      static_cast<QWidget*>(form->cmbNumberPlacement), static_cast<QWidget*>(form->edtFontName),
@@ -114,7 +153,8 @@ TEST_F(Options, EveryOptionHasItsDesignStateAfterAFirstStart) {
 
   // The first start wrote every option, so the file holds them all.
   std::set<QString> tracked;
-  for (QWidget* c : form->pRegistryOptions->controls()) tracked.insert(c->objectName());
+  for (QWidget* c : form->pRegistryOptions->controls())
+    tracked.insert(c->objectName());
   EXPECT_GE(tracked.size(), 60u);
   for (const QString& name : tracked)
     EXPECT_NE(storedValue(settingsRoot(), name), QStringLiteral("<none>")) << name.toStdString();
@@ -211,10 +251,10 @@ TEST_F(Options, BrowserHostsSeeTheirOwnForm) {
     const char* titleCaption;
     const char* urlHelp;
   };
-  const Case cases[] = {{hmFirefox, "Add webpage URL as Text object", "Add webpage title as Text object", "%u - Page URL"},
-                        {hmIE, "Add webpage URL as Text object", "Add webpage title as Text object", "%u - Page URL"},
-                        {hmThunderbird, "Add message Author as Text object", "Add message Subject as Text object",
-                         "%u - msg. Author"}};
+  const Case cases[] = {
+      {hmFirefox, "Add webpage URL as Text object", "Add webpage title as Text object", "%u - Page URL"},
+      {hmIE, "Add webpage URL as Text object", "Add webpage title as Text object", "%u - Page URL"},
+      {hmThunderbird, "Add message Author as Text object", "Add message Subject as Text object", "%u - msg. Author"}};
   useHost(hmStandalone);
   const int standaloneNote = start()->lblNamingNote->Top();
   for (const Case& c : cases) {
@@ -222,13 +262,15 @@ TEST_F(Options, BrowserHostsSeeTheirOwnForm) {
     shutdownCore();
     useHost(c.mode);
     TVornikapOptions* form = start();
-    EXPECT_EQ(treeNodes(), (QStringList{QStringLiteral("General"), QStringLiteral("Confirmations"),
-                                        QStringLiteral("Capturing"), QStringLiteral("Editing"), QStringLiteral("Display"),
-                                        QStringLiteral("Styles"), QStringLiteral("Saving")}));
+    EXPECT_EQ(treeNodes(),
+              (QStringList{QStringLiteral("General"), QStringLiteral("Confirmations"), QStringLiteral("Capturing"),
+                           QStringLiteral("Editing"), QStringLiteral("Display"), QStringLiteral("Styles"),
+                           QStringLiteral("Saving")}));
     EXPECT_EQ(form->edtFilenameTemplate->Text(), QStringLiteral("Vornikap capture #%n - '%t' - %u"));
-    for (QWidget* w : {static_cast<QWidget*>(form->chkRunAtStartup), static_cast<QWidget*>(form->chkShowToolbar),
-                       static_cast<QWidget*>(form->cmbShowWelcomeMessage), static_cast<QWidget*>(form->lblShowWelcomeMessage),
-                       static_cast<QWidget*>(form->chkAddMouseCursor), static_cast<QWidget*>(form->chkPlayPhotoSound)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(form->chkRunAtStartup), static_cast<QWidget*>(form->chkShowToolbar),
+          static_cast<QWidget*>(form->cmbShowWelcomeMessage), static_cast<QWidget*>(form->lblShowWelcomeMessage),
+          static_cast<QWidget*>(form->chkAddMouseCursor), static_cast<QWidget*>(form->chkPlayPhotoSound)})
       EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
     EXPECT_FALSE(form->chkAddURL->isHidden());
     EXPECT_EQ(form->chkAddURL->Caption(), QString::fromLatin1(c.urlCaption));
@@ -299,13 +341,17 @@ TEST_F(Options, PrintScreenReleasedInAnInputTakesTheHeldModifiers) {
       {"held by another input", form->hotCreateOl, {VK_LCONTROL}, VK_SNAPSHOT},
       {"its own combination", form->hotSilentCapture, {VK_RCONTROL}, scCtrl | VK_SNAPSHOT},
       {"left Alt", form->hotContinueEditing, {VK_LMENU}, scAlt | VK_SNAPSHOT},
-      {"right Shift and left Control", form->hotContinueEditing, {VK_RSHIFT, VK_LCONTROL}, scShift | scCtrl | VK_SNAPSHOT},
+      {"right Shift and left Control",
+       form->hotContinueEditing,
+       {VK_RSHIFT, VK_LCONTROL},
+       scShift | scCtrl | VK_SNAPSHOT},
       {"plain Shift", form->hotCaptureTopWindow, {VK_SHIFT, VK_LMENU}, scShift | scAlt | VK_SNAPSHOT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ui().reset();
-    for (int vk : c.keys) ui().setKeyDown(vk);
+    for (int vk : c.keys)
+      ui().setKeyDown(vk);
     releasePrintScreen(c.input);
     EXPECT_EQ(c.input->HotKey(), c.result);
     EXPECT_EQ(stored(c.input->objectName().toLatin1().constData()), QString::number(c.input->HotKey()));
@@ -360,7 +406,8 @@ TEST_F(Options, TheStoredNoteFontIsChosenOnceTheFontsAreListed) {
   const QStringList families = QFontDatabase::families(QFontDatabase::Latin);
   if (families.size() < 3) GTEST_SKIP() << "needs three fonts";
   TVornikapOptions* form = start();
-  EXPECT_EQ(form->cmbAnnotationCtlFont->ItemCount(), families.size() + QFontDatabase::families(QFontDatabase::Symbol).size());
+  EXPECT_EQ(form->cmbAnnotationCtlFont->ItemCount(),
+            families.size() + QFontDatabase::families(QFontDatabase::Symbol).size());
   form->cmbAnnotationCtlFont->SetItemIndex(2);
   form = restart();
   EXPECT_EQ(form->cmbAnnotationCtlFont->ItemIndex(), 2);
@@ -371,8 +418,8 @@ TEST_F(Options, TheStoredNoteFontIsChosenOnceTheFontsAreListed) {
 TEST_F(Options, TheStartUpEntryFollowsItsCheckBox) {
   useHost(hmStandalone);
   const QString exe = ol::shell::executablePath();
-  const QString autostart =
-      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart/Ordelune.desktop");
+  const QString autostart = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                            QStringLiteral("/autostart/Ordelune.desktop");
   QFile::remove(autostart);
   TVornikapOptions* form = start();
   TRegistry run;
@@ -416,7 +463,8 @@ TEST_F(Options, TheAssociationBoxesAssociateAndGiveBackTheirExtensions) {
   EXPECT_EQ(classes.ReadString(QStringLiteral("Ordlunex.bak")), QStringLiteral("pngfile"));
   EXPECT_EQ(stored("chkPNGAssociation"), QStringLiteral("1"));
   TRegistry user;
-  ASSERT_TRUE(user.OpenKeyReadOnly(QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\.png")));
+  ASSERT_TRUE(
+      user.OpenKeyReadOnly(QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\.png")));
   EXPECT_EQ(user.ReadString(QStringLiteral("Progid")), QStringLiteral("Ordelune.1x"));
 
   form->chkPNGAssociation->SetChecked(false);

@@ -83,14 +83,16 @@ TEST_F(Registry, TheRunKeyExistsAndItsValuesBecomeAutostartEntries) {
   TRegistry r;
   ASSERT_TRUE(r.OpenKey(runKey, false)) << "every user has a Run key";
   const QString program = dir.path() + QStringLiteral("/my \"prog\" $HOME 100%/ordlune");
-  r.WriteString(QStringLiteral("Ordelune"), QLatin1Char('"') + program.chopped(0).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
-                                               QLatin1Char('"'));
+  r.WriteString(QStringLiteral("Ordelune"), QLatin1Char('"') +
+                                                program.chopped(0).replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
+                                                QLatin1Char('"'));
   const QString entry = QString::fromUtf8(readFile(autostart + QStringLiteral("Ordelune.desktop")));
   EXPECT_TRUE(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
   EXPECT_TRUE(entry.contains(QStringLiteral("\nType=Application\n")));
   EXPECT_TRUE(entry.contains(QStringLiteral("\nName=Ordelune\n")));
   // One argument, quoted and escaped as desktop entries want it.
-  const QString escaped = QString(program).replace(QStringLiteral("\""), QStringLiteral("\\\\\""))
+  const QString escaped = QString(program)
+                              .replace(QStringLiteral("\""), QStringLiteral("\\\\\""))
                               .replace(QStringLiteral("$"), QStringLiteral("\\\\$"))
                               .replace(QStringLiteral("%"), QStringLiteral("%%"));
   EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"") + escaped + QStringLiteral("\"\n"))) << entry.toStdString();

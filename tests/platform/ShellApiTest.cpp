@@ -44,7 +44,8 @@ TEST(ShellExecute, OpensWebAddressesAndLocalFilesOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target.toStdString());
     opener.opened.clear();
-    EXPECT_EQ(ShellExecute(nullptr, QString::fromLatin1(c.verb), c.target, QString(), QString(), SW_SHOWNORMAL), c.result);
+    EXPECT_EQ(ShellExecute(nullptr, QString::fromLatin1(c.verb), c.target, QString(), QString(), SW_SHOWNORMAL),
+              c.result);
     EXPECT_EQ(opener.opened, c.opened.isEmpty() ? QStringList() : QStringList{c.opened});
   }
   opener.answer = false;

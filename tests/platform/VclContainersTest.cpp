@@ -26,7 +26,8 @@ TEST(TreeView, NodesInOrderAndACollapseTheHandlerRefuses) {
   tree.AddNode(a, QStringLiteral("A2"), 4);
   TTreeNode* b = tree.AddNode(nullptr, QStringLiteral("B"), 1);
   QStringList texts;
-  for (TTreeNode* n : tree.Items()) texts << n->Text();
+  for (TTreeNode* n : tree.Items())
+    texts << n->Text();
   EXPECT_EQ(texts, (QStringList{QStringLiteral("A"), QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B")}));
   EXPECT_EQ(a1->Parent(), a);
   EXPECT_EQ(a1->ImageIndex(), 3);
