@@ -644,8 +644,13 @@ void TVornikapOptions::refreshAssociations() {
                                                       {chkJPEGAssociation, ".jpg"},
                                                       {chkBMPAssociation, ".bmp"},
                                                       {chkQLPAssociation, ".qlp"}};
-  for (const auto& [box, extension] : boxes)
-    if (box->Checked()) associateExtension(QString::fromLatin1(extension));
+  try {
+    for (const auto& [box, extension] : boxes)
+      if (box->Checked()) associateExtension(QString::fromLatin1(extension));
+  } catch (const ERegistryException&) {
+    // Reported; the options form is made all the same.
+    Application->HandleException();
+  }
 }
 
 // ---------------------------------------------------------------- hot-key inputs

@@ -489,3 +489,17 @@ TEST_F(Options, TheAssociationBoxesAssociateAndGiveBackTheirExtensions) {
   form->chkGIFAssociation->SetChecked(true);
   EXPECT_FALSE(classes.KeyExists(QStringLiteral("\\.gif")));
 }
+
+TEST_F(Options, ARegistryThatCannotBeWrittenDoesNotKeepTheProgramFromStarting) {
+  useHost(hmStandalone);
+  // A file where the registry's folder should be.
+  ASSERT_TRUE(writeFile(module.root() + QStringLiteral("blocked"), "x"));
+  ol::win::setRegistryFolder(module.root() + QStringLiteral("blocked/registry"));
+  ui().answerMessageBox(IDOK, QStringLiteral("Failed to set data"));
+  ui().answerMessageBox(IDOK, QStringLiteral("Failed to set data"));
+  ASSERT_NE(start(), nullptr);
+  const auto boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("An exception occured"));
+  EXPECT_TRUE(_OptionsHolder->chkRunAtStartup->Checked());
+}
