@@ -3,6 +3,7 @@
 // the form per host, the hot-key inputs, the style boxes, and the
 // standalone program's start-up entry and file associations.
 #include "core/uDefaultViewer.h"
+#include "core/uMiscUtils.h"
 #include "core/uProgram.h"
 #include "core/uVornikapOptions.h"
 #include "platform/vcl/ComCtrls.h"
@@ -15,6 +16,8 @@
 #include "tests/support/TestUtil.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QStandardPaths>
@@ -502,4 +505,28 @@ TEST_F(Options, ARegistryThatCannotBeWrittenDoesNotKeepTheProgramFromStarting) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, QStringLiteral("An exception occured"));
   EXPECT_TRUE(_OptionsHolder->chkRunAtStartup->Checked());
+}
+
+TEST_F(Options, TheButtonsAndTheLinkOfTheGeneralAndUpdatePages) {
+  useHost(hmStandalone);
+  TVornikapOptions* form = start();
+  ui().answerFileDialog(module.root() + QStringLiteral("captures"));
+  form->btnWorkingFolder->Click();
+  ASSERT_FALSE(ui().calls().empty());
+  EXPECT_EQ(ui().calls().back().request.title, QStringLiteral("Specify Output Folder"));
+  EXPECT_EQ(form->edtWorkingFolderPath->Text(), module.root() + QStringLiteral("captures"));
+  EXPECT_EQ(stored("edtWorkingFolderPath"), module.root() + QStringLiteral("captures"));
+  // A cancelled picker changes nothing.
+  ui().answerFileDialog(ol::ui::FileDialogResult{});
+  form->btnWorkingFolder->Click();
+  EXPECT_EQ(form->edtWorkingFolderPath->Text(), module.root() + QStringLiteral("captures"));
+
+  QDir().mkpath(QFileInfo(getDebugLogPath()).path());
+  ASSERT_TRUE(writeFile(getDebugLogPath(), "log"));
+  form->Label32->OnClick(form->Label32);
+  EXPECT_EQ(opener.opened, QStringList{QUrl::fromLocalFile(getDebugLogPath()).toString()});
+
+  _pProgram->bManualUpdateCheck = false;
+  form->btnCheckNow->Click();
+  EXPECT_TRUE(_pProgram->bManualUpdateCheck);
 }
