@@ -204,11 +204,15 @@ QString getDebugLogPath() {
 // ---------------------------------------------------------------- processes
 
 int shellExecuteAndWait(const QString& verb, const QString& file, const QString& parameters, const QString& folder) {
+  return shellExecuteAndWait(verb, file, ol::shell::splitWindowsCommandLine(parameters), folder);
+}
+
+int shellExecuteAndWait(const QString& verb, const QString& file, const QStringList& arguments, const QString& folder) {
   // Every verb the system uses ("open" or none) means: run the program.
   Q_UNUSED(verb);
   ol::shell::ProcessRequest request;
   request.program = file;
-  request.arguments = ol::shell::splitWindowsCommandLine(parameters);
+  request.arguments = arguments;
   request.workingDir = folder;
   request.hidden = true;
   request.wait = true;

@@ -8,6 +8,7 @@
 #include "platform/x11/WindowSystem.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QWidget;
@@ -37,6 +38,9 @@ QString getDebugLogPath();
 // the program started, else a shell error code (2 not found, 5 access
 // denied, 11 not a program, 31 any other failure).
 int shellExecuteAndWait(const QString& verb, const QString& file, const QString& parameters, const QString& folder);
+// The same with the arguments given one by one, so that no text of them is
+// ever split or unquoted.
+int shellExecuteAndWait(const QString& verb, const QString& file, const QStringList& arguments, const QString& folder);
 // The id of the first process (by ascending id) whose executable is named
 // exactly "ordlune"; 0 when there is none.
 int findStandaloneProcess();

@@ -9,6 +9,10 @@
 #include <QPainter>
 #include <QShowEvent>
 
+extern "C" {
+__attribute__((visibility("default"))) TStatusForm* _pStatusForm = nullptr;
+}
+
 namespace {
 
 // Three dots of which one is lit: frames 0, 1 and 2 light the left, middle

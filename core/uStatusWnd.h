@@ -2,6 +2,7 @@
 // animation whose timer keeps the user interface responsive while a long
 // operation holds the thread.
 #pragma once
+#include "core/uDLLMain.h"
 #include "platform/vcl/Forms.h"
 
 #include <QImage>
@@ -38,3 +39,6 @@ protected:
 private:
   void onDanceTimer();
 };
+
+// The program's progress window, made and freed by the program object.
+OLX_EXPORT TStatusForm* _pStatusForm;

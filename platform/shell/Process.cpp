@@ -129,7 +129,14 @@ QStringList splitWindowsCommandLine(const QString& s) {
   return args;
 }
 
+namespace {
+QString gExecutableOverride;
+}
+
+void overrideExecutablePath(const QString& path) { gExecutableOverride = path; }
+
 QString executablePath() {
+  if (!gExecutableOverride.isEmpty()) return gExecutableOverride;
   char buf[4096];
   const ssize_t len = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
   if (len <= 0) return {};

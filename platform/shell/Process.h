@@ -48,6 +48,9 @@ QStringList splitWindowsCommandLine(const QString& parameters);
 // Path of the running executable and its folder (with a trailing "/").
 QString executablePath();
 QString executableFolder();
+// Makes executablePath() answer `path` (a test names the host program the
+// core runs in); an empty path goes back to the real one.
+void overrideExecutablePath(const QString& path);
 
 // Finds `name` in the given folders first, then on PATH; empty when absent.
 // Only regular executable files count.

@@ -167,6 +167,7 @@ void THotKey::keyPressEvent(QKeyEvent* event) {
     return;
   }
   event->accept();
+  if (key == Qt::Key_Print || key == Qt::Key_SysReq) return;
   if (modifiers == 0 && (key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
     if (nHotKey != 0) {
       SetHotKey(0);
@@ -255,3 +256,161 @@ TProgressBar::TProgressBar(QWidget* parent) : QProgressBar(parent), TControl(thi
 }
 
 void TProgressBar::SetPosition(int v) { setValue(std::clamp(v, minimum(), std::max(minimum(), maximum()))); }
+
+// ---------------------------------------------------------------- TTreeView
+
+void TTreeNode::Delete() {
+  if (QTreeWidgetItem* p = parent()) p->removeChild(this);
+  else if (QTreeWidget* view = treeWidget()) view->takeTopLevelItem(view->indexOfTopLevelItem(this));
+  delete this;
+}
+
+TTreeView::TTreeView(QWidget* parent) : QTreeWidget(parent), TControl(this) {
+  resize(121, 97);
+  setColumnCount(1);
+  setHeaderHidden(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  connect(this, &QTreeWidget::itemClicked, this, [this] { fireFromUser(OnClick); });
+  connect(this, &QTreeWidget::currentItemChanged, this, [this] { fireFromUser(OnChange); });
+  connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { collapsing(item); });
+}
+
+void TTreeView::collapsing(QTreeWidgetItem* item) {
+  if (bRestoring || !OnCollapsing) return;
+  bool allow = true;
+  auto* node = static_cast<TTreeNode*>(item);
+  ol::vcl::runGuarded([&] { OnCollapsing(this, node, allow); });
+  if (allow) return;
+  // Qt tells after the fact: a refused collapse is undone at once.
+  bRestoring = true;
+  item->setExpanded(true);
+  bRestoring = false;
+}
+
+TTreeNode* TTreeView::AddNode(TTreeNode* parent, const QString& text, int imageIndex) {
+  auto* node = new TTreeNode;
+  node->SetText(text);
+  node->SetImageIndex(imageIndex);
+  if (parent) parent->addChild(node);
+  else addTopLevelItem(node);
+  return node;
+}
+
+namespace {
+void collectNodes(QTreeWidgetItem* item, std::vector<TTreeNode*>& out) {
+  out.push_back(static_cast<TTreeNode*>(item));
+  for (int i = 0; i < item->childCount(); ++i) collectNodes(item->child(i), out);
+}
+} // namespace
+
+std::vector<TTreeNode*> TTreeView::Items() const {
+  std::vector<TTreeNode*> out;
+  for (int i = 0; i < topLevelItemCount(); ++i) collectNodes(topLevelItem(i), out);
+  return out;
+}
+
+TTreeNode* TTreeView::FindNode(const QString& text) const {
+  for (TTreeNode* node : Items())
+    if (node->Text() == text) return node;
+  return nullptr;
+}
+
+TTreeNode* TTreeView::Selected() const { return static_cast<TTreeNode*>(currentItem()); }
+
+void TTreeView::SetSelected(TTreeNode* node) {
+  setCurrentItem(node);
+  if (node) node->setSelected(true);
+}
+
+void TTreeView::SetReadOnly(bool on) {
+  bReadOnly = on;
+  setEditTriggers(on ? QAbstractItemView::NoEditTriggers : QAbstractItemView::EditKeyPressed);
+}
+
+// ---------------------------------------------------------------- TPageControl
+
+TPageControl::TPageControl(QWidget* parent) : QWidget(parent), TControl(this) {
+  resize(289, 193);
+  pTabs = new QTabBar(this);
+  pTabs->setObjectName(QStringLiteral("tabs"));
+  pTabs->setDrawBase(false);
+  pTabs->setExpanding(false);
+  connect(pTabs, &QTabBar::currentChanged, this, [this](int index) {
+    if (bSyncing) return;
+    SetActivePageIndex(index);
+    fireFromUser(OnChange);
+  });
+  layoutPages();
+}
+
+TPageControl::~TPageControl() {
+  // The pages go with the widget's children, after this object's members.
+  for (TTabSheet* page : vPages) page->pPageControl = nullptr;
+}
+
+TTabSheet* TPageControl::Pages(int index) const {
+  return index >= 0 && index < PageCount() ? vPages[static_cast<size_t>(index)] : nullptr;
+}
+
+void TPageControl::SetActivePageIndex(int index) {
+  nActive = index >= 0 && index < PageCount() ? index : -1;
+  for (int i = 0; i < PageCount(); ++i) vPages[static_cast<size_t>(i)]->setVisible(i == nActive);
+  syncTabs();
+}
+
+void TPageControl::addPage(TTabSheet* page) {
+  vPages.push_back(page);
+  syncTabs();
+  if (nActive < 0) SetActivePageIndex(0);
+  else page->setVisible(false);
+  layoutPages();
+}
+
+void TPageControl::removePage(TTabSheet* page) {
+  const auto it = std::find(vPages.begin(), vPages.end(), page);
+  if (it == vPages.end()) return;
+  const int index = static_cast<int>(it - vPages.begin());
+  vPages.erase(it);
+  if (nActive >= PageCount()) nActive = PageCount() - 1;
+  else if (index < nActive) --nActive;
+  SetActivePageIndex(nActive);
+}
+
+void TPageControl::syncTabs() {
+  bSyncing = true;
+  while (pTabs->count() > PageCount()) pTabs->removeTab(pTabs->count() - 1);
+  while (pTabs->count() < PageCount()) pTabs->addTab(QString());
+  for (int i = 0; i < PageCount(); ++i) pTabs->setTabText(i, vPages[static_cast<size_t>(i)]->Caption());
+  pTabs->setCurrentIndex(nActive);
+  bSyncing = false;
+}
+
+void TPageControl::layoutPages() {
+  pTabs->setGeometry(0, 0, width(), TabHeight);
+  for (TTabSheet* page : vPages) page->setGeometry(4, TabHeight + 4, std::max(0, width() - 8), std::max(0, height() - TabHeight - 8));
+}
+
+void TPageControl::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutPages();
+}
+
+TTabSheet::TTabSheet(TPageControl* pageControl) : QWidget(pageControl), TControl(this), pPageControl(pageControl) {
+  if (pPageControl) pPageControl->addPage(this);
+}
+
+TTabSheet::~TTabSheet() {
+  if (pPageControl) pPageControl->removePage(this);
+}
+
+void TTabSheet::SetCaption(const QString& caption) {
+  strCaption = caption;
+  if (pPageControl) pPageControl->syncTabs();
+}
+
+int TTabSheet::PageIndex() const {
+  if (!pPageControl) return -1;
+  const auto& pages = pPageControl->vPages;
+  const auto it = std::find(pages.begin(), pages.end(), this);
+  return it == pages.end() ? -1 : static_cast<int>(it - pages.begin());
+}

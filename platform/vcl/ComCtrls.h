@@ -1,6 +1,6 @@
 // VCL's common controls over Qt widgets: the up-down control with its
-// associated edit box, the hot-key input, the report-style list view and the
-// progress bar.
+// associated edit box, the hot-key input, the report-style list view, the
+// progress bar, the tree view and the page control with its tab sheets.
 #pragma once
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Menus.h"
@@ -9,8 +9,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QStringList>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <QWidget>
+#include <vector>
 
 class QToolButton;
 class TEdit;
@@ -82,7 +84,9 @@ enum THKInvalidKey : unsigned {
 };
 
 // The value is a VCL shortcut. The user presses a key with modifiers;
-// Backspace or Delete alone clears it. Setting HotKey fires nothing.
+// Backspace or Delete alone clears it. Setting HotKey fires nothing. As the
+// system control, the input never takes Print Screen: that key's press
+// belongs to the desktop, and only its release reaches the window.
 class THotKey : public QLineEdit, public TControl {
   Q_OBJECT
 public:
@@ -167,4 +171,112 @@ public:
 
 private:
   int nStep = 10;
+};
+
+// One node of a tree view: its text, image index and child nodes.
+class TTreeNode : public QTreeWidgetItem {
+public:
+  TTreeNode() = default;
+  QString Text() const { return text(0); }
+  void SetText(const QString& value) { setText(0, value); }
+  int ImageIndex() const { return nImageIndex; }
+  void SetImageIndex(int index) { nImageIndex = index; }
+  TTreeNode* Parent() const { return static_cast<TTreeNode*>(parent()); }
+  int Count() const { return childCount(); }
+  TTreeNode* Item(int index) const { return static_cast<TTreeNode*>(child(index)); }
+  bool Expanded() const { return isExpanded(); }
+  // As the user's expand or collapse (the view's OnCollapsing may refuse).
+  void Expand() { setExpanded(true); }
+  void Collapse() { setExpanded(false); }
+  // Removes the node with its children from the tree and frees it.
+  void Delete();
+
+private:
+  int nImageIndex = -1;
+};
+
+using TTVCollapsingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>;
+
+class TTreeView : public QTreeWidget, public TControl {
+  Q_OBJECT
+public:
+  explicit TTreeView(QWidget* parent = nullptr);
+
+  // Appends a node under `parent` (null: at the top level).
+  TTreeNode* AddNode(TTreeNode* parent, const QString& text, int imageIndex = -1);
+  // All nodes, each before its children, as VCL's Items lists them.
+  std::vector<TTreeNode*> Items() const;
+  TTreeNode* FindNode(const QString& text) const;
+  void FullExpand() { expandAll(); }
+
+  TTreeNode* Selected() const;
+  void SetSelected(TTreeNode* node);
+  bool ReadOnly() const { return bReadOnly; }
+  void SetReadOnly(bool on);
+
+  // A mouse click on a node.
+  TNotifyEvent OnClick;
+  // The selected node changed.
+  TNotifyEvent OnChange;
+  TTVCollapsingEvent OnCollapsing;
+
+private:
+  void collapsing(QTreeWidgetItem* item);
+  bool bReadOnly = false;
+  bool bRestoring = false;
+};
+
+class TTabSheet;
+
+// Pages of which one shows at a time, chosen with the tab row at the top
+// (22 pixels high, as the system control's).
+class TPageControl : public QWidget, public TControl {
+  Q_OBJECT
+public:
+  explicit TPageControl(QWidget* parent = nullptr);
+  ~TPageControl() override;
+
+  static constexpr int TabHeight = 22;
+
+  int PageCount() const { return static_cast<int>(vPages.size()); }
+  TTabSheet* Pages(int index) const;
+  int ActivePageIndex() const { return nActive; }
+  // An index outside the pages shows none.
+  void SetActivePageIndex(int index);
+  TTabSheet* ActivePage() const { return Pages(nActive); }
+
+  TNotifyEvent OnChange;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  friend class TTabSheet;
+  void addPage(TTabSheet* page);
+  void removePage(TTabSheet* page);
+  void layoutPages();
+  void syncTabs();
+
+  QTabBar* pTabs;
+  std::vector<TTabSheet*> vPages;
+  int nActive = -1;
+  bool bSyncing = false;
+};
+
+// One page of a page control; the controls on it are its children.
+class TTabSheet : public QWidget, public TControl {
+  Q_OBJECT
+public:
+  explicit TTabSheet(TPageControl* pageControl);
+  ~TTabSheet() override;
+
+  QString Caption() const { return strCaption; }
+  void SetCaption(const QString& caption);
+  int PageIndex() const;
+  TPageControl* PageControl() const { return pPageControl; }
+
+private:
+  friend class TPageControl;
+  TPageControl* pPageControl;
+  QString strCaption;
 };

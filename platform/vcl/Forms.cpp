@@ -29,7 +29,11 @@ void TForm::SetModalResult(int result) {
 int TForm::ShowModal() {
   if (isVisible()) throw Exception(QStringLiteral("Cannot make a visible window modal"));
   nModalResult = 0;
-  return ol::ui::seam().showModal(this, [this] { return runModalLoop(); });
+  QPointer<TForm> self(this);
+  const int result = ol::ui::seam().showModal(this, [this] { return runModalLoop(); });
+  // As in VCL, the form keeps the result it was closed with.
+  if (self) nModalResult = result;
+  return result;
 }
 
 int TForm::runModalLoop() {
@@ -201,3 +205,31 @@ TForm* GetParentForm(QWidget* control) {
   }
   return nullptr;
 }
+
+// ---------------------------------------------------------------- TScreen
+
+namespace {
+TScreen gScreen;
+}
+
+TScreen* Screen = &gScreen;
+
+QCursor TScreen::Cursors(int number) const {
+  const auto it = mCursors.find(number);
+  if (it != mCursors.end()) return it->second;
+  switch (number) {
+  case -2: return QCursor(Qt::ArrowCursor);
+  case -3: return QCursor(Qt::CrossCursor);
+  case -4: return QCursor(Qt::IBeamCursor);
+  case -6: return QCursor(Qt::SizeBDiagCursor);
+  case -7: return QCursor(Qt::SizeVerCursor);
+  case -8: return QCursor(Qt::SizeFDiagCursor);
+  case -9: return QCursor(Qt::SizeHorCursor);
+  case -11: return QCursor(Qt::WaitCursor);
+  case -21: return QCursor(Qt::PointingHandCursor);
+  case -22: return QCursor(Qt::SizeAllCursor);
+  default: return QCursor(Qt::ArrowCursor);
+  }
+}
+
+void TScreen::SetCursors(int number, const QCursor& cursor) { mCursors[number] = cursor; }

@@ -6,7 +6,9 @@
 #pragma once
 #include "platform/vcl/Controls.h"
 
+#include <QCursor>
 #include <QWidget>
+#include <map>
 
 class QEventLoop;
 class TButton;
@@ -95,3 +97,20 @@ private:
 
 // The form that contains a control (its top-level TForm), or null.
 TForm* GetParentForm(QWidget* control);
+
+// VCL's screen object, as far as the system uses it: the cursor list, in
+// which a program registers its own cursors under numbers. VCL's negative
+// numbers are the standard cursors; a number nobody registered gives the
+// default arrow.
+class TScreen {
+public:
+  QCursor Cursors(int number) const;
+  void SetCursors(int number, const QCursor& cursor);
+  bool HasCursor(int number) const { return mCursors.count(number) != 0; }
+  void RemoveCursor(int number) { mCursors.erase(number); }
+
+private:
+  std::map<int, QCursor> mCursors;
+};
+
+extern TScreen* Screen;

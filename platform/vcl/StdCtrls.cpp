@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Forms.h"
 
+#include <QFocusEvent>
 #include <QMouseEvent>
 
 // ---------------------------------------------------------------- TEdit
@@ -166,6 +167,17 @@ void TComboBox::SetText(const QString& text) {
   }
 }
 
+void TComboBox::focusInEvent(QFocusEvent* event) {
+  QComboBox::focusInEvent(event);
+  if (event->reason() != Qt::PopupFocusReason) fireFromUser(OnEnter);
+}
+
+void TComboBox::focusOutEvent(QFocusEvent* event) {
+  QComboBox::focusOutEvent(event);
+  // The drop-down list takes the focus while it is open: the box is not left.
+  if (event->reason() != Qt::PopupFocusReason) fireFromUser(OnExit);
+}
+
 // ---------------------------------------------------------------- TLabel
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent), TControl(this) {
@@ -202,3 +214,7 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) fireFromUser(OnClick);
 }
+
+// ---------------------------------------------------------------- TGroupBox
+
+TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent), TControl(this) { resize(185, 105); }

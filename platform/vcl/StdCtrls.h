@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -136,6 +137,13 @@ public:
 
   // The user chose an item or typed into the edit part.
   TNotifyEvent OnChange;
+  // The box got or lost the keyboard focus.
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+
+protected:
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
 private:
   TComboBoxStyle nStyle = csDropDown;
@@ -161,4 +169,13 @@ private:
   void fit();
   QString strCaption;
   bool bAutoSize = true;
+};
+
+// A framed, captioned container of other controls.
+class TGroupBox : public QGroupBox, public TControl {
+  Q_OBJECT
+public:
+  explicit TGroupBox(QWidget* parent = nullptr);
+  QString Caption() const { return title(); }
+  void SetCaption(const QString& caption) { setTitle(caption); }
 };

@@ -52,6 +52,9 @@ WindowSystem& defaultSystem() {
 
 WindowSystem::~WindowSystem() = default;
 
+std::vector<HWND> WindowSystem::childWindows(HWND) { return {}; }
+QImage WindowSystem::grabWindow(HWND, const TRect&) { return {}; }
+
 void WindowSystem::deliverHotKey(HWND window, int id) {
   if (!hotKeyHandler) return;
   const HotKeyHandler handler = hotKeyHandler;
@@ -70,3 +73,19 @@ bool RegisterHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey
 bool UnregisterHotKey(HWND window, int id) { return ol::x11::windowSystem().unregisterHotKey(window, id); }
 
 HWND GetForegroundWindow() { return ol::x11::windowSystem().foregroundWindow(); }
+
+HWND FindWindowEx(HWND parent, HWND childAfter, const QString& className, const QString& windowName) {
+  auto& ws = ol::x11::windowSystem();
+  const std::vector<HWND> candidates = parent ? ws.childWindows(parent) : ws.topLevelWindows();
+  bool searching = childAfter == nullptr;
+  for (HWND w : candidates) {
+    if (!searching) {
+      searching = w == childAfter;
+      continue;
+    }
+    if (!className.isEmpty() && ws.windowClassName(w) != className) continue;
+    if (!windowName.isEmpty() && ws.windowText(w) != windowName) continue;
+    return w;
+  }
+  return nullptr;
+}

@@ -68,6 +68,12 @@ public:
   // The screen's pixels in `area` as Format_RGB32; parts outside the screen
   // are black. Null on failure.
   virtual QImage grabScreen(const TRect& area) = 0;
+  // The window's child windows, the top of their stacking order first.
+  virtual std::vector<HWND> childWindows(HWND window);
+  // The window's own pixels in `area` (window coordinates) as Format_RGB32,
+  // as a copy from its drawing surface gives them; parts outside the window
+  // are black. Null on failure.
+  virtual QImage grabWindow(HWND window, const TRect& area);
 
 protected:
   // Runs the handler inside event dispatch (exceptions go to the
@@ -90,3 +96,7 @@ void installWindowSystem(WindowSystem* replacement);
 bool RegisterHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey);
 bool UnregisterHotKey(HWND window, int id);
 HWND GetForegroundWindow();
+// The first child of `parent` after `childAfter` (null: from the first) whose
+// class name and title match (an empty text matches any); a null parent
+// searches the top-level windows. Null when none matches.
+HWND FindWindowEx(HWND parent, HWND childAfter, const QString& className, const QString& windowName);

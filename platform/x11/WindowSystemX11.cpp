@@ -142,4 +142,31 @@ QImage WindowSystemX11::grabScreen(const TRect& area) {
   return out;
 }
 
+std::vector<HWND> WindowSystemX11::childWindows(HWND window) {
+  std::vector<HWND> out;
+  if (!pConnection || !window) return out;
+  const auto children = native::childWindows(pConnection, idOfHwnd(window));
+  for (auto it = children.rbegin(); it != children.rend(); ++it) out.push_back(hwndFromId(*it));
+  return out;
+}
+
+QImage WindowSystemX11::grabWindow(HWND window, const TRect& area) {
+  native::Geometry g;
+  if (!pConnection || area.IsEmpty() || !native::windowGeometry(pConnection, idOfHwnd(window), g)) return {};
+  QImage out(area.Width(), area.Height(), QImage::Format_RGB32);
+  out.fill(Qt::black);
+  const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
+  const int right = std::min(area.Right, g.width), bottom = std::min(area.Bottom, g.height);
+  if (right <= left || bottom <= top) return out;
+  std::vector<uint32_t> rgb;
+  if (!native::grabWindowRect(pConnection, idOfHwnd(window), left, top, right - left, bottom - top, rgb)) return {};
+  const int w = right - left;
+  for (int y = top; y < bottom; ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(out.scanLine(y - area.Top));
+    const uint32_t* src = rgb.data() + static_cast<size_t>(y - top) * w;
+    for (int x = 0; x < w; ++x) line[left - area.Left + x] = 0xFF000000u | src[x];
+  }
+  return out;
+}
+
 } // namespace ol::x11

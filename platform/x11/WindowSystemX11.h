@@ -33,6 +33,8 @@ public:
   QString windowText(HWND window) override;
   bool isWindowVisible(HWND window) override;
   QImage grabScreen(const TRect& area) override;
+  std::vector<HWND> childWindows(HWND window) override;
+  QImage grabWindow(HWND window, const TRect& area) override;
 
   // Handles the key presses that have arrived (the notifier calls it).
   void readEvents();

@@ -282,10 +282,11 @@ bool cursorImage(Connection* c, CursorPixels& out) {
   return true;
 }
 
-bool grabRect(Connection* c, int x, int y, int width, int height, std::vector<uint32_t>& rgb) {
+namespace {
+bool grabDrawable(Connection* c, Drawable drawable, int x, int y, int width, int height, std::vector<uint32_t>& rgb) {
   if (width <= 0 || height <= 0) return false;
   ErrorTrap trap(c->display);
-  XImage* img = XGetImage(c->display, c->root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+  XImage* img = XGetImage(c->display, drawable, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
                           AllPlanes, ZPixmap);
   if (!img) return false;
   rgb.resize(static_cast<size_t>(width) * height);
@@ -305,6 +306,30 @@ bool grabRect(Connection* c, int x, int y, int width, int height, std::vector<ui
   }
   XDestroyImage(img);
   return trap.error() == 0;
+}
+} // namespace
+
+bool grabRect(Connection* c, int x, int y, int width, int height, std::vector<uint32_t>& rgb) {
+  return grabDrawable(c, c->root, x, y, width, height, rgb);
+}
+
+bool grabWindowRect(Connection* c, unsigned long window, int x, int y, int width, int height,
+                    std::vector<uint32_t>& rgb) {
+  return grabDrawable(c, window, x, y, width, height, rgb);
+}
+
+std::vector<unsigned long> childWindows(Connection* c, unsigned long window) {
+  ErrorTrap trap(c->display);
+  std::vector<unsigned long> out;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(c->display, window, &root, &parent, &children, &n)) {
+    out.assign(children, children + n);
+    if (children) XFree(children);
+  }
+  if (trap.error()) out.clear();
+  return out;
 }
 
 bool resolveKey(Connection* c, unsigned virtualKey, unsigned winModifiers, KeyCombo& out) {

@@ -49,6 +49,12 @@ bool cursorImage(Connection* c, CursorPixels& out);
 
 // The screen's pixels of a rectangle inside the screen, as 0x00RRGGBB.
 bool grabRect(Connection* c, int x, int y, int width, int height, std::vector<uint32_t>& rgb);
+// A window's own pixels of a rectangle inside the window (window
+// coordinates), as 0x00RRGGBB.
+bool grabWindowRect(Connection* c, unsigned long window, int x, int y, int width, int height,
+                    std::vector<uint32_t>& rgb);
+// A window's children from the bottom of their stacking order to the top.
+std::vector<unsigned long> childWindows(Connection* c, unsigned long window);
 
 // A grabbed key: the key code and X modifier mask (without the lock bits).
 struct KeyCombo {

@@ -33,8 +33,23 @@ bool FakeWindowSystem::press(unsigned modifiers, unsigned virtualKey) {
 
 std::vector<HWND> FakeWindowSystem::topLevelWindows() {
   std::vector<HWND> out;
-  for (const Window& w : windows) out.push_back(w.handle);
+  for (const Window& w : windows)
+    if (!w.parent) out.push_back(w.handle);
   return out;
+}
+
+std::vector<HWND> FakeWindowSystem::childWindows(HWND window) {
+  std::vector<HWND> out;
+  for (const Window& w : windows)
+    if (window && w.parent == window) out.push_back(w.handle);
+  return out;
+}
+
+QImage FakeWindowSystem::grabWindow(HWND window, const TRect& area) {
+  const Window* w = find(window);
+  if (!w || area.IsEmpty()) return {};
+  if (w->content) return w->content(area);
+  return grabScreen(Bounds(w->rect.Left + area.Left, w->rect.Top + area.Top, area.Width(), area.Height()));
 }
 
 const FakeWindowSystem::Window* FakeWindowSystem::find(HWND window) const {

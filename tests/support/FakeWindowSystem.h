@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/x11/WindowSystem.h"
 
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -17,6 +18,10 @@ public:
     QString className;
     QString text;
     bool visible = true;
+    HWND parent = nullptr; // null: a top-level window
+    // What a copy from the window's drawing surface gives for an area in
+    // window coordinates; unset: the screen's pixels under the window.
+    std::function<QImage(const TRect& area)> content;
   };
   struct HotKey {
     HWND window;
@@ -29,7 +34,7 @@ public:
   FakeWindowSystem();
   ~FakeWindowSystem() override;
 
-  std::vector<Window> windows; // top of the stacking order first
+  std::vector<Window> windows; // top of the stacking order first (children too)
   HWND foreground = nullptr;
   TSize screen{1280, 1024};
   TPoint cursor;
@@ -56,6 +61,8 @@ public:
   QString windowText(HWND window) override;
   bool isWindowVisible(HWND window) override;
   QImage grabScreen(const TRect& area) override;
+  std::vector<HWND> childWindows(HWND window) override;
+  QImage grabWindow(HWND window, const TRect& area) override;
 
 private:
   const Window* find(HWND window) const;

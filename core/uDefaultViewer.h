@@ -1,0 +1,23 @@
+// The standalone program as the viewer of picture files and the handler of
+// its project files: its file type in the classes root, and each
+// extension pointed at it with the previous handler kept aside, so that
+// unchecking the extension gives it back.
+#pragma once
+#include "platform/win32/Registry.h"
+
+#include <QString>
+
+// "Ordelune.1x", its description and the name of the backup values.
+QString viewerTypeId();
+
+// The file type's description and open command (the running executable,
+// a blank and "%1").
+void registerViewerType();
+// Makes the extension (with its dot) open with the program; an extension
+// already associated keeps the backup from before its first association.
+void associateExtension(const QString& extension);
+// Gives the extension back to the handler it had, unless another program
+// has taken it over meanwhile.
+void restoreExtension(const QString& extension);
+// Writes a string value only when it differs from the stored one.
+void writeRegistryStringIfChanged(HKEY root, const QString& key, const QString& value, const QString& valueName);

@@ -1,0 +1,28 @@
+#include "core/uMessageHandler.h"
+
+extern "C" {
+__attribute__((visibility("default"))) TMessageHandlerForm* _MessageHandlerForm = nullptr;
+}
+
+TMessageHandlerForm::TMessageHandlerForm(QWidget* owner, TMessageHook hook)
+    : TForm(owner), fnMessageHook(std::move(hook)) {
+  setObjectName(QStringLiteral("MessageHandlerForm"));
+  SetCaption(QStringLiteral("MessageHandlerForm"));
+}
+
+TMessageHandlerForm::~TMessageHandlerForm() = default;
+
+LRESULT TMessageHandlerForm::perform(UINT msg, WPARAM wParam, LPARAM lParam) {
+  TMessage message;
+  message.Msg = msg;
+  message.WParam = wParam;
+  message.LParam = lParam;
+  windowProc(message);
+  return message.Result;
+}
+
+void TMessageHandlerForm::windowProc(TMessage& message) {
+  if (fnMessageHook && fnMessageHook(message)) return;
+  // The form itself handles none of these messages.
+  message.Result = 0;
+}

@@ -1,0 +1,606 @@
+#include "core/uProgram.h"
+
+#include "annotation/uGraphUtils.h"
+#include "annotation/uPNGChunk.h"
+#include "annotation/uPalette.h"
+#include "annotation/uStylePicker.h"
+#include "core/uAssert.h"
+#include "core/uFormOptions.h"
+#include "core/uMainToolbar.h"
+#include "core/uMessageHandler.h"
+#include "core/uMiscUtils.h"
+#include "core/uPromptDialog.h"
+#include "core/uResources.h"
+#include "core/uStatusWnd.h"
+#include "core/uVornikapOptions.h"
+#include "editor/uMainEditor.h"
+#include "platform/com/BrowserAutomation.h"
+#include "platform/shell/Process.h"
+#include "platform/shell/ShellApi.h"
+#include "platform/ui/Seams.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/win32/CodePage.h"
+#include "platform/x11/WindowSystem.h"
+
+#include <QApplication>
+#include <QDateTime>
+
+#include <cstdlib>
+
+namespace {
+
+// The cursors the program registers: identifier member, number, picture.
+struct CursorEntry {
+  int16_t TProgram::*member;
+  int16_t number;
+  const char* resource;
+};
+
+// In the order in which they are loaded and registered.
+const CursorEntry kCursors[] = {
+    {&TProgram::crPlus, 5, "PLUSCUR"},
+    {&TProgram::crNumber, 6, "NUMCUR"},
+    {&TProgram::crCircle, 7, "CIRCLECUR"},
+    {&TProgram::crSelectColor, 8, "SELECTCOLORCUR"},
+    {&TProgram::crBrush1, 10, "1XBRUSHCUR"},
+    {&TProgram::crBrush3, 11, "3XBRUSHCUR"},
+    {&TProgram::crBrush5, 12, "5XBRUSHCUR"},
+    {&TProgram::crBrush9, 13, "9XBRUSHCUR"},
+    {&TProgram::crBrush13, 14, "13XBRUSHCUR"},
+    {&TProgram::crBrush19, 15, "19XBRUSHCUR"},
+    {&TProgram::crBrush25, 16, "25XBRUSHCUR"},
+    {&TProgram::crShapes, 17, "SHAPESCUR"},
+    {&TProgram::crLines, 18, "LINESCUR"},
+    {&TProgram::crCross, 19, "CROSSCUR"},
+    {&TProgram::crCrossMinus, 20, "CROSSCUR_MINUS"},
+    {&TProgram::crCrossPlus, 21, "CROSSCUR_PLUS"},
+};
+
+const QString kBandClsid = QStringLiteral("{3B7F21C4-5E90-4a6d-8C13-F04A92D6B7E5}");
+
+// The option control of that name on the options form.
+QWidget* option(const char* name) { return TRegistryOptions::findControl(QString::fromLatin1(name), _OptionsHolder); }
+
+void pumpMessages() {
+  for (int i = 0; i < 300; ++i)
+    Application->ProcessMessages();
+}
+
+void restoreAndActivate(TForm* form) {
+  if (!form || !form->isVisible()) return;
+  if (form->WindowState() == wsMinimized) form->SetWindowState(wsNormal);
+  form->raise();
+  form->activateWindow();
+}
+
+} // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) TProgram* _pProgram = nullptr;
+}
+
+QString makerSite() { return QStringLiteral("https://www.ordelune.net"); }
+
+void bringEditorToFront() {
+  if (!_pMainEditor) return;
+  _pMainEditor->Show();
+  restoreAndActivate(_pMainEditor);
+}
+
+TProgram::TProgram() = default;
+TProgram::~TProgram() = default;
+
+// ---------------------------------------------------------------- start-up and shut-down
+
+void TProgram::init() {
+  if (bStarted) return;
+  bStarted = true;
+  ol::vcl::ensureApplication();
+
+  Application->OnException = [this](const QString& message) { onException(nullptr, message); };
+  ol::setAssertionTarget([this](const char* e, int line, const char* unit) { reportAssertion(e, line, unit); });
+
+  createWorkBitmap();
+
+  bManualUpdateCheck = false;
+  bCaptureTopWindow = false;
+  bSilentCapture = false;
+  _OptionsHolder = nullptr;
+  _pMainEditor = nullptr;
+
+  strVersion = getVersionString();
+
+  if (isStandalone()) setHostCallback(standaloneHostCallback);
+
+  _OptionsHolder = new TVornikapOptions(nullptr);
+  setLiveOptionsForm(_OptionsHolder);
+
+  for (const CursorEntry& c : kCursors)
+    this->*(c.member) = c.number;
+  for (const CursorEntry& c : kCursors)
+    if (const auto cursor = loadCursorResource(QString::fromLatin1(c.resource))) Screen->SetCursors(c.number, *cursor);
+
+  RegisterChunk<TChunkqKIn>();
+  RegisterChunk<TChunkqKPn>();
+
+  _PaletteForm = new TPaletteForm(nullptr);
+  _pStatusForm = new TStatusForm(nullptr);
+  pMessageHandler = new TMessageHandlerForm(nullptr, [this](TMessage& m) { return onDownloaderMessage(m); });
+  _MessageHandlerForm = pMessageHandler;
+
+  const char* icon = "MAINICON";
+  switch (getHostMode()) {
+  case hmIE:
+    icon = "MAINICON_IE";
+    break;
+  case hmThunderbird:
+    icon = "MAINICON_TB";
+    break;
+  case hmStandalone:
+    icon = "MAINICON_Ol";
+    break;
+  default:
+    break;
+  }
+  QApplication::setWindowIcon(loadIconResource(QString::fromLatin1(icon)));
+
+  if (!_OptionsHolder->chkDefStylesCreated->Checked()) {
+    createDefaultStyles();
+    _OptionsHolder->chkDefStylesCreated->SetChecked(true);
+    _OptionsHolder->onSettingsChanged(nullptr);
+  }
+
+  _pMainEditor = new TMainEditor(nullptr);
+
+  applySettings();
+}
+
+void TProgram::shutdown() {
+  if (bShutDown) return;
+  bShutDown = true;
+  if (Application->OnException) Application->OnException = nullptr;
+  ol::setAssertionTarget({});
+
+  delete _pMainEditor;
+  _pMainEditor = nullptr;
+
+  // The options form saves every option as it goes.
+  delete _OptionsHolder;
+  _OptionsHolder = nullptr;
+  setLiveOptionsForm(nullptr);
+  delete _PaletteForm;
+  _PaletteForm = nullptr;
+  delete _pStatusForm;
+  _pStatusForm = nullptr;
+  delete pMessageHandler;
+  pMessageHandler = nullptr;
+  _MessageHandlerForm = nullptr;
+
+  freeWorkBitmap();
+
+  // The cursors are the core's pictures: none outlives it.
+  for (const CursorEntry& c : kCursors)
+    Screen->RemoveCursor(c.number);
+}
+
+// ---------------------------------------------------------------- diagnostics
+
+void TProgram::reportAssertion(const char*, int, const char*) {
+  hideProgress();
+  throw Exception(QStringLiteral("skip"));
+}
+
+void TProgram::onException(QObject*, const QString& message) {
+  hideProgress();
+  if (message == QLatin1String("skip")) return;
+  if (message.startsWith(QLatin1String("Cannot focus"))) return;
+  MessageBox(nullptr, message, QStringLiteral("An exception occured"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+// ---------------------------------------------------------------- progress window
+
+void TProgram::showProgress(const QString& text, int maximum) {
+  if (_pMainEditor) _pMainEditor->setEnabled(false);
+  if (_pStatusForm) {
+    _pStatusForm->lblStatusMsg->SetCaption(text);
+    _pStatusForm->pbProgress->SetPosition(0);
+    _pStatusForm->pbProgress->SetMax(maximum);
+    _pStatusForm->Show();
+    _pStatusForm->pbProgress->Repaint();
+  }
+  pumpMessages();
+}
+
+void TProgram::setProgress(const QString& text, int position) {
+  if (_pStatusForm) {
+    _pStatusForm->lblStatusMsg->SetCaption(text);
+    _pStatusForm->pbProgress->SetPosition(position);
+    _pStatusForm->pbProgress->Repaint();
+  }
+  pumpMessages();
+}
+
+void TProgram::stepProgress(int step) {
+  if (_pStatusForm) {
+    _pStatusForm->pbProgress->StepBy(step);
+    _pStatusForm->pbProgress->Repaint();
+  }
+  pumpMessages();
+}
+
+void TProgram::hideProgress() {
+  if (_pStatusForm) _pStatusForm->Hide();
+  if (!_pMainEditor) return;
+  _pMainEditor->setEnabled(true);
+  if (_pMainEditor->isVisible()) _pMainEditor->raise();
+}
+
+// ---------------------------------------------------------------- editor-window services
+
+void TProgram::showOptions() {
+  restoreAndActivate(_pMainEditor);
+  if (_OptionsHolder) _OptionsHolder->ShowModal();
+}
+
+void TProgram::showEditor() {
+  if (_pMainEditor && _pMainEditor->getCurrentEditForm()) bringEditorToFront();
+}
+
+void TProgram::closeEditor() {
+  if (!_pMainEditor) return;
+  _pMainEditor->Hide();
+  _pMainEditor->SetModalResult(1);
+}
+
+bool TProgram::isEditorInFront() {
+  if (!_pMainEditor) return false;
+  if (_pMainEditor->bBusy) return true;
+  return _pMainEditor->isVisible() && GetForegroundWindow() == hwndOf(_pMainEditor);
+}
+
+void TProgram::applySettings() {
+  if (isStandalone() && pMainToolbar) pMainToolbar->registerHotKeys();
+  if (_pMainEditor) _pMainEditor->applySettings();
+}
+
+void TProgram::createDefaultStyles() {
+  // Fields that no column sets keep the named styles' own defaults.
+  TAnnotationSettings s;
+  s.text.nAlignment = 2;
+  s.text.nSnapping = 2;
+  s.nNumberPosition = 1;
+  TShapeStyle style{QString()};
+  auto common = [&s](bool filled, TColor shapeColor, TColor shapeFrame, int opacity, int fontSize, TColor backColor,
+                     TColor textFrame) {
+    s.shape.bVisible = true;
+    s.shape.bFilled = filled;
+    s.shape.color = shapeColor;
+    s.shape.frameColor = shapeFrame;
+    s.shape.nShapeType = 0;
+    s.shape.nOpacity = opacity;
+    s.text.bVisible = true;
+    s.text.strFontName = QStringLiteral("Arial");
+    s.text.nFontSize = fontSize;
+    s.text.color = 0x000000;
+    s.text.bFilled = true;
+    s.text.backColor = backColor;
+    s.text.frameColor = textFrame;
+    s.line.bVisible = true;
+  };
+  auto line = [&s](int left, int right, int width, TColor colour, TColor frame) {
+    s.line.leftEnd = static_cast<uint8_t>(left);
+    s.line.rightEnd = static_cast<uint8_t>(right);
+    s.line.nPenWidth = width;
+    s.line.color = colour;
+    s.line.frameColor = frame;
+  };
+  auto store = [&](const char* name) {
+    style.assignFrom(s);
+    style.save(QString::fromLatin1(name));
+  };
+
+  common(false, 0xFFECCC, 0x0000FF, 46, 12, 0xFEFEFE, 0x0000FF);
+  s.text.bBold = s.text.bItalic = s.text.bUnderlined = false;
+  line(0, 0, 3, 0x0000FF, 0x0000CC);
+  s.number.bVisible = false;
+  store("Red Frame");
+
+  common(false, 0x99FF99, 0x00CC00, 70, 16, 0xFEFEFE, 0x00CF00);
+  line(0, 0, 3, 0x00CF00, 0x808080);
+  store("Green Frame (big text)");
+
+  common(true, 0x00FFFF, 0x000000, 60, 12, 0xCCFFFF, 0x808080);
+  line(0, 0, 3, 0x333333, 0x808080);
+  store("Yellow Rectangle");
+
+  common(true, 0xFF6600, 0x000000, 65, 12, 0xFFFFFF, 0x808080);
+  s.text.bBold = true;
+  s.text.nAlignment = 0;
+  s.text.nSnapping = 2;
+  line(2, 1, 1, 0x0000FF, 0x00009B);
+  s.number.bVisible = true;
+  s.nNumberPosition = 1;
+  store("Cold Glass");
+
+  common(true, 0x008000, 0x000000, 60, 11, 0xD1FFFF, 0x808080);
+  s.text.bBold = false;
+  s.text.nAlignment = 0;
+  s.text.nSnapping = 2;
+  line(2, 1, 1, 0x0000FF, 0x00009B);
+  s.number.bVisible = true;
+  s.nNumberPosition = 1;
+  store("Default");
+}
+
+// ---------------------------------------------------------------- capture
+
+void TProgram::acceptCapture(const QString& url, const QString& title, TReadPngFunc readPng,
+                             std::unique_ptr<TBitmap> bitmap, int action, int width, int height) {
+  TAcceptedCapture capture;
+  capture.strUrl = url;
+  capture.strTitle = title;
+  capture.bHasReader = readPng != nullptr;
+  capture.pBitmap = std::move(bitmap);
+  capture.nAction = action;
+  capture.nWidth = width;
+  capture.nHeight = height;
+  vAcceptedCaptures.push_back(std::move(capture));
+}
+
+void TProgram::openClipboardImage() {}
+
+void TProgram::updateResumeMenu(bool enable) {
+  callHost("enableResumeMenu", enable ? QStringLiteral("enable") : QStringLiteral("disable"));
+}
+
+QString TProgram::expandFileNameTemplate(const QString& url, const QString& title) {
+  QString counter = QString::number(TRegistryOptions::getControlValue(option("spnNextNum")));
+  if (TRegistryOptions::getControlValue(option("chkPadNumber")) != 0) {
+    const int digits = TRegistryOptions::getControlValue(option("spnNumberPadding"));
+    while (counter.size() < digits)
+      counter.prepend(QLatin1Char('0'));
+  }
+  QString address = url;
+  for (int pass = 0; pass < 2; ++pass)
+    address.remove(QStringLiteral("http://"), Qt::CaseInsensitive);
+  address.remove(QStringLiteral("ftp://"), Qt::CaseInsensitive);
+  address.remove(QStringLiteral("https://"), Qt::CaseInsensitive);
+
+  const QString pattern = TRegistryOptions::getControlText(option("edtFilenameTemplate"));
+  const QDateTime now = QDateTime::currentDateTime();
+  QString name = pattern;
+  name.replace(QStringLiteral("%u"), address);
+  name.replace(QStringLiteral("%t"), title);
+  name.replace(QStringLiteral("%y"), now.toString(QStringLiteral("yyyy")));
+  name.replace(QStringLiteral("%m"), now.toString(QStringLiteral("MM")));
+  name.replace(QStringLiteral("%d"), now.toString(QStringLiteral("dd")));
+  name.replace(QStringLiteral("%H"), now.toString(QStringLiteral("HH")));
+  name.replace(QStringLiteral("%M"), now.toString(QStringLiteral("mm")));
+  name.replace(QStringLiteral("%S"), now.toString(QStringLiteral("ss")));
+  name.replace(QStringLiteral("%n"), counter);
+
+  const std::pair<char, char> replacements[] = {{'/', '_'}, {'.', '_'}, {'?', '_'}, {':', '_'},  {'*', '_'},
+                                                {'|', 'I'}, {'<', '{'}, {'>', '}'}, {'\\', '_'}, {'"', '_'}};
+  for (const auto& [from, to] : replacements)
+    name.replace(QLatin1Char(from), QLatin1Char(to));
+  if (name.isEmpty()) name = QStringLiteral("Untitled");
+
+  if (pattern.contains(QLatin1String("%n"))) {
+    if (auto* spin = dynamic_cast<TUpDown*>(option("spnNextNum")))
+      spin->SetPosition(TRegistryOptions::getControlValue(spin) + 1);
+  }
+  return name;
+}
+
+// ---------------------------------------------------------------- browser integration and links
+
+void TProgram::offerIEIntegration() {
+  if (!_OptionsHolder || !_OptionsHolder->chkFirstPromotionIEIntegration->Checked()) return;
+  _OptionsHolder->chkFirstPromotionIEIntegration->SetChecked(false);
+  _OptionsHolder->onSettingsChanged(nullptr);
+  if (MessageBox(nullptr, QStringLiteral("Do you want Vornikap to be available in Internet Explorer?"),
+                 QStringLiteral("Vornikap Integration"), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES)
+    integrateIntoIE(QString());
+}
+
+void TProgram::integrateIntoIE(const QString& argument) {
+  const QString module = GetModuleFileName(getModuleInstance());
+  if (module.isEmpty()) {
+    ShowMessage(QStringLiteral("error GetModuleFileName"));
+    return;
+  }
+  const QString folder = module.left(std::max<qsizetype>(0, module.lastIndexOf(QLatin1Char('/'))));
+  // The folder goes on as one argument whatever characters it holds; the
+  // host's argument adds its words after it.
+  QStringList arguments{QStringLiteral("install"), folder};
+  arguments += ol::shell::splitWindowsCommandLine(argument);
+  const int result =
+      shellExecuteAndWait(QString(), folder + QStringLiteral("/vornikap-install.exe"), arguments, folder);
+  if (result > 32) {
+    showIEToolbar();
+    return;
+  }
+  MessageBox(nullptr,
+             QStringLiteral("Vornikap was not properly integrated into Internet Explorer. Error code: %1").arg(result),
+             QStringLiteral("Not installed"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
+}
+
+void TProgram::showIEToolbar() {
+  bool shown = false;
+  {
+    TRegistryBased values(settingsRoot() + QStringLiteral("\\IE"));
+    values.writeInteger(QStringLiteral("firstRun"), 1);
+    values.writeInteger(QStringLiteral("registerInProgress"), 1);
+    try {
+      values.pIniFile->UpdateFile();
+      HRESULT hr = S_OK;
+      if (auto browser = ol::com::browserAutomation().createBrowser(hr)) {
+        browser->putVisible(false);
+        shown = SUCCEEDED(browser->showBrowserBar(kBandClsid, true, 1));
+        browser->quit();
+      }
+    } catch (...) {
+      // Whatever went wrong, the activation is over.
+      values.writeInteger(QStringLiteral("registerInProgress"), 0);
+      throw;
+    }
+    values.writeInteger(QStringLiteral("registerInProgress"), 0);
+  }
+  if (!shown)
+    MessageBox(
+        nullptr,
+        QStringLiteral("Failed to make Vornikap toolbar visible.\nPlease restart Explorer and use View->Toolbars "
+                       "menu to display it manually."),
+        QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+}
+
+void TProgram::setAddonVersion(const QString& version) {
+  strAddonVersion = version;
+  strVersion = version;
+}
+
+void TProgram::openURL(const QString& url) {
+  if (!getHostCallback()) return;
+  callHost("openURL", url);
+  if (isStandalone() || !_pMainEditor) return;
+  showPromptDialog(QStringLiteral("Hiding Vornikap"),
+                   QStringLiteral("The editor will be closed now, but you can continue editing\r\nusing \"Resume "
+                                  "option\" in Vornikap's context menu."),
+                   MB_OK | MB_ICONINFORMATION, QStringLiteral("cmbHideBeforeNavigation"));
+  _pMainEditor->SetModalResult(3);
+}
+
+void TProgram::showHelp() {
+  const int answer = MessageBox(
+      nullptr,
+      QStringLiteral("We are sorry, but help is not available for this version of software currently.\nWould you like "
+                     "to view online demo demonstrating basic principles of working?"),
+      QStringLiteral("Question"), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+  if (answer != IDYES) return;
+  if (isStandalone()) {
+    ShellExecute(nullptr, QStringLiteral("open"), makerSite() + QStringLiteral("/demos/intro.html"), QString(),
+                 QString(), SW_SHOWMAXIMIZED);
+    return;
+  }
+  if (!getHostCallback()) return;
+  callHost("openURL", makerSite() + QStringLiteral("/vornikap/demo.php"));
+  if (_pMainEditor) _pMainEditor->SetModalResult(3);
+}
+
+// ---------------------------------------------------------------- update check and server directives
+
+void TProgram::checkForUpdates(bool manual) {
+  if (!isStandalone()) return;
+  bManualUpdateCheck = manual;
+}
+
+bool TProgram::onDownloaderMessage(TMessage& message) {
+  if ((message.Msg == WM_USER + 1 || message.Msg == WM_USER + 2) && message.WParam != 0) {
+    char* buffer = reinterpret_cast<char*>(message.WParam);
+    const QString text = ol::text::decodeAnsi(buffer);
+    std::free(buffer);
+    if (message.Msg == WM_USER + 1)
+      processInfo(text);
+    else
+      onUpdateInfo(text);
+  }
+  return false;
+}
+
+namespace {
+// Trims blanks and control characters at both ends.
+QString trimControls(const QString& text) {
+  qsizetype start = 0, end = text.size();
+  while (start < end && text[start].unicode() <= 32)
+    ++start;
+  while (end > start && text[end - 1].unicode() <= 32)
+    --end;
+  return text.mid(start, end - start);
+}
+} // namespace
+
+void TProgram::onUpdateInfo(const QString& text) {
+  const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+  const QString newVersion = lf < 0 ? QString() : trimControls(text.left(lf));
+  const QString page = lf < 0 ? QString() : trimControls(text.mid(lf + 1, 1000));
+  const QString current = getVersionString();
+  // Longer counts as newer, else the greater text: no version arithmetic.
+  const bool newer = newVersion.size() > current.size() || QString::compare(newVersion, current) > 0;
+  if (newer) {
+    const int answer = Application->MessageBox(
+        QStringLiteral("Your current version of Ordelune is %1. A newer version %2 is available.\r\nDo you want to "
+                       "open download webpage?")
+            .arg(current, newVersion),
+        QStringLiteral("Update available"), MB_YESNO | MB_ICONINFORMATION | MB_TOPMOST);
+    if (answer == IDYES) openURL(page);
+    return;
+  }
+  if (bManualUpdateCheck)
+    Application->MessageBox(QStringLiteral("Your version is up to date"), QStringLiteral("No updates found"),
+                            MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+}
+
+QString TProgram::getVersionString() const {
+  if (!isStandalone()) return strAddonVersion;
+  QString version, language;
+  getFileVersionInfo(GetModuleFileName(getModuleInstance()), version, language);
+  const qsizetype cut = version.indexOf(QLatin1String(".0.0"));
+  if (cut >= 0) version = version.left(cut);
+  return QStringLiteral("1.9.") + version.mid(2);
+}
+
+void TProgram::processInfo(const QString& text) {
+  // Lines as the platform's string extraction gives them: split at CR and
+  // LF, line breaks at the start of a line skipped, no empty lines; a quote
+  // opens a stretch in which line breaks do not split.
+  QStringList lines;
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n) {
+    while (i < n && (text[i] == QLatin1Char('\n') || text[i] == QLatin1Char('\r')))
+      ++i;
+    const qsizetype head = i;
+    QChar quote;
+    while (i < n) {
+      const QChar c = text[i];
+      if (!quote.isNull()) {
+        if (c == quote) quote = QChar();
+      } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+        quote = c;
+      } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+        break;
+      }
+      ++i;
+    }
+    if (i > head) lines << text.mid(head, i - head);
+    if (i < n) ++i;
+  }
+
+  QString name, body;
+  for (const QString& line : lines) {
+    if (line.isEmpty()) continue;
+    if (line.startsWith(QLatin1Char('!'))) {
+      if (!name.isEmpty() && !body.isEmpty()) handleServerDirective(name, body);
+      const qsizetype colon = line.indexOf(QLatin1Char(':'));
+      name = colon < 0 ? QString() : line.left(colon);
+      body = colon < 0 ? line : line.mid(colon + 1, 10000);
+      continue;
+    }
+    if (!body.isEmpty()) body += QStringLiteral("\r\n");
+    body += line;
+  }
+  if (!name.isEmpty() && !body.isEmpty()) handleServerDirective(name, body);
+}
+
+void TProgram::handleServerDirective(const QString& name, const QString& body) {
+  if (name == QLatin1String("!MESSAGE"))
+    Application->MessageBox(body, QStringLiteral("Server Message"), MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
+  else if (name == QLatin1String("!ERROR"))
+    Application->MessageBox(body, QStringLiteral("Server Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+  else if (name == QLatin1String("!LINKS"))
+    callHost("openURL", body);
+}

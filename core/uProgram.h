@@ -1,0 +1,135 @@
+// The program object: the one program-wide object of the core, reached
+// through _pProgram. It starts and stops everything in a fixed order, owns
+// the program's long-lived windows (options, palette, progress window,
+// hidden message window, editor window), is the target of every assertion
+// and the application's exception handler, and offers the progress calls,
+// the editor-window services, the browser integration and URL opening.
+#pragma once
+#include "core/uDLLMain.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QObject;
+class TBitmap;
+class TMForm;
+class TMessageHandlerForm;
+struct TMessage;
+
+class TProgram {
+public:
+  // Does no work: the creator stores the object in _pProgram, then runs init.
+  TProgram();
+  ~TProgram();
+  TProgram(const TProgram&) = delete;
+  TProgram& operator=(const TProgram&) = delete;
+
+  // Start-up, once per object; shut-down, once, before the object goes.
+  void init();
+  void shutdown();
+
+  // ---- diagnostics
+  // The target of every assertion: hides the progress window and raises the
+  // silent error "skip".
+  [[noreturn]] void reportAssertion(const char* expression, int line, const char* unit);
+  // The application's exception handler: hides the progress window; "skip"
+  // and messages that begin with "Cannot focus" are dropped, anything else
+  // shows in the "An exception occured" box.
+  void onException(QObject* sender, const QString& message);
+
+  // ---- progress window (each call that shows or changes it lets pending
+  // events run 300 times)
+  void showProgress(const QString& text, int maximum);
+  void setProgress(const QString& text, int position);
+  void stepProgress(int step);
+  void hideProgress();
+
+  // ---- editor-window services
+  void showOptions();
+  void showEditor();
+  void closeEditor();
+  bool isEditorInFront();
+  void applySettings();
+  QString getProductName() const { return QStringLiteral("Ordelune"); }
+  void createDefaultStyles();
+
+  // ---- capture
+  // A capture a host hands on: the picture (a bitmap, or a PNG read through
+  // readPng, or neither for a screen capture), the action already reduced
+  // modulo 100, and the size to bring it to when both are above 0.
+  void acceptCapture(const QString& url, const QString& title, TReadPngFunc readPng, std::unique_ptr<TBitmap> bitmap,
+                     int action, int width, int height);
+  void openClipboardImage();
+  // "enableResumeMenu" with "enable" or "disable".
+  void updateResumeMenu(bool enable);
+  // The default name of a new capture from the naming template.
+  QString expandFileNameTemplate(const QString& url, const QString& title);
+
+  // ---- browser integration, versions, links
+  void offerIEIntegration();
+  void integrateIntoIE(const QString& argument);
+  void showIEToolbar();
+  void setAddonVersion(const QString& version);
+  void openURL(const QString& url);
+  void showHelp();
+
+  // ---- update check and server directives
+  void checkForUpdates(bool manual);
+  bool onDownloaderMessage(TMessage& message);
+  void onUpdateInfo(const QString& text);
+  QString getVersionString() const;
+  void processInfo(const QString& text);
+  void handleServerDirective(const QString& name, const QString& body);
+
+  // ---- members other units read
+  TMForm* pMainToolbar = nullptr;
+  bool bManualUpdateCheck = false;
+  TMessageHandlerForm* pMessageHandler = nullptr; // owned
+  bool bCaptureTopWindow = false;
+  bool bSilentCapture = false;
+  int16_t crPlus = 0;
+  int16_t crCross = 0;
+  int16_t crCrossMinus = 0;
+  int16_t crCrossPlus = 0;
+  int16_t crNumber = 0;
+  int16_t crCircle = 0;
+  int16_t crSelectColor = 0;
+  int16_t crShapes = 0;
+  int16_t crLines = 0;
+  int16_t crBrush1 = 0;
+  int16_t crBrush3 = 0;
+  int16_t crBrush5 = 0;
+  int16_t crBrush9 = 0;
+  int16_t crBrush13 = 0;
+  int16_t crBrush19 = 0;
+  int16_t crBrush25 = 0;
+  QString strVersion;
+  QString strAddonVersion;
+
+  // The captures acceptCapture has taken, in order, as they arrived.
+  struct TAcceptedCapture {
+    QString strUrl;
+    QString strTitle;
+    bool bHasReader = false;
+    std::unique_ptr<TBitmap> pBitmap;
+    int nAction = 0;
+    int nWidth = 0;
+    int nHeight = 0;
+  };
+  std::vector<TAcceptedCapture> vAcceptedCaptures;
+
+private:
+  bool bStarted = false;
+  bool bShutDown = false;
+};
+
+OLX_EXPORT TProgram* _pProgram;
+
+// Shows the editor window without making it modal and brings it to the
+// front, restoring it when minimised.
+void bringEditorToFront();
+
+// The maker's web site, for the demo pages and the update information.
+QString makerSite();

@@ -1,0 +1,52 @@
+#include "tests/core/CoreFixture.h"
+
+#include "core/uProgram.h"
+#include "platform/vcl/Classes.h"
+#include "platform/win32/Registry.h"
+#include "tests/support/TestUtil.h"
+
+namespace ol::test {
+
+void CoreTest::SetUp() {
+  ASSERT_TRUE(module.ok());
+  sound::installPlayer(&sounds);
+  shell::installUrlOpener(&opener);
+  win::setRegistryFolder(module.root() + QStringLiteral("registry"));
+  useHost(hmFirefox);
+}
+
+void CoreTest::TearDown() {
+  shutdownCore();
+  setHostCallback(nullptr);
+  shell::overrideExecutablePath(QString());
+  win::setRegistryFolder(QString());
+  shell::installUrlOpener(nullptr);
+  sound::installPlayer(nullptr);
+}
+
+void CoreTest::useHost(THostMode mode) {
+  switch (mode) {
+  case hmIE:
+    shell::overrideExecutablePath(QStringLiteral("/opt/iexplore/bin/iexplore"));
+    break;
+  case hmThunderbird:
+    shell::overrideExecutablePath(QStringLiteral("/usr/lib/thunderbird/thunderbird"));
+    break;
+  case hmStandalone:
+    shell::overrideExecutablePath(module.folder() + QStringLiteral("ordlune"));
+    break;
+  default:
+    shell::overrideExecutablePath(QStringLiteral("/usr/lib/firefox/firefox"));
+    break;
+  }
+  selectSettingsFile(mode);
+}
+
+QString CoreTest::settingsText() const { return QString::fromUtf8(readFile(getSettingsFileName())); }
+
+QString CoreTest::storedValue(const QString& section, const QString& key) const {
+  const TMemIniFile file(getSettingsFileName());
+  return file.ReadString(section, key, QStringLiteral("<none>"));
+}
+
+} // namespace ol::test

@@ -1,0 +1,147 @@
+// Named styles in the settings file: the keys with their defaults, the two
+// substitutions when saving, and the rules of applying a style.
+#include "annotation/uStylePicker.h"
+#include "core/uProgram.h"
+#include "core/uVornikapOptions.h"
+#include "platform/vcl/StdCtrls.h"
+#include "tests/core/CoreFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace ol::test;
+
+namespace {
+class Styles : public CoreTest {
+protected:
+  QString section(const QString& name) { return settingsRoot() + QStringLiteral("\\Styles\\") + name; }
+};
+
+TAnnotationSettings sample() {
+  TAnnotationSettings s;
+  s.shape.bVisible = false;
+  s.shape.bFilled = true;
+  s.shape.color = 0x112233;
+  s.shape.frameColor = 0x445566;
+  s.shape.nShapeType = 1;
+  s.shape.nOpacity = -20;
+  s.text.bVisible = true;
+  s.text.strFontName = QStringLiteral("DejaVu Sans");
+  s.text.nFontSize = 17;
+  s.text.bItalic = true;
+  s.text.color = 0x010203;
+  s.text.bFilled = false;
+  s.text.backColor = 0xABCDEF;
+  s.text.frameColor = 0x0F0F0F;
+  s.text.nSnapping = 7;
+  s.text.nAlignment = 1;
+  s.line.bVisible = false;
+  s.line.leftEnd = 1;
+  s.line.rightEnd = 0;
+  s.line.nPenWidth = 6;
+  s.line.color = 0x00AA00;
+  s.line.frameColor = 0x0000AA;
+  s.number.bVisible = true;
+  s.nNumberPosition = 4;
+  return s;
+}
+} // namespace
+
+TEST_F(Styles, AMissingStyleLoadsTheDefaultsOfTheTable) {
+  TShapeStyle style{QString()};
+  EXPECT_FALSE(style.load(QStringLiteral("Nowhere")));
+  const TAnnotationSettings& s = style.settings;
+  EXPECT_EQ(s.strName, QStringLiteral("Nowhere"));
+  EXPECT_TRUE(s.shape.bVisible && s.shape.bFilled && s.text.bVisible && s.text.bFilled && s.line.bVisible &&
+              s.number.bVisible);
+  EXPECT_EQ(s.shape.color, 32768);
+  EXPECT_EQ(s.shape.frameColor, 0);
+  EXPECT_EQ(s.shape.nShapeType, 0);
+  EXPECT_EQ(s.shape.nOpacity, 60);
+  EXPECT_EQ(s.text.strFontName, QStringLiteral("Arial"));
+  EXPECT_EQ(s.text.nFontSize, 11);
+  EXPECT_FALSE(s.text.bBold || s.text.bItalic || s.text.bUnderlined);
+  EXPECT_EQ(s.text.color, 0);
+  EXPECT_EQ(s.text.backColor, 13762559);
+  EXPECT_EQ(s.text.frameColor, 8421504);
+  EXPECT_EQ(s.text.nSnapping, 2);
+  EXPECT_EQ(s.text.nAlignment, 2);
+  EXPECT_EQ(s.line.leftEnd, 2);
+  EXPECT_EQ(s.line.rightEnd, 1);
+  EXPECT_EQ(s.line.nPenWidth, 3);
+  EXPECT_EQ(s.line.color, 255);
+  EXPECT_EQ(s.line.frameColor, 8421504);
+  EXPECT_EQ(s.nNumberPosition, 1);
+}
+
+TEST_F(Styles, ASavedStyleReadsBackAndKeepsItsSubstitutions) {
+  {
+    TShapeStyle style{QString()};
+    style.assignFrom(sample());
+    style.save(QStringLiteral("Mine"));
+    TAnnotationSettings drawing = sample();
+    drawing.shape.nShapeType = 3;
+    drawing.text.nSnapping = 0;
+    style.assignFrom(drawing);
+    style.save(QStringLiteral("Drawn"));
+    // A style written by hand with snapping 0.
+    style.writeInteger(QStringLiteral("text.snapping"), 0);
+  }
+  TShapeStyle mine(QStringLiteral("Mine"));
+  TAnnotationSettings expected = sample();
+  expected.strName = QStringLiteral("Mine");
+  EXPECT_TRUE(mine.load(QStringLiteral("Mine")));
+  EXPECT_EQ(mine.settings, expected);
+  EXPECT_EQ(storedValue(section(QStringLiteral("Mine")), QStringLiteral("shape.opacity")), QStringLiteral("-20"));
+
+  TShapeStyle drawn(QStringLiteral("Drawn"));
+  EXPECT_EQ(drawn.settings.shape.nShapeType, 0);
+  EXPECT_EQ(storedValue(section(QStringLiteral("Drawn")), QStringLiteral("shape.type")), QStringLiteral("0"));
+  EXPECT_EQ(drawn.settings.text.nSnapping, 0) << "a hand-written 0 is read as it is";
+
+  // The rectangles, texts and the annotation's own flags are never stored.
+  EXPECT_EQ(storedValue(section(QStringLiteral("Mine")), QStringLiteral("strName")), QStringLiteral("<none>"));
+  for (const char* key : {"shape.visible", "text.fontname", "line.framecolor", "number.position"})
+    EXPECT_NE(storedValue(section(QStringLiteral("Mine")), QString::fromLatin1(key)), QStringLiteral("<none>"));
+}
+
+TEST_F(Styles, ApplyingAStyleFollowsItsRules) {
+  ASSERT_TRUE(ensureProgram());
+  TShapeStyle style{QString()};
+  style.assignFrom(sample());
+  style.settings.nNumberPosition = 0;
+
+  TAnnotationSettings target;
+  target.shape.nShapeType = 4; // a picture keeps its type
+  target.shape.bVisible = true;
+  target.line.bVisible = true;
+  target.text.strText = QStringLiteral("kept");
+  target.strName = QStringLiteral("note");
+  style.applyTo(target, false);
+  EXPECT_EQ(target.shape.nShapeType, 4);
+  EXPECT_EQ(target.nNumberPosition, 1);
+  EXPECT_EQ(target.shape.color, 0x112233);
+  EXPECT_EQ(target.text.nSnapping, 7);
+  EXPECT_EQ(target.text.strFontName, QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(target.text.strText, QStringLiteral("kept"));
+  EXPECT_EQ(target.strName, QStringLiteral("note"));
+  // chkRememberVisibility is off: the visible flags stay.
+  EXPECT_TRUE(target.shape.bVisible && target.line.bVisible);
+
+  _OptionsHolder->chkRememberVisibility->SetChecked(true);
+  TAnnotationSettings rect;
+  rect.shape.bVisible = true;
+  rect.line.bVisible = true;
+  style.applyTo(rect, true);
+  EXPECT_TRUE(rect.shape.bVisible && rect.line.bVisible) << "kept when asked to keep them";
+  style.applyTo(rect, false);
+  EXPECT_FALSE(rect.shape.bVisible || rect.line.bVisible);
+  EXPECT_TRUE(rect.text.bVisible && rect.number.bVisible);
+  EXPECT_EQ(rect.shape.nShapeType, 1);
+
+  // No annotation becomes a drawing or a picture.
+  style.settings.shape.nShapeType = 5;
+  TAnnotationSettings ellipse;
+  ellipse.shape.nShapeType = 1;
+  style.applyTo(ellipse, true);
+  EXPECT_EQ(ellipse.shape.nShapeType, 1);
+}
