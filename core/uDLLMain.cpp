@@ -18,6 +18,8 @@
 #include "platform/win32/CodePage.h"
 #include "platform/x11/WindowSystem.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -37,13 +39,18 @@ QString ansiIndirect(uintptr_t word) {
 }
 int32_t number(uintptr_t word) { return static_cast<int32_t>(static_cast<uint32_t>(word)); }
 
-// As "getBitmapDC" makes it: the pending bitmap replaced by a new one.
-TBitmap* newCaptureBitmap(int width, int height) {
-  pCaptureBitmap.reset();
+// A bitmap as "getBitmapDC" makes it: the width set first, then the height.
+std::unique_ptr<TBitmap> makeCaptureBitmap(int width, int height) {
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetWidth(width);
   bitmap->SetHeight(height);
-  pCaptureBitmap = std::move(bitmap);
+  return bitmap;
+}
+
+// As "getBitmapDC" makes it: the pending bitmap replaced by a new one.
+TBitmap* newCaptureBitmap(int width, int height) {
+  pCaptureBitmap.reset();
+  pCaptureBitmap = makeCaptureBitmap(width, height);
   return pCaptureBitmap.get();
 }
 
@@ -134,11 +141,18 @@ bool grabTB(uintptr_t a1, uintptr_t a2, uintptr_t a3) {
   ws.windowRect(window, rect);
   int tw = rect.Width(), th = rect.Height();
 
+  // The grab fills a bitmap of its own and makes it the pending one only when
+  // it is complete: the host runs its own code in every "scrollTo" and may
+  // send commands meanwhile ("getBitmapDC", shutdownCore) that replace or
+  // free the pending bitmap.
+  pCaptureBitmap.reset();
+  std::unique_ptr<TBitmap> grabbed;
   if (visibleOnly) {
-    TBitmap* bitmap = newCaptureBitmap(tw, th);
-    if (tw > 0 && th > 0) copyTile(bitmap, ws.grabWindow(window, Bounds(0, 0, tw, th)), 0, 0);
+    grabbed = makeCaptureBitmap(tw, th);
+    if (tw > 0 && th > 0) copyTile(grabbed.get(), ws.grabWindow(window, Bounds(0, 0, tw, th)), 0, 0);
   } else {
-    TBitmap* bitmap = newCaptureBitmap(totalWidth, totalHeight);
+    grabbed = makeCaptureBitmap(totalWidth, totalHeight);
+    TBitmap* bitmap = grabbed.get();
     if (tw <= 0) tw = 10;
     if (th <= 0) th = 10;
     for (long long y = 0; y < totalHeight; y += th) {
@@ -153,6 +167,7 @@ bool grabTB(uintptr_t a1, uintptr_t a2, uintptr_t a3) {
       }
     }
   }
+  pCaptureBitmap = std::move(grabbed);
   deliverCapture(visibleOnly ? 1 : 0, reinterpret_cast<const char16_t*>(a2), reinterpret_cast<const char16_t*>(a3),
                  static_cast<int32_t>(static_cast<uint32_t>(action) + 100u));
   return true;
@@ -281,8 +296,13 @@ void hostScrollTo(int x, int y) { callHost("scrollTo", QStringLiteral("%1:%2").a
 
 void standaloneHostCallback(const char* command, const char16_t* argument) {
   try {
-    if (command && std::strcmp(command, "openURL") == 0)
-      ShellExecute(nullptr, QStringLiteral("open"), wide(argument), QString(), QString(), SW_SHOWNORMAL);
+    if (!command || std::strcmp(command, "openURL") != 0) return;
+    // The addresses come from servers too (update information, server
+    // directives): only a web address goes to the desktop, never a local
+    // file, which the desktop would open with whatever program it is for.
+    const QString url = wide(argument).trimmed();
+    if (!ol::shell::isOpenableWebAddress(QUrl(url, QUrl::StrictMode))) return;
+    ShellExecute(nullptr, QStringLiteral("open"), url, QString(), QString(), SW_SHOWNORMAL);
   } catch (...) {
     Application->HandleException();
   }

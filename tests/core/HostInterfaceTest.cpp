@@ -410,6 +410,28 @@ TEST_F(HostInterface, GrabTBCopiesTheWholeMessageTileByTileThroughTheHostsScroll
   EXPECT_EQ(c.pBitmap->Image().convertToFormat(QImage::Format_RGB32), mail.message);
 }
 
+TEST_F(HostInterface, GrabTBKeepsItsBitmapWhileTheHostSendsCommandsDuringItsScrolling) {
+  FakeWindowSystem ws;
+  MailClient mail(ws);
+  ASSERT_TRUE(host.command(QStringLiteral("setAddonVersion"), QStringLiteral("1.0")));
+  // The host runs its own code in "scrollTo": here it asks for a bitmap of
+  // its own in the middle of the grab.
+  const auto scroll = FakeHost::onCall;
+  int scrolls = 0;
+  FakeHost::onCall = [&](const FakeHost::Call& call) {
+    scroll(call);
+    if (call.command == QLatin1String("scrollTo") && ++scrolls == 3) host.getBitmapDC(4, 4);
+  };
+  EXPECT_TRUE(host.command(QStringLiteral("grabTB"), QStringLiteral("800:2500:0:6"), QStringLiteral("a"),
+                           QStringLiteral("s")));
+  ASSERT_EQ(captures().size(), 1u);
+  ASSERT_TRUE(captures()[0].pBitmap);
+  EXPECT_EQ(captures()[0].pBitmap->Image().convertToFormat(QImage::Format_RGB32), mail.message);
+  // Nothing is left pending.
+  host.deliver(QStringLiteral("u"), QStringLiteral("t"), 6);
+  EXPECT_EQ(captures().size(), 1u);
+}
+
 TEST_F(HostInterface, GrabTBOfTheVisiblePartCopiesTheWindowAsItIs) {
   FakeWindowSystem ws;
   MailClient mail(ws);

@@ -504,6 +504,12 @@ TEST_F(Program, TheStandaloneProgramOpensAddressesWithTheDesktop) {
   // Only web addresses: nothing else is handed to the desktop.
   _pProgram->openURL(QStringLiteral("javascript:alert(1)"));
   _pProgram->openURL(QStringLiteral("file:///etc/passwd"));
+  // Not a local file either, even one that exists: a server's link must not
+  // start whatever program the desktop has for it.
+  const QString local = module.root() + QStringLiteral("run-me.desktop");
+  ASSERT_TRUE(writeFile(local, "[Desktop Entry]\nExec=false\n"));
+  _pProgram->openURL(local);
+  _pProgram->openURL(QStringLiteral("  ") + local);
   EXPECT_EQ(opener.opened, QStringList{QStringLiteral("https://example.com/page")});
   EXPECT_NE(_pMainEditor->ModalResult(), 3);
 
