@@ -1,5 +1,8 @@
 #include "core/uMessageHandler.h"
 
+#include <QMetaObject>
+#include <QThread>
+
 extern "C" {
 __attribute__((visibility("default"))) TMessageHandlerForm* _MessageHandlerForm = nullptr;
 }
@@ -17,7 +20,14 @@ LRESULT TMessageHandlerForm::perform(UINT msg, WPARAM wParam, LPARAM lParam) {
   message.Msg = msg;
   message.WParam = wParam;
   message.LParam = lParam;
-  windowProc(message);
+  if (QThread::currentThread() == thread()) {
+    windowProc(message);
+  } else {
+    // A worker's send waits until the window's own thread has handled it;
+    // a window that goes away first answers 0.
+    QMetaObject::invokeMethod(
+        this, [this, &message] { windowProc(message); }, Qt::BlockingQueuedConnection);
+  }
   return message.Result;
 }
 

@@ -422,8 +422,8 @@ TEST_F(HostInterface, GrabTBKeepsItsBitmapWhileTheHostSendsCommandsDuringItsScro
     scroll(call);
     if (call.command == QLatin1String("scrollTo") && ++scrolls == 3) host.getBitmapDC(4, 4);
   };
-  EXPECT_TRUE(host.command(QStringLiteral("grabTB"), QStringLiteral("800:2500:0:6"), QStringLiteral("a"),
-                           QStringLiteral("s")));
+  EXPECT_TRUE(
+      host.command(QStringLiteral("grabTB"), QStringLiteral("800:2500:0:6"), QStringLiteral("a"), QStringLiteral("s")));
   ASSERT_EQ(captures().size(), 1u);
   ASSERT_TRUE(captures()[0].pBitmap);
   EXPECT_EQ(captures()[0].pBitmap->Image().convertToFormat(QImage::Format_RGB32), mail.message);

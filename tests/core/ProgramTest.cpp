@@ -28,11 +28,15 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestUtil.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace ol::test;
@@ -662,6 +666,32 @@ TEST_F(Program, TheHiddenWindowHandsTheDownloadersTextsOn) {
       EXPECT_EQ(ui().messageBoxes()[0].caption, QString::fromLatin1(c.caption));
     }
   }
+}
+
+TEST_F(Program, TheHiddenWindowHandlesAWorkersMessageOnItsOwnThread) {
+  // The downloader sends from its own thread and waits for the answer; the
+  // message is handled where the windows live.
+  QThread* handledOn = nullptr;
+  TMessageHandlerForm form(nullptr, [&handledOn](TMessage& m) {
+    handledOn = QThread::currentThread();
+    m.Result = static_cast<LRESULT>(m.WParam) + 1;
+    return true;
+  });
+  std::atomic<bool> done{false};
+  LRESULT result = 0;
+  std::thread sender([&] {
+    result = form.perform(WM_USER + 1, 41, 0);
+    done = true;
+  });
+  while (!done)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  sender.join();
+  EXPECT_EQ(handledOn, form.thread());
+  EXPECT_EQ(result, 42);
+  // A send from the window's own thread is handled at once.
+  handledOn = nullptr;
+  EXPECT_EQ(form.perform(WM_USER + 2, 1, 0), 2);
+  EXPECT_EQ(handledOn, QThread::currentThread());
 }
 
 TEST_F(Program, ABrowserHostStartsNoUpdateCheck) {
