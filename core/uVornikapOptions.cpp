@@ -118,6 +118,9 @@ TVornikapOptions::~TVornikapOptions() {
   } catch (...) {
     Application->HandleException();
   }
+  // The inputs outlive this part of the form while it is destroyed.
+  for (THotKey* input : vInputs)
+    input->removeEventFilter(this);
 }
 
 void TVornikapOptions::buildControls() {
@@ -435,6 +438,10 @@ void TVornikapOptions::buildControls() {
       check(p, QStringLiteral("chkHidePreviewLinks"), QStringLiteral("Hide preview links"), false, 12, 120);
 
   vInputs = {hotSilentCapture, hotCreateOl, hotCaptureTopWindow, hotContinueEditing};
+  // The form sees the inputs' keys first (key preview): a hot-key input
+  // would otherwise take Escape as a shortcut instead of closing the form.
+  for (THotKey* input : vInputs)
+    input->installEventFilter(this);
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -472,17 +479,19 @@ void TVornikapOptions::FormDestroy() {
   if (isStandalone()) unhookHotKeyInputs();
 }
 
+bool TVornikapOptions::FormKeyPress(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) return false;
+  event->accept();
+  // Every change is saved already: cancelling keeps it.
+  if (Modal())
+    SetModalResult(mrCancel);
+  else
+    Close();
+  return true;
+}
+
 void TVornikapOptions::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    event->accept();
-    // Every change is saved already: cancelling keeps it.
-    if (Modal())
-      SetModalResult(mrCancel);
-    else
-      Close();
-    return;
-  }
-  TForm::keyPressEvent(event);
+  if (!FormKeyPress(event)) TForm::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------- settings
@@ -655,24 +664,17 @@ void TVornikapOptions::refreshAssociations() {
 
 // ---------------------------------------------------------------- hot-key inputs
 
-void TVornikapOptions::hookHotKeyInputs() {
-  if (bHooked) return;
-  for (THotKey* input : vInputs)
-    input->installEventFilter(this);
-  bHooked = true;
-}
+// The inputs' events pass the form's filter from construction on (key
+// preview); hooking adds the watch for Print Screen.
+void TVornikapOptions::hookHotKeyInputs() { bHooked = true; }
 
-void TVornikapOptions::unhookHotKeyInputs() {
-  if (!bHooked) return;
-  for (THotKey* input : vInputs)
-    input->removeEventFilter(this);
-  bHooked = false;
-}
+void TVornikapOptions::unhookHotKeyInputs() { bHooked = false; }
 
 bool TVornikapOptions::eventFilter(QObject* watched, QEvent* event) {
   for (size_t i = 0; i < vInputs.size(); ++i) {
     if (watched != vInputs[i]) continue;
-    ol::vcl::runGuarded([&] { hotKeyInputWndProc(static_cast<int>(i), event); });
+    if (event->type() == QEvent::KeyPress && FormKeyPress(static_cast<QKeyEvent*>(event))) return true;
+    if (bHooked) ol::vcl::runGuarded([&] { hotKeyInputWndProc(static_cast<int>(i), event); });
     break;
   }
   // The input handles every event as before.

@@ -169,6 +169,8 @@ private:
   void buildControls();
   void FormCreate();
   void FormShow(TObject* sender);
+  // Escape closes the dialog (cancel result); whether the key was Escape.
+  bool FormKeyPress(QKeyEvent* event);
   void FormDestroy();
   bool bHooked = false;
 };

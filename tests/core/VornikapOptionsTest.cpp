@@ -204,6 +204,26 @@ TEST_F(Options, EscapeClosesTheDialogAndKeepsWhatWasChanged) {
   EXPECT_FALSE(form->chkDisplayShadows->Checked());
 }
 
+TEST_F(Options, EscapeInAHotKeyInputClosesTheDialogAndIsNoShortcut) {
+  for (THostMode mode : {hmStandalone, hmFirefox}) {
+    SCOPED_TRACE(mode);
+    shutdownCore();
+    useHost(mode);
+    TVornikapOptions* form = start();
+    form->Show();
+    ASSERT_TRUE(form->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->hotCreateOl, &escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->hotCreateOl->HotKey(), TShortCut(VK_SNAPSHOT));
+    EXPECT_EQ(stored("hotCreateOl"), QString::number(VK_SNAPSHOT));
+    // Other keys are still the input's.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_F9, Qt::ControlModifier);
+    QCoreApplication::sendEvent(form->hotCreateOl, &key);
+    EXPECT_EQ(form->hotCreateOl->HotKey(), ShortCut(VK_F1 + 8, scCtrl));
+  }
+}
+
 TEST_F(Options, DependentControlsFollowTheirCheckBoxes) {
   TVornikapOptions* form = start();
   EXPECT_TRUE(form->lblCleanupNotice->isHidden());
