@@ -104,6 +104,38 @@ TEST_F(Styles, ASavedStyleReadsBackAndKeepsItsSubstitutions) {
     EXPECT_NE(storedValue(section(QStringLiteral("Mine")), QString::fromLatin1(key)), QStringLiteral("<none>"));
 }
 
+TEST_F(Styles, HandWrittenValuesReadAsTheirFieldsHoldThem) {
+  // Byte-sized fields keep the low byte, the opacity as a signed byte;
+  // flags are set by any value but 0.
+  const struct {
+    const char* key;
+    int stored;
+    int read;
+  } cases[] = {{"shape.opacity", 200, -56}, {"shape.opacity", 300, 44},  {"shape.type", 259, 3},
+               {"text.snapping", 256, 0},   {"text.alignment", 513, 1},  {"line.leftend", 258, 2},
+               {"line.rightend", -1, 255},  {"number.position", 257, 1}, {"line.penwidth", 70000, 70000},
+               {"shape.filled", 2, 1},      {"number.visible", -1, 1}};
+  {
+    TRegistryBased hand(section(QStringLiteral("Hand")));
+    for (const auto& c : cases)
+      hand.writeInteger(QString::fromLatin1(c.key), c.stored);
+  }
+  TShapeStyle style(QStringLiteral("Hand"));
+  const TAnnotationSettings& s = style.settings;
+  const std::pair<const char*, int> fields[] = {
+      {"shape.opacity", s.shape.nOpacity},    {"shape.type", s.shape.nShapeType},  {"text.snapping", s.text.nSnapping},
+      {"text.alignment", s.text.nAlignment},  {"line.leftend", s.line.leftEnd},    {"line.rightend", s.line.rightEnd},
+      {"number.position", s.nNumberPosition}, {"line.penwidth", s.line.nPenWidth}, {"shape.filled", s.shape.bFilled},
+      {"number.visible", s.number.bVisible}};
+  for (const auto& [key, value] : fields) {
+    // The last value written under a key is the one stored.
+    int expected = 0;
+    for (const auto& c : cases)
+      if (QByteArray(c.key) == key) expected = c.read;
+    EXPECT_EQ(value, expected) << key;
+  }
+}
+
 TEST_F(Styles, ApplyingAStyleFollowsItsRules) {
   ASSERT_TRUE(ensureProgram());
   TShapeStyle style{QString()};
