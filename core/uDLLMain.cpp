@@ -418,11 +418,14 @@ void deliverCapture(int32_t, const char16_t* url, const char16_t* title, int32_t
       height = TRegistryOptions::getControlValue(options.spnResizeHeight);
       sound = options.chkPlaySound->Checked();
     }
+    // From here the bitmap is the capture's: a "getBitmapDC" that the host
+    // sends while the capture is handled (the editor may run modally) makes
+    // a new pending bitmap, which stays pending.
+    std::unique_ptr<TBitmap> bitmap = std::move(pCaptureBitmap);
     int tw = 0, th = 0;
-    resizeTarget(method, percent, width, height, pCaptureBitmap->Width(), pCaptureBitmap->Height(), tw, th);
+    resizeTarget(method, percent, width, height, bitmap->Width(), bitmap->Height(), tw, th);
     if (sound && action < 100) playPhotoSound();
-    _pProgram->acceptCapture(wide(url), wide(title), nullptr, std::move(pCaptureBitmap), action % 100, tw, th);
-    pCaptureBitmap.reset();
+    _pProgram->acceptCapture(wide(url), wide(title), nullptr, std::move(bitmap), action % 100, tw, th);
   } catch (...) {
     Application->HandleException();
   }

@@ -332,6 +332,35 @@ TEST_F(HostInterface, TheShutterSoundPlaysOnlyBelowActionHundredAndWhenChosen) {
   }
 }
 
+TEST_F(HostInterface, ABitmapTheHostAsksForWhileACaptureIsDeliveredStaysPending) {
+  ASSERT_TRUE(host.command(QStringLiteral("setAddonVersion"), QStringLiteral("1.0")));
+  // The host's own code runs during the delivery (here when the shutter
+  // sound starts) and asks for the next bitmap.
+  struct ReenteringSound final : ol::sound::SoundPlayer {
+    bool playFile(const QString&) override {
+      next = host->getBitmapDC(4, 3);
+      return true;
+    }
+    FakeHost* host = nullptr;
+    HDC next = nullptr;
+  } sound;
+  sound.host = &host;
+  ol::sound::installPlayer(&sound);
+  host.getBitmapDC(30, 20);
+  host.deliver(QStringLiteral("u"), QStringLiteral("t"), 0);
+  ol::sound::installPlayer(&sounds);
+  ASSERT_NE(sound.next, nullptr);
+  ASSERT_EQ(captures().size(), 1u);
+  ASSERT_TRUE(captures()[0].pBitmap);
+  EXPECT_EQ(captures()[0].pBitmap->Width(), 30);
+  // The new bitmap is the next capture.
+  host.deliver(QStringLiteral("u2"), QStringLiteral("t2"), 100);
+  ASSERT_EQ(captures().size(), 2u);
+  ASSERT_TRUE(captures()[1].pBitmap);
+  EXPECT_EQ(captures()[1].pBitmap->Width(), 4);
+  EXPECT_EQ(captures()[1].pBitmap->Height(), 3);
+}
+
 // ---------------------------------------------------------------- captures the core makes
 
 namespace {
