@@ -11,6 +11,7 @@
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystem.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestUtil.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -388,7 +389,7 @@ TEST(VclControls, TimerTicksOnlyWhenEnabledWithIntervalAndHandler) {
     EXPECT_EQ(sender, &timer);
     ++ticks;
   });
-  QTRY_VERIFY_WITH_TIMEOUT(ticks > 0, 5000);
+  ASSERT_TRUE(ol::test::waitUntil([&] { return ticks > 0; }, 5000));
   timer.SetEnabled(false);
   const int stopped = ticks;
   QTest::qWait(30);
