@@ -158,6 +158,18 @@ TEST(VclControls, TextAndItemIndexFollowTheirEventRules) {
   styles->SetItems({QStringLiteral("A"), QStringLiteral("B")});
   EXPECT_EQ(styles->Text(), QStringLiteral("Set style...")) << "new items keep the text";
   EXPECT_EQ(styles->IndexOfItem(QStringLiteral("b")), 1);
+
+  // Typing into the edit part and pressing Enter adds no item.
+  Counter styleChanges;
+  styles->OnChange = styleChanges.handler();
+  styles->SetText(QString());
+  styles->setFocus();
+  QTest::keyClicks(styles->lineEdit(), QStringLiteral("New"));
+  QTest::keyClick(styles->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(styles->Items(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+  EXPECT_EQ(styles->ItemIndex(), -1);
+  EXPECT_EQ(styles->Text(), QStringLiteral("New"));
+  EXPECT_EQ(styleChanges.count, 3) << "one a typed character";
 }
 
 TEST(VclControls, EnabledAndVisibleAreTheControlsOwnFlags) {
