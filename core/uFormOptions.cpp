@@ -389,12 +389,24 @@ QString cellToHex(const QString& cell) {
   return out;
 }
 
+// Each group of up to four characters is "0x" + group read as a number:
+// hexadecimal digits only (no sign, blank or second prefix), else code 0.
 QString hexToCell(const QString& hex) {
   QString out;
   for (qsizetype i = 0; i < hex.size(); i += 4) {
-    bool ok = false;
-    const uint code = hex.mid(i, 4).toUInt(&ok, 16);
-    out += QChar(static_cast<char16_t>(ok ? code : 0));
+    uint code = 0;
+    for (QChar c : QStringView(hex).mid(i, 4)) {
+      const int digit = c.isDigit() && c.unicode() < 0x80 ? c.unicode() - '0'
+                        : c.unicode() >= 'a' && c.unicode() <= 'f' ? c.unicode() - 'a' + 10
+                        : c.unicode() >= 'A' && c.unicode() <= 'F' ? c.unicode() - 'A' + 10
+                                                                    : -1;
+      if (digit < 0) {
+        code = 0;
+        break;
+      }
+      code = code * 16 + static_cast<uint>(digit);
+    }
+    out += QChar(static_cast<char16_t>(code));
   }
   return out;
 }

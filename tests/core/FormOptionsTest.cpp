@@ -550,6 +550,32 @@ TEST(ListViewText, HexCellsWithAnyCharacterAndColumnLimit) {
   EXPECT_EQ(back.Item(0)->Caption(), QString(QChar(0)) + QChar(4)) << "a group that is no number gives code 0";
 }
 
+TEST(ListViewText, EachGroupIsReadAsHexDigitsOnly) {
+  struct Case {
+    const char* stored;
+    QString caption;
+  };
+  const Case cases[] = {
+      {"00410042", QStringLiteral("AB")},
+      {"00e900C9", QStringLiteral("\u00e9\u00c9")}, // either letter case
+      {"41", QStringLiteral("A")},                  // a short last group
+      {"0041004", QString(QChar(0x41)) + QChar(4)},
+      {"+041", QString(QChar(0))},                  // no sign
+      {"-001", QString(QChar(0))},
+      {" 041", QString(QChar(0))},                  // no blank
+      {"0x41", QString(QChar(0))},                  // no second prefix
+      {"$041", QString(QChar(0))},
+      {"004g0041", QString(QChar(0)) + QChar(0x41)}, // one bad group spoils only itself
+      {"\u0661\u0662\u0663\u0664", QString(QChar(0))}, // digits of another script
+  };
+  for (const Case& c : cases) {
+    TListView view;
+    listViewFromText(&view, QString::fromUtf8(c.stored));
+    ASSERT_EQ(view.ItemCount(), 1) << c.stored;
+    EXPECT_EQ(view.Item(0)->Caption(), c.caption) << c.stored;
+  }
+}
+
 // ---------------------------------------------------------------- window placement
 
 TEST_F(SettingsStore, WindowPlacementRoundTripsMaximisedAndNot) {
