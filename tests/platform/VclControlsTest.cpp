@@ -385,6 +385,19 @@ TEST(VclControls, SpeedButtonsOfAGroupExcludeEachOther) {
   b->Click();
   EXPECT_FALSE(b->Down());
   EXPECT_EQ(clicks.count, 3);
+
+  // Set in code: the group's down button comes up only with AllowAllUp.
+  a->SetDown(true);
+  EXPECT_TRUE(a->Down());
+  a->SetDown(false);
+  EXPECT_TRUE(a->Down()) << "without AllowAllUp";
+  EXPECT_TRUE(a->isChecked());
+  b->SetDown(true);
+  EXPECT_FALSE(a->Down()) << "another button of the group raises it";
+  b->SetDown(false);
+  EXPECT_FALSE(b->Down()) << "b allows all up";
+  EXPECT_FALSE(b->isChecked());
+  EXPECT_EQ(clicks.count, 3) << "setting Down clicks nothing";
   auto* plain = new TSpeedButton(&form);
   plain->SetDown(true);
   EXPECT_FALSE(plain->Down()) << "an ungrouped button does not stay down";
