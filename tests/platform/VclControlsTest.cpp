@@ -341,6 +341,12 @@ TEST(VclControls, ListViewKeepsItsCellsAndSelection) {
   item->SetCaption(QStringLiteral("first"));
   item->SetSubItems({QStringLiteral("a"), QStringLiteral("b")});
   EXPECT_EQ(item->SubItems().size(), 2) << "sub-items past the columns are kept";
+  view.AddColumn(QStringLiteral("Value"), 80);
+  view.AddColumn(QStringLiteral("More"), 80);
+  EXPECT_EQ(item->text(2), QStringLiteral("b"));
+  item->SetSubItems({QStringLiteral("c")});
+  EXPECT_EQ(item->text(1), QStringLiteral("c"));
+  EXPECT_EQ(item->text(2), QString()) << "a sub-item that went is not shown";
   EXPECT_EQ(view.ItemIndex(), -1);
   view.AddItem()->SetCaption(QStringLiteral("second"));
   view.SetItemIndex(1);
