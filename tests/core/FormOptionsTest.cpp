@@ -218,6 +218,22 @@ TEST_F(SettingsStore, ReplacesTheFileWholeAndOwnerOnly) {
   EXPECT_EQ(QDir(module.folder()).entryList(QDir::Files).size(), 2) << "only the library and the settings file";
 }
 
+TEST_F(SettingsStore, AFileWithNoRoomBesideItIsWrittenInPlace) {
+  // A name of the longest length a folder takes leaves no room for a
+  // temporary name beside it; the same holds for a folder that takes no new
+  // file while the settings file in it can be written.
+  QTemporaryDir dir;
+  const QString target = dir.path() + QLatin1Char('/') + QString(255 - 4, QLatin1Char('s')) + QStringLiteral(".ini");
+  ASSERT_TRUE(writeFile(target, "[old]\r\nx=1\r\n"));
+  {
+    TRegistryOptions store(nullptr, kRoot, target);
+    store.writeString(QStringLiteral("edtName"), QStringLiteral("value"));
+  }
+  EXPECT_TRUE(ui().messageBoxes().empty());
+  EXPECT_EQ(readFile(target), QByteArray("[old]\r\nx=1\r\n\r\n[\\Software\\Ordelune for Firefox]\r\nedtName=value\r\n\r\n"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
 TEST_F(SettingsStore, LineBreaksSurviveAReloadAndSingleLinesStayAsTheyWere) {
   TForm form;
   form.setObjectName(QStringLiteral("frmTest"));
