@@ -408,10 +408,10 @@ QString hexToCell(const QString& hex) {
   for (qsizetype i = 0; i < hex.size(); i += 4) {
     uint code = 0;
     for (QChar c : QStringView(hex).mid(i, 4)) {
-      const int digit = c.isDigit() && c.unicode() < 0x80 ? c.unicode() - '0'
+      const int digit = c.isDigit() && c.unicode() < 0x80          ? c.unicode() - '0'
                         : c.unicode() >= 'a' && c.unicode() <= 'f' ? c.unicode() - 'a' + 10
                         : c.unicode() >= 'A' && c.unicode() <= 'F' ? c.unicode() - 'A' + 10
-                                                                    : -1;
+                                                                   : -1;
       if (digit < 0) {
         code = 0;
         break;

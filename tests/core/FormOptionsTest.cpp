@@ -230,7 +230,8 @@ TEST_F(SettingsStore, AFileWithNoRoomBesideItIsWrittenInPlace) {
     store.writeString(QStringLiteral("edtName"), QStringLiteral("value"));
   }
   EXPECT_TRUE(ui().messageBoxes().empty());
-  EXPECT_EQ(readFile(target), QByteArray("[old]\r\nx=1\r\n\r\n[\\Software\\Ordelune for Firefox]\r\nedtName=value\r\n\r\n"));
+  EXPECT_EQ(readFile(target),
+            QByteArray("[old]\r\nx=1\r\n\r\n[\\Software\\Ordelune for Firefox]\r\nedtName=value\r\n\r\n"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
@@ -576,12 +577,12 @@ TEST(ListViewText, EachGroupIsReadAsHexDigitsOnly) {
       {"00e900C9", QStringLiteral("\u00e9\u00c9")}, // either letter case
       {"41", QStringLiteral("A")},                  // a short last group
       {"0041004", QString(QChar(0x41)) + QChar(4)},
-      {"+041", QString(QChar(0))},                  // no sign
+      {"+041", QString(QChar(0))}, // no sign
       {"-001", QString(QChar(0))},
-      {" 041", QString(QChar(0))},                  // no blank
-      {"0x41", QString(QChar(0))},                  // no second prefix
+      {" 041", QString(QChar(0))}, // no blank
+      {"0x41", QString(QChar(0))}, // no second prefix
       {"$041", QString(QChar(0))},
-      {"004g0041", QString(QChar(0)) + QChar(0x41)}, // one bad group spoils only itself
+      {"004g0041", QString(QChar(0)) + QChar(0x41)},   // one bad group spoils only itself
       {"\u0661\u0662\u0663\u0664", QString(QChar(0))}, // digits of another script
   };
   for (const Case& c : cases) {
