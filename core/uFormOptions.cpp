@@ -123,24 +123,36 @@ std::set<QString>& failedPaths() {
   return paths;
 }
 
-// Writes the bytes beside the target and renames them over it, so that a
-// crash never leaves a cut-off file; the file is readable by its owner only.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
-  if (path.isEmpty()) return false;
-  QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, 0600) == 0;
+bool writeAll(int fd, const QByteArray& bytes) {
   qsizetype done = 0;
-  while (ok && done < bytes.size()) {
+  while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += n;
+    if (n <= 0) return false;
+    done += n;
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
+  return ::fsync(fd) == 0;
+}
+
+// Writes the bytes beside the target and renames them over it, so that a
+// crash never leaves a cut-off file; the file is readable by its owner only.
+// Where no file can be made beside it (a folder that takes no new file, a
+// name with no room for a longer one) but the file itself can be written,
+// as the probe that chose it found, it is written in place.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
+  if (path.isEmpty()) return false;
+  const QByteArray target = QFile::encodeName(path);
+  QByteArray temp = target + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    const int direct = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (direct < 0) return false;
+    const bool ok = writeAll(direct, bytes);
+    return ::close(direct) == 0 && ok;
+  }
+  bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes);
   if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) ok = false;
+  if (ok && ::rename(temp.constData(), target.constData()) != 0) ok = false;
   if (!ok) ::unlink(temp.constData());
   return ok;
 }
@@ -389,12 +401,24 @@ QString cellToHex(const QString& cell) {
   return out;
 }
 
+// Each group of up to four characters is "0x" + group read as a number:
+// hexadecimal digits only (no sign, blank or second prefix), else code 0.
 QString hexToCell(const QString& hex) {
   QString out;
   for (qsizetype i = 0; i < hex.size(); i += 4) {
-    bool ok = false;
-    const uint code = hex.mid(i, 4).toUInt(&ok, 16);
-    out += QChar(static_cast<char16_t>(ok ? code : 0));
+    uint code = 0;
+    for (QChar c : QStringView(hex).mid(i, 4)) {
+      const int digit = c.isDigit() && c.unicode() < 0x80          ? c.unicode() - '0'
+                        : c.unicode() >= 'a' && c.unicode() <= 'f' ? c.unicode() - 'a' + 10
+                        : c.unicode() >= 'A' && c.unicode() <= 'F' ? c.unicode() - 'A' + 10
+                                                                   : -1;
+      if (digit < 0) {
+        code = 0;
+        break;
+      }
+      code = code * 16 + static_cast<uint>(digit);
+    }
+    out += QChar(static_cast<char16_t>(code));
   }
   return out;
 }

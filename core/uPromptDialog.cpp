@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <memory>
 
@@ -189,10 +190,17 @@ int showPromptDialog(const QString& caption, const QString& text, unsigned flags
     }
   }
 
-  const auto dialog = std::make_unique<TPromptDialog>(QApplication::activeWindow(), topmost);
+  auto dialog = std::make_unique<TPromptDialog>(QApplication::activeWindow(), topmost);
   dialog->prepare(caption, text, flags, position, noRemember);
   dialog->layoutDialog();
+  const QPointer<TPromptDialog> alive(dialog.get());
   const int result = dialog->ShowModal();
+  if (!alive) {
+    // Its owner window went while the question was up and took the dialog
+    // along: nothing is left to read, and nothing is remembered.
+    (void)dialog.release();
+    return result;
+  }
 
   if (!rememberKey.isEmpty() && dialog->cbDontShowAgain->Checked() && result != IDCANCEL) {
     int value = 0;

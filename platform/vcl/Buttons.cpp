@@ -17,6 +17,9 @@ void TSpeedButton::SetGroupIndex(int index) {
 
 void TSpeedButton::SetDown(bool on) {
   if (nGroupIndex == 0) on = false; // only grouped buttons stay down
+  // As in VCL, the down button of a group comes up only when the group
+  // allows all up (another button going down raises it all the same).
+  if (bDown && !on && !bAllowAllUp) on = true;
   bDown = on;
   setChecked(on);
   if (!on || !parentWidget()) return;

@@ -13,7 +13,8 @@ public:
   QString Caption() const { return text(); }
   void SetCaption(const QString& caption) { setText(caption); }
   bool Down() const { return bDown; }
-  // Sets the state without a click event.
+  // Sets the state without a click event; the down button of a group stays
+  // down unless AllowAllUp.
   void SetDown(bool on);
   int GroupIndex() const { return nGroupIndex; }
   void SetGroupIndex(int index);

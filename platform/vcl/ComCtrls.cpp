@@ -191,6 +191,9 @@ void TListItem::AddSubItem(const QString& text) {
 }
 
 void TListItem::SetSubItems(const QStringList& items) {
+  // The cells of sub-items that go are emptied.
+  for (qsizetype i = items.size(); i < vSubItems.size(); ++i)
+    setText(static_cast<int>(i) + 1, QString());
   vSubItems = items;
   sync();
 }

@@ -113,6 +113,9 @@ void TRadioButton::SetChecked(bool on) {
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent), TControl(this) {
   resize(145, 21);
+  // The list holds what the program put there; Enter in the edit part adds
+  // nothing to it.
+  setInsertPolicy(QComboBox::NoInsert);
   SetStyle(csDropDown);
   connect(this, qOverload<int>(&QComboBox::activated), this, [this] { fireFromUser(OnChange); });
 }

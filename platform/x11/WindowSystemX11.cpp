@@ -2,6 +2,7 @@
 
 #include "platform/x11/XNative.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstring>
@@ -15,6 +16,21 @@ WindowSystemX11::WindowSystemX11(const QByteArray& displayName) {
   pNotifier = new QSocketNotifier(native::connectionFd(pConnection), QSocketNotifier::Read,
                                   QCoreApplication::instance());
   QObject::connect(pNotifier, &QSocketNotifier::activated, pNotifier, [this] { readEvents(); });
+  // Every round trip to the server reads whatever the socket holds, key
+  // presses included, into Xlib's queue, where the notifier never sees them.
+  // Before the event loop waits, a press left there is read.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance())
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, pNotifier, [this] {
+      if (bReadPosted || !pConnection || !native::hasQueuedEvents(pConnection)) return;
+      bReadPosted = true;
+      QMetaObject::invokeMethod(
+          pNotifier,
+          [this] {
+            bReadPosted = false;
+            readEvents();
+          },
+          Qt::QueuedConnection);
+    });
 }
 
 WindowSystemX11::~WindowSystemX11() {

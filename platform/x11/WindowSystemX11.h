@@ -48,6 +48,7 @@ private:
   native::Connection* pConnection = nullptr;
   QPointer<QSocketNotifier> pNotifier;
   std::vector<Grab> vGrabs;
+  bool bReadPosted = false;
 };
 
 } // namespace ol::x11

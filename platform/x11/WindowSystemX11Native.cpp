@@ -389,4 +389,6 @@ std::vector<KeyCombo> takeKeyPresses(Connection* c) {
   return out;
 }
 
+bool hasQueuedEvents(Connection* c) { return XEventsQueued(c->display, QueuedAlready) > 0; }
+
 } // namespace ol::x11::native

@@ -71,5 +71,8 @@ bool grabKey(Connection* c, const KeyCombo& key);
 void ungrabKey(Connection* c, const KeyCombo& key);
 // Key presses of grabbed keys received so far, lock bits removed.
 std::vector<KeyCombo> takeKeyPresses(Connection* c);
+// Whether events wait in Xlib's own queue (read off the socket during an
+// earlier round trip); asks the server nothing.
+bool hasQueuedEvents(Connection* c);
 
 } // namespace ol::x11::native

@@ -218,6 +218,23 @@ TEST_F(SettingsStore, ReplacesTheFileWholeAndOwnerOnly) {
   EXPECT_EQ(QDir(module.folder()).entryList(QDir::Files).size(), 2) << "only the library and the settings file";
 }
 
+TEST_F(SettingsStore, AFileWithNoRoomBesideItIsWrittenInPlace) {
+  // A name of the longest length a folder takes leaves no room for a
+  // temporary name beside it; the same holds for a folder that takes no new
+  // file while the settings file in it can be written.
+  QTemporaryDir dir;
+  const QString target = dir.path() + QLatin1Char('/') + QString(255 - 4, QLatin1Char('s')) + QStringLiteral(".ini");
+  ASSERT_TRUE(writeFile(target, "[old]\r\nx=1\r\n"));
+  {
+    TRegistryOptions store(nullptr, kRoot, target);
+    store.writeString(QStringLiteral("edtName"), QStringLiteral("value"));
+  }
+  EXPECT_TRUE(ui().messageBoxes().empty());
+  EXPECT_EQ(readFile(target),
+            QByteArray("[old]\r\nx=1\r\n\r\n[\\Software\\Ordelune for Firefox]\r\nedtName=value\r\n\r\n"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
 TEST_F(SettingsStore, LineBreaksSurviveAReloadAndSingleLinesStayAsTheyWere) {
   TForm form;
   form.setObjectName(QStringLiteral("frmTest"));
@@ -548,6 +565,32 @@ TEST(ListViewText, HexCellsWithAnyCharacterAndColumnLimit) {
   listViewFromText(&back, QStringLiteral("41zz4"));
   ASSERT_EQ(back.ItemCount(), 1);
   EXPECT_EQ(back.Item(0)->Caption(), QString(QChar(0)) + QChar(4)) << "a group that is no number gives code 0";
+}
+
+TEST(ListViewText, EachGroupIsReadAsHexDigitsOnly) {
+  struct Case {
+    const char* stored;
+    QString caption;
+  };
+  const Case cases[] = {
+      {"00410042", QStringLiteral("AB")},
+      {"00e900C9", QStringLiteral("\u00e9\u00c9")}, // either letter case
+      {"41", QStringLiteral("A")},                  // a short last group
+      {"0041004", QString(QChar(0x41)) + QChar(4)},
+      {"+041", QString(QChar(0))}, // no sign
+      {"-001", QString(QChar(0))},
+      {" 041", QString(QChar(0))}, // no blank
+      {"0x41", QString(QChar(0))}, // no second prefix
+      {"$041", QString(QChar(0))},
+      {"004g0041", QString(QChar(0)) + QChar(0x41)},   // one bad group spoils only itself
+      {"\u0661\u0662\u0663\u0664", QString(QChar(0))}, // digits of another script
+  };
+  for (const Case& c : cases) {
+    TListView view;
+    listViewFromText(&view, QString::fromUtf8(c.stored));
+    ASSERT_EQ(view.ItemCount(), 1) << c.stored;
+    EXPECT_EQ(view.Item(0)->Caption(), c.caption) << c.stored;
+  }
 }
 
 // ---------------------------------------------------------------- window placement

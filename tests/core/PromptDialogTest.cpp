@@ -11,6 +11,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestUtil.h"
 
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -235,6 +236,27 @@ TEST_F(PromptDialog, ARememberedAnswerIsShownOnTheOptionsForm) {
   answer(QStringLiteral("Yes"), true);
   EXPECT_EQ(showPromptDialog(QStringLiteral("c"), QStringLiteral("t"), 0x24, QStringLiteral("cmbOpenFolderAfterSaving")), 6);
   EXPECT_EQ(remembered(QStringLiteral("cmbOpenFolderAfterSaving")), QStringLiteral("1"));
+}
+
+TEST_F(PromptDialog, OutlivesNothingWhenItsOwnerGoesWhileItIsUp) {
+  // The dialog belongs to the active window; a window that goes while the
+  // question is up (shut-down, a message from another instance) takes it.
+  auto* owner = new TForm;
+  owner->Show();
+  QApplication::setActiveWindow(owner);
+  ASSERT_EQ(QApplication::activeWindow(), owner);
+  QPointer<TForm> ownerAlive(owner);
+  ui().onModal(QStringLiteral("TPromptDialog"), [&](QWidget* w) {
+    auto* d = qobject_cast<TPromptDialog*>(w);
+    EXPECT_EQ(d ? d->parentWidget() : nullptr, owner);
+    if (d) d->cbDontShowAgain->SetChecked(true);
+    delete owner;
+    return IDNO;
+  });
+  const QString key = QStringLiteral("cmbDeleteCaptures");
+  EXPECT_EQ(showPromptDialog(QStringLiteral("c"), QStringLiteral("t"), 0x24, key), IDNO);
+  EXPECT_TRUE(ownerAlive.isNull());
+  EXPECT_EQ(remembered(key), QStringLiteral("<none>")) << "a choice nobody could see is not remembered";
 }
 
 TEST(PromptDialogLayout, FollowsTheTextIconAndButtons) {

@@ -5,6 +5,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tests/support/TestUtil.h"
 
 #include <QPainter>
 #include <QTest>
@@ -58,7 +59,7 @@ TEST(StatusForm, AnimatesOnlyWhileShown) {
   form.Show();
   EXPECT_TRUE(form.tmrDanceTimer->Enabled());
   const QImage before = form.imgDancer->Image();
-  QTRY_VERIFY_WITH_TIMEOUT(form.imgDancer->Image() != before, 5000);
+  ASSERT_TRUE(ol::test::waitUntil([&] { return form.imgDancer->Image() != before; }, 5000));
   form.Hide();
   EXPECT_FALSE(form.tmrDanceTimer->Enabled());
   EXPECT_EQ(form.pbProgress->Position(), 40);

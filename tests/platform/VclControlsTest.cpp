@@ -11,6 +11,7 @@
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystem.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestUtil.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -157,6 +158,18 @@ TEST(VclControls, TextAndItemIndexFollowTheirEventRules) {
   styles->SetItems({QStringLiteral("A"), QStringLiteral("B")});
   EXPECT_EQ(styles->Text(), QStringLiteral("Set style...")) << "new items keep the text";
   EXPECT_EQ(styles->IndexOfItem(QStringLiteral("b")), 1);
+
+  // Typing into the edit part and pressing Enter adds no item.
+  Counter styleChanges;
+  styles->OnChange = styleChanges.handler();
+  styles->SetText(QString());
+  styles->setFocus();
+  QTest::keyClicks(styles->lineEdit(), QStringLiteral("New"));
+  QTest::keyClick(styles->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(styles->Items(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+  EXPECT_EQ(styles->ItemIndex(), -1);
+  EXPECT_EQ(styles->Text(), QStringLiteral("New"));
+  EXPECT_EQ(styleChanges.count, 3) << "one a typed character";
 }
 
 TEST(VclControls, EnabledAndVisibleAreTheControlsOwnFlags) {
@@ -328,6 +341,12 @@ TEST(VclControls, ListViewKeepsItsCellsAndSelection) {
   item->SetCaption(QStringLiteral("first"));
   item->SetSubItems({QStringLiteral("a"), QStringLiteral("b")});
   EXPECT_EQ(item->SubItems().size(), 2) << "sub-items past the columns are kept";
+  view.AddColumn(QStringLiteral("Value"), 80);
+  view.AddColumn(QStringLiteral("More"), 80);
+  EXPECT_EQ(item->text(2), QStringLiteral("b"));
+  item->SetSubItems({QStringLiteral("c")});
+  EXPECT_EQ(item->text(1), QStringLiteral("c"));
+  EXPECT_EQ(item->text(2), QString()) << "a sub-item that went is not shown";
   EXPECT_EQ(view.ItemIndex(), -1);
   view.AddItem()->SetCaption(QStringLiteral("second"));
   view.SetItemIndex(1);
@@ -372,6 +391,19 @@ TEST(VclControls, SpeedButtonsOfAGroupExcludeEachOther) {
   b->Click();
   EXPECT_FALSE(b->Down());
   EXPECT_EQ(clicks.count, 3);
+
+  // Set in code: the group's down button comes up only with AllowAllUp.
+  a->SetDown(true);
+  EXPECT_TRUE(a->Down());
+  a->SetDown(false);
+  EXPECT_TRUE(a->Down()) << "without AllowAllUp";
+  EXPECT_TRUE(a->isChecked());
+  b->SetDown(true);
+  EXPECT_FALSE(a->Down()) << "another button of the group raises it";
+  b->SetDown(false);
+  EXPECT_FALSE(b->Down()) << "b allows all up";
+  EXPECT_FALSE(b->isChecked());
+  EXPECT_EQ(clicks.count, 3) << "setting Down clicks nothing";
   auto* plain = new TSpeedButton(&form);
   plain->SetDown(true);
   EXPECT_FALSE(plain->Down()) << "an ungrouped button does not stay down";
@@ -388,7 +420,7 @@ TEST(VclControls, TimerTicksOnlyWhenEnabledWithIntervalAndHandler) {
     EXPECT_EQ(sender, &timer);
     ++ticks;
   });
-  QTRY_VERIFY_WITH_TIMEOUT(ticks > 0, 5000);
+  ASSERT_TRUE(ol::test::waitUntil([&] { return ticks > 0; }, 5000));
   timer.SetEnabled(false);
   const int stopped = ticks;
   QTest::qWait(30);

@@ -3,6 +3,7 @@
 // sees its colour, and global hot keys behave as Windows' do.
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystemX11.h"
+#include "tests/support/TestUtil.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+using ol::test::waitUntil;
 using ol::x11::WindowSystemX11;
 
 namespace {
@@ -52,10 +54,12 @@ TEST(WindowSystemX11, FindsATestWindowWithItsRectangleAndPixels) {
   // Let the server paint the window before looking at its pixels.
   TRect rect;
   QImage grab;
-  QTRY_VERIFY_WITH_TIMEOUT(ws.windowRect(handle, rect) && rect == Bounds(100, 120, 200, 150) &&
-                               !(grab = ws.grabScreen(rect)).isNull() &&
-                               grab.pixelColor(100, 75) == QColor(0x12, 0xC4, 0x5A),
-                           10000);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return ws.windowRect(handle, rect) && rect == Bounds(100, 120, 200, 150) &&
+               !(grab = ws.grabScreen(rect)).isNull() && grab.pixelColor(100, 75) == QColor(0x12, 0xC4, 0x5A);
+      },
+      10000));
   EXPECT_EQ(grab.size(), QSize(200, 150));
   EXPECT_EQ(grab.format(), QImage::Format_RGB32);
   EXPECT_EQ(grab.pixelColor(0, 0), QColor(0x12, 0xC4, 0x5A));
@@ -72,7 +76,8 @@ TEST(WindowSystemX11, FindsATestWindowWithItsRectangleAndPixels) {
   ColourWindow upper(QColor(0xF0, 0x20, 0x20), QRect(150, 150, 100, 100));
   ASSERT_TRUE(upper.shown);
   upper.widget.raise();
-  QTRY_VERIFY_WITH_TIMEOUT(ws.grabScreen(Bounds(160, 160, 1, 1)).pixelColor(0, 0) == QColor(0xF0, 0x20, 0x20), 10000);
+  ASSERT_TRUE(waitUntil(
+      [&] { return ws.grabScreen(Bounds(160, 160, 1, 1)).pixelColor(0, 0) == QColor(0xF0, 0x20, 0x20); }, 10000));
   const auto stacked = ws.topLevelWindows();
   const auto upperAt = std::find(stacked.begin(), stacked.end(), hwndOf(&upper.widget));
   const auto lowerAt = std::find(stacked.begin(), stacked.end(), handle);
@@ -83,7 +88,7 @@ TEST(WindowSystemX11, FindsATestWindowWithItsRectangleAndPixels) {
   // no window manager, so the focus decides).
   QApplication::setActiveWindow(&upper.widget);
   upper.widget.activateWindow();
-  QTRY_COMPARE_WITH_TIMEOUT(ws.foregroundWindow(), hwndOf(&upper.widget), 10000);
+  EXPECT_TRUE(waitUntil([&] { return ws.foregroundWindow() == hwndOf(&upper.widget); }, 10000));
 
   // A grab reaching past the screen is black there.
   const QImage edge = ws.grabScreen(Bounds(-10, -10, 20, 20));
@@ -91,7 +96,7 @@ TEST(WindowSystemX11, FindsATestWindowWithItsRectangleAndPixels) {
   EXPECT_EQ(edge.pixelColor(0, 0), QColor(Qt::black));
 
   window.widget.hide();
-  QTRY_VERIFY_WITH_TIMEOUT(!ws.isWindowVisible(handle), 10000);
+  EXPECT_TRUE(waitUntil([&] { return !ws.isWindowVisible(handle); }, 10000));
   EXPECT_FALSE(ws.windowRect(hwndFromId(0x7FFFFFF0), rect)) << "a window that does not exist";
   EXPECT_EQ(ws.windowClassName(hwndFromId(0x7FFFFFF0)), QString());
 }
@@ -101,7 +106,7 @@ TEST(WindowSystemX11, PointerPositionAndImage) {
   ASSERT_TRUE(ws.available());
   QCursor::setPos(321, 234);
   TPoint p;
-  QTRY_VERIFY_WITH_TIMEOUT((p = ws.cursorPos()) == TPoint(321, 234), 5000);
+  EXPECT_TRUE(waitUntil([&] { return (p = ws.cursorPos()) == TPoint(321, 234); }, 5000));
   const ol::x11::CursorImage cursor = ws.cursorImage();
   ASSERT_FALSE(cursor.image.isNull());
   EXPECT_TRUE(QRect(QPoint(0, 0), cursor.image.size()).contains(QPoint(cursor.hotSpot.x, cursor.hotSpot.y)));
@@ -150,15 +155,36 @@ TEST(WindowSystemX11, APressedHotKeyReachesItsHandlerWhateverTheLockKeys) {
   ASSERT_TRUE(ws.registerHotKey(window, 0x1D04, 0, VK_SNAPSHOT));
 
   ASSERT_TRUE(type({QStringLiteral("key"), QStringLiteral("ctrl+shift+k")}));
-  QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), size_t(1), 10000);
+  ASSERT_TRUE(waitUntil([&] { return pressed.size() == 1; }, 10000));
   EXPECT_EQ(pressed[0], std::make_pair(window, 0x1D03));
 
   ASSERT_TRUE(type({QStringLiteral("key"), QStringLiteral("Caps_Lock"), QStringLiteral("Print"), QStringLiteral("Caps_Lock")}));
-  QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), size_t(2), 10000);
+  ASSERT_TRUE(waitUntil([&] { return pressed.size() == 2; }, 10000));
   EXPECT_EQ(pressed[1], std::make_pair(window, 0x1D04)) << "Caps Lock on";
 
   ASSERT_TRUE(ws.unregisterHotKey(window, 0x1D03));
   ASSERT_TRUE(type({QStringLiteral("key"), QStringLiteral("ctrl+shift+k"), QStringLiteral("Print")}));
-  QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), size_t(3), 10000);
+  ASSERT_TRUE(waitUntil([&] { return pressed.size() == 3; }, 10000));
   EXPECT_EQ(pressed[2].second, 0x1D04) << "the released key no longer arrives";
+}
+
+TEST(WindowSystemX11, AHotKeyPressReadInDuringAQueryStillArrives) {
+  const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+  ASSERT_FALSE(xdotool.isEmpty()) << "scripts/install-deps installs xdotool";
+  WindowSystemX11 ws;
+  ASSERT_TRUE(ws.available());
+  const HWND window = hwndFromId(0x400);
+  int pressed = 0;
+  ws.setHotKeyHandler([&](HWND, int id) { pressed += id == 0x1D05; });
+  ASSERT_TRUE(ws.registerHotKey(window, 0x1D05, MOD_CONTROL | MOD_ALT, 'J'));
+  QTest::qWait(50); // what registering queued has been read
+
+  // The press reaches this connection while the program does not look; the
+  // next query's round trip reads it off the socket into Xlib's queue.
+  QProcess p;
+  p.start(xdotool, {QStringLiteral("key"), QStringLiteral("ctrl+alt+j")});
+  ASSERT_TRUE(p.waitForFinished(10000) && p.exitCode() == 0);
+  TRect rect;
+  EXPECT_FALSE(ws.windowRect(hwndFromId(0x7FFFFFF0), rect));
+  EXPECT_TRUE(waitUntil([&] { return pressed == 1; }, 3000));
 }

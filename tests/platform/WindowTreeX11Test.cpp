@@ -1,6 +1,7 @@
 // Child windows and copies from a window's own pixels against a real X
 // server (run under Xvfb).
 #include "platform/x11/WindowSystemX11.h"
+#include "tests/support/TestUtil.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -33,18 +34,21 @@ TEST(WindowTreeX11, ChildWindowsAndTheirPixels) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&top, 10000));
 
   const HWND parent = hwndOf(&top), inner = hwndOf(child);
-  QTRY_VERIFY_WITH_TIMEOUT(
+  ASSERT_TRUE(ol::test::waitUntil(
       [&] {
         const auto children = ws.childWindows(parent);
         return std::find(children.begin(), children.end(), inner) != children.end();
-      }(),
-      10000);
+      },
+      10000));
   EXPECT_TRUE(ws.childWindows(inner).empty());
 
   QImage copy;
-  QTRY_VERIFY_WITH_TIMEOUT(!(copy = ws.grabWindow(inner, Bounds(0, 0, 120, 80))).isNull() &&
-                               copy.pixelColor(60, 40) == QColor(0xE0, 0xA0, 0x10),
-                           10000);
+  ASSERT_TRUE(ol::test::waitUntil(
+      [&] {
+        return !(copy = ws.grabWindow(inner, Bounds(0, 0, 120, 80))).isNull() &&
+               copy.pixelColor(60, 40) == QColor(0xE0, 0xA0, 0x10);
+      },
+      10000));
   EXPECT_EQ(copy.size(), QSize(120, 80));
   EXPECT_EQ(copy.pixelColor(0, 0), QColor(0xE0, 0xA0, 0x10));
   // Window coordinates, not screen ones; past the window's edge it is black.

@@ -1,7 +1,10 @@
 #include "tests/support/TestUtil.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
 
 namespace ol::test {
 
@@ -38,6 +41,22 @@ RunResult runProgram(const QString& program, const QStringList& args, const QPro
   r.out = p.readAllStandardOutput();
   r.err = p.readAllStandardError();
   return r;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  if (condition()) return true;
+  const QDeadlineTimer deadline(timeoutMs);
+  bool met = false;
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (condition()) met = true;
+    if (met || deadline.hasExpired()) loop.quit();
+  });
+  poll.start();
+  loop.exec();
+  return met;
 }
 
 } // namespace ol::test

@@ -4,6 +4,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace ol::test {
 
@@ -21,5 +22,11 @@ struct RunResult {
 RunResult runProgram(const QString& program, const QStringList& args,
                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
                      const QString& workingDir = {}, int timeoutMs = 30000);
+
+// Runs the event loop (as the program's does, waiting for events between
+// looks) until `condition` holds or `timeoutMs` have passed; whether it
+// holds. Use it with ASSERT_TRUE/EXPECT_TRUE: QtTest's QTRY_ and QVERIFY
+// macros report to QtTest, so under GoogleTest their failures go unseen.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 
 } // namespace ol::test
