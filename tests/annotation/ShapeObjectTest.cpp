@@ -5,6 +5,8 @@
 
 #include "platform/vcl/SysUtils.h"
 
+#include <limits>
+
 namespace ol::test {
 namespace {
 
@@ -41,6 +43,10 @@ TEST(ShapeOpacity, AlphaIsTheExtendedPrecisionProduct) {
   // Values outside 0..100 (from a file) stay a valid alpha.
   EXPECT_EQ(TShapeObject::opacityToAlpha(-28), 255);
   EXPECT_EQ(TShapeObject::opacityToAlpha(127), 0);
+  // The extremes of a 32-bit value: nothing wraps round.
+  EXPECT_EQ(TShapeObject::opacityToAlpha(std::numeric_limits<int>::min()), 255);
+  EXPECT_EQ(TShapeObject::opacityToAlpha(std::numeric_limits<int>::min() + 99), 255);
+  EXPECT_EQ(TShapeObject::opacityToAlpha(std::numeric_limits<int>::max()), 0);
 }
 
 TEST_F(ShapePart, NewShapeHasItsDefaults) {
