@@ -245,7 +245,8 @@ TEST_F(Composite, SelectedAnnotationFramesEveryPartAndGivesTheActiveOneHandles) 
     bool handles;   // on the shape
     bool textFrame; // the text box's dotted frame, inactive
   };
-  for (const Case& c : {Case{false, true, false, false}, Case{true, true, true, true}, Case{true, false, false, false}}) {
+  for (const Case& c :
+       {Case{false, true, false, false}, Case{true, true, true, true}, Case{true, false, false, false}}) {
     TAnnotationSettings s = defaultSettings();
     s.bSelected = c.selected;
     auto a = make(s);

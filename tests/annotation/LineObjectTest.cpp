@@ -213,7 +213,7 @@ TEST_F(LinePart, GuidesShowWhileAFreeEndIsNearlyInLine) {
     bool vertical, horizontal; // guides through the first end (100, 50)
   };
   const Case cases[] = {
-      {{105, 300}, false, true, false}, {{107, 300}, true, true, false}, {{300, 55}, false, false, true},
+      {{105, 300}, false, true, false}, {{107, 300}, true, true, false},   {{300, 55}, false, false, true},
       {{104, 56}, false, true, true},   {{130, 300}, false, false, false},
   };
   for (const Case& c : cases) {
