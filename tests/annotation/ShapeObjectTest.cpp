@@ -82,6 +82,25 @@ TEST_F(ShapePart, HandlesPerType) {
   }
 }
 
+TEST_F(ShapePart, TypeNoneDrawsOnlyItsFrameAndHandles) {
+  auto a = shapeOnly(TRect(20, 20, 80, 60), 2);
+  auto canvas = solidBitmap(120, 100, 0x404040);
+  const QImage blank = canvas->Image().copy();
+  a->draw(canvas->Canvas(), canvas->Canvas(), false, true);
+  EXPECT_EQ(canvas->Image(), blank);
+  a->setSelected(true);
+  a->setActiveObject(a->getShapeObject());
+  a->draw(canvas->Canvas(), canvas->Canvas(), false, true);
+  EXPECT_EQ(rgbAt(*canvas, 20, 18), 0xFFFFFFu) << "inside the corner handle";
+  EXPECT_EQ(rgbAt(*canvas, 16, 20), 0x333333u) << "its outline";
+  int frame = 0;
+  for (int x = 30; x < 70; ++x)
+    frame += rgbAt(*canvas, x, 20) == 0x808080;
+  EXPECT_GT(frame, 10) << "the dotted frame";
+  EXPECT_EQ(rgbAt(*canvas, 50, 40), 0x404040u) << "nothing inside";
+  EXPECT_EQ(a->getShapeObject()->getGrabMask(), 255);
+}
+
 TEST_F(ShapePart, FilledRectangleWithAndWithoutShadow) {
   struct Case {
     bool fast, shadows, shadowDrawn;
