@@ -30,7 +30,9 @@ int TShapeObject::opacityToAlpha(int nOpacity) {
   // The factor is the double nearest 2.55 (slightly below it); the product is
   // taken in 80-bit precision, which makes multiples of 20 land just below a
   // whole number.
-  const long double alpha = static_cast<long double>(100 - nOpacity) * static_cast<long double>(2.55);
+  // 100 - nOpacity is taken in long double too: an opacity from a file may be
+  // any 32-bit value.
+  const long double alpha = (100.0L - static_cast<long double>(nOpacity)) * static_cast<long double>(2.55);
   return static_cast<int>(std::clamp<long double>(std::trunc(alpha), 0, 255));
 }
 

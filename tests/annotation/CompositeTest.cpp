@@ -173,6 +173,93 @@ TEST_F(Composite, CursorIsAnsweredByTheFirstVisiblePartWithThatHandle) {
   EXPECT_EQ(a->getCursor(-1, inText.x, inText.y), crHandPoint);
 }
 
+TEST_F(Composite, ResizeCursorStaysWithThePartInTheResize) {
+  auto a = make(defaultSettings());
+  a->setActiveObject(a->getShapeObject());
+  a->beginResize(200, 160, 4);
+  a->dragTo(240, 300);
+  // The pointer is over no handle now; the shape in its resize answers.
+  EXPECT_EQ(a->getCursor(4, 240, 300), crSizeNWSE);
+  a->dragTo(60, 300); // past the left edge: mirrored horizontally
+  EXPECT_EQ(a->getShapeObject()->getRect(), TRect(100, 100, 60, 300));
+  EXPECT_EQ(a->getCursor(4, 60, 300), crSizeNESW);
+  a->endDrag();
+  EXPECT_EQ(a->getShapeObject()->getActiveGrabId(), -1);
+}
+
+TEST_F(Composite, PartsArePaintedShapeThenTextThenLine) {
+  // The line's end dot sits on the top edge of the text box below the
+  // shape: half of it lies inside the box and is painted over it.
+  auto a = make(defaultSettings());
+  const TRect text = a->getTextObject()->getRect();
+  const TPoint b = a->getLineObject()->getRect().BottomRight();
+  ASSERT_EQ(b, TPoint(text.Left + text.Width() / 2, text.Top));
+  auto canvas = solidBitmap(400, 300);
+  a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+  EXPECT_EQ(rgbAt(*canvas, b.x, b.y + 2), 0xFF0000u) << "line over text";
+  EXPECT_EQ(rgbAt(*canvas, text.Left + 3, text.Top + 2), 0xFFFFD1u) << "the box itself";
+
+  // A free text box over the shape covers it.
+  TAnnotationSettings s = defaultSettings(TRect(100, 100, 200, 160));
+  s.line.bVisible = false;
+  s.text.nSnapping = 0;
+  s.text.rect = TRect(150, 130, 150, 130);
+  s.shape.nOpacity = 0;
+  auto over = make(s);
+  auto canvas2 = solidBitmap(400, 300);
+  over->draw(canvas2->Canvas(), canvas2->Canvas(), false, false);
+  EXPECT_EQ(rgbAt(*canvas2, 153, 133), 0xFFFFD1u) << "text over shape";
+  const auto fill = [](unsigned v) { return static_cast<QRgb>(ol::gdi::blendChannel(v, 255, 254)); };
+  EXPECT_EQ(rgbAt(*canvas2, 110, 110), (fill(0) << 16) | (fill(0x80) << 8) | fill(0)) << "the shape beside the box";
+}
+
+TEST_F(Composite, HiddenAnnotationPaintsNothing) {
+  TAnnotationSettings s = defaultSettings();
+  s.number.bVisible = true;
+  s.bSelected = true;
+  s.shape.bActive = true;
+  auto a = make(s);
+  a->setVisible(false);
+  auto canvas = solidBitmap(400, 300);
+  const QImage blank = canvas->Image().copy();
+  a->draw(canvas->Canvas(), canvas->Canvas(), false, true);
+  a->drawNumber(canvas->Canvas(), canvas->Canvas(), 4);
+  a->drawGrabHandles(canvas->Canvas(), true);
+  EXPECT_EQ(canvas->Image(), blank);
+  EXPECT_EQ(a->getBadgeNumber(), 4);
+}
+
+TEST_F(Composite, SelectedAnnotationFramesEveryPartAndGivesTheActiveOneHandles) {
+  // The white disc of a corner handle and the silver gaps of an inactive
+  // part's dotted frame.
+  const auto shapeHandle = [](TBitmap& c) { return rgbAt(c, 100, 98) == 0xFFFFFF && rgbAt(c, 98, 100) == 0xFFFFFF; };
+  const auto silverGaps = [](TBitmap& c, const TRect& r) {
+    int n = 0;
+    for (int x = r.Left; x < r.Right; ++x)
+      n += rgbAt(c, x, r.Top) == 0xC0C0C0;
+    return n;
+  };
+  struct Case {
+    bool selected;
+    bool shapeActive;
+    bool handles;   // on the shape
+    bool textFrame; // the text box's dotted frame, inactive
+  };
+  for (const Case& c :
+       {Case{false, true, false, false}, Case{true, true, true, true}, Case{true, false, false, false}}) {
+    TAnnotationSettings s = defaultSettings();
+    s.bSelected = c.selected;
+    auto a = make(s);
+    a->setActiveObject(c.shapeActive ? static_cast<TBasicObject*>(a->getShapeObject()) : a->getTextObject());
+    auto canvas = solidBitmap(400, 300, 0x404040);
+    a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+    EXPECT_EQ(shapeHandle(*canvas), c.handles) << c.selected << c.shapeActive;
+    EXPECT_EQ(silverGaps(*canvas, a->getTextObject()->getRect()) > 5, c.textFrame) << c.selected << c.shapeActive;
+    EXPECT_EQ(silverGaps(*canvas, TRect(100, 100, 200, 100)) > 5, c.selected && !c.shapeActive)
+        << "the inactive shape's frame";
+  }
+}
+
 // Every field of a record that the parts keep as given (not re-laid out).
 TAnnotationSettings everyField() {
   TAnnotationSettings s = defaultSettings(TRect(40, 60, 240, 180));

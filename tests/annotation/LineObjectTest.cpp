@@ -204,6 +204,59 @@ TEST_F(LinePart, AFreeEndStraightensWithinNinePixelsUnlessAltIsHeld) {
   EXPECT_EQ(a->getLineObject()->getRect(), TRect(250, 20, 250, 200));
 }
 
+TEST_F(LinePart, GuidesShowWhileAFreeEndIsNearlyInLine) {
+  desktop.screen = TSize(400, 350);
+  const QRgb guide = 0x006A9D;
+  struct Case {
+    TPoint drop;
+    bool alt;
+    bool vertical, horizontal; // guides through the first end (100, 50)
+  };
+  const Case cases[] = {
+      {{105, 300}, false, true, false}, {{107, 300}, true, true, false},   {{300, 55}, false, false, true},
+      {{104, 56}, false, true, true},   {{130, 300}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    auto a = freeLine(TRect(100, 50, 250, 200));
+    a->setActiveObject(a->getLineObject());
+    ui().setKeyDown(VK_MENU, c.alt);
+    a->beginResize(250, 200, 4);
+    a->dragTo(c.drop.x, c.drop.y);
+    auto canvas = solidBitmap(400, 350);
+    a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+    EXPECT_EQ(rgbAt(*canvas, 100, 2) == guide && rgbAt(*canvas, 100, 348) == guide, c.vertical)
+        << c.drop.x << "," << c.drop.y;
+    EXPECT_EQ(rgbAt(*canvas, 2, 50) == guide && rgbAt(*canvas, 398, 50) == guide, c.horizontal)
+        << c.drop.x << "," << c.drop.y;
+    a->endDrag();
+    auto after = solidBitmap(400, 350);
+    a->draw(after->Canvas(), after->Canvas(), false, false);
+    EXPECT_NE(rgbAt(*after, 100, 2), guide) << "none once the end is dropped";
+    EXPECT_NE(rgbAt(*after, 2, 50), guide);
+  }
+}
+
+TEST_F(LinePart, ItsDottedFrameOnlyWhileItIsTheMainPart) {
+  TAnnotationSettings s = defaultSettings(TRect(20, 20, 60, 60));
+  s.text.bVisible = false;
+  s.line.rect = TRect(60, 40, 200, 140);
+  s.bSelected = true;
+  for (bool shapeShown : {false, true}) {
+    s.shape.bVisible = shapeShown;
+    auto a = make(s);
+    a->setActiveObject(a->getLineObject());
+    const TRect line = a->getLineObject()->getRect();
+    ASSERT_EQ(line.BottomRight(), TPoint(200, 140));
+    auto canvas = solidBitmap(260, 200, 0x404040);
+    a->getLineObject()->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+    // The frame's right edge, away from the segment and its handle.
+    int dotted = 0;
+    for (int y = line.Top + 12; y < 130; ++y)
+      dotted += rgbAt(*canvas, 200, y) != 0x404040;
+    EXPECT_EQ(dotted > 20, !shapeShown) << shapeShown;
+  }
+}
+
 TEST_F(LinePart, AnActiveLineOnAVisibleShapeDoesNotMoveByItself) {
   TAnnotationSettings s = defaultSettings(TRect(100, 100, 200, 160));
   auto a = make(s);

@@ -147,7 +147,10 @@ TEST(MoveableObject, CursorsFollowTheHandleAndFlipWithAMirroredRectangle) {
   EXPECT_EQ(box.getCursor(4, 0, 0), crSizeNWSE);
   EXPECT_EQ(box.getCursor(2, 0, 0), crSizeNESW);
 
+  AssertionLog log;
   EXPECT_THROW(box.getCursor(8, 0, 0), Exception);
+  EXPECT_EQ(log.expressions, QStringList{QStringLiteral("nGrabId>=0&&nGrabId<8")});
+  EXPECT_EQ(log.units, QStringList{QStringLiteral("uShapes")});
 }
 
 TEST(BasicObject, HandlesNeedMoreThanTwentyPixelsEachWay) {

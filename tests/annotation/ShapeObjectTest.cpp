@@ -5,6 +5,8 @@
 
 #include "platform/vcl/SysUtils.h"
 
+#include <limits>
+
 namespace ol::test {
 namespace {
 
@@ -41,6 +43,10 @@ TEST(ShapeOpacity, AlphaIsTheExtendedPrecisionProduct) {
   // Values outside 0..100 (from a file) stay a valid alpha.
   EXPECT_EQ(TShapeObject::opacityToAlpha(-28), 255);
   EXPECT_EQ(TShapeObject::opacityToAlpha(127), 0);
+  // The extremes of a 32-bit value: nothing wraps round.
+  EXPECT_EQ(TShapeObject::opacityToAlpha(std::numeric_limits<int>::min()), 255);
+  EXPECT_EQ(TShapeObject::opacityToAlpha(std::numeric_limits<int>::min() + 99), 255);
+  EXPECT_EQ(TShapeObject::opacityToAlpha(std::numeric_limits<int>::max()), 0);
 }
 
 TEST_F(ShapePart, NewShapeHasItsDefaults) {
@@ -74,6 +80,25 @@ TEST_F(ShapePart, HandlesPerType) {
     EXPECT_EQ(a->grabAt(150, 100), -1);
     EXPECT_EQ(a->grabAt(100, 100), resizable ? 0 : -1);
   }
+}
+
+TEST_F(ShapePart, TypeNoneDrawsOnlyItsFrameAndHandles) {
+  auto a = shapeOnly(TRect(20, 20, 80, 60), 2);
+  auto canvas = solidBitmap(120, 100, 0x404040);
+  const QImage blank = canvas->Image().copy();
+  a->draw(canvas->Canvas(), canvas->Canvas(), false, true);
+  EXPECT_EQ(canvas->Image(), blank);
+  a->setSelected(true);
+  a->setActiveObject(a->getShapeObject());
+  a->draw(canvas->Canvas(), canvas->Canvas(), false, true);
+  EXPECT_EQ(rgbAt(*canvas, 20, 18), 0xFFFFFFu) << "inside the corner handle";
+  EXPECT_EQ(rgbAt(*canvas, 16, 20), 0x333333u) << "its outline";
+  int frame = 0;
+  for (int x = 30; x < 70; ++x)
+    frame += rgbAt(*canvas, x, 20) == 0x808080;
+  EXPECT_GT(frame, 10) << "the dotted frame";
+  EXPECT_EQ(rgbAt(*canvas, 50, 40), 0x404040u) << "nothing inside";
+  EXPECT_EQ(a->getShapeObject()->getGrabMask(), 255);
 }
 
 TEST_F(ShapePart, FilledRectangleWithAndWithoutShadow) {

@@ -7,7 +7,9 @@
 
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ol::test {
 namespace {
@@ -258,6 +260,59 @@ TEST_F(TextPart, GuidesShowTheSnappingPositionWhileTheBoxIsDragged) {
   EXPECT_EQ(rgbAt(*canvas, 5, 200), guide);   // horizontal 40 below the shape
   EXPECT_EQ(rgbAt(*canvas, 598, 200), guide);
   a->endDrag();
+}
+
+TEST_F(TextPart, AFreeBoxShowsGuidesWhereItsEdgesOrCentreMeetTheShapes) {
+  // Shape (100, 100, 200, 160): edges and middles at y 100, 130, 160 and
+  // x 100, 150, 200.
+  desktop.screen = TSize(600, 500);
+  TAnnotationSettings s = defaultSettings();
+  s.line.bVisible = false;
+  auto a = make(s);
+  TTextObject* t = a->getTextObject();
+  const int W = t->getRect().Width(), H = t->getRect().Height();
+  ASSERT_GT(150 - W / 2 + 3, 110);
+  ASSERT_LT(150 - W / 2 + 3 + W, 190);
+  struct Case {
+    TPoint corner;
+    std::vector<int> horizontal, vertical;
+  };
+  const Case cases[] = {
+      {{300, 163}, {160}, {}},             // top edge near the shape's bottom
+      {{400, 100 - H + 6}, {100}, {}},     // bottom edge near the shape's top
+      {{400, 130 - H / 2 + 4}, {130}, {}}, // middles level
+      {{150 - W / 2 + 3, 350}, {}, {150}}, // centred under the shape
+      {{204, 350}, {}, {200}},             // left edge near the shape's right
+      {{100 - W - 7, 350}, {}, {100}},     // right edge near the shape's left
+      {{400, 400}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    t->setSnapping(0);
+    t->setRect(TRect(400, 400, 400 + W, 400 + H));
+    a->setActiveObject(t);
+    a->beginMove(410, 410);
+    a->dragTo(410 + c.corner.x - 400, 410 + c.corner.y - 400);
+    ASSERT_EQ(t->getSnapping(), 0) << c.corner.x << "," << c.corner.y;
+    ASSERT_EQ(t->getRect().TopLeft(), c.corner);
+    auto canvas = solidBitmap(600, 500);
+    a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+    const QRgb guide = 0x006A9D;
+    for (int y : {100, 130, 160}) {
+      const bool expected = std::find(c.horizontal.begin(), c.horizontal.end(), y) != c.horizontal.end();
+      EXPECT_EQ(rgbAt(*canvas, 5, y) == guide && rgbAt(*canvas, 595, y) == guide, expected)
+          << c.corner.x << "," << c.corner.y << " y " << y;
+    }
+    for (int x : {100, 150, 200}) {
+      const bool expected = std::find(c.vertical.begin(), c.vertical.end(), x) != c.vertical.end();
+      EXPECT_EQ(rgbAt(*canvas, x, 5) == guide && rgbAt(*canvas, x, 495) == guide, expected)
+          << c.corner.x << "," << c.corner.y << " x " << x;
+    }
+    a->endDrag();
+    auto after = solidBitmap(600, 500);
+    a->draw(after->Canvas(), after->Canvas(), false, false);
+    EXPECT_NE(rgbAt(*after, 5, 160), guide) << "no guides once dropped";
+    EXPECT_NE(rgbAt(*after, 150, 5), guide);
+  }
 }
 
 class TextDrawing : public TextPart {
