@@ -360,6 +360,10 @@ void TGIFImage::LoadFromStream(TStream& stream) {
 
 void TGIFImage::SaveToStream(TStream& stream) const {
   if (Empty()) throw Exception(QStringLiteral("Cannot save an empty GIF image"));
+  // Sizes are 16-bit fields in the file: a taller or wider picture would be
+  // written with a wrapped size and could not be read back.
+  if (image.width() > 65535 || image.height() > 65535)
+    throw Exception(QStringLiteral("Cannot write the GIF image: a GIF is at most 65535 pixels wide and high"));
   TransparencyRule hidden;
   if (Transparent()) {
     hidden.byAlpha = image.format() == QImage::Format_ARGB32;
