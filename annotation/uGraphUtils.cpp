@@ -254,18 +254,19 @@ TPoint rotatePoint(TPoint p, float cosine, float sine) {
 }
 
 long double pointDistance(TPoint a, TPoint b) {
-  // 64-bit squares: 32-bit ones overflow beyond about 46,000 pixels.
-  const int64_t dx = int64_t(a.x) - b.x, dy = int64_t(a.y) - b.y;
-  return std::sqrt(static_cast<long double>(dx * dx + dy * dy));
+  // 64-bit squares: 32-bit ones overflow beyond about 46,000 pixels. A
+  // difference needs 33 bits, so its square is unsigned and the sum (up to
+  // 2^65) extended.
+  const uint64_t dx = static_cast<uint64_t>(std::abs(int64_t(a.x) - b.x));
+  const uint64_t dy = static_cast<uint64_t>(std::abs(int64_t(a.y) - b.y));
+  return std::sqrt(static_cast<long double>(dx * dx) + static_cast<long double>(dy * dy));
 }
 
 TPoint nearestSideMidpoint(TPoint p, TRect r) {
-  const TPoint candidates[4] = {
-      {r.Left + (r.Right - r.Left) / 2, r.Top},
-      {r.Right, r.Top + (r.Bottom - r.Top) / 2},
-      {r.Left + (r.Right - r.Left) / 2, r.Bottom},
-      {r.Left, r.Top + (r.Bottom - r.Top) / 2},
-  };
+  // Halves in 64 bits: the width of a rectangle may not fit an int.
+  const int midX = static_cast<int>(r.Left + (int64_t(r.Right) - r.Left) / 2);
+  const int midY = static_cast<int>(r.Top + (int64_t(r.Bottom) - r.Top) / 2);
+  const TPoint candidates[4] = {{midX, r.Top}, {r.Right, midY}, {midX, r.Bottom}, {r.Left, midY}};
   const auto strictlyInside = [](TPoint q, const TRect& box) {
     return box.Left < q.x && q.x < box.Right && box.Top < q.y && q.y < box.Bottom;
   };
