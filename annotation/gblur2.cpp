@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -112,10 +111,16 @@ void GBlur(TBitmap* bitmap, double radius) {
     w[static_cast<size_t>(t)] = kernel.weight(t - size);
   std::vector<const uint8_t*> src(static_cast<size_t>(taps));
 
-  // Rows: each row with its edge pixels repeated size times on both sides.
-  const std::unique_ptr<uint8_t[]> rowsDone(new uint8_t[static_cast<size_t>(width) * 3 * height]);
+  // Rows are blurred one at a time into a ring of the last `ring` rows, just
+  // ahead of the column pass that needs them: a whole second copy of a page
+  // selection would double the memory the blur takes.
+  const int ring = std::min(taps, height);
+  const size_t rowBytes = static_cast<size_t>(width) * 3;
+  std::vector<uint8_t> rowsDone(rowBytes * static_cast<size_t>(ring));
+  const auto slot = [&](int y) { return rowsDone.data() + static_cast<size_t>(y % ring) * rowBytes; };
   std::vector<uint8_t> line(static_cast<size_t>(width + 2 * size) * 3);
-  for (int y = 0; y < height; ++y) {
+  // Each row with its edge pixels repeated size times on both sides.
+  const auto blurRow = [&](int y) {
     const uint8_t* row = image.constScanLine(y);
     for (int x = -size; x < width + size; ++x) {
       const int sx = std::clamp(x, 0, width - 1);
@@ -123,14 +128,19 @@ void GBlur(TBitmap* bitmap, double radius) {
     }
     for (int t = 0; t < taps; ++t)
       src[static_cast<size_t>(t)] = line.data() + 3 * (2 * size - t);
-    convolve(src.data(), w.data(), taps, 3 * width, rowsDone.get() + static_cast<size_t>(y) * 3 * width);
-  }
-  // Columns: every output row is a weighted sum of whole rows of the first
-  // pass, with the top and bottom rows repeated.
+    convolve(src.data(), w.data(), taps, 3 * width, slot(y));
+  };
+  image.bits(); // detach once, before rows are read and written
+  // Columns: every output row is a weighted sum of rows of the first pass,
+  // with the top and bottom rows repeated. Output row y is written only once
+  // every row it needs is in the ring, and no later row needs its original.
+  int rowsBlurred = 0;
   for (int y = 0; y < height; ++y) {
+    for (const int last = std::min(y + size, height - 1); rowsBlurred <= last; ++rowsBlurred)
+      blurRow(rowsBlurred);
     for (int t = 0; t < taps; ++t) {
       const int sy = std::clamp(y - (t - size), 0, height - 1);
-      src[static_cast<size_t>(t)] = rowsDone.get() + static_cast<size_t>(sy) * 3 * width;
+      src[static_cast<size_t>(t)] = slot(sy);
     }
     convolve(src.data(), w.data(), taps, 3 * width, image.scanLine(y));
   }

@@ -254,18 +254,19 @@ TPoint rotatePoint(TPoint p, float cosine, float sine) {
 }
 
 long double pointDistance(TPoint a, TPoint b) {
-  // 64-bit squares: 32-bit ones overflow beyond about 46,000 pixels.
-  const int64_t dx = int64_t(a.x) - b.x, dy = int64_t(a.y) - b.y;
-  return std::sqrt(static_cast<long double>(dx * dx + dy * dy));
+  // 64-bit squares: 32-bit ones overflow beyond about 46,000 pixels. A
+  // difference needs 33 bits, so its square is unsigned and the sum (up to
+  // 2^65) extended.
+  const uint64_t dx = static_cast<uint64_t>(std::abs(int64_t(a.x) - b.x));
+  const uint64_t dy = static_cast<uint64_t>(std::abs(int64_t(a.y) - b.y));
+  return std::sqrt(static_cast<long double>(dx * dx) + static_cast<long double>(dy * dy));
 }
 
 TPoint nearestSideMidpoint(TPoint p, TRect r) {
-  const TPoint candidates[4] = {
-      {r.Left + (r.Right - r.Left) / 2, r.Top},
-      {r.Right, r.Top + (r.Bottom - r.Top) / 2},
-      {r.Left + (r.Right - r.Left) / 2, r.Bottom},
-      {r.Left, r.Top + (r.Bottom - r.Top) / 2},
-  };
+  // Halves in 64 bits: the width of a rectangle may not fit an int.
+  const int midX = static_cast<int>(r.Left + (int64_t(r.Right) - r.Left) / 2);
+  const int midY = static_cast<int>(r.Top + (int64_t(r.Bottom) - r.Top) / 2);
+  const TPoint candidates[4] = {{midX, r.Top}, {r.Right, midY}, {midX, r.Bottom}, {r.Left, midY}};
   const auto strictlyInside = [](TPoint q, const TRect& box) {
     return box.Left < q.x && q.x < box.Right && box.Top < q.y && q.y < box.Bottom;
   };
@@ -448,19 +449,22 @@ bool rowHasInk(const QImage& image, int bpp, int y, int x0, int x1) {
 
 // The outermost column of [c0, c1) holding ink between rows y0 and y1,
 // scanning bands of `band` columns from the side inward (`fromRight` starts
-// at c1). -1 when there is none.
-int outermostInkColumn(const QImage& image, int bpp, int c0, int c1, int y0, int y1, int band, bool fromRight) {
+// at c1). -1 when there is none. Columns and rows off the bitmap hold
+// nothing, so only the part on it is scanned, and a band never needs to be
+// wider than that part.
+int outermostInkColumn(const QImage& image, int bpp, int c0, int c1, int y0, int y1, int64_t band, bool fromRight) {
   const int rows0 = std::max(y0, 0), rows1 = std::min(y1, image.height());
   const int cols0 = std::max(c0, 0), cols1 = std::min(c1, image.width());
+  if (rows0 >= rows1 || cols0 >= cols1) return -1;
+  band = std::clamp<int64_t>(band, 1, cols1 - cols0);
   std::vector<char> inked(static_cast<size_t>(band));
-  for (int depth = 0; depth < c1 - c0; depth += band) {
-    const int b0 = fromRight ? std::max(c0, c1 - depth - band) : c0 + depth;
-    const int b1 = fromRight ? c1 - depth : std::min(c1, c0 + depth + band);
+  for (int64_t depth = 0; depth < cols1 - cols0; depth += band) {
+    const int b0 = static_cast<int>(fromRight ? std::max<int64_t>(cols0, cols1 - depth - band) : cols0 + depth);
+    const int b1 = static_cast<int>(fromRight ? cols1 - depth : std::min<int64_t>(cols1, cols0 + depth + band));
     std::fill(inked.begin(), inked.end(), 0);
-    const int s0 = std::max(b0, cols0), s1 = std::min(b1, cols1);
-    for (int y = rows0; y < rows1 && s0 < s1; ++y) {
-      const uchar* p = image.constScanLine(y) + s0 * bpp;
-      for (int x = s0; x < s1; ++x, p += bpp)
+    for (int y = rows0; y < rows1; ++y) {
+      const uchar* p = image.constScanLine(y) + b0 * bpp;
+      for (int x = b0; x < b1; ++x, p += bpp)
         if (!isKey(p)) inked[static_cast<size_t>(x - b0)] = 1;
     }
     if (fromRight) {
@@ -485,27 +489,31 @@ void trimDrawingBounds(TCanvas* canvas, TRect& bounds, int halfWidth, TShortPoin
   }
   const QImage& image = *surface;
   halfWidth = std::max(halfWidth, 1); // a half width of 0 would never narrow the bands
-  const int band = 2 * halfWidth;
+  // 64 bits: a pen may be as wide as an int can say.
+  const int64_t reach = halfWidth, band = 2 * reach;
   const TRect seg(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
-  const auto nearRow = [&](int side) { return seg.Top - halfWidth <= side && side <= seg.Bottom + halfWidth; };
-  const auto nearColumn = [&](int side) { return seg.Left - halfWidth <= side && side <= seg.Right + halfWidth; };
+  const auto nearRow = [&](int64_t side) { return seg.Top - reach <= side && side <= seg.Bottom + reach; };
+  const auto nearColumn = [&](int64_t side) { return seg.Left - reach <= side && side <= seg.Right + reach; };
 
-  // Only the rows and columns of the rectangle itself are examined.
+  // Only the rows and columns of the rectangle itself are examined, and of
+  // them only those on the bitmap (the others hold nothing).
   if (nearRow(bounds.Top)) {
-    int y = bounds.Top;
-    while (y < bounds.Bottom && !rowHasInk(image, bpp, y, bounds.Left, bounds.Right))
+    int y = std::max(bounds.Top, 0);
+    const int end = std::min(bounds.Bottom, image.height());
+    while (y < end && !rowHasInk(image, bpp, y, bounds.Left, bounds.Right))
       ++y;
-    bounds.Top = y < bounds.Bottom ? y : bounds.Bottom;
+    bounds.Top = y < end ? y : bounds.Bottom;
   }
   if (nearColumn(bounds.Right)) {
     const int x = outermostInkColumn(image, bpp, bounds.Left, bounds.Right, bounds.Top, bounds.Bottom, band, true);
     bounds.Right = x >= 0 ? x + 1 : bounds.Left;
   }
   if (nearRow(bounds.Bottom)) {
-    int y = bounds.Bottom - 1;
-    while (y >= bounds.Top && !rowHasInk(image, bpp, y, bounds.Left, bounds.Right))
+    int y = std::min(bounds.Bottom, image.height()) - 1;
+    const int end = std::max(bounds.Top, 0);
+    while (y >= end && !rowHasInk(image, bpp, y, bounds.Left, bounds.Right))
       --y;
-    bounds.Bottom = y >= bounds.Top ? y + 1 : bounds.Top;
+    bounds.Bottom = y >= end ? y + 1 : bounds.Top;
   }
   if (nearColumn(bounds.Left)) {
     const int x = outermostInkColumn(image, bpp, bounds.Left, bounds.Right, bounds.Top, bounds.Bottom, band, false);

@@ -237,14 +237,24 @@ private:
 
 // ---------------------------------------------------------------- giflib glue
 
-int readFromStream(GifFileType* gif, GifByteType* buffer, int length) {
-  const qint64 got = static_cast<TStream*>(gif->UserData)->read(reinterpret_cast<char*>(buffer), length);
-  return got < 0 ? 0 : int(got);
+// giflib is C: no exception of a stream may unwind through it. A stream that
+// throws reads or writes nothing, which giflib reports as an error.
+int readFromStream(GifFileType* gif, GifByteType* buffer, int length) noexcept {
+  try {
+    const qint64 got = static_cast<TStream*>(gif->UserData)->read(reinterpret_cast<char*>(buffer), length);
+    return got < 0 ? 0 : int(got);
+  } catch (...) {
+    return 0;
+  }
 }
 
-int writeToStream(GifFileType* gif, const GifByteType* data, int length) {
-  const qint64 put = static_cast<TStream*>(gif->UserData)->write(reinterpret_cast<const char*>(data), length);
-  return put < 0 ? 0 : int(put);
+int writeToStream(GifFileType* gif, const GifByteType* data, int length) noexcept {
+  try {
+    const qint64 put = static_cast<TStream*>(gif->UserData)->write(reinterpret_cast<const char*>(data), length);
+    return put < 0 ? 0 : int(put);
+  } catch (...) {
+    return 0;
+  }
 }
 
 struct CloseReader {
@@ -360,6 +370,10 @@ void TGIFImage::LoadFromStream(TStream& stream) {
 
 void TGIFImage::SaveToStream(TStream& stream) const {
   if (Empty()) throw Exception(QStringLiteral("Cannot save an empty GIF image"));
+  // Sizes are 16-bit fields in the file: a taller or wider picture would be
+  // written with a wrapped size and could not be read back.
+  if (image.width() > 65535 || image.height() > 65535)
+    throw Exception(QStringLiteral("Cannot write the GIF image: a GIF is at most 65535 pixels wide and high"));
   TransparencyRule hidden;
   if (Transparent()) {
     hidden.byAlpha = image.format() == QImage::Format_ARGB32;

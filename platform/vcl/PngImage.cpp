@@ -31,7 +31,7 @@ namespace {
 constexpr png_uint_32 kMaxChunkBytes = 256u << 20; // one non-image chunk
 constexpr int kMaxChunks = 200000;                 // non-image chunks in a file
 constexpr int kMaxKeptChunks = 100000;             // chunks kept in the list
-constexpr qsizetype kMaxTextBytes = 16 << 20;      // one inflated text
+constexpr qsizetype kMaxTextBytes = 16 << 20;      // one inflated text, and all of a file's together
 
 constexpr int kWriteLevel = 2;
 constexpr int kWriteBuffer = 128 * 1024;
@@ -97,6 +97,7 @@ struct ReadState {
   std::vector<std::unique_ptr<TChunk>> chunks;
   std::optional<TColor> keyColor;
   int headers = 0;
+  qsizetype textBytes = 0;  // inflated text kept so far
   char pending[5] = {};     // the last non-image chunk whose header was read ...
   bool pendingKept = false; // ... whether its type is kept ...
   bool pendingSeen = true;  // ... and whether it reached the chunk callback
@@ -171,7 +172,16 @@ struct ReadState {
       QBuffer source;
       source.setData(bytes);
       source.open(QIODevice::ReadOnly);
-      if (chunk && chunk->LoadFromStream(source, name, int(raw.size))) chunks.push_back(std::move(chunk));
+      if (!chunk || !chunk->LoadFromStream(source, name, int(raw.size))) return 1;
+      // Each text may inflate to 16 MiB; a file of many of them would
+      // multiply that, so a text that would take all kept texts beyond
+      // 16 MiB is dropped too.
+      if (const auto* text = dynamic_cast<const TChunkzTXt*>(chunk.get())) {
+        const qsizetype size = text->Text().size();
+        if (textBytes + size > kMaxTextBytes) return 1;
+        textBytes += size;
+      }
+      chunks.push_back(std::move(chunk));
       return 1;
     } catch (const Exception& e) {
       fail(e.what());

@@ -144,8 +144,10 @@ public:
   int Height() const override { return image.height(); }
 
   // Reads a whole PNG: any colour type and bit depth, interlaced or not,
-  // decoded to 8 bits per channel; kept chunks replace the chunk list. Throws
-  // EInvalidGraphic (object unchanged) for a damaged, truncated or oversized file.
+  // decoded to 8 bits per channel; kept chunks replace the chunk list
+  // (compressed texts only while their inflated texts stay within 16 MiB in
+  // all). Throws EInvalidGraphic (object unchanged) for a damaged, truncated
+  // or oversized file.
   void LoadFromStream(TStream& stream) override;
   // Writes the picture (RGB32 as 24-bit RGB, ARGB32 as 32-bit RGBA) and then
   // the chunk list. Throws Exception for an empty picture, a failing chunk or

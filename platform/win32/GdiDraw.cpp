@@ -64,9 +64,22 @@ bool dashOn(const Dashes& d, int step) {
 
 bool isCosmetic(const PenData& pen) { return pen.width <= 1; }
 
-// One-pixel line from (x0, y0) to (x1, y1), end point excluded.
+// Every dash pattern's period divides this: the pattern position can be
+// kept modulo it.
+constexpr int kDashCycle = 24;
+
+// One-pixel line from (x0, y0) to (x1, y1), end point excluded. Only the
+// steps whose major coordinate lies on the surface are walked; the error
+// term and the dash position at the first of them are worked out directly,
+// so a line from far off the surface draws the same pixels in no more steps
+// than the surface is wide or high.
 void cosmeticLine(HDC dc, int x0, int y0, int x1, int y1) {
   const PenData& pen = dc->pen;
+  const int64_t dx = std::abs(int64_t(x1) - x0), dy = std::abs(int64_t(y1) - y0);
+  const bool xMajor = dx >= dy;
+  const int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  const int startStep = dc->styleStep;
+  dc->styleStep = static_cast<int>((startStep + major) % kDashCycle);
   if (pen.style == PS_NULL) return;
   px::Surface s(*dc->surface);
   if (!s.valid()) return;
@@ -76,24 +89,36 @@ void cosmeticLine(HDC dc, int x0, int y0, int x1, int y1) {
   const bool opaqueGaps = dc->bkMode == OPAQUE;
   const QRegion* clip = dc->clip ? &*dc->clip : nullptr;
 
-  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  const bool xMajor = dx >= dy;
-  const int steps = xMajor ? dx : dy;
-  int err = (xMajor ? dx : dy) / 2;
-  int x = x0, y = y0;
-  for (int i = 0; i < steps; ++i) {
-    const bool on = dashOn(dashes, dc->styleStep++);
-    if ((on || opaqueGaps) && s.contains(x, y) && (!clip || clip->contains(QPoint(x, y))))
-      px::mix(s.at(x, y), s.bpp, on ? fore : back, dc->rop2);
+  // Steps i in [first, last) put the major coordinate on the surface.
+  const int64_t m0 = xMajor ? x0 : y0, extent = xMajor ? s.width : s.height;
+  const int sm = xMajor ? sx : sy;
+  const int64_t first = std::max<int64_t>(0, sm > 0 ? -m0 : m0 - extent + 1);
+  const int64_t last = std::min<int64_t>(major, sm > 0 ? extent - m0 : m0 + 1);
+  if (first >= last) return;
+  // After i steps the error term has lost i·minor and gained major at each
+  // of the k moves of the minor coordinate, staying in [0, major).
+  const int64_t err0 = major / 2;
+  const __int128 lost = static_cast<__int128>(first) * minor - err0;
+  const int64_t moves = lost > 0 ? static_cast<int64_t>((lost + major - 1) / major) : 0;
+  int64_t err = static_cast<int64_t>(static_cast<__int128>(moves) * major - lost);
+  int64_t x = x0, y = y0;
+  if (xMajor)
+    x += sx * first, y += sy * moves;
+  else
+    y += sy * first, x += sx * moves;
+  for (int64_t i = first; i < last; ++i) {
+    const bool on = dashOn(dashes, static_cast<int>((startStep + i) % kDashCycle));
+    if ((on || opaqueGaps) && s.contains(int(x), int(y)) && (!clip || clip->contains(QPoint(int(x), int(y)))))
+      px::mix(s.at(int(x), int(y)), s.bpp, on ? fore : back, dc->rop2);
     if (xMajor) {
       x += sx;
-      err -= dy;
-      if (err < 0) y += sy, err += dx;
+      err -= minor;
+      if (err < 0) y += sy, err += major;
     } else {
       y += sy;
-      err -= dx;
-      if (err < 0) x += sx, err += dy;
+      err -= minor;
+      if (err < 0) x += sx, err += major;
     }
   }
 }

@@ -160,8 +160,10 @@ TEST(GBlur, OnlyTwentyFourBitDibsAreBlurred) {
 }
 
 TEST(GBlur, MatchesTheAlgorithmByteForByte) {
-  const QImage inputs[] = {checkerboard(17, 13, 1), checkerboard(40, 31, 4), noise(53, 29, 7),
-                           noise(1, 9, 3),          noise(9, 1, 4),          noise(1, 1, 5)};
+  const QImage inputs[] = {checkerboard(17, 13, 1), checkerboard(40, 31, 4), noise(53, 29, 7), noise(1, 9, 3),
+                           noise(9, 1, 4), noise(1, 1, 5),
+                           // Taller than any kernel: the first pass's rows come and go.
+                           noise(7, 130, 6), checkerboard(24, 90, 3)};
   for (const QImage& input : inputs) {
     for (double radius : {2.2, 0.3, 6.0}) {
       auto bitmap = bitmap24(input);

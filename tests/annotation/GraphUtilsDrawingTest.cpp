@@ -117,6 +117,8 @@ TEST(Freehand, TrimmingMovesOnlyTheSidesNearTheErasedSegment) {
       {"far away: nothing moves", {20, 20, 30, 30}, {30, 25}, {31, 25}, 2, {10, 10, 50, 40}},
       {"half width 0 counts as 1", {10, 10, 45, 40}, {49, 15}, {49, 30}, 0, {10, 10, 45, 40}},
       {"negative half width", {10, 10, 45, 40}, {50, 15}, {50, 30}, -7, {10, 10, 45, 40}},
+      // Bands of twice this width do not fit an int.
+      {"half width beyond a billion", {12, 14, 45, 33}, {49, 15}, {49, 30}, 2000000000, {12, 14, 45, 33}},
   };
   for (const Case& c : cases) {
     auto b = filledBitmap(60, 50, clDrawingKey);
@@ -125,6 +127,36 @@ TEST(Freehand, TrimmingMovesOnlyTheSidesNearTheErasedSegment) {
     TRect r = bounds;
     trimDrawingBounds(b->Canvas(), r, c.halfWidth, c.a, c.b);
     EXPECT_EQ(r, c.expected) << c.name;
+  }
+}
+
+TEST(Freehand, BoundsReachingFarOffTheBitmapAreTrimmedToItsInk) {
+  // Bounds read from a damaged file may reach anywhere; what lies off the
+  // bitmap holds nothing.
+  struct Case {
+    const char* name;
+    TRect bounds;
+    TShortPoint a, b;
+    TRect expected;
+  };
+  const Case cases[] = {
+      {"far left, erased on the right", {-2147483000, 10, 50, 40}, {49, 20}, {49, 25}, {-2147483000, 10, 30, 40}},
+      {"far right, erased on the left", {11, 10, 2147483000, 40}, {11, 20}, {11, 25}, {12, 10, 2147483000, 40}},
+      {"far up, erased at the bottom", {10, -2147483000, 50, 40}, {20, 39}, {25, 39}, {10, -2147483000, 50, 38}},
+      {"far down, erased at the top", {10, 10, 50, 2147483000}, {20, 10}, {25, 10}, {10, 12, 50, 2147483000}},
+      {"far left and up, all erased", {-2147483000, -2147483000, 50, 40}, {49, 39}, {48, 38}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    auto b = filledBitmap(60, 50, clDrawingKey);
+    b->Canvas()->Brush->SetColor(clBlue);
+    if (c.expected != TRect(0, 0, 0, 0)) b->Canvas()->FillRect(TRect(12, 12, 30, 38));
+    TRect r = c.bounds;
+    trimDrawingBounds(b->Canvas(), r, 2, c.a, c.b);
+    if (c.expected == TRect(0, 0, 0, 0)) {
+      EXPECT_TRUE(r.Right <= r.Left || r.Bottom <= r.Top) << c.name;
+    } else {
+      EXPECT_EQ(r, c.expected) << c.name;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include "tests/annotation/GraphTestUtil.h"
 
 #include <QTextDocument>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,6 +45,11 @@ TEST(Geometry, PointDistanceHoldsOnTallPages) {
   EXPECT_NEAR(static_cast<double>(pointDistance(TPoint(0, -30000), TPoint(0, 30000))), 60000.0, 1e-9);
   EXPECT_NEAR(static_cast<double>(pointDistance(TPoint(-30000, -30000), TPoint(30000, 30000))),
               60000.0 * std::sqrt(2.0), 1e-6);
+  // Corner to corner of the whole coordinate range: the squares need 64 bits
+  // and their sum more.
+  constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  EXPECT_NEAR(static_cast<double>(pointDistance(TPoint(lo, lo), TPoint(hi, hi))), 4294967295.0 * std::sqrt(2.0), 1.0);
+  EXPECT_NEAR(static_cast<double>(pointDistance(TPoint(hi, 0), TPoint(lo, 0))), 4294967295.0, 1e-3);
 }
 
 TEST(Geometry, NearestSideMidpoint) {
@@ -53,11 +59,16 @@ TEST(Geometry, NearestSideMidpoint) {
     TPoint expected;
   };
   const Case cases[] = {
-      {{200, 25}, {0, 0, 100, 50}, {100, 25}}, {{50, -100}, {0, 0, 100, 50}, {50, 0}},
-      {{-50, 25}, {0, 0, 100, 50}, {0, 25}},   {{50, 300}, {0, 0, 100, 50}, {50, 50}},
+      {{200, 25}, {0, 0, 100, 50}, {100, 25}},
+      {{50, -100}, {0, 0, 100, 50}, {50, 0}},
+      {{-50, 25}, {0, 0, 100, 50}, {0, 25}},
+      {{50, 300}, {0, 0, 100, 50}, {50, 50}},
       {{-50, -50}, {0, 0, 100, 100}, {50, 0}}, // top and left tie: the earlier wins
       {{10, 20}, {0, 0, 100, 50}, {0, 25}},    // inside: every way crosses, the second pass decides
       {{101, 51}, {0, 0, 101, 51}, {101, 25}}, // halves truncate
+      // Wider than an int can say: the midpoints are still in the middle.
+      {{0, -100}, {-2147483646, -10, 2147483646, 10}, {0, -10}},
+      {{0, 100}, {-2147483646, -10, 2147483646, 10}, {0, 10}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(nearestSideMidpoint(c.p, c.r), c.expected) << c.p.x << "," << c.p.y;

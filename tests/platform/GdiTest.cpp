@@ -124,6 +124,49 @@ TEST(GdiLines, DashPatternRunsOnAcrossLineToCalls) {
   EXPECT_EQ(joined, single);
 }
 
+TEST(GdiLines, LinesReachingOffTheSurfaceDrawWhatAWiderSurfaceShows) {
+  // The same lines on a surface with a 100-pixel margin all round, moved by
+  // the margin: the window of it that is the small surface must match, dash
+  // phase included, whichever side the line comes from.
+  struct Case {
+    TPoint from, to;
+    int style;
+  };
+  const Case cases[] = {
+      {{-90, 3}, {25, 17}, PS_DOT},   {{25, 17}, {-90, 3}, PS_DASHDOT}, {{4, -80}, {17, 95}, PS_DOT},
+      {{17, 95}, {4, -80}, PS_DASH},  {{-50, -40}, {80, 60}, PS_SOLID}, {{70, -3}, {-70, 12}, PS_DASHDOTDOT},
+      {{-31, 50}, {29, -49}, PS_DOT}, {{3, 5}, {12, 9}, PS_DOT},        {{-99, 30}, {-10, 2}, PS_DOT},
+  };
+  constexpr int margin = 100, w = 30, h = 20;
+  for (const Case& c : cases) {
+    QImage small = solid(w, h, 0xFFFFFFFF), wide = solid(w + 2 * margin, h + 2 * margin, 0xFFFFFFFF);
+    Dc a(small), b(wide);
+    for (Dc* dc : {&a, &b}) {
+      dc->dc.pen = {c.style, 1, RGB(200, 0, 0)};
+      SetBkColor(**dc, RGB(0, 0, 90));
+    }
+    MoveToEx(*a, c.from.x, c.from.y, nullptr);
+    LineTo(*a, c.to.x, c.to.y);
+    LineTo(*a, c.to.x + 3, c.to.y - 2); // the dash pattern runs on from the clipped line
+    MoveToEx(*b, c.from.x + margin, c.from.y + margin, nullptr);
+    LineTo(*b, c.to.x + margin, c.to.y + margin);
+    LineTo(*b, c.to.x + 3 + margin, c.to.y - 2 + margin);
+    EXPECT_EQ(small, wide.copy(margin, margin, w, h))
+        << c.from.x << "," << c.from.y << " -> " << c.to.x << "," << c.to.y;
+  }
+
+  // A line across the whole coordinate range: nothing overflows, and only
+  // the part on the surface is walked (the minor step falls at x = 1).
+  QImage image = solid(20, 10, 0xFFFFFFFF);
+  Dc dc(image);
+  MoveToEx(*dc, -2000000000, 5, nullptr);
+  LineTo(*dc, 2000000000, 6);
+  EXPECT_EQ(at(image, 0, 5), 0u);
+  EXPECT_EQ(at(image, 1, 5), 0xFFFFFFu);
+  for (int x = 1; x < 20; ++x)
+    EXPECT_EQ(at(image, x, 6), 0u) << x;
+}
+
 // Every figure drawn twice in an XOR mode gives the picture back byte for
 // byte, on 32- and 24-bit surfaces, through a clip too.
 TEST(GdiXor, DrawingTwiceRestoresThePicture) {

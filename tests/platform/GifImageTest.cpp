@@ -387,6 +387,34 @@ TEST(GifImage, AssignKeepsOrCopiesTheTransparencySettings) {
   EXPECT_EQ(m.Size(), 0);
 }
 
+TEST(GifImage, PicturesBeyondTheFormatsSizeFieldsAreRefusedNotWrapped) {
+  // A GIF stores width and height in 16 bits; a long page capture does not fit.
+  struct Case {
+    int width, height;
+    bool fits;
+  };
+  for (const Case c : {Case{1, 65535, true}, Case{1, 65536, false}, Case{70000, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    QImage picture(c.width, c.height, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 80, 120));
+    picture.setPixel(0, c.height - 1, qRgb(250, 0, 0));
+    TGIFImage gif;
+    gif.AssignImage(picture);
+    TMemoryStream m;
+    if (!c.fits) {
+      EXPECT_THROW(gif.SaveToStream(m), Exception);
+      EXPECT_EQ(m.Size(), 0);
+      continue;
+    }
+    gif.SaveToStream(m);
+    const Decoded d = giflibDecode(m.data());
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, c.width);
+    EXPECT_EQ(d.height, c.height);
+    EXPECT_EQ(d.palette[size_t(d.indices.back())], qRgb(250, 0, 0));
+  }
+}
+
 TEST(GifImage, TruncatedDamagedAndOversizedFilesThrowAndChangeNothing) {
   TGIFImage source;
   source.AssignImage(smoothPicture(90, 70));

@@ -820,3 +820,22 @@ TEST_F(PngImageTest, ACompressedTextBombIsDroppedAndThePictureLoads) {
   ASSERT_EQ(png.Chunks().Count(), 1);
   EXPECT_EQ(png.Chunks().Item(0)->Name(), QByteArray("tsTa"));
 }
+
+TEST_F(PngImageTest, ManyCompressedTextsTogetherAreBoundedLikeOne) {
+  // Each of these inflates to 7 MiB, under the bound of one text; three of
+  // them are more than a file's texts may hold together, so the third goes.
+  const QByteArray seven = deflated(QByteArray(7 << 20, 'A'));
+  QByteArray middle;
+  for (const char* keyword : {"One", "Two", "Three"})
+    middle += chunk("zTXt", QByteArray(keyword) + QByteArray("\0\0", 2) + seven);
+  middle += chunk("zTXt", QByteArray("VERSION\0\0", 9) + deflated("1.8"));
+  TPngImage png;
+  load(png, smallPng(middle + chunk("tsTa", "\x01kept")));
+  EXPECT_EQ(png.Width(), 2);
+  ASSERT_EQ(png.Chunks().Count(), 4);
+  EXPECT_EQ(png.zTXtText(QStringLiteral("One"))->size(), 7 << 20);
+  EXPECT_EQ(png.zTXtText(QStringLiteral("Two"))->size(), 7 << 20);
+  EXPECT_FALSE(png.zTXtText(QStringLiteral("Three")));
+  EXPECT_EQ(png.zTXtText(QStringLiteral("VERSION")), QStringLiteral("1.8")); // still fits
+  EXPECT_EQ(png.Chunks().Item(3)->Name(), QByteArray("tsTa"));
+}

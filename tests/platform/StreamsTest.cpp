@@ -1,9 +1,71 @@
+#include "platform/vcl/GifImage.h"
 #include "platform/vcl/Graphic.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Jpeg.h"
+#include "platform/vcl/PngImage.h"
 #include "platform/vcl/Streams.h"
 #include "tests/support/TestUtil.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+// A stream that takes `limit` bytes, then refuses (or throws, like a
+// device that runs out of memory).
+class FailingStream : public QIODevice {
+public:
+  FailingStream(qint64 limit, bool throws) : limit(limit), throws(throws) { open(QIODevice::WriteOnly); }
+  qint64 written = 0;
+
+protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char*, qint64 size) override {
+    if (written + size > limit) {
+      if (throws) throw std::runtime_error("no room");
+      return -1;
+    }
+    written += size;
+    return size;
+  }
+
+private:
+  qint64 limit;
+  bool throws;
+};
+} // namespace
+
+TEST(Streams, EveryEncoderReportsAStreamThatFails) {
+  QImage picture(300, 200, QImage::Format_RGB32);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x)
+      picture.setPixel(x, y, qRgb(x & 255, y, (x * y) & 255));
+  struct Encoder {
+    const char* name;
+    std::function<std::unique_ptr<TGraphic>()> make;
+    bool behindC; // written by a C library, through which no exception may pass
+  };
+  const Encoder encoders[] = {
+      {"PNG", [] { return std::make_unique<TPngImage>(); }, true},
+      {"JPEG", [] { return std::make_unique<TJPEGImage>(); }, true},
+      {"GIF", [] { return std::make_unique<TGIFImage>(); }, true},
+      {"BMP", [] { return std::make_unique<TBitmap>(); }, false},
+  };
+  for (const Encoder& e : encoders) {
+    std::unique_ptr<TGraphic> g = e.make();
+    g->AssignImage(picture);
+    for (qint64 limit : {qint64(0), qint64(100)})
+      for (bool throws : {false, true}) {
+        if (throws && !e.behindC) continue;
+        SCOPED_TRACE(testing::Message() << e.name << " limit " << limit << (throws ? " throwing" : ""));
+        FailingStream stream(limit, throws);
+        EXPECT_THROW(g->SaveToStream(stream), Exception);
+        EXPECT_LE(stream.written, limit);
+      }
+  }
+}
 
 TEST(Streams, MemoryStreamRoundTripsThroughFilesAndStreams) {
   QTemporaryDir dir;
