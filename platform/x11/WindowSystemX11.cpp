@@ -6,8 +6,33 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstring>
+#include <functional>
 
 namespace ol::x11 {
+
+namespace {
+
+// `area` as an RGB32 picture: the part inside (0, 0, limitWidth, limitHeight)
+// comes from `grab`, the rest stays black; null when the grab fails.
+QImage grabClipped(const TRect& area, int limitWidth, int limitHeight,
+                   const std::function<bool(int, int, int, int, std::vector<uint32_t>&)>& grab) {
+  QImage out(area.Width(), area.Height(), QImage::Format_RGB32);
+  out.fill(Qt::black);
+  const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
+  const int right = std::min(area.Right, limitWidth), bottom = std::min(area.Bottom, limitHeight);
+  if (right <= left || bottom <= top) return out;
+  std::vector<uint32_t> rgb;
+  if (!grab(left, top, right - left, bottom - top, rgb)) return {};
+  const int w = right - left;
+  for (int y = top; y < bottom; ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(out.scanLine(y - area.Top));
+    const uint32_t* src = rgb.data() + static_cast<size_t>(y - top) * w;
+    for (int x = 0; x < w; ++x) line[left - area.Left + x] = 0xFF000000u | src[x];
+  }
+  return out;
+}
+
+} // namespace
 
 WindowSystemX11::WindowSystemX11(const QByteArray& displayName) {
   pConnection = native::openConnection(displayName.isEmpty() ? nullptr : displayName.constData());
@@ -141,21 +166,10 @@ bool WindowSystemX11::isWindowVisible(HWND window) {
 
 QImage WindowSystemX11::grabScreen(const TRect& area) {
   if (!pConnection || area.IsEmpty()) return {};
-  QImage out(area.Width(), area.Height(), QImage::Format_RGB32);
-  out.fill(Qt::black);
   const TSize screen = screenSize();
-  const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
-  const int right = std::min(area.Right, screen.cx), bottom = std::min(area.Bottom, screen.cy);
-  if (right <= left || bottom <= top) return out;
-  std::vector<uint32_t> rgb;
-  if (!native::grabRect(pConnection, left, top, right - left, bottom - top, rgb)) return {};
-  const int w = right - left;
-  for (int y = top; y < bottom; ++y) {
-    auto* line = reinterpret_cast<uint32_t*>(out.scanLine(y - area.Top));
-    const uint32_t* src = rgb.data() + static_cast<size_t>(y - top) * w;
-    for (int x = 0; x < w; ++x) line[left - area.Left + x] = 0xFF000000u | src[x];
-  }
-  return out;
+  return grabClipped(area, screen.cx, screen.cy, [&](int x, int y, int w, int h, std::vector<uint32_t>& rgb) {
+    return native::grabRect(pConnection, x, y, w, h, rgb);
+  });
 }
 
 std::vector<HWND> WindowSystemX11::childWindows(HWND window) {
@@ -169,20 +183,9 @@ std::vector<HWND> WindowSystemX11::childWindows(HWND window) {
 QImage WindowSystemX11::grabWindow(HWND window, const TRect& area) {
   native::Geometry g;
   if (!pConnection || area.IsEmpty() || !native::windowGeometry(pConnection, idOfHwnd(window), g)) return {};
-  QImage out(area.Width(), area.Height(), QImage::Format_RGB32);
-  out.fill(Qt::black);
-  const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
-  const int right = std::min(area.Right, g.width), bottom = std::min(area.Bottom, g.height);
-  if (right <= left || bottom <= top) return out;
-  std::vector<uint32_t> rgb;
-  if (!native::grabWindowRect(pConnection, idOfHwnd(window), left, top, right - left, bottom - top, rgb)) return {};
-  const int w = right - left;
-  for (int y = top; y < bottom; ++y) {
-    auto* line = reinterpret_cast<uint32_t*>(out.scanLine(y - area.Top));
-    const uint32_t* src = rgb.data() + static_cast<size_t>(y - top) * w;
-    for (int x = 0; x < w; ++x) line[left - area.Left + x] = 0xFF000000u | src[x];
-  }
-  return out;
+  return grabClipped(area, g.width, g.height, [&](int x, int y, int w, int h, std::vector<uint32_t>& rgb) {
+    return native::grabWindowRect(pConnection, idOfHwnd(window), x, y, w, h, rgb);
+  });
 }
 
 } // namespace ol::x11

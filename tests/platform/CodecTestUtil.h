@@ -26,6 +26,17 @@ inline void load(TGraphic& g, const QByteArray& bytes) {
   g.LoadFromStream(b);
 }
 
+// ARGB32 with every fully transparent pixel made 0: what shows.
+inline QImage visible(const QImage& image) {
+  QImage out = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x)
+      if (qAlpha(line[x]) == 0) line[x] = 0;
+  }
+  return out;
+}
+
 // Bytes decoded by Qt's own reader of that format: an independent check.
 inline QImage qtDecode(const QByteArray& file, const char* format) {
   QBuffer b;

@@ -17,17 +17,6 @@ using namespace ol::test;
 
 namespace {
 
-// ARGB32 with every fully transparent pixel made 0: what shows.
-QImage visible(const QImage& image) {
-  QImage out = image.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < out.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x)
-      if (qAlpha(line[x]) == 0) line[x] = 0;
-  }
-  return out;
-}
-
 double psnr(const QImage& a, const QImage& b) {
   double sum = 0;
   for (int y = 0; y < a.height(); ++y)

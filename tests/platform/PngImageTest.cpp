@@ -254,17 +254,6 @@ std::vector<png_byte> packRow(const std::vector<int>& samples, int depth) {
   return row;
 }
 
-// ARGB32 with every fully transparent pixel made 0.
-QImage visible(const QImage& image) {
-  QImage out = image.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < out.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x)
-      if (qAlpha(line[x]) == 0) line[x] = 0;
-  }
-  return out;
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ round trips
