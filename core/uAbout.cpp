@@ -26,19 +26,6 @@ const QColor kArrow(0xF2, 0x8C, 0x28);
 const QColor kCaptionGrey(0x80, 0x80, 0x80);
 const QColor kFrameGrey(0x8A, 0x8F, 0x99);
 
-template <class T> T* make(QWidget* parent, const QString& name, int left, int top, int width, int height) {
-  auto* c = new T(parent);
-  c->SetName(name);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
-
-TLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top) {
-  auto* l = make<TLabel>(parent, name, left, top, 10, 13);
-  l->SetCaption(caption);
-  return l;
-}
-
 // The viewfinder's four corners, the moon and the arrow pointing at it,
 // inside `r`.
 void drawLogoMark(QPainter& p, const QRectF& r) {
@@ -163,13 +150,13 @@ TPanel* buildFramedPanel(TForm* form, TButton** okButton) {
   grey.setColor(QPalette::Window, kFrameGrey);
   form->setPalette(grey);
 
-  auto* ok = make<TButton>(form, QStringLiteral("btnOK"), form->width() - 86, form->height() - 38, 75, 25);
+  auto* ok = makeControl<TButton>(form, QStringLiteral("btnOK"), form->width() - 86, form->height() - 38, 75, 25);
   ok->SetCaption(QStringLiteral("OK"));
   ok->SetModalResult(mrOk);
   ok->SetDefault(true);
   *okButton = ok;
 
-  auto* panel = make<TPanel>(form, QStringLiteral("pnlMain"), 1, 1, form->width() - 2, form->height() - 2);
+  auto* panel = makeControl<TPanel>(form, QStringLiteral("pnlMain"), 1, 1, form->width() - 2, form->height() - 2);
   panel->SetBevelOuter(bvNone);
   panel->setAutoFillBackground(true);
   QPalette white = panel->palette();
@@ -217,25 +204,25 @@ TAboutForm::TAboutForm(QWidget* owner) : TForm(owner) {
   resize(416, 260);
   pnlMain = buildFramedPanel(this, &btnOK);
 
-  imgLogo = make<TImage>(pnlMain, QStringLiteral("imgLogo"), 0, 0, 132, 258);
+  imgLogo = makeControl<TImage>(pnlMain, QStringLiteral("imgLogo"), 0, 0, 132, 258);
   imgLogo->SetImage(aboutBandImage(132, 258));
 
-  lblAppName = label(pnlMain, QStringLiteral("lblAppName"), QString(), 150, 24);
+  lblAppName = makeLabel(pnlMain, QStringLiteral("lblAppName"), QString(), 150, 24);
   lblAppName->SetWordWrap(true);
   lblAppName->SetBounds(150, 24, 250, 20);
   setTextLook(lblAppName, 15, true, kNight);
-  lblVersion = label(pnlMain, QStringLiteral("lblVersion"), QString(), 150, 72);
+  lblVersion = makeLabel(pnlMain, QStringLiteral("lblVersion"), QString(), 150, 72);
 
-  lblContacts = label(pnlMain, QStringLiteral("lblContacts"), QStringLiteral("Contacts"), 150, 96);
+  lblContacts = makeLabel(pnlMain, QStringLiteral("lblContacts"), QStringLiteral("Contacts"), 150, 96);
   setTextLook(lblContacts, 13, true, kNight);
 
   const int linkLeft = 236;
-  lblEmailCaption = label(pnlMain, QStringLiteral("lblEmailCaption"), QStringLiteral("Email:"), 150, 124);
-  lblEmail = label(pnlMain, QStringLiteral("lblEmail"), QString(), linkLeft, 124);
-  lblWebCaption = label(pnlMain, QStringLiteral("lblWebCaption"), QStringLiteral("Web:"), 150, 147);
-  lblWeb = label(pnlMain, QStringLiteral("lblWeb"), QUrl(makerSite()).host(), linkLeft, 147);
-  Label1 = label(pnlMain, QStringLiteral("Label1"), QStringLiteral("Discussion:"), 150, 170);
-  Label2 = label(pnlMain, QStringLiteral("Label2"), QStringLiteral("Support forum"), linkLeft, 170);
+  lblEmailCaption = makeLabel(pnlMain, QStringLiteral("lblEmailCaption"), QStringLiteral("Email:"), 150, 124);
+  lblEmail = makeLabel(pnlMain, QStringLiteral("lblEmail"), QString(), linkLeft, 124);
+  lblWebCaption = makeLabel(pnlMain, QStringLiteral("lblWebCaption"), QStringLiteral("Web:"), 150, 147);
+  lblWeb = makeLabel(pnlMain, QStringLiteral("lblWeb"), QUrl(makerSite()).host(), linkLeft, 147);
+  Label1 = makeLabel(pnlMain, QStringLiteral("Label1"), QStringLiteral("Discussion:"), 150, 170);
+  Label2 = makeLabel(pnlMain, QStringLiteral("Label2"), QStringLiteral("Support forum"), linkLeft, 170);
   for (TLabel* caption : {lblEmailCaption, lblWebCaption, Label1})
     setTextLook(caption, 12, false, kCaptionGrey);
   for (TLabel* link : {lblEmail, lblWeb, Label2}) {
@@ -243,7 +230,7 @@ TAboutForm::TAboutForm(QWidget* owner) : TForm(owner) {
     styleAsLink(link);
   }
 
-  lblClose = label(pnlMain, QStringLiteral("lblClose"), QStringLiteral("Close"), 0, 226);
+  lblClose = makeLabel(pnlMain, QStringLiteral("lblClose"), QStringLiteral("Close"), 0, 226);
   setTextLook(lblClose, 12, true, Qt::black);
   styleAsLink(lblClose);
   lblClose->SetLeft(414 - 18 - lblClose->Width());

@@ -61,13 +61,6 @@ QImage trayImage(int width, int height) {
   return img;
 }
 
-template <class T> T* make(QWidget* parent, const QString& name, int left, int top, int width, int height) {
-  auto* c = new T(parent);
-  c->SetName(name);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
-
 } // namespace
 
 TWelcomeDlg::TWelcomeDlg(QWidget* owner) : TForm(owner) {
@@ -78,23 +71,23 @@ TWelcomeDlg::TWelcomeDlg(QWidget* owner) : TForm(owner) {
   resize(403, 260);
   pnlMain = buildFramedPanel(this, &btnOK);
 
-  imgBanner = make<TImage>(pnlMain, QStringLiteral("imgBanner"), 0, 0, 401, 64);
+  imgBanner = makeControl<TImage>(pnlMain, QStringLiteral("imgBanner"), 0, 0, 401, 64);
   imgBanner->SetImage(bannerImage(401, 64));
-  lblHeading = make<TLabel>(pnlMain, QStringLiteral("lblHeading"), 78, 20, 10, 13);
+  lblHeading = makeControl<TLabel>(pnlMain, QStringLiteral("lblHeading"), 78, 20, 10, 13);
   setTextLook(lblHeading, 19, true, Qt::white);
   lblHeading->SetCaption(QStringLiteral("Welcome to Ordelune!"));
 
-  imgTray = make<TImage>(pnlMain, QStringLiteral("imgTray"), 14, 84, 62, 62);
+  imgTray = makeControl<TImage>(pnlMain, QStringLiteral("imgTray"), 14, 84, 62, 62);
   imgTray->SetImage(trayImage(62, 62));
 
-  lblMessage = make<TLabel>(pnlMain, QStringLiteral("lblMessage"), 90, 82, 10, 13);
+  lblMessage = makeControl<TLabel>(pnlMain, QStringLiteral("lblMessage"), 90, 82, 10, 13);
   setTextLook(lblMessage, 12, false, Qt::black);
   lblMessage->SetAutoSize(false);
   lblMessage->SetWordWrap(true);
   lblMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblMessage->SetBounds(90, 82, 296, 132);
 
-  lblContinue = make<TLabel>(pnlMain, QStringLiteral("lblContinue"), 0, 226, 10, 13);
+  lblContinue = makeControl<TLabel>(pnlMain, QStringLiteral("lblContinue"), 0, 226, 10, 13);
   setTextLook(lblContinue, 12, true, Qt::black);
   // The caption's "&" marks the access key and is not shown.
   lblContinue->SetCaption(QStringLiteral("Continue"));

@@ -8,8 +8,6 @@
 #include "tests/core/CoreFixture.h"
 #include "tests/support/ScriptedUi.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,11 +26,6 @@ protected:
   }
   int clickSounds() const { return static_cast<int>(sounds.played.filter(QStringLiteral("CLICK")).size()); }
 };
-
-void pressKey(QWidget* w, int key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &press);
-}
 
 } // namespace
 
@@ -101,8 +94,8 @@ TEST_F(About, CloseEnterAndEscapeAllCloseWithOK) {
   };
   const Case cases[] = {
       {"Close link", [](TAboutForm* d) { QTest::mouseClick(d->lblClose, Qt::LeftButton); }, 1},
-      {"Enter", [](TAboutForm* d) { pressKey(d->btnOK, Qt::Key_Return); }, 0},
-      {"Escape", [](TAboutForm* d) { pressKey(d->btnOK, Qt::Key_Escape); }, 0},
+      {"Enter", [](TAboutForm* d) { QTest::keyClick(d->btnOK, Qt::Key_Return); }, 0},
+      {"Escape", [](TAboutForm* d) { QTest::keyClick(d->btnOK, Qt::Key_Escape); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);

@@ -7,8 +7,6 @@
 #include "tests/core/CoreFixture.h"
 #include "tests/support/ScriptedUi.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -35,11 +33,6 @@ protected:
   }
   bool shown() const { return !ui().calls().empty(); }
 };
-
-void pressKey(QWidget* w, int key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &press);
-}
 
 } // namespace
 
@@ -73,7 +66,7 @@ TEST_F(Welcome, ContinueOrEnterStoresItAsShownAndTellsTheOptions) {
   };
   const Case cases[] = {
       {"Continue", [](TWelcomeDlg* d) { QTest::mouseClick(d->lblContinue, Qt::LeftButton); }, 1},
-      {"Enter", [](TWelcomeDlg* d) { pressKey(d->btnOK, Qt::Key_Return); }, 0},
+      {"Enter", [](TWelcomeDlg* d) { QTest::keyClick(d->btnOK, Qt::Key_Return); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -100,8 +93,8 @@ TEST_F(Welcome, ContinueOrEnterStoresItAsShownAndTellsTheOptions) {
 
 TEST_F(Welcome, EscapeDoesNotCloseIt) {
   EXPECT_EQ(run([](TWelcomeDlg* d) {
-              pressKey(d->btnOK, Qt::Key_Escape);
-              pressKey(d, Qt::Key_Escape);
+              QTest::keyClick(d->btnOK, Qt::Key_Escape);
+              QTest::keyClick(d, Qt::Key_Escape);
               EXPECT_EQ(d->ModalResult(), mrNone);
               // The user then closes the window by its close command.
               return mrCancel;
