@@ -13,9 +13,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QWindow>
-#include <memory>
+#include <algorithm>
+#include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -190,7 +194,9 @@ QString aboutTitle(THostMode mode, const QString& version) {
 }
 
 void showAboutBox(QWidget* owner) {
-  const auto box = std::make_unique<TAboutForm>(owner);
+  // An owner that goes while the box is up takes the box along.
+  const QPointer<TAboutForm> box = new TAboutForm(owner);
+  const auto release = qScopeGuard([&box] { delete box.data(); });
   box->ShowModal();
 }
 

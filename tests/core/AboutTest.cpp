@@ -139,3 +139,13 @@ TEST_F(About, EveryCaptionFitsInBothDialogs) {
     }
   }
 }
+
+TEST_F(About, AnOwnerThatGoesWhileTheBoxIsUpTakesItAlong) {
+  auto* owner = new TForm(nullptr);
+  ui().onModal(QStringLiteral("TAboutForm"), [owner](QWidget*) {
+    delete owner;
+    return mrCancel;
+  });
+  showAboutBox(owner);
+  EXPECT_EQ(ui().calls().size(), 1u);
+}
