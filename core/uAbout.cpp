@@ -266,8 +266,8 @@ void TAboutForm::FormShow(TObject*) { setWindowIcon(smallDialogIcon()); }
 void TAboutForm::lblEmailClick(TObject*) {
   playClickSound();
   const QString product = isStandalone() ? QStringLiteral("Ordelune") : QStringLiteral("Vornikap");
-  // The subject's quotes must reach the mail program as quotes, so they go
-  // percent-encoded; the desktop's opener has no notion of "maximised".
+  // The shell's "open" takes web addresses only, so the mail link goes to
+  // the desktop's opener itself; the subject's quotes travel percent-encoded.
   const QByteArray address = QByteArrayLiteral("mailto:") + makerContactAddress().toUtf8() +
                              QByteArrayLiteral("?subject=") +
                              QUrl::toPercentEncoding(QLatin1Char('"') + product + QLatin1Char('"'));
