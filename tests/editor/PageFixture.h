@@ -45,6 +45,32 @@ inline std::unique_ptr<TBitmap> patternBitmap(int w, int h) {
   return b;
 }
 
+// A bitmap that counts how often bitmaps of its kind were destroyed.
+class CountedBitmap : public TBitmap {
+public:
+  ~CountedBitmap() override { ++destroyed; }
+  static inline int destroyed = 0;
+};
+
+// The operation of an effect over r: a patch of the page's edited pixels
+// there, inverted (what the effects of the selection tool bar keep).
+inline TBmpOperation invertOperation(TEditForm& page, TRect r, bool elliptic = false) {
+  auto patch = std::make_unique<TBitmap>();
+  patch->SetHandleType(bmDIB);
+  patch->SetSize(r.Width(), r.Height());
+  QImage copy =
+      page.pDisplayBmp->Image().copy(r.Left, r.Top, r.Width(), r.Height()).convertToFormat(QImage::Format_RGB32);
+  copy.invertPixels();
+  patch->Image() = copy;
+  if (elliptic) return TBmpOperation(CreateEllipticRgn(r.Left, r.Top, r.Right, r.Bottom), boInvert, std::move(patch));
+  return TBmpOperation(r, boInvert, std::move(patch));
+}
+
+// The edited picture's pixels, opaque.
+inline QImage displayPixels(const TEditForm& page) {
+  return page.pDisplayBmp ? page.pDisplayBmp->Image().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
 class PageTest : public ::testing::Test {
 protected:
   PageTest() {
@@ -54,13 +80,35 @@ protected:
       auto* box = new TCheckBox(&options);
       box->SetName(QString::fromLatin1(name));
     }
+    for (const char* name : {"cmbAnnotationPlacement", "cmbNumberPlacement", "cmbAnnotationCtlFont"}) {
+      auto* box = new TComboBox(&options);
+      box->SetName(QString::fromLatin1(name));
+      box->addItems({QStringLiteral("First"), QStringLiteral("Second")});
+      box->setCurrentIndex(0);
+    }
     setLiveOptionsForm(&options);
     ws.screen = TSize(640, 480);
     ws.screenImage = QImage(640, 480, QImage::Format_RGB32);
     ws.screenImage.fill(qRgb(10, 20, 30));
     CountedShape::destroyed = 0;
+    CountedBitmap::destroyed = 0;
   }
   ~PageTest() override { setLiveOptionsForm(nullptr); }
+
+  void TearDown() override {
+    if (!bAssertionsExpected) {
+      EXPECT_TRUE(asserts.expressions.isEmpty())
+          << "failed assertions: " << asserts.expressions.join(QStringLiteral("; ")).toStdString();
+    }
+  }
+
+  static FakeWindowSystem::Window window(uintptr_t id, TRect r, HWND parent = nullptr) {
+    FakeWindowSystem::Window w;
+    w.handle = hwndFromId(id);
+    w.rect = r;
+    w.parent = parent;
+    return w;
+  }
 
   void setOption(const char* name, bool on) {
     static_cast<TCheckBox*>(TRegistryOptions::findControl(QString::fromLatin1(name), &options))->SetChecked(on);
@@ -94,6 +142,8 @@ protected:
   } settings;
   FakeWindowSystem ws;
   FakeClock clock;
+  AssertionLog asserts;
+  bool bAssertionsExpected = false;
   TForm options;
   TMainEditor editor;
 };
