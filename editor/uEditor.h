@@ -30,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+class QEvent;
 class QTextDocument;
 class TAnnotationCtrl;
 class TAnnotationsForm;
@@ -259,6 +260,23 @@ public:
   void drawShapes(TBitmap* pTarget, bool bOpaqueShapes, TQKShape* pExcluded, bool bFast);
   void drawSelectionMarks(TBitmap* pTarget);
 
+  // What is drawn over the canvas on the screen only, in XOR: the rubber
+  // band of a drag or the cross-hair of capture mode. It is part of no
+  // render; pbScreenPaint draws it over the copied canvas, and the next
+  // render of the canvas ends it (as a repaint wipes a band off the screen).
+  enum TOverlayKind : uint8_t { okNone, okLine, okRect, okEllipse, okCrossHair };
+  struct TCanvasOverlay {
+    TOverlayKind nKind = okNone;
+    TRect r;                   // canvas coordinates; the cross-hair's point is (Left, Top)
+    TPenStyle style = psSolid; // of a rectangle
+    friend bool operator==(const TCanvasOverlay&, const TCanvasOverlay&) = default;
+  };
+  TCanvasOverlay overlay;
+  // Shows a new overlay in place of the current one, repainting only where
+  // either lies.
+  void setOverlay(const TCanvasOverlay& o);
+  void drawOverlay(TCanvas* pCanvas, const TCanvasOverlay& o);
+
   // ================================================================ keyboard and mouse-down (uEditorInput.cpp)
 
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
@@ -271,6 +289,14 @@ public:
   void selectWholeImage();
   // Ctrl+arrow: moves the selected annotation, faster while the key is held.
   void moveSelectedShapeByKey(WORD Key);
+  // Key preview: the page's keys reach FormKeyDown, FormKeyPress and
+  // FormKeyUp whichever of its controls has the focus (true: consumed).
+  bool previewKeyEvent(QObject* watched, QEvent* event);
+  // The canvas's drag events and the key preview are connected while the
+  // page edits.
+  void installInputHooks();
+  void removeInputHooks();
+  bool bKeyPreview = true; // off while the in-place editor has the keys
 
   // ================================================================ canvas drags and mouse moves (uEditorDrag.cpp)
 

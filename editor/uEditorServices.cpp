@@ -146,12 +146,14 @@ void TEditForm::installHooks() {
   // box and the canvas paint their whole area and are never erased; see the
   // constructor.)
   if (spnShapeOpacity) spnShapeOpacity->installEventFilter(this);
+  installInputHooks();
 }
 
 void TEditForm::removeHooks() {
   if (!bHooksInstalled) return;
   bHooksInstalled = false;
   if (spnShapeOpacity) spnShapeOpacity->removeEventFilter(this);
+  removeInputHooks();
 }
 
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {

@@ -52,6 +52,7 @@ WindowSystem::~WindowSystem() = default;
 
 std::vector<HWND> WindowSystem::childWindows(HWND) { return {}; }
 bool WindowSystem::windowRegion(HWND, QRegion&) { return false; }
+bool WindowSystem::sidedKeyDown(int, bool&) { return false; }
 QImage WindowSystem::grabWindow(HWND, const TRect&) { return {}; }
 
 void WindowSystem::deliverHotKey(HWND window, int id) {

@@ -1,5 +1,7 @@
 #include "tests/support/ScriptedUi.h"
 
+#include "platform/win32/VirtualKeys.h"
+
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -26,9 +28,12 @@ std::vector<UiCall> ScriptedUi::messageBoxes() const {
 
 QStringList ScriptedUi::unusedAnswers() const {
   QStringList out;
-  for (const auto& a : boxAnswers) out << QStringLiteral("message box answer %1 for \"%2\"").arg(a.result).arg(a.textContains);
-  for (const auto& a : modalAnswers) out << QStringLiteral("modal answer for %1").arg(a.form);
-  for (size_t i = 0; i < fileAnswers.size(); ++i) out << QStringLiteral("file dialog answer");
+  for (const auto& a : boxAnswers)
+    out << QStringLiteral("message box answer %1 for \"%2\"").arg(a.result).arg(a.textContains);
+  for (const auto& a : modalAnswers)
+    out << QStringLiteral("modal answer for %1").arg(a.form);
+  for (size_t i = 0; i < fileAnswers.size(); ++i)
+    out << QStringLiteral("file dialog answer");
   return out;
 }
 
@@ -58,8 +63,8 @@ int ScriptedUi::messageBox(QWidget*, const QString& text, const QString& caption
                   << "\") does not match the scripted text \"" << next.textContains.toStdString() << "\"";
     return IDCANCEL;
   }
-  ADD_FAILURE() << "unscripted message box: caption \"" << caption.toStdString() << "\", text \""
-                << text.toStdString() << "\", flags 0x" << std::hex << flags;
+  ADD_FAILURE() << "unscripted message box: caption \"" << caption.toStdString() << "\", text \"" << text.toStdString()
+                << "\", flags 0x" << std::hex << flags;
   return IDCANCEL;
 }
 
@@ -102,8 +107,16 @@ ui::FileDialogResult ScriptedUi::fileDialog(const ui::FileDialogRequest& request
 }
 
 short ScriptedUi::keyState(int virtualKey) {
-  const auto it = keys.find(virtualKey);
-  return (it != keys.end() && it->second) ? static_cast<short>(0x8000) : 0;
+  auto down = [this](int vk) {
+    const auto it = keys.find(vk);
+    return it != keys.end() && it->second;
+  };
+  // As on the system, a key held on either side holds its generic key too.
+  bool held = down(virtualKey);
+  if (virtualKey == VK_SHIFT) held = held || down(VK_LSHIFT) || down(VK_RSHIFT);
+  if (virtualKey == VK_CONTROL) held = held || down(VK_LCONTROL) || down(VK_RCONTROL);
+  if (virtualKey == VK_MENU) held = held || down(VK_LMENU) || down(VK_RMENU);
+  return held ? static_cast<short>(0x8000) : 0;
 }
 
 } // namespace ol::test
