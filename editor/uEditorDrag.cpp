@@ -73,9 +73,12 @@ void showHint(TPaintBox* box, int x, int y, const QString& hint) {
 
 // ---------------------------------------------------------------- drag over
 
-void TEditForm::pbScreenDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState, bool& Accept) {
+void TEditForm::pbScreenDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept) {
   auto* sender = qobject_cast<QWidget*>(Sender);
   if (!sender) return;
+  // The drag has gone from this control: its point lies elsewhere, and the
+  // annotation stays where the last move over the canvas left it.
+  if (State == dsDragLeave) return;
   // A selected annotation is followed over the canvas only.
   if (Sender != pbScreen && pSelectedShape) return;
   const QPoint local = pbScreen->mapFromGlobal(sender->mapToGlobal(QPoint(X, Y)));
