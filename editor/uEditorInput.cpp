@@ -339,11 +339,20 @@ void TEditForm::moveSelectedShapeByKey(WORD Key) {
   default:
     break;
   }
-  // The page ends where the content or the canvas ends, whichever is
-  // further (not at the desktop's edge, which a tall page passes); only the
-  // axis that moves is held back, and there is no limit to the left or top.
+  // The page ends where its picture and the other annotations end, or the
+  // canvas, whichever is further (not at the desktop's edge, which a tall
+  // page passes; and not where this annotation itself ends, which would move
+  // on with it). Only the axis that moves is held back, and there is no
+  // limit to the left or top.
   TRect content;
-  getContentRect(content);
+  getImageRect(content);
+  for (TQKShape* pOther : vDrawingOrder) {
+    if (pOther == pSelectedShape || pOther == pDraggedShape) continue;
+    TRect b = pOther->getBoundsRect();
+    normalizeRect(b);
+    content = TRect(std::min(content.Left, b.Left), std::min(content.Top, b.Top), std::max(content.Right, b.Right),
+                    std::max(content.Bottom, b.Bottom));
+  }
   const TPoint o = getCanvasOffset();
   const int pageRight = std::max(content.Right, pCanvasBmp ? pCanvasBmp->Width() - o.x : content.Right);
   const int pageBottom = std::max(content.Bottom, pCanvasBmp ? pCanvasBmp->Height() - o.y : content.Bottom);
