@@ -54,9 +54,9 @@ protected:
 TEST_F(CommandsTest, TheMenuHasItsCaptionsShortcutsAndTags) {
   auto page = shownPage();
   TMenuItem* root = page->pmShapeMenu->Items();
-  EXPECT_EQ(captions(root), QStringList({"Add annotation", "Delete annotation", "Renumber...", "-", "Copy", "Cut",
-                                         "Paste", "-", "Bring to Front", "Send to Back", "-", "Shape", "Text", "Line",
-                                         "Number"}));
+  EXPECT_EQ(captions(root),
+            QStringList({"Add annotation", "Delete annotation", "Renumber...", "-", "Copy", "Cut", "Paste", "-",
+                         "Bring to Front", "Send to Back", "-", "Shape", "Text", "Line", "Number"}));
   EXPECT_EQ(page->mnuCopyShape->ShortCut(), ShortCut('C', scCtrl));
   EXPECT_EQ(page->mnuBringToFront->ShortCut(), ShortCut(VK_UP, scCtrl | scAlt));
   EXPECT_EQ(page->mnuRenumber->ShortCut(), ShortCut(VK_BACK, scAlt));
@@ -123,8 +123,9 @@ TEST_F(CommandsTest, TheMenuFollowsTheSelectionAndTheOptions) {
     const TMenuItem* checkedKind = nullptr;
     for (int i = 0; i < page->mnuShapeKind->Count(); ++i)
       if (page->mnuShapeKind->Items(i)->Checked()) checkedKind = page->mnuShapeKind->Items(i);
-    const TMenuItem* expectedKind = c.type == 3 ? page->mnuDrawing : c.type == 1 ? page->mnuFilledEllipse
-                                                                                  : page->mnuFilledRectangle;
+    const TMenuItem* expectedKind = c.type == 3   ? page->mnuDrawing
+                                    : c.type == 1 ? page->mnuFilledEllipse
+                                                  : page->mnuFilledRectangle;
     EXPECT_EQ(checkedKind, expectedKind);
     EXPECT_EQ(page->mnuDrawing->Enabled(), c.type == 3);
     EXPECT_TRUE(item(page->mnuLineFront, QStringLiteral("Arrow"))->Checked()); // the default left end
