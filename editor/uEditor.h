@@ -276,6 +276,13 @@ public:
   // either lies.
   void setOverlay(const TCanvasOverlay& o);
   void drawOverlay(TCanvas* pCanvas, const TCanvasOverlay& o);
+  // A drag moved or resized pObject (the selected annotation or the frame):
+  // redraws the canvas, once the drag renders fast only where the object
+  // was and is (the rest of the canvas is what a whole render gives).
+  void redrawDragged(TQKShape* pObject);
+  // Where an annotation paints, handles and shadows included (image
+  // coordinates); empty when it paints nothing.
+  static TRect paintedArea(TQKShape* pShape);
 
   // ================================================================ keyboard and mouse-down (uEditorInput.cpp)
 
@@ -642,4 +649,8 @@ private:
 
   std::unique_ptr<TBitmap> pBadgeBmp; // the number badge picture
   bool bHooksInstalled = false;
+  // The canvas is a whole fast render of the page as it is but for the
+  // dragged object, which was drawn inside rcDragArea (canvas coordinates).
+  bool bDragAreaValid = false;
+  TRect rcDragArea;
 };

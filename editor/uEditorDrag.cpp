@@ -148,7 +148,7 @@ void TEditForm::pbScreenDragOver(TObject* Sender, TObject* Source, int X, int Y,
       }
     }
     if (O->dragTo(Q.x, Q.y)) {
-      redraw();
+      redrawDragged(O);
       bClickInText = false;
     }
   }

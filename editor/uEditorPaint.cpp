@@ -4,11 +4,18 @@
 // the screen in XOR (rubber bands, the capture cross-hair) is an overlay
 // here: the page keeps it and pbScreenPaint XORs it over the copied canvas,
 // so the screen looks the same while the canvas itself never holds it.
+//
+// While the mouse drags an annotation or the frame, the renders after the
+// first fast one compose the same layers clipped to where the object was
+// and is, and repaint only there: the pixels are those of a whole render,
+// at a fraction of its cost on a page full of annotations.
 #include "editor/uEditor.h"
 
 #include "annotation/uAnnotationCtrl.h"
 #include "annotation/uGraphUtils.h"
+#include "annotation/uLineObject.h"
 #include "annotation/uShapeObject.h"
+#include "annotation/uTextObject.h"
 #include "core/uFormOptions.h"
 #include "editor/uMainEditor.h"
 #include "platform/ui/Seams.h"
@@ -18,6 +25,7 @@
 #include <QRegion>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -132,6 +140,7 @@ void TEditForm::renderCanvas(bool bEditorMarks, bool bOpaqueShapes) {
     if (wait > 0) Sleep(wait);
     nDragRenderCount = 0;
   }
+  bDragAreaValid = false;
   if (!pCanvasBmp || !pDisplayBmp) return;
   // A render wipes whatever was drawn over the canvas on the screen.
   overlay = TCanvasOverlay();
@@ -151,6 +160,14 @@ void TEditForm::renderCanvas(bool bEditorMarks, bool bOpaqueShapes) {
   drawShapes(pCanvasBmp.get(), bOpaqueShapes, nullptr, bFast);
   drawSelectionMarks(pCanvasBmp.get());
   if (isPenMode()) drawInk(pCanvasBmp.get());
+  // A drag may now render only where the object it moves goes: the canvas
+  // shows that object inside rcDragArea.
+  TQKShape* pDragged = pSelection ? pSelection.get() : pSelectedShape;
+  bDragAreaValid = bFast && pDragged && pbScreen && pbScreen->Dragging() && !bCaptureMode;
+  if (bDragAreaValid) {
+    const TRect a = paintedArea(pDragged);
+    rcDragArea = TRect(a.Left + o.x, a.Top + o.y, a.Right + o.x, a.Bottom + o.y);
+  }
 }
 
 void TEditForm::drawShapes(TBitmap* pTarget, bool bOpaqueShapes, TQKShape* pExcluded, bool bFast) {
@@ -180,9 +197,18 @@ void TEditForm::drawShapes(TBitmap* pTarget, bool bOpaqueShapes, TQKShape* pExcl
     pShape->moveTopTo(at.Top);
   };
 
+  // Drawing clipped to an area (a drag's incremental render) leaves out
+  // what lies wholly outside it.
+  const std::optional<QRegion> clip = canvas->Handle()->clip;
+  auto outsideClip = [&](TQKShape* pShape) {
+    if (!clip) return false;
+    const TRect a = paintedArea(pShape);
+    return !clip->intersects(QRect(a.Left + o.x, a.Top + o.y, a.Width(), a.Height()));
+  };
   for (TQKShape* pShape : vDrawingOrder) {
     if (pShape == pExcluded) continue;
     if (bEditing && pShape == pSelectedShape) continue;
+    if (outsideClip(pShape)) continue;
     drawOne(pShape, bShadows, true, bFast);
   }
   if (pSelection && pSelection.get() != pExcluded) drawOne(pSelection.get(), false, false, false);
@@ -221,4 +247,63 @@ void TEditForm::drawSelectionMarks(TBitmap* pTarget) {
     FrameRgn(canvas->Handle(), moved, red, 2, 2);
     DeleteObject(red);
   }
+}
+
+// ---------------------------------------------------------------- a drag's incremental render
+
+TRect TEditForm::paintedArea(TQKShape* pShape) {
+  if (!pShape || !pShape->isVisible()) return TRect(0, 0, 0, 0);
+  bool any = false;
+  TRect area;
+  for (TBasicObject* part : pShape->getObjects()) {
+    if (!part->isVisible()) continue;
+    TRect r = part->getRect();
+    normalizeRect(r);
+    area = any ? TRect(std::min(area.Left, r.Left), std::min(area.Top, r.Top), std::max(area.Right, r.Right),
+                       std::max(area.Bottom, r.Bottom))
+               : r;
+    any = true;
+  }
+  if (!any) return TRect(0, 0, 0, 0);
+  // Handles, frames, shadows, free strokes, arrow heads and end dots reach
+  // beyond the parts' rectangles.
+  const int w = pShape->getLineObject()->isVisible() ? std::max(1, pShape->getLineObject()->getPenWidth()) : 1;
+  const int margin = 32 + TLineObject::arrowHalfWidth(w) + TLineObject::dotRadius(w) + w;
+  return TRect(area.Left - margin, area.Top - margin, area.Right + margin + 1, area.Bottom + margin + 1);
+}
+
+void TEditForm::redrawDragged(TQKShape* pObject) {
+  const TPoint o = getCanvasOffset();
+  TRect now = paintedArea(pObject);
+  now = TRect(now.Left + o.x, now.Top + o.y, now.Right + o.x, now.Bottom + o.y);
+  // Guides run across the whole desktop, region marks clip themselves, and
+  // the hatch is drawn through a clip of its own: those need the whole
+  // render, as does the first render in the fast form.
+  TRect image;
+  getImageRect(image);
+  const TRect onCanvas(image.Left + o.x, image.Top + o.y, image.Right + o.x, image.Bottom + o.y);
+  const TRect dirty(std::min(rcDragArea.Left, now.Left), std::min(rcDragArea.Top, now.Top),
+                    std::max(rcDragArea.Right, now.Right), std::max(rcDragArea.Bottom, now.Bottom));
+  const bool guides = pObject->getLineObject()->getActiveGrabId() >= 0 ||
+                      (pObject->getTextObject()->isActive() && pObject->getTextObject()->isMoving());
+  const bool inside = dirty.Left >= onCanvas.Left && dirty.Top >= onCanvas.Top && dirty.Right <= onCanvas.Right &&
+                      dirty.Bottom <= onCanvas.Bottom;
+  if (!bDragAreaValid || !pCanvasBmp || !pDisplayBmp || !pbScreen->Dragging() || bCaptureMode || hSelectedRgn ||
+      hHoverRgn || isPenMode() || guides || !inside || now.IsEmpty()) {
+    redraw();
+    return;
+  }
+  // The same layers as a whole render, clipped to where the object was and
+  // is: the pixels there come out as a whole render would give them.
+  ++nDragRenderCount;
+  overlay = TCanvasOverlay();
+  HDC dc = pCanvasBmp->Canvas()->Handle();
+  ol::gdi::RegionHandle area(CreateRectRgn(dirty.Left, dirty.Top, dirty.Right, dirty.Bottom));
+  SelectClipRgn(dc, area);
+  BitBlt(dc, o.x, o.y, pDisplayBmp->Width(), pDisplayBmp->Height(), pDisplayBmp->Canvas()->Handle(), 0, 0, SRCCOPY);
+  drawShapes(pCanvasBmp.get(), false, nullptr, true);
+  SelectClipRgn(dc, nullptr);
+  rcDragArea = now;
+  bThumbnailStale = true;
+  pbScreen->repaint(QRect(dirty.Left, dirty.Top, dirty.Width(), dirty.Height()));
 }

@@ -218,5 +218,50 @@ TEST_F(PaintTest, AColourPickSeesAnnotationsOpaqueAndNoHatch) {
   EXPECT_EQ(a->getShapeObject()->getOpacity(), 60) << "given back after the drawing";
 }
 
+TEST_F(PaintTest, ADragRendersOnlyWhereTheObjectGoesAndGetsTheSamePixelsAsAWholeRender) {
+  for (const char* name : {"chkDisplayAnnotations", "chkDisplayCalloutLines", "chkDisplayNumbers", "chkDisplayShadows"})
+    setOption(name, true);
+  auto page = visiblePage();
+  ASSERT_TRUE(exposed);
+  // Annotations of every tool around and over the one dragged, some above
+  // it in the drawing order.
+  using Tool = TToolButton* TMainEditor::*;
+  const Tool tools[] = {&TMainEditor::btnTextShape, &TMainEditor::btnTextLine, &TMainEditor::btnText,
+                        &TMainEditor::btnRectHightlight, &TMainEditor::btnLine};
+  TQKShape* dragged = nullptr;
+  for (int i = 0; i < 30; ++i) {
+    useTool(tools[i % 5]);
+    const int x = 120 + (i % 6) * 60, y = 120 + (i / 6) * 50;
+    TQKShape* a = page->createAnnotationFromTool(TRect(x, y, x + 70, y + 45), false);
+    if (i == 15) dragged = a; // a shape with its text and callout line
+  }
+  useTool(&TMainEditor::btnPointer);
+  page->selectShape(dragged);
+  const TRect start = dragged->getShapeObject()->getRect();
+  const TPoint grip(start.Left + 5, start.Bottom - 5);
+  press(*page, grip);
+  const QPoint marker(2, 2); // far from the drag: only a whole render repaints it
+  int incremental = 0;
+  for (int step = 1; step <= 6; ++step) {
+    SCOPED_TRACE(step);
+    page->pCanvasBmp->Image().setPixel(marker, qRgb(1, 2, 3));
+    moveTo(*page, TPoint(grip.x + 9 * step, grip.y + 7 * step));
+    QImage shown = page->pCanvasBmp->Image().copy();
+    const bool markerKept = pixel(shown, marker.x(), marker.y()) == (qRgb(1, 2, 3) & 0xFFFFFF);
+    incremental += markerKept;
+    page->renderCanvas(true, false); // a whole render of the same moment
+    const QImage whole = page->pCanvasBmp->Image();
+    if (markerKept) shown.setPixel(marker, whole.pixel(marker));
+    int differ = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < whole.height(); ++y)
+      for (int x = 0; x < whole.width(); ++x)
+        if (whole.pixel(x, y) != shown.pixel(x, y) && differ++ == 0) first = QPoint(x, y);
+    ASSERT_EQ(differ, 0) << "first at " << first.x() << "," << first.y();
+  }
+  EXPECT_GE(incremental, 4) << "after the first fast render, drags render only where they go";
+  release(*page, TPoint(grip.x + 42, grip.y + 42));
+}
+
 } // namespace
 } // namespace ol::test
