@@ -169,6 +169,7 @@ BrowserHostServer::BrowserHostServer(WebBrowserApp& a, const QStringList& argume
 BrowserHostServer::~BrowserHostServer() = default;
 
 bool BrowserHostServer::isListening() const { return pListener->isListening(); }
+QString BrowserHostServer::socketPath() const { return pListener->socketPath(); }
 
 int64_t BrowserHostServer::handle(const QString& name, const QByteArray& payload) {
   if (name == kIdentify) return startedForAutomation() ? 0 : kBrowserHostMagic;

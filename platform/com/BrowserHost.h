@@ -57,6 +57,8 @@ public:
   BrowserHostServer& operator=(const BrowserHostServer&) = delete;
 
   bool isListening() const;
+  // Where it listens; empty when it does not.
+  QString socketPath() const;
   bool startedForAutomation() const { return !strCaller.isEmpty(); }
   // Whether the caller that started it was told where it listens.
   bool announced() const { return bAnnounced; }

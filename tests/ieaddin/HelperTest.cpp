@@ -236,12 +236,11 @@ TEST_F(Helper, LoadingTheCoreLeavesTheFloatingPointEnvironmentAsItWas) {
 }
 
 TEST_F(Helper, TheCoreBesideTheAddinIsFoundByTheFileNameAloneWhateverTheFoldersAreCalled) {
-  ASSERT_FALSE(
-      install(QStringLiteral("My-Apps/Olx-3.0"), QStringLiteral("libVkAddin-2.5.so"), QStringLiteral("libOlx-2.5.so"))
-          .isEmpty());
+  ASSERT_FALSE(install(QStringLiteral("My-Apps/Olx-3.0"), QStringLiteral("libVkAddin.so"), QStringLiteral("libOlx.so"))
+                   .isEmpty());
   auto a = openBrowser(QStringLiteral("A"));
   request(*a, WM_HELPER_CAPTURE_DONE, reinterpret_cast<LPARAM>(newRecord(1, ckVisible)));
-  EXPECT_EQ(journal({"init", "cmd setAddonVersion"}), (QStringList{"init 48", "cmd setAddonVersion 2.5"}));
+  EXPECT_EQ(journal({"init", "cmd setAddonVersion"}), (QStringList{"init 48", "cmd setAddonVersion 0.0"}));
 }
 
 TEST_F(Helper, TheCoreIsShutDownOnlyAfterTheCallDuringWhichTheLastBandWent) {
