@@ -65,7 +65,6 @@ LRESULT BandToolbar::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   case WM_BAND_SET_FLAGS:
     if (const auto* flags = reinterpret_cast<const HelperFlags*>(lParam)) {
-      bHasFlags = true;
       bResumeEnabled = flags->bResumeEnabled;
     }
     return 0;

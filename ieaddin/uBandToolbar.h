@@ -42,7 +42,6 @@ public:
   bool bUpdating = false;
   bool bResumeEnabled = false;
   bool bButtonEnabled = true;
-  bool bHasFlags = false;
 
 private:
   LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);

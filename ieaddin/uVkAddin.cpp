@@ -96,7 +96,6 @@ const ol::com::RegistryScript& quorvBandScript() {
 
 void lockModule() { ++gLocks; }
 void unlockModule() { --gLocks; }
-long moduleLockCount() { return gLocks.load(); }
 
 HRESULT DllCanUnloadNow() { return gLocks.load() == 0 ? S_OK : S_FALSE; }
 

@@ -11,7 +11,6 @@
 #define VKADDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
 inline constexpr CLSID CLSID_QuorvBand{0x3B7F21C4, 0x5E90, 0x4a6d, {0x8C, 0x13, 0xF0, 0x4A, 0x92, 0xD6, 0xB7, 0xE5}};
-inline constexpr GUID LIBID_QuorvBandLib{0xD25C8E07, 0x61B3, 0x4F9A, {0xA4, 0xE2, 0x7C, 0x0B, 0x39, 0xF5, 0x16, 0x8D}};
 
 // The class identifier as the registry script writes it.
 extern const QString kQuorvBandClsid;
@@ -26,7 +25,6 @@ const ol::com::RegistryScript& quorvBandScript();
 // Objects and server locks alive; the library may go at 0.
 void lockModule();
 void unlockModule();
-long moduleLockCount();
 
 VKADDIN_EXPORT HRESULT DllCanUnloadNow();
 VKADDIN_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object);
