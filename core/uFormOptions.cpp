@@ -165,14 +165,28 @@ TCachedMemIniFile::TCachedMemIniFile(const QString& fileName) : TMemIniFile(file
 
 TCachedMemIniFile::~TCachedMemIniFile() = default;
 
+namespace {
+bool isEndBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+} // namespace
+
+// The line format drops blanks and tabs at a line's ends and splits at line
+// breaks: those are escaped, as is the escape character itself; a value
+// without them is stored as it stands.
 QString TCachedMemIniFile::encodeValue(const QString& value) const {
-  bool needs = false;
+  qsizetype lead = 0, tail = value.size();
+  while (lead < tail && isEndBlank(value[lead]))
+    ++lead;
+  while (tail > lead && isEndBlank(value[tail - 1]))
+    --tail;
+  bool needs = lead > 0 || tail < value.size();
   for (QChar c : value)
     if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == kEscape) needs = true;
   if (!needs) return value;
   QString out;
   out.reserve(value.size() + 8);
-  for (QChar c : value) {
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    const bool atEnd = i < lead || i >= tail;
     if (c == QLatin1Char('\r')) {
       out += kEscape;
       out += QLatin1Char('r');
@@ -182,6 +196,12 @@ QString TCachedMemIniFile::encodeValue(const QString& value) const {
     } else if (c == kEscape) {
       out += kEscape;
       out += kEscape;
+    } else if (atEnd && c == QLatin1Char(' ')) {
+      out += kEscape;
+      out += QLatin1Char('s');
+    } else if (atEnd && c == QLatin1Char('\t')) {
+      out += kEscape;
+      out += QLatin1Char('t');
     } else {
       out += c;
     }
@@ -202,6 +222,10 @@ QString TCachedMemIniFile::decodeValue(const QString& stored) const {
     const QChar next = stored[i + 1];
     if (next == QLatin1Char('r')) out += QLatin1Char('\r');
     else if (next == QLatin1Char('n')) out += QLatin1Char('\n');
+    else if (next == QLatin1Char('s'))
+      out += QLatin1Char(' ');
+    else if (next == QLatin1Char('t'))
+      out += QLatin1Char('\t');
     else if (next == kEscape) out += kEscape;
     else {
       out += c; // not one of ours: keep both characters

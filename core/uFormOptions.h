@@ -58,9 +58,10 @@ QString createFolderPath(const QString& path);
 // when its text differs from what this object last wrote; a failed write is
 // tried again at the next flush, and its error box is shown once per path
 // until a write to it succeeds. The file is replaced atomically and created
-// readable by its owner only. Values holding a line break are stored with
-// CR, LF and the escape character (U+001B) escaped; every other value is
-// stored as it is.
+// readable by its owner only. Values holding a line break, the escape
+// character (U+001B) or blanks or tabs at their ends are stored with those
+// escaped (ESC r, ESC n, ESC ESC, ESC s, ESC t); every other value is stored
+// as it is.
 class TCachedMemIniFile : public TMemIniFile {
 public:
   explicit TCachedMemIniFile(const QString& fileName);

@@ -275,6 +275,48 @@ TEST_F(SettingsStore, LineBreaksSurviveAReloadAndSingleLinesStayAsTheyWere) {
   EXPECT_EQ(sections.Count(), 1);
 }
 
+TEST_F(SettingsStore, BlanksAndTabsAtTheEndsOfATextSurviveAReload) {
+  struct Case {
+    const char* name;
+    QString text;
+    QByteArray stored; // the line in the file
+  };
+  const Case cases[] = {
+      {"edtTrailing", QStringLiteral("trailing   "), "edtTrailing=trailing\x1bs\x1bs\x1bs"},
+      {"edtLeading", QStringLiteral("\t lead"), "edtLeading=\x1bt\x1bslead"},
+      {"edtBlanks", QStringLiteral("   "), "edtBlanks=\x1bs\x1bs\x1bs"},
+      {"edtInside", QStringLiteral("in  side\tx"), "edtInside=in  side\tx"},
+      {"edtEscS", QStringLiteral("\x1bs "), "edtEscS=\x1b\x1bs\x1bs"},
+  };
+  TForm form;
+  form.setObjectName(QStringLiteral("frmTest"));
+  for (const Case& c : cases) {
+    auto* edit = new TEdit(&form);
+    edit->SetName(QString::fromLatin1(c.name));
+    edit->SetText(c.text);
+  }
+  {
+    TRegistryOptions options(&form, kRoot);
+    options.save();
+  }
+  const QByteArray bytes = readFile(path);
+  for (const Case& c : cases)
+    EXPECT_TRUE(bytes.contains("\r\n" + c.stored + "\r\n")) << c.name << " in\n" << bytes.toStdString();
+
+  TForm reloaded;
+  reloaded.setObjectName(QStringLiteral("frmTest"));
+  for (const Case& c : cases) {
+    auto* edit = new TEdit(&reloaded);
+    edit->SetName(QString::fromLatin1(c.name));
+  }
+  TRegistryOptions options(&reloaded, kRoot);
+  options.load();
+  for (const Case& c : cases)
+    EXPECT_EQ(static_cast<TEdit*>(TRegistryOptions::findControl(QString::fromLatin1(c.name), &reloaded))->Text(),
+              c.text)
+        << c.name;
+}
+
 // ---------------------------------------------------------------- control encodings
 
 namespace {
