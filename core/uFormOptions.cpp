@@ -9,11 +9,15 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/x11/WindowSystem.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -346,6 +350,26 @@ bool TRegistryBased::sectionExists() {
 
 namespace {
 QString className(QWidget* w) { return w ? QString::fromLatin1(w->metaObject()->className()) : QString(); }
+
+// The desktop windows are placed on: the window system's, else the one the
+// toolkit knows; empty when there is neither.
+QRect virtualDesktop() {
+  const TSize size = ol::x11::windowSystem().screenSize();
+  if (size.cx > 0 && size.cy > 0) return QRect(0, 0, size.cx, size.cy);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->virtualGeometry() : QRect();
+}
+
+// A stored placement comes from a file: a window off the desktop or larger
+// than it is not what the user saved, so it is moved and cut to fit.
+TRect boundToVirtualDesktop(int left, int top, int width, int height) {
+  const QRect desktop = virtualDesktop();
+  if (desktop.isEmpty()) return Bounds(left, top, width, height);
+  const int w = std::clamp(width, 1, desktop.width()), h = std::clamp(height, 1, desktop.height());
+  const int l = static_cast<int>(std::clamp<long long>(left, desktop.left(), desktop.left() + (desktop.width() - w)));
+  const int t = static_cast<int>(std::clamp<long long>(top, desktop.top(), desktop.top() + (desktop.height() - h)));
+  return Bounds(l, t, w, h);
+}
 } // namespace
 
 TWindowExtentsHolder::TWindowExtentsHolder(QWidget* form, const QString& key)
@@ -385,8 +409,11 @@ bool TWindowExtentsHolder::restore() {
       if (w != -10000) width = w;
       if (h != -10000) height = h;
     }
-    if (c) c->SetBounds(left, top, width, height);
-    else pForm->setGeometry(left, top, width, height);
+    const TRect bounded = boundToVirtualDesktop(left, top, width, height);
+    if (c)
+      c->SetBounds(bounded.Left, bounded.Top, bounded.Width(), bounded.Height());
+    else
+      pForm->setGeometry(bounded.Left, bounded.Top, bounded.Width(), bounded.Height());
     return true;
   }
   if (form) form->SetPosition(poScreenCenter);

@@ -116,7 +116,8 @@ class TWindowExtentsHolder : public TRegistryBased {
 public:
   TWindowExtentsHolder(QWidget* form, const QString& key);
   void save();
-  // Whether a stored position was applied; without one a form is centred.
+  // Whether a stored position was applied (moved and cut to fit the virtual
+  // desktop); without one a form is centred.
   bool restore();
 
 private:

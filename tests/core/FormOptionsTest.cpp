@@ -9,6 +9,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
 #include "tests/core/ModuleFolder.h"
+#include "tests/support/FakeWindowSystem.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestUtil.h"
 
@@ -689,6 +690,37 @@ TEST_F(SettingsStore, WindowPlacementRoundTripsMaximisedAndNot) {
   TForm unstored;
   EXPECT_FALSE(restoreFormPlacement(&unstored, kRoot + QStringLiteral("\\Nothing")));
   EXPECT_EQ(unstored.Position(), poScreenCenter);
+}
+
+TEST_F(SettingsStore, AStoredPlacementIsBoundToTheVirtualDesktop) {
+  FakeWindowSystem desktop; // 1280 x 1024
+  const QString key = kRoot + QStringLiteral("\\Wndws");
+  struct Case {
+    const char* what;
+    int left, top, width, height;
+    TRect expected;
+  };
+  const Case cases[] = {
+      {"on the desktop", 40, 50, 300, 200, Bounds(40, 50, 300, 200)},
+      {"far right and below", 2147483647, 2147483647, 300, 200, Bounds(980, 824, 300, 200)},
+      {"far left and above", -2147483647, -5000, 300, 200, Bounds(0, 0, 300, 200)},
+      {"wider and higher than the desktop", 10, 10, 2147483647, 99999, Bounds(0, 0, 1280, 1024)},
+      {"partly off the right edge", 1200, 100, 300, 200, Bounds(980, 100, 300, 200)},
+  };
+  for (const Case& c : cases) {
+    {
+      TRegistryBased placement(key + QStringLiteral("\\TForm"));
+      placement.writeInteger(QStringLiteral("isMaximized"), 0);
+      placement.writeInteger(QStringLiteral("Left"), c.left);
+      placement.writeInteger(QStringLiteral("Top"), c.top);
+      placement.writeInteger(QStringLiteral("Width"), c.width);
+      placement.writeInteger(QStringLiteral("Height"), c.height);
+    }
+    TForm form;
+    form.SetBounds(0, 0, 640, 480);
+    EXPECT_TRUE(restoreFormPlacement(&form, key)) << c.what;
+    EXPECT_EQ(form.BoundsRect(), c.expected) << c.what;
+  }
 }
 
 #include "FormOptionsTest.moc"
