@@ -3,6 +3,7 @@
 // fallback and written as UTF-8.
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <vector>
 
@@ -103,7 +104,7 @@ public:
   // "[name]", its lines, an empty line, per section.
   void GetStrings(TStringList& list) const;
   void SetStrings(const TStringList& list);
-  void Clear() { sections.clear(); }
+  void Clear();
   void Rename(const QString& newFileName, bool reload);
 
   // Writes the whole text to the file; throws Exception on failure.
@@ -120,14 +121,22 @@ protected:
   void setBytes(const QByteArray& bytes);
 
 private:
+  // Sections and the keys of each are indexed by their case-folded names, so
+  // a look-up costs the same however large the file is.
   struct Section {
     QString name;
     TStringList lines;
+    QHash<QString, int> keys; // case-folded key -> its first line (larger sections)
+    int indexOfKey(const QString& key) const;
+    void addLine(const QString& line);
+    void reindex();
   };
   int indexOfSection(const QString& name) const;
   Section& addSection(const QString& name);
   void addLine(Section* current, const QString& rawLine);
+  void reindexSections();
 
   QString fileName;
   std::vector<Section> sections;
+  QHash<QString, int> sectionIndex; // case-folded name -> index in sections
 };
