@@ -161,11 +161,28 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
   return ok;
 }
 
+// Paths of files refused for their size whose error box has been shown.
+std::set<QString>& refusedPaths() {
+  static std::set<QString> paths;
+  return paths;
+}
+
 constexpr QChar kEscape(0x1B);
 
 } // namespace
 
-TCachedMemIniFile::TCachedMemIniFile(const QString& fileName) : TMemIniFile(fileName), strTargetFile(fileName) {}
+TCachedMemIniFile::TCachedMemIniFile(const QString& fileName) : TMemIniFile(fileName), strTargetFile(fileName) {
+  // A file too large to be a settings file was not read: writing the
+  // defaults over it would lose whatever it holds, so it is left alone.
+  if (!LoadRefused()) return;
+  if (refusedPaths().insert(strTargetFile).second)
+    MessageBox(nullptr,
+               QStringLiteral("The settings file %1 is larger than %2 MB and was not read.\nThe program runs on its "
+                              "default settings and leaves the file as it is.")
+                   .arg(strTargetFile)
+                   .arg(kMaxTextFileSize >> 20),
+               QStringLiteral("Error"), MB_ICONERROR | MB_TOPMOST);
+}
 
 TCachedMemIniFile::~TCachedMemIniFile() = default;
 
@@ -241,6 +258,7 @@ QString TCachedMemIniFile::decodeValue(const QString& stored) const {
 }
 
 void TCachedMemIniFile::UpdateFile() {
+  if (LoadRefused()) return;
   auto rendered = std::make_unique<TStringList>();
   GetStrings(*rendered);
   if (pLastWritten && pLastWritten->Text() == rendered->Text()) return;

@@ -61,7 +61,8 @@ QString createFolderPath(const QString& path);
 // readable by its owner only. Values holding a line break, the escape
 // character (U+001B) or blanks or tabs at their ends are stored with those
 // escaped (ESC r, ESC n, ESC ESC, ESC s, ESC t); every other value is stored
-// as it is.
+// as it is. A file larger than kMaxTextFileSize is neither read nor ever
+// written; an error box says so once per path.
 class TCachedMemIniFile : public TMemIniFile {
 public:
   explicit TCachedMemIniFile(const QString& fileName);

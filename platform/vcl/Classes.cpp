@@ -219,7 +219,9 @@ void TStringList::LoadFromFile(const QString& fileName) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly))
     throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-  fromBytes(f.readAll());
+  if (f.size() > kMaxTextFileSize)
+    throw Exception(QStringLiteral("File \"%1\" is larger than %2 MB.").arg(fileName).arg(kMaxTextFileSize >> 20));
+  fromBytes(f.read(kMaxTextFileSize));
 }
 
 void TStringList::SaveToFile(const QString& fileName) const {
@@ -244,10 +246,14 @@ TMemIniFile::TMemIniFile(const QString& name) : fileName(name) { loadFromDisk();
 
 void TMemIniFile::loadFromDisk() {
   Clear();
+  bLoadRefused = false;
   if (fileName.isEmpty()) return;
   QFile f(fileName);
   if (!f.exists() || !f.open(QIODevice::ReadOnly)) return;
-  setBytes(f.readAll());
+  bLoadRefused = f.size() > kMaxTextFileSize;
+  if (bLoadRefused) return;
+  // Read no more than the limit even when the file grows meanwhile.
+  setBytes(f.read(kMaxTextFileSize));
 }
 
 namespace {

@@ -9,6 +9,10 @@
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
+// The largest text file the string list and the ini file read: far above any
+// real settings file or list, far below what would exhaust memory.
+constexpr qint64 kMaxTextFileSize = qint64(64) << 20;
+
 class TStringList {
 public:
   TStringList() = default;
@@ -84,6 +88,8 @@ public:
   virtual ~TMemIniFile() = default;
 
   QString FileName() const { return fileName; }
+  // The file was larger than kMaxTextFileSize and was not read.
+  bool LoadRefused() const { return bLoadRefused; }
 
   QString ReadString(const QString& section, const QString& ident, const QString& def) const;
   void WriteString(const QString& section, const QString& ident, const QString& value);
@@ -137,6 +143,7 @@ private:
   void reindexSections();
 
   QString fileName;
+  bool bLoadRefused = false;
   std::vector<Section> sections;
   QHash<QString, int> sectionIndex; // case-folded name -> index in sections
 };

@@ -205,6 +205,38 @@ TEST_F(SettingsStore, AFailedWriteIsTriedAgainAndReportedOnce) {
   EXPECT_EQ(ui().messageBoxes().size(), 1u);
 }
 
+TEST_F(SettingsStore, AnOversizedFileIsLeftAloneAndTheProgramRunsOnItsDefaults) {
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[\\Software\\Ordelune for Firefox]\r\nedtName=stored\r\n");
+    ASSERT_TRUE(f.resize(kMaxTextFileSize + 1)); // a hole: nothing more is written
+  }
+  const auto head = [this] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(64) : QByteArray();
+  };
+  const QByteArray before = head();
+  ui().answerMessageBox(IDOK, QStringLiteral("larger than 64 MB"));
+  {
+    TRegistryBased values(kRoot);
+    EXPECT_EQ(values.readString(QStringLiteral("edtName"), QStringLiteral("default")), QStringLiteral("default"));
+    values.writeString(QStringLiteral("edtName"), QStringLiteral("changed"));
+    values.pIniFile->UpdateFile();
+    EXPECT_EQ(values.readString(QStringLiteral("edtName"), QString()), QStringLiteral("changed"))
+        << "values live on in memory";
+  }
+  ASSERT_EQ(ui().messageBoxes().size(), 1u);
+  EXPECT_EQ(ui().messageBoxes()[0].caption, QStringLiteral("Error"));
+  EXPECT_EQ(
+      ui().messageBoxes()[0].text,
+      QStringLiteral("The settings file %1 is larger than 64 MB and was not read.\nThe program runs on its default "
+                     "settings and leaves the file as it is.")
+          .arg(path));
+  EXPECT_EQ(QFileInfo(path).size(), kMaxTextFileSize + 1) << "never written over";
+  EXPECT_EQ(head(), before);
+}
+
 TEST_F(SettingsStore, ReplacesTheFileWholeAndOwnerOnly) {
   writeFile(path, "[old]\r\nx=1\r\n");
   ::chmod(QFile::encodeName(path).constData(), 0644);

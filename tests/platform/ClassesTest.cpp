@@ -227,3 +227,35 @@ TEST(TMemIniFile, LookUpsInLargeSectionsFollowEveryChange) {
   EXPECT_EQ(fromFile.ReadString(QStringLiteral("s"), QStringLiteral("k5"), QString()), QStringLiteral("5"));
   EXPECT_EQ(fromFile.ReadString(QStringLiteral("s"), QStringLiteral("k29"), QString()), QStringLiteral("29"));
 }
+
+namespace {
+// A file of `size` bytes that begins with `head`; the rest is a hole, so
+// the test writes almost nothing.
+void writeSparseFile(const QString& path, const QByteArray& head, qint64 size) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(head), head.size());
+  ASSERT_TRUE(f.resize(size));
+}
+} // namespace
+
+TEST(TextFiles, FilesOverTheSizeLimitAreNotRead) {
+  QTemporaryDir dir;
+  const QString big = dir.filePath(QStringLiteral("big.ini"));
+  writeSparseFile(big, "[S]\r\nk=v\r\n", kMaxTextFileSize + 1);
+  TMemIniFile ini(big);
+  EXPECT_TRUE(ini.LoadRefused());
+  EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("default")),
+            QStringLiteral("default"));
+
+  TStringList list;
+  list.Add(QStringLiteral("kept"));
+  EXPECT_THROW(list.LoadFromFile(big), Exception);
+  EXPECT_EQ(list.Text(), QStringLiteral("kept\r\n")) << "a refused file changes nothing";
+
+  const QString small = dir.filePath(QStringLiteral("small.ini"));
+  writeSparseFile(small, "[S]\r\nk=v\r\n", 10);
+  TMemIniFile fine(small);
+  EXPECT_FALSE(fine.LoadRefused());
+  EXPECT_EQ(fine.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()), QStringLiteral("v"));
+}
