@@ -128,7 +128,9 @@ void TVornikapOptions::buildControls() {
 
   tvPages = make<TTreeView>(this, QStringLiteral("tvPages"), 8, 8, 145, 335);
   tvPages->SetReadOnly(true);
-  pcPages = make<TPageControl>(this, QStringLiteral("pcPages"), 161, 8, 553, 335 + TPageControl::TabHeight);
+  // As tall as the tree plus its top margin and the tab row, which the
+  // creation pushes above the form.
+  pcPages = make<TPageControl>(this, QStringLiteral("pcPages"), 161, 8, 553, 8 + 335 + TPageControl::TabHeight);
   btnOK = make<TButton>(this, QStringLiteral("btnOK"), 639, 351, 75, 25);
   btnOK->SetCaption(QStringLiteral("OK"));
   btnOK->SetDefault(true);
@@ -448,8 +450,9 @@ void TVornikapOptions::buildControls() {
 
 void TVornikapOptions::FormCreate() {
   bLoading = true;
-  // Pages are chosen through the tree only.
-  pcPages->SetTop(8 - TPageControl::TabHeight);
+  // Pages are chosen through the tree only: the whole tab row lies above
+  // the form, where it can be neither seen nor clicked.
+  pcPages->SetTop(-TPageControl::TabHeight);
   fillStyleLists();
   tvPages->FullExpand();
   if (!tvPages->Items().empty()) tvPages->SetSelected(tvPages->Items().front());
