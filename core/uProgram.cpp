@@ -28,6 +28,8 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -243,7 +245,17 @@ void TProgram::hideProgress() {
 
 void TProgram::showOptions() {
   restoreAndActivate(_pMainEditor);
-  if (_OptionsHolder) _OptionsHolder->ShowModal();
+  if (!_OptionsHolder) return;
+  // Brings the program to the front: once the modal loop runs, the options
+  // window is raised and asked for the keyboard, so it never opens behind
+  // another program's windows.
+  QPointer<TVornikapOptions> options(_OptionsHolder);
+  QTimer::singleShot(0, options, [options] {
+    if (!options || !options->isVisible()) return;
+    options->raise();
+    options->activateWindow();
+  });
+  options->ShowModal();
 }
 
 void TProgram::showEditor() {
