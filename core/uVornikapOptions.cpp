@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QPointer>
 
 extern "C" {
 __attribute__((visibility("default"))) TVornikapOptions* _OptionsHolder = nullptr;
@@ -624,7 +625,10 @@ void TVornikapOptions::btnClearStyle1Click(TObject* sender) {
 
 void TVornikapOptions::btnWorkingFolderClick(TObject*) {
   QString folder;
-  if (browseForFolder(folder, this, -1)) edtWorkingFolderPath->SetText(folder);
+  // The picker's message loop may end the program and this form with it.
+  const QPointer<TVornikapOptions> self(this);
+  const bool chosen = browseForFolder(folder, this, -1);
+  if (self && chosen) edtWorkingFolderPath->SetText(folder);
   QDir::setCurrent(ol::shell::executableFolder());
 }
 

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <gtest/gtest.h>
@@ -535,6 +536,16 @@ TEST_F(Options, ARegistryThatCannotBeWrittenDoesNotKeepTheProgramFromStarting) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, QStringLiteral("An exception occured"));
   EXPECT_TRUE(_OptionsHolder->chkRunAtStartup->Checked());
+}
+
+TEST_F(Options, AShutDownWhileTheFolderPickerIsUpLeavesTheGoneFormAlone) {
+  useHost(hmFirefox);
+  TVornikapOptions* form = start();
+  QPointer<TVornikapOptions> alive(form);
+  ui().answerFileDialog(ol::ui::FileDialogResult{true, {QDir::tempPath()}, 1}, [] { shutdownCore(); });
+  form->btnWorkingFolderClick(form->btnWorkingFolder);
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_EQ(_OptionsHolder, nullptr);
 }
 
 TEST_F(Options, TheButtonsAndTheLinkOfTheGeneralAndUpdatePages) {
