@@ -79,6 +79,7 @@ struct RawJpeg {
   std::vector<unsigned char> pixels; // width * components per row
   unsigned char* out = nullptr;
   unsigned long outSize = 0;
+  std::vector<jpeg_scan_info> scans; // a progressive file's scans; none: one baseline scan
 };
 void encodeBody(jpeg_compress_struct* cinfo, RawJpeg* raw) {
   jpeg_create_compress(cinfo);
@@ -89,6 +90,10 @@ void encodeBody(jpeg_compress_struct* cinfo, RawJpeg* raw) {
   cinfo->in_color_space = raw->space;
   jpeg_set_defaults(cinfo);
   jpeg_set_quality(cinfo, 95, TRUE);
+  if (!raw->scans.empty()) {
+    cinfo->scan_info = raw->scans.data();
+    cinfo->num_scans = int(raw->scans.size());
+  }
   jpeg_start_compress(cinfo, TRUE);
   while (cinfo->next_scanline < cinfo->image_height) {
     JSAMPROW row = raw->pixels.data() + size_t(cinfo->next_scanline) * size_t(raw->width * raw->components);
@@ -289,5 +294,42 @@ TEST(JpegImage, TruncatedDamagedAndOversizedFilesThrowAndChangeNothing) {
     SequentialBuffer stream(bytes);
     EXPECT_THROW(sequential.LoadFromStream(stream), EInvalidGraphic);
     EXPECT_TRUE(samePixels(sequential.ToImage(), kept));
+  }
+}
+
+TEST(JpegImage, DataThatEndsOrBreaksBeforeThePictureIsRefused) {
+  TJPEGImage source;
+  source.AssignImage(samplePicture(120, 80, false));
+  const QByteArray file = save(source);
+  const qsizetype scanStart = file.indexOf(QByteArray("\xFF\xDA", 2));
+  ASSERT_GT(scanStart, 0);
+  const QByteArray end("\xFF\xD9", 2);
+
+  std::vector<std::pair<QString, QByteArray>> cases;
+  // Cut inside the picture data, but closed with an end marker.
+  cases.emplace_back(QStringLiteral("cut and closed"), file.left(scanStart + (file.size() - scanStart) / 3) + end);
+  // The same with a picture far larger than its few hundred bytes.
+  QByteArray tall = file.left(scanStart + 40) + end;
+  const qsizetype sof = tall.indexOf(QByteArray("\xFF\xC0", 2));
+  tall[sof + 5] = char(47385 >> 8);
+  tall[sof + 6] = char(47385 & 255);
+  tall[sof + 7] = char(2049 >> 8);
+  tall[sof + 8] = char(2049 & 255);
+  cases.emplace_back(QStringLiteral("2049 x 47385 from a few hundred bytes"), tall);
+  // Runs of one-bits, which no Huffman code is.
+  QByteArray garbled = file;
+  for (qsizetype i = scanStart + 200; i < scanStart + 260; i += 2) {
+    garbled[i] = char(0xFF);
+    garbled[i + 1] = 0;
+  }
+  cases.emplace_back(QStringLiteral("bad codes"), garbled);
+
+  const QImage kept = samplePicture(9, 7, false);
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name.toStdString());
+    TJPEGImage target;
+    target.AssignImage(kept);
+    EXPECT_THROW(load(target, bytes), EInvalidGraphic);
+    EXPECT_TRUE(samePixels(target.ToImage(), kept));
   }
 }
