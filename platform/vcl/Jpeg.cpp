@@ -23,8 +23,10 @@ constexpr size_t kIoBuffer = 64 * 1024;
 // A progressive file keeps all its coefficients: up to 6 bytes per pixel
 // beside the 4 of the picture.
 constexpr long kMaxLibjpegMemory = long(ol::codec::kMaxPixelBytes) * 3 / 2;
-// Real progressive files have about ten scans; thousands only burn time.
-constexpr int kMaxScans = 1000;
+// Real progressive files have about ten scans, encoders' own limits are
+// near a hundred; more only burn time, each scan a pass over the whole
+// picture. Counted as each scan's header arrives.
+constexpr int kMaxScans = 100;
 
 struct ErrorManager {
   jpeg_error_mgr pub;

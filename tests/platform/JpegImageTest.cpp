@@ -123,6 +123,21 @@ QByteArray takeOutput(RawJpeg& raw) {
   return bytes;
 }
 
+// A 16 x 16 grey progressive file of `count` scans (2 to 127): the DC scan,
+// then one scan per AC coefficient, then refinement scans of them.
+QByteArray progressiveWithScans(int count) {
+  RawJpeg raw{16, 16, 1, JCS_GRAYSCALE, {}, nullptr, 0, {}};
+  for (int i = 0; i < 16 * 16; ++i)
+    raw.pixels.push_back(static_cast<unsigned char>((i * 37) & 255));
+  raw.scans.push_back(jpeg_scan_info{1, {0}, 0, 0, 0, 0});
+  for (int k = 1; k <= 63 && int(raw.scans.size()) < count; ++k)
+    raw.scans.push_back(jpeg_scan_info{1, {0}, k, k, 0, 1});
+  for (int k = 1; k <= 63 && int(raw.scans.size()) < count; ++k)
+    raw.scans.push_back(jpeg_scan_info{1, {0}, k, k, 1, 0});
+  if (int(raw.scans.size()) != count || !libjpegEncode(&raw)) return {};
+  return takeOutput(raw);
+}
+
 bool hasMarker(const QByteArray& file, uchar marker) { return file.contains(QByteArray("\xFF", 1) + char(marker)); }
 
 } // namespace
@@ -331,5 +346,26 @@ TEST(JpegImage, DataThatEndsOrBreaksBeforeThePictureIsRefused) {
     target.AssignImage(kept);
     EXPECT_THROW(load(target, bytes), EInvalidGraphic);
     EXPECT_TRUE(samePixels(target.ToImage(), kept));
+  }
+}
+
+TEST(JpegImage, AProgressiveFileOfMoreThanAHundredScansIsRefused) {
+  const QByteArray hundred = progressiveWithScans(100);
+  ASSERT_FALSE(hundred.isEmpty());
+  TJPEGImage picture;
+  ASSERT_NO_THROW(load(picture, hundred));
+  EXPECT_EQ(picture.ToImage().size(), QSize(16, 16));
+  QImage direct;
+  ASSERT_TRUE(libjpegDecode(&hundred, &direct));
+  EXPECT_TRUE(samePixels(picture.ToImage(), direct)) << "read as libjpeg reads it";
+
+  const QByteArray more = progressiveWithScans(101);
+  ASSERT_FALSE(more.isEmpty());
+  TJPEGImage refused;
+  try {
+    load(refused, more);
+    ADD_FAILURE() << "101 scans were read";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("too many scans"))) << e.what();
   }
 }
