@@ -43,8 +43,9 @@ bool validChunkName(const QByteArray& name) {
 }
 bool isAncillary(const QByteArray& name) { return name[0] >= 'a' && name[0] <= 'z'; }
 
-// PNG keyword rules: 1 to 79 printable Latin-1 characters, no leading,
-// trailing or double spaces.
+// PNG keyword rules (PNG specification, 11.3.4.2 and 11.3.4.3): 1 to 79
+// printable Latin-1 characters, no leading, trailing or double spaces. Both
+// the reader and the writer hold texts to them.
 bool validKeyword(const QByteArray& k) {
   if (k.isEmpty() || k.size() > 79 || k.startsWith(' ') || k.endsWith(' ') || k.contains("  ")) return false;
   for (char ch : k) {
@@ -440,7 +441,9 @@ bool TChunkzTXt::LoadFromStream(TStream& stream, const QByteArray& chunkName, in
   if (!TChunk::LoadFromStream(stream, chunkName, size)) return false;
   const QByteArray& bytes = Data();
   const qsizetype end = bytes.indexOf('\0');
-  if (end < 1 || end > 79 || end + 2 > bytes.size() || bytes[end + 1] != 0) return false; // method 0 only
+  if (end < 1 || end + 2 > bytes.size() || bytes[end + 1] != 0) return false; // method 0 only
+  // The writer's rule: a text read is a text that can be written again.
+  if (!validKeyword(bytes.left(end))) return false;
   QByteArray inflated;
   if (!inflateText(bytes.constData() + end + 2, bytes.size() - end - 2, inflated)) return false;
   keyword = bytes.left(end);
