@@ -830,6 +830,20 @@ TEST_F(PngImageTest, ACompressedTextBombIsDroppedAndThePictureLoads) {
   EXPECT_EQ(png.Chunks().Item(0)->Name(), QByteArray("tsTa"));
 }
 
+TEST_F(PngImageTest, TextsFillTheirSharedBudgetExactlyAndAnEmptyOneStillFits) {
+  const QByteArray eight = deflated(QByteArray(8 << 20, 'A'));
+  QByteArray middle;
+  for (const char* keyword : {"One", "Two"})
+    middle += chunk("zTXt", QByteArray(keyword) + QByteArray("\0\0", 2) + eight);
+  middle += chunk("zTXt", QByteArray("KARFEL\0\0", 8) + deflated(QByteArray()));
+  middle += chunk("zTXt", QByteArray("Byte\0\0", 6) + deflated("x"));
+  TPngImage png;
+  load(png, smallPng(middle));
+  EXPECT_EQ(png.zTXtText(QStringLiteral("Two"))->size(), 8 << 20);
+  EXPECT_EQ(png.zTXtText(QStringLiteral("KARFEL")), QString()) << "an empty text takes nothing";
+  EXPECT_FALSE(png.zTXtText(QStringLiteral("Byte"))) << "one byte more than the budget";
+}
+
 TEST_F(PngImageTest, ManyCompressedTextsTogetherAreBoundedLikeOne) {
   // Each of these inflates to 7 MiB, under the bound of one text; three of
   // them are more than a file's texts may hold together, so the third goes.
