@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTextDocument>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -56,9 +57,24 @@ void freeWorkBitmap() {
   pWorkBitmap = nullptr;
 }
 
+namespace {
+// The part of the inclusive rectangle r that lies on the canvas's picture,
+// as an exclusive QRect; empty when none does (or there is no picture).
+QRect visiblePart(TCanvas* canvas, const TRect& r) {
+  const QImage* surface = canvas ? canvas->Surface() : nullptr;
+  if (!surface || surface->isNull()) return {};
+  const long long left = std::max<long long>(r.Left, 0), top = std::max<long long>(r.Top, 0);
+  const long long right = std::min<long long>(r.Right, surface->width() - 1);
+  const long long bottom = std::min<long long>(r.Bottom, surface->height() - 1);
+  if (right < left || bottom < top) return {};
+  return QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
+}
+} // namespace
+
 void fillRectAlpha(TCanvas* dest, int alpha, TRect r, TColor fillColor, bool frame, TColor frameColor) {
-  if (!dest) return;
-  const int w = r.Right - r.Left + 1, h = r.Bottom - r.Top + 1;
+  const QRect part = visiblePart(dest, r);
+  if (part.isEmpty()) return;
+  const int w = part.width(), h = part.height();
   if (!pWorkBitmap) createWorkBitmap();
   if (pWorkBitmap->Width() < w || pWorkBitmap->Height() < h) {
     pWorkBitmap->SetHeight(0);
@@ -69,17 +85,23 @@ void fillRectAlpha(TCanvas* dest, int alpha, TRect r, TColor fillColor, bool fra
   work->Brush->SetColor(fillColor);
   work->FillRect(TRect(0, 0, w, h));
   if (frame) {
+    // The frame of the whole rectangle, where its edges pass through the part.
     work->Brush->SetColor(frameColor);
-    work->FrameRect(TRect(0, 0, std::abs(w), std::abs(h)));
+    if (r.Left == part.left()) work->FillRect(TRect(0, 0, 1, h));
+    if (r.Right == part.right()) work->FillRect(TRect(w - 1, 0, w, h));
+    if (r.Top == part.top()) work->FillRect(TRect(0, 0, w, 1));
+    if (r.Bottom == part.bottom()) work->FillRect(TRect(0, h - 1, w, h));
   }
-  AlphaBlend(dest->Handle(), r.Left, r.Top, w, h, work->Handle(), 0, 0, w, h, constantAlpha(alpha));
+  AlphaBlend(dest->Handle(), part.left(), part.top(), w, h, work->Handle(), 0, 0, w, h, constantAlpha(alpha));
 }
 
 void drawTranslucentRect(TCanvas* dest, TCanvas* source, int alpha, TRect r, TColor fillColor, bool frame,
                          TColor frameColor) {
-  if (!dest || !source || r.Right - r.Left < 0 || r.Bottom - r.Top < 0) return;
-  BitBlt(dest->Handle(), r.Left, r.Top, r.Right - r.Left + 1, r.Bottom - r.Top + 1, source->Handle(), r.Left, r.Top,
-         SRCCOPY);
+  if (!dest || !source || (long long)r.Right - r.Left < 0 || (long long)r.Bottom - r.Top < 0) return;
+  const QRect part = visiblePart(dest, r);
+  if (part.isEmpty()) return;
+  BitBlt(dest->Handle(), part.left(), part.top(), part.width(), part.height(), source->Handle(), part.left(),
+         part.top(), SRCCOPY);
   fillRectAlpha(dest, alpha, r, fillColor, frame, frameColor);
 }
 
@@ -90,12 +112,17 @@ void tintRegion(TCanvas* dest, TCanvas* source, int alpha, HRGN hRgn, TColor inn
   // clang-format on
   TRect box;
   GetRgnBox(hRgn, &box);
-  const int w = box.Right - box.Left, h = box.Bottom - box.Top;
-  if (w <= 0 || h <= 0 || !dest || !source) return;
+  if (!dest || !source) return;
+  // Only the part of the region's box on dest is worked on: the scratch
+  // pictures are never larger than dest, however large the region.
+  const QRect part = visiblePart(dest, TRect(box.Left, box.Top, box.Right - 1, box.Bottom - 1));
+  if (part.isEmpty()) return;
+  const int w = part.width(), h = part.height();
+  const int dx = part.left() - box.Left, dy = part.top() - box.Top;
 
   TBitmap picture;
   picture.SetSize(w, h);
-  BitBlt(picture.Canvas()->Handle(), 0, 0, w, h, source->Handle(), box.Left, box.Top, SRCCOPY);
+  BitBlt(picture.Canvas()->Handle(), 0, 0, w, h, source->Handle(), part.left(), part.top(), SRCCOPY);
 
   TBitmap overlay;
   overlay.SetSize(w, h);
@@ -103,7 +130,10 @@ void tintRegion(TCanvas* dest, TCanvas* source, int alpha, HRGN hRgn, TColor inn
   if (elliptic) {
     o->Brush->SetColor(outerColor);
     o->FillRect(TRect(0, 0, w, h));
-    HRGN ellipse = CreateEllipticRgn(1, 1, w, h);
+    // The ellipse (1, 1, W, H) of the whole box, seen from the part.
+    HRGN ellipse =
+        CreateEllipticRgn(clampedSum(1, -dx), clampedSum(1, -dy), clampedSum(box.Right - 0LL - box.Left, -dx),
+                          clampedSum(box.Bottom - 0LL - box.Top, -dy));
     SelectClipRgn(o->Handle(), ellipse);
     o->Brush->SetColor(innerColor);
     o->FillRect(TRect(0, 0, w, h));
@@ -117,7 +147,7 @@ void tintRegion(TCanvas* dest, TCanvas* source, int alpha, HRGN hRgn, TColor inn
 
   HDC target = dest->Handle();
   SelectClipRgn(target, hRgn);
-  BitBlt(target, box.Left, box.Top, w, h, picture.Canvas()->Handle(), 0, 0, SRCCOPY);
+  BitBlt(target, part.left(), part.top(), w, h, picture.Canvas()->Handle(), 0, 0, SRCCOPY);
   SelectClipRgn(target, nullptr);
 }
 

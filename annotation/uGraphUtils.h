@@ -11,6 +11,7 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/win32/Regions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -27,16 +28,25 @@ extern TBitmap* pWorkBitmap;
 void createWorkBitmap();
 void freeWorkBitmap();
 
+// a + b held to the 32-bit range: sums on coordinates that came from a file
+// go off the page rather than wrapping round onto it.
+inline int clampedSum(long long a, long long b) {
+  return static_cast<int>(std::clamp<long long>(a + b, INT32_MIN, INT32_MAX));
+}
+
 // Constant-alpha (0..255) fill of the inclusive rectangle r, optionally with
-// a one-pixel frame that is blended with it.
+// a one-pixel frame that is blended with it. Only the part on dest is worked
+// on (the frame where the rectangle's edges pass through it), so the work
+// bitmap never outgrows dest.
 void fillRectAlpha(TCanvas* dest, int alpha, TRect r, TColor fillColor, bool frame, TColor frameColor);
 // Copies the inclusive rectangle from source to dest, then fills it
-// translucently; nothing at all when Right < Left or Bottom < Top.
+// translucently; nothing at all when Right < Left or Bottom < Top. Only the
+// part on dest is worked on.
 void drawTranslucentRect(TCanvas* dest, TCanvas* source, int alpha, TRect r, TColor fillColor, bool frame,
                          TColor frameColor);
 // Tints the region of dest with source's pixels under a constant-alpha
 // colour: innerColor, or with elliptic an ellipse of innerColor inside a box
-// of outerColor.
+// of outerColor. Only the part of the region on dest is worked on.
 void tintRegion(TCanvas* dest, TCanvas* source, int alpha, HRGN hRgn, TColor innerColor, bool elliptic,
                 TColor outerColor);
 void tintEllipse(TCanvas* dest, TCanvas* source, int alpha, TRect r, TColor innerColor, bool elliptic,

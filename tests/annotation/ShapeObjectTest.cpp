@@ -5,6 +5,7 @@
 
 #include "platform/vcl/SysUtils.h"
 
+#include <climits>
 #include <limits>
 
 namespace ol::test {
@@ -124,6 +125,29 @@ TEST_F(ShapePart, FilledRectangleWithAndWithoutShadow) {
   auto canvas = solidBitmap(120, 100);
   clear->draw(canvas->Canvas(), canvas->Canvas(), false, false);
   EXPECT_EQ(rgbAt(*canvas, 50, 40), 0xFFFFFFu);
+}
+
+TEST_F(ShapePart, AHugeFilledShapeWorksOnlyOnWhatLandsOnThePage) {
+  // 20000 x 20000 around a 200 x 150 page: what shows is the page tinted
+  // throughout, and the scratch pictures are no larger than the page.
+  for (uint8_t type : {uint8_t(0), uint8_t(1)}) {
+    SCOPED_TRACE(int(type));
+    auto a = shapeOnly(TRect(-10000, -10000, 10000, 10000), type);
+    auto canvas = solidBitmap(200, 150);
+    ASSERT_NO_THROW(a->draw(canvas->Canvas(), canvas->Canvas(), false, true));
+    for (const TPoint p : {TPoint(0, 0), TPoint(199, 149), TPoint(100, 75)})
+      EXPECT_EQ(rgbAt(*canvas, p.x, p.y), blendOverWhite(0x008000, 101)) << p.x << "," << p.y;
+    EXPECT_LE(pWorkBitmap ? pWorkBitmap->Width() : 0, 200);
+    EXPECT_LE(pWorkBitmap ? pWorkBitmap->Height() : 0, 150);
+  }
+  // A full-height rectangle on a tall page keeps no page-sized scratch
+  // picture beyond the rectangle itself.
+  auto tall = shapeOnly(TRect(10, -5, 30, 4005), 0);
+  auto page = solidBitmap(60, 4000);
+  tall->draw(page->Canvas(), page->Canvas(), false, false);
+  EXPECT_EQ(rgbAt(*page, 20, 3999), blendOverWhite(0x008000, 101));
+  EXPECT_LE(pWorkBitmap->Width(), 21);
+  EXPECT_LE(pWorkBitmap->Height(), 4000);
 }
 
 TEST_F(ShapePart, UnfilledRectangleOutlineAndThePrintPreviewsThinOne) {
