@@ -347,33 +347,51 @@ void drawLineAntialiased(TCanvas* canvas, int x1, int y1, int x2, int y2, TColor
     return;
   }
   color = ColorToRGB(color);
-  const auto blend = [&](int x, int y, bool colorFirst, float f) {
-    const TColor old = canvas->Pixels(x, y);
+  const auto blend = [&](long long x, long long y, bool colorFirst, float f) {
+    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return;
+    const TColor old = canvas->Pixels(int(x), int(y));
     if (old == clNone) return; // off the canvas
-    canvas->SetPixels(x, y, colorFirst ? mixColors(color, old, f) : mixColors(old, color, f));
+    canvas->SetPixels(int(x), int(y), colorFirst ? mixColors(color, old, f) : mixColors(old, color, f));
   };
+  // Only the columns (rows, when steep) that cross the canvas are walked: a
+  // line from a file may run a billion pixels beyond it. Where the walk
+  // starts inside the line, the position there is computed, not summed.
+  const QImage* surface = canvas->Surface();
+  const long long width = surface ? surface->width() : 0, height = surface ? surface->height() : 0;
   canvas->SetPixels(x1, y1, color);
-  const int dx = x2 - x1, dy = y2 - y1;
+  const long long dx = (long long)x2 - x1, dy = (long long)y2 - y1;
   // floor, not truncation: a coordinate between -1 and 0 belongs to row -1.
-  if (std::abs(dx) > std::abs(dy)) {
+  if (std::llabs(dx) > std::llabs(dy)) {
     TPoint s(x1, y1), e(x2, y2);
     if (dx < 0) std::swap(s, e);
-    const float g = static_cast<float>(e.y - s.y) / static_cast<float>(e.x - s.x);
+    const long long run = (long long)e.x - s.x, rise = (long long)e.y - s.y;
+    const float g = static_cast<float>(rise) / static_cast<float>(run);
+    long long x = (long long)s.x + 1;
     float y = s.y + g;
-    for (int x = s.x + 1; x < e.x; ++x, y += g) {
-      const int i = static_cast<int>(std::floor(y));
-      const float f = y - i;
+    if (x < 0) {
+      x = 0;
+      y = static_cast<float>(s.y + double(rise) * double(x - s.x) / double(run));
+    }
+    for (const long long end = std::min<long long>(e.x, width); x < end; ++x, y += g) {
+      const long long i = static_cast<long long>(std::floor(y));
+      const float f = y - static_cast<float>(i);
       blend(x, i, false, f);
       blend(x, i + 1, true, f);
     }
   } else if (dy != 0) {
     TPoint s(x1, y1), e(x2, y2);
     if (dy < 0) std::swap(s, e);
-    const float g = static_cast<float>(e.x - s.x) / static_cast<float>(e.y - s.y);
+    const long long run = (long long)e.y - s.y, rise = (long long)e.x - s.x;
+    const float g = static_cast<float>(rise) / static_cast<float>(run);
+    long long y = (long long)s.y + 1;
     float x = s.x + g;
-    for (int y = s.y + 1; y < e.y; ++y, x += g) {
-      const int i = static_cast<int>(std::floor(x));
-      const float f = x - i;
+    if (y < 0) {
+      y = 0;
+      x = static_cast<float>(s.x + double(rise) * double(y - s.y) / double(run));
+    }
+    for (const long long end = std::min<long long>(e.y, height); y < end; ++y, x += g) {
+      const long long i = static_cast<long long>(std::floor(x));
+      const float f = x - static_cast<float>(i);
       blend(i, y, false, f);
       blend(i + 1, y, true, f);
     }

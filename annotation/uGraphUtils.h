@@ -74,7 +74,7 @@ long double pointDistance(TPoint a, TPoint b);
 TPoint nearestSideMidpoint(TPoint p, TRect r);
 
 // With plain, a canvas pen line; otherwise a two-pixel-wide mixed line whose
-// both end points take the colour.
+// both end points take the colour, walked only where it crosses the canvas.
 void drawLineAntialiased(TCanvas* canvas, int x1, int y1, int x2, int y2, TColor color, bool plain);
 // Renders the whole document into r (one pixel in on the left and the right)
 // at the screen's pixels per inch.

@@ -184,42 +184,46 @@ TPoint TTextObject::getSnapPoint(int n) const {
   const TRect S = pOwner->getShapeRect();
   const TRect& box = strSettings.rect;
   if (S.Right == S.Left && S.Bottom == S.Top) return box.TopLeft();
-  const int W = nTextWidth + 32, H = nTextHeight + 12;
-  const int above = S.Top - H - 40, below = S.Bottom + 40;
-  const int left = S.Left - W - 40, right = S.Right + 40;
-  const int hCentre = S.Left + (S.Right - S.Left - W) / 2, vCentre = S.Top + (S.Bottom - S.Top - H) / 2;
+  // In 64 bits, held to 32 at the end: a shape at the end of the coordinates
+  // puts its text off the page rather than wrapping round.
+  const long long W = nTextWidth + 32LL, H = nTextHeight + 12LL;
+  const long long above = S.Top - H - 40, below = S.Bottom + 40LL;
+  const long long left = S.Left - W - 40, right = S.Right + 40LL;
+  const long long hCentre = S.Left + (S.Right - (long long)S.Left - W) / 2;
+  const long long vCentre = S.Top + (S.Bottom - (long long)S.Top - H) / 2;
+  const auto point = [](long long x, long long y) { return TPoint(clampedSum(x, 0), clampedSum(y, 0)); };
   switch (n) {
   case 1:
-    return {S.Left, above};
+    return point(S.Left, above);
   case 3:
-    return {S.Right - W, above};
+    return point(S.Right - W, above);
   case 4:
-    return {S.Left, below};
+    return point(S.Left, below);
   case 5:
-    return {hCentre, below};
+    return point(hCentre, below);
   case 6:
-    return {S.Right - W, below};
+    return point(S.Right - W, below);
   case 7:
-    return {left, S.Top};
+    return point(left, S.Top);
   case 8:
-    return {left, vCentre};
+    return point(left, vCentre);
   case 9:
-    return {left, S.Bottom - H};
+    return point(left, S.Bottom - H);
   case 10:
-    return {right, S.Top};
+    return point(right, S.Top);
   case 11:
-    return {right, vCentre};
+    return point(right, vCentre);
   case 12:
-    return {right, S.Bottom - H};
+    return point(right, S.Bottom - H);
   default:
-    return {hCentre, above}; // 2
+    return point(hCentre, above); // 2
   }
 }
 
 void TTextObject::updateLayout(bool force) {
   TPoint p = strSettings.rect.TopLeft();
   if ((isActive() || force) && strSettings.nSnapping != 0) p = getSnapPoint(strSettings.nSnapping);
-  setRect(TRect(p.x, p.y, p.x + nTextWidth + 32, p.y + nTextHeight + 12));
+  setRect(TRect(p.x, p.y, clampedSum(p.x, nTextWidth + 32LL), clampedSum(p.y, nTextHeight + 12LL)));
 }
 
 void TTextObject::relayoutAll() {
@@ -232,13 +236,15 @@ void TTextObject::relayoutAll() {
 TRect TTextObject::getTextRect() const {
   TPoint p = strSettings.rect.TopLeft();
   if (!isMoving() && strSettings.nSnapping != 0) p = getSnapPoint(strSettings.nSnapping);
-  TRect r(p.x, p.y + 6, p.x + nTextWidth + 15, p.y + 6 + nTextHeight);
+  long long shift = 0, widen = 0;
   if (strSettings.nAlignment == 0) {
-    r.Left += 16, r.Right += 16;
+    shift = 16;
   } else if (strSettings.nAlignment == 2 || (strSettings.nAlignment == 1 && strSettings.bItalic)) {
-    r.Left += 9, r.Right += 8;
+    shift = 8;
+    widen = 1;
   }
-  return r;
+  return TRect(clampedSum(p.x, shift + widen), clampedSum(p.y, 6), clampedSum(p.x, nTextWidth + 15LL + shift),
+               clampedSum(p.y, 6LL + nTextHeight));
 }
 
 bool TTextObject::dragTo(int x, int y) {

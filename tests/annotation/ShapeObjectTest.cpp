@@ -127,6 +127,19 @@ TEST_F(ShapePart, FilledRectangleWithAndWithoutShadow) {
   EXPECT_EQ(rgbAt(*canvas, 50, 40), 0xFFFFFFu);
 }
 
+TEST_F(ShapePart, AFilledShapeAtTheEndOfTheCoordinatesDrawsNothingAndNothingWraps) {
+  for (uint8_t type : {uint8_t(0), uint8_t(1)}) {
+    auto a = shapeOnly(TRect(100, INT_MAX - 40, 200, INT_MAX - 1), type);
+    auto canvas = solidBitmap(300, 200);
+    const QImage before = canvas->Image().copy();
+    ASSERT_NO_THROW(a->draw(canvas->Canvas(), canvas->Canvas(), false, true)) << int(type);
+    EXPECT_EQ(canvas->Image(), before) << int(type);
+    const TRect e = a->getExtentRect();
+    EXPECT_GE(e.Bottom, e.Top) << "the extent does not wrap round";
+    EXPECT_EQ(e.Bottom, INT_MAX);
+  }
+}
+
 TEST_F(ShapePart, AHugeFilledShapeWorksOnlyOnWhatLandsOnThePage) {
   // 20000 x 20000 around a 200 x 150 page: what shows is the page tinted
   // throughout, and the scratch pictures are no larger than the page.

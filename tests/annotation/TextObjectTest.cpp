@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -89,6 +90,22 @@ TEST_F(TextPart, BoxIsTheMeasuredTextPlusItsMargins) {
   // Two lines are twice as high as one.
   const int one = withText(QStringLiteral("x"))->getTextObject()->getTextHeight();
   EXPECT_EQ(withText(QStringLiteral("x\ny"))->getTextObject()->getTextHeight(), 2 * one);
+}
+
+TEST_F(TextPart, ABoxAtTheEndOfTheCoordinatesDoesNotWrapRound) {
+  TAnnotationSettings s = defaultSettings(TRect(INT_MAX - 20, INT_MAX - 20, INT_MAX - 10, INT_MAX - 10));
+  s.line.bVisible = false;
+  s.text.nSnapping = 0;
+  s.text.rect = TRect(INT_MAX - 5, INT_MAX - 5, INT_MAX - 5, INT_MAX - 5);
+  auto a = make(s);
+  const TRect box = a->getTextObject()->getRect();
+  EXPECT_EQ(box.Left, INT_MAX - 5);
+  EXPECT_GE(box.Right, box.Left);
+  EXPECT_GE(box.Bottom, box.Top);
+  auto canvas = solidBitmap(100, 100);
+  const QImage before = canvas->Image().copy();
+  ASSERT_NO_THROW(a->draw(canvas->Canvas(), canvas->Canvas(), false, true));
+  EXPECT_EQ(canvas->Image(), before);
 }
 
 TEST_F(TextPart, EmptyTextTakesTheBoxOfTheLetterL) {
