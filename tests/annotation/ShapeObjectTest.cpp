@@ -4,6 +4,7 @@
 #include "tests/annotation/AnnotationFixture.h"
 
 #include "platform/vcl/SysUtils.h"
+#include "tests/support/TestUtil.h"
 
 #include <climits>
 #include <limits>
@@ -112,19 +113,42 @@ TEST_F(ShapePart, FilledRectangleWithAndWithoutShadow) {
     auto background = solidBitmap(120, 100);
     a->draw(canvas->Canvas(), background->Canvas(), c.fast, c.shadows);
     EXPECT_EQ(rgbAt(*canvas, 50, 40), blendOverWhite(0x008000, 101));
-    EXPECT_EQ(rgbAt(*canvas, 20, 20), blendOverWhite(0x000000, 101)) << "outline, blended with the fill";
-    EXPECT_EQ(rgbAt(*canvas, 80, 60), blendOverWhite(0x000000, 101)) << "right and bottom edges included";
+    EXPECT_EQ(rgbAt(*canvas, 20, 20), 0x000000u) << "the outline, over the fill";
+    EXPECT_EQ(rgbAt(*canvas, 80, 60), 0x000000u) << "right and bottom edges included";
+    EXPECT_EQ(rgbAt(*canvas, 21, 21), blendOverWhite(0x008000, 101)) << "the outline is one pixel";
     EXPECT_EQ(rgbAt(*canvas, 81, 40), c.shadowDrawn ? greyOverWhite(144) : 0xFFFFFFu);
     EXPECT_EQ(rgbAt(*canvas, 50, 63), c.shadowDrawn ? greyOverWhite(32) : 0xFFFFFFu);
   }
-  // Fully transparent: nothing of the fill shows.
-  TAnnotationSettings s = defaultSettings(TRect(20, 20, 80, 60));
-  s.text.bVisible = s.line.bVisible = false;
-  s.shape.nOpacity = 100;
-  auto clear = make(s);
-  auto canvas = solidBitmap(120, 100);
-  clear->draw(canvas->Canvas(), canvas->Canvas(), false, false);
-  EXPECT_EQ(rgbAt(*canvas, 50, 40), 0xFFFFFFu);
+}
+
+TEST_F(ShapePart, AFullyTransparentFilledShapeStillShowsItsOutline) {
+  // Opacity 100: nothing of the fill, the whole outline; the rectangle's
+  // and the ellipse's alike.
+  for (uint8_t type : {uint8_t(0), uint8_t(1)}) {
+    SCOPED_TRACE(int(type));
+    TAnnotationSettings s = defaultSettings(TRect(20, 20, 81, 61));
+    s.text.bVisible = s.line.bVisible = false;
+    s.shape.nShapeType = type;
+    s.shape.nOpacity = 100;
+    s.shape.frameColor = 0x0000FF;
+    auto clear = make(s);
+    auto canvas = solidBitmap(120, 100);
+    clear->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+    EXPECT_EQ(rgbAt(*canvas, 50, 40), 0xFFFFFFu) << "no fill";
+    const TPoint leftEdge(type == 0 ? 20 : 21, 40), topEdge(50, 20);
+    EXPECT_EQ(rgbAt(*canvas, leftEdge.x, leftEdge.y), 0xFF0000u);
+    EXPECT_EQ(rgbAt(*canvas, topEdge.x, topEdge.y), 0xFF0000u);
+    EXPECT_EQ(rgbAt(*canvas, leftEdge.x + 2, leftEdge.y), 0xFFFFFFu) << "one pixel wide";
+    // Beside it the same shape at opacities 60 and 0, on a dark picture, for
+    // a person to look at.
+    auto sheet = solidBitmap(360, 100, 0x303030);
+    for (int i = 0; i < 3; ++i) {
+      s.shape.nOpacity = 100 - 50 * i;
+      s.shape.rect = TRect(20 + 120 * i, 20, 101 + 120 * i, 81);
+      make(s)->draw(sheet->Canvas(), sheet->Canvas(), false, true);
+    }
+    sheet->Image().save(testOutputPath(QStringLiteral("shape-outline-%1.png").arg(type)));
+  }
 }
 
 TEST_F(ShapePart, AFilledShapeAtTheEndOfTheCoordinatesDrawsNothingAndNothingWraps) {
@@ -197,6 +221,8 @@ TEST_F(ShapePart, FilledEllipseWithItsSoftShadow) {
     a->draw(canvas->Canvas(), background->Canvas(), false, shadows);
     EXPECT_EQ(rgbAt(*canvas, 50, 40), blendOverWhite(0x008000, 101));
     EXPECT_EQ(rgbAt(*canvas, 20, 20), 0xFFFFFFu) << "outside the ellipse";
+    EXPECT_EQ(rgbAt(*canvas, 21, 40), 0x000000u) << "the outline at its leftmost point, over the fill";
+    EXPECT_EQ(rgbAt(*canvas, 22, 40), blendOverWhite(0x008000, 101));
     // Right of the ellipse's widest point: crescents 1, 2 and 3 pixels out,
     // each tinted over the background, the nearest last.
     EXPECT_EQ(rgbAt(*canvas, 81, 40), shadows ? greyOverWhite(120) : 0xFFFFFFu);
