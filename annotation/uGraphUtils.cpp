@@ -405,31 +405,53 @@ TRect richTextFormatRect(TRect r, int pixelsPerInch) {
   return TRect((r.Left + 1) * 1440 / ppi, r.Top * 1440 / ppi, (r.Right - 1) * 1440 / ppi, r.Bottom * 1440 / ppi);
 }
 
-void paintRichText(QTextDocument* edit, TCanvas* canvas, TRect r) {
-  if (!edit || !canvas || !canvas->Surface() || canvas->Surface()->isNull()) return;
-  HDC dc = canvas->Handle();
-  const int ppi = GetDeviceCaps(dc, LOGPIXELSY);
+namespace {
+// The canvas pixels the control formats into for r, through the twips of
+// the formatting rectangle at ppi pixels per inch.
+QRect richTextArea(TRect r, int ppi) {
   const TRect twips = richTextFormatRect(r, ppi);
-  // Back to the canvas's pixels: the rectangle the control formats into.
-  const QRect area(QPoint(twips.Left * ppi / 1440, twips.Top * ppi / 1440),
-                   QPoint(twips.Right * ppi / 1440 - 1, twips.Bottom * ppi / 1440 - 1));
-  if (area.width() <= 0 || area.height() <= 0) return;
+  return QRect(QPoint(twips.Left * ppi / 1440, twips.Top * ppi / 1440),
+               QPoint(twips.Right * ppi / 1440 - 1, twips.Bottom * ppi / 1440 - 1));
+}
 
-  canvas->Lock();
+// Draws the document laid out to area's width at area, clipped to clip.
+void drawDocument(QTextDocument* edit, QPainter& painter, const QRect& area, const QRegion& clip) {
   const qreal margin = edit->documentMargin(), textWidth = edit->textWidth();
   edit->setDocumentMargin(0);
   edit->setTextWidth(area.width());
-  {
-    QPainter painter(canvas->Surface());
-    QRegion clip(area);
-    if (dc->clip) clip &= *dc->clip;
-    painter.setClipRegion(clip);
-    painter.translate(area.topLeft());
-    edit->drawContents(&painter, QRectF(0, 0, area.width(), area.height()));
-  }
+  painter.setClipRegion(clip & QRegion(area));
+  painter.translate(area.topLeft());
+  edit->drawContents(&painter, QRectF(0, 0, area.width(), area.height()));
   if (textWidth != area.width()) edit->setTextWidth(textWidth);
   if (margin != 0) edit->setDocumentMargin(margin);
+}
+} // namespace
+
+void paintRichText(QTextDocument* edit, TCanvas* canvas, TRect r) {
+  if (!edit || !canvas || !canvas->Surface() || canvas->Surface()->isNull()) return;
+  HDC dc = canvas->Handle();
+  const QRect area = richTextArea(r, GetDeviceCaps(dc, LOGPIXELSY));
+  if (area.width() <= 0 || area.height() <= 0) return;
+
+  canvas->Lock();
+  {
+    QPainter painter(canvas->Surface());
+    drawDocument(edit, painter, area, dc->clip ? *dc->clip : QRegion(area));
+  }
   canvas->Unlock();
+}
+
+QImage renderRichTextPart(QTextDocument* edit, TRect r, QRect part) {
+  if (!edit || part.isEmpty()) return {};
+  QImage glyphs(part.size(), QImage::Format_ARGB32_Premultiplied);
+  if (glyphs.isNull()) return {};
+  glyphs.fill(Qt::transparent);
+  const QRect area = richTextArea(r, GetDeviceCaps(nullptr, LOGPIXELSY));
+  if (area.width() <= 0 || area.height() <= 0) return glyphs;
+  QPainter painter(&glyphs);
+  painter.translate(-part.topLeft());
+  drawDocument(edit, painter, area, QRegion(part));
+  return glyphs;
 }
 
 TRect drawDrawing(TCanvas* canvas, TDrawing& drawing, bool drawAll, int dx, int dy) {

@@ -79,6 +79,11 @@ void drawLineAntialiased(TCanvas* canvas, int x1, int y1, int x2, int y2, TColor
 // Renders the whole document into r (one pixel in on the left and the right)
 // at the screen's pixels per inch.
 void paintRichText(QTextDocument* edit, TCanvas* canvas, TRect r);
+// The document as paintRichText renders it into r, on a transparent picture
+// of only `part` of the canvas (the picture's (0, 0) is part's top-left):
+// glyphs with their own alpha, to be blended over a picture, for text
+// without a background.
+QImage renderRichTextPart(QTextDocument* edit, TRect r, QRect part);
 // The formatting rectangle of paintRichText in twips (1440 per inch).
 TRect richTextFormatRect(TRect r, int pixelsPerInch);
 

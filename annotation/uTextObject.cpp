@@ -39,21 +39,6 @@ TSize measureDocument(QTextDocument* doc) {
   return TSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
-// Smoothed glyph edges over the key colour are rounded by the blending; a
-// pixel within one step of the key in every channel is the key, so text in
-// the key colour leaves nothing behind.
-void snapToKey(QImage& image) {
-  const int kr = clDrawingKey & 0xFF, kg = (clDrawingKey >> 8) & 0xFF, kb = (clDrawingKey >> 16) & 0xFF;
-  const QRgb key = ol::vcl::colorToQRgb(clDrawingKey);
-  for (int y = 0; y < image.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb c = line[x];
-      if (std::abs(qRed(c) - kr) <= 1 && std::abs(qGreen(c) - kg) <= 1 && std::abs(qBlue(c) - kb) <= 1) line[x] = key;
-    }
-  }
-}
-
 } // namespace
 
 TTextObject::TTextObject(TQKShape* owner) : TBasicObject(owner) {}
@@ -396,17 +381,25 @@ void TTextObject::draw(TCanvas* canvas, TCanvas* background, bool bFast, bool bS
     const TRect tr = getTextRect();
     if (boxPainted) {
       paintRichText(doc, canvas, tr);
-    } else if (tr.Width() > 0 && tr.Height() > 0) {
-      // Rendered over the key colour and copied without it: only the
-      // glyphs reach the picture.
-      TBitmap glyphs;
-      glyphs.SetSize(tr.Width(), tr.Height());
-      glyphs.Canvas()->Brush->SetColor(clDrawingKey);
-      glyphs.Canvas()->FillRect(TRect(0, 0, tr.Width(), tr.Height()));
-      paintRichText(doc, glyphs.Canvas(), TRect(0, 0, tr.Width(), tr.Height()));
-      snapToKey(glyphs.Image());
-      TransparentBlt(canvas->Handle(), tr.Left, tr.Top, tr.Width(), tr.Height(), glyphs.Canvas()->Handle(), 0, 0,
-                     tr.Width(), tr.Height(), clDrawingKey);
+    } else if (ColorToRGB(strSettings.color) != clDrawingKey) {
+      // The glyphs are rendered with their own alpha onto a transparent
+      // picture of the part of the text that is on the canvas, and blended
+      // over it: smoothed edges mix with the picture under them. Only text
+      // in exactly the key colour, which unfilled text never shows, is left
+      // out.
+      const QImage* surface = canvas->Surface();
+      QRect part;
+      if (surface) {
+        const long long left = std::max(tr.Left, 0), top = std::max(tr.Top, 0);
+        const long long right = std::min(tr.Right, surface->width()), bottom = std::min(tr.Bottom, surface->height());
+        if (right > left && bottom > top) part = QRect(int(left), int(top), int(right - left), int(bottom - top));
+      }
+      QImage glyphs = renderRichTextPart(doc, tr, part);
+      if (!glyphs.isNull()) {
+        TCanvas glyphCanvas(&glyphs);
+        AlphaBlend(canvas->Handle(), part.left(), part.top(), part.width(), part.height(), glyphCanvas.Handle(), 0, 0,
+                   part.width(), part.height(), BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+      }
     }
   }
   drawCommon(canvas);
