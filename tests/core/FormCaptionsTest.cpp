@@ -1,21 +1,29 @@
 // Every form the program shows, built as the program builds it, in each
 // host mode whose layout differs: each shown label, check box and radio
 // button must be wide enough for its whole caption in the installed fonts,
-// lie inside its parent and overlap no shown sibling; each item of a combo
-// box must fit its field and each node of a tree the tree's width. Each form is also
-// saved as a picture (every page of a page control) in the build's
-// "test-output" folder for a person to look at.
+// lie inside its parent and overlap no shown sibling (a picture under it is
+// its backdrop); each item of a combo box must fit its field and each node
+// of a tree the tree's width. Each form is also saved as a picture (every
+// page of a page control) in the build's "test-output" folder for a person
+// to look at.
 //
 // A new form is one more row of kForms.
+#include "annotation/uAnnotation.h"
+#include "annotation/uFontPicker.h"
 #include "annotation/uPalette.h"
+#include "annotation/uStylePicker.h"
+#include "core/uAbout.h"
 #include "core/uIECaptureOptions.h"
 #include "core/uMainToolbar.h"
 #include "core/uMessageHandler.h"
 #include "core/uPromptDialog.h"
 #include "core/uStatusWnd.h"
 #include "core/uVornikapOptions.h"
+#include "core/uWelcomeDialog.h"
 #include "editor/uEditor.h"
+#include "editor/uCaptureHint.h"
 #include "editor/uMainEditor.h"
+#include "editor/uZoomWnd.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
@@ -80,10 +88,25 @@ const FormRow kForms[] = {
     {"Status", hmFirefox, [] { return std::make_unique<TStatusForm>(nullptr); }},
     {"MessageHandler", hmFirefox,
      [] { return std::make_unique<TMessageHandlerForm>(nullptr, [](TMessage&) { return false; }); }},
+    {"About-standalone", hmStandalone, [] { return std::make_unique<TAboutForm>(nullptr); }},
+    {"About-browser", hmFirefox, [] { return std::make_unique<TAboutForm>(nullptr); }},
+    {"Welcome", hmFirefox, [] { return std::make_unique<TWelcomeDlg>(nullptr); }},
     {"Palette", hmFirefox, [] { return std::make_unique<TPaletteForm>(nullptr); }},
+    {"StylePicker", hmFirefox, [] { return std::make_unique<TStylePicker>(nullptr); }},
+    {"FontPicker", hmFirefox, [] { return std::make_unique<TFontPicker>(nullptr); }},
     {"Toolbar", hmStandalone, [] { return std::make_unique<TMForm>(nullptr); }},
     {"MainEditor", hmFirefox, [] { return std::make_unique<TMainEditor>(nullptr); }},
     {"EditorPage", hmFirefox, [] { return std::make_unique<TEditForm>(nullptr); }},
+    {"AnnotationList", hmFirefox,
+     [] {
+       // The list belongs to a page, which goes with it.
+       auto* page = new TEditForm(nullptr);
+       auto list = std::make_unique<TAnnotationsForm>(page);
+       QObject::connect(list.get(), &QObject::destroyed, [page] { delete page; });
+       return list;
+     }},
+    {"CaptureHint", hmFirefox, [] { return std::make_unique<TCaptureHint>(nullptr); }},
+    {"Magnifier", hmFirefox, [] { return std::make_unique<TZoomWnd>(nullptr); }},
 };
 
 // Shown as far as the form decides: hidden pages of a page control count
@@ -142,6 +165,11 @@ QSize neededSize(const QWidget* w, QString& caption) {
   return {};
 }
 
+bool isBackdrop(const QWidget* w) {
+  const QLatin1String kind(w->metaObject()->className());
+  return kind == QLatin1String("TImage") || kind == QLatin1String("TBevel");
+}
+
 QString describe(const QWidget* w, const QString& caption) {
   return QStringLiteral("%1 \"%2\" at (%3, %4) %5 x %6")
       .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName(), caption)
@@ -169,9 +197,12 @@ QStringList captionProblems(QWidget* form) {
                                              .arg(parent->objectName())
                                              .arg(parent->width())
                                              .arg(parent->height());
+    const qsizetype own = parent->children().indexOf(w);
     for (QObject* o : parent->children()) {
       auto* sibling = qobject_cast<QWidget*>(o);
       if (!sibling || sibling == w || sibling->isWindow() || sibling->isHidden()) continue;
+      // A picture or bevel under the caption is its backdrop (a banner).
+      if (isBackdrop(sibling) && parent->children().indexOf(sibling) < own) continue;
       if (sibling->geometry().intersects(text))
         problems << describe(w, caption) + QStringLiteral(": overlaps %1").arg(describe(sibling, QString()));
     }
