@@ -360,41 +360,34 @@ void drawLineAntialiased(TCanvas* canvas, int x1, int y1, int x2, int y2, TColor
   const long long width = surface ? surface->width() : 0, height = surface ? surface->height() : 0;
   canvas->SetPixels(x1, y1, color);
   const long long dx = (long long)x2 - x1, dy = (long long)y2 - y1;
-  // floor, not truncation: a coordinate between -1 and 0 belongs to row -1.
+  // Along the major axis from the step after the start up to the end (or
+  // the canvas's edge, `limit`), the minor coordinate summed step by step;
+  // plot(major, minor, colourFirst, share) maps back to x and y. floor, not
+  // truncation: a coordinate between -1 and 0 belongs to row -1.
+  const auto walk = [](long long s0, long long s1, long long e0, long long e1, long long limit, auto plot) {
+    const long long run = e0 - s0, rise = e1 - s1;
+    const float g = static_cast<float>(rise) / static_cast<float>(run);
+    long long major = s0 + 1;
+    float minor = s1 + g;
+    if (major < 0) {
+      major = 0;
+      minor = static_cast<float>(s1 + double(rise) * double(major - s0) / double(run));
+    }
+    for (const long long end = std::min(e0, limit); major < end; ++major, minor += g) {
+      const long long i = static_cast<long long>(std::floor(minor));
+      const float f = minor - static_cast<float>(i);
+      plot(major, i, false, f);
+      plot(major, i + 1, true, f);
+    }
+  };
   if (std::llabs(dx) > std::llabs(dy)) {
-    TPoint s(x1, y1), e(x2, y2);
-    if (dx < 0) std::swap(s, e);
-    const long long run = (long long)e.x - s.x, rise = (long long)e.y - s.y;
-    const float g = static_cast<float>(rise) / static_cast<float>(run);
-    long long x = (long long)s.x + 1;
-    float y = s.y + g;
-    if (x < 0) {
-      x = 0;
-      y = static_cast<float>(s.y + double(rise) * double(x - s.x) / double(run));
-    }
-    for (const long long end = std::min<long long>(e.x, width); x < end; ++x, y += g) {
-      const long long i = static_cast<long long>(std::floor(y));
-      const float f = y - static_cast<float>(i);
-      blend(x, i, false, f);
-      blend(x, i + 1, true, f);
-    }
+    const bool back = dx < 0;
+    walk(back ? x2 : x1, back ? y2 : y1, back ? x1 : x2, back ? y1 : y2, width,
+         [&](long long x, long long y, bool first, float f) { blend(x, y, first, f); });
   } else if (dy != 0) {
-    TPoint s(x1, y1), e(x2, y2);
-    if (dy < 0) std::swap(s, e);
-    const long long run = (long long)e.y - s.y, rise = (long long)e.x - s.x;
-    const float g = static_cast<float>(rise) / static_cast<float>(run);
-    long long y = (long long)s.y + 1;
-    float x = s.x + g;
-    if (y < 0) {
-      y = 0;
-      x = static_cast<float>(s.x + double(rise) * double(y - s.y) / double(run));
-    }
-    for (const long long end = std::min<long long>(e.y, height); y < end; ++y, x += g) {
-      const long long i = static_cast<long long>(std::floor(x));
-      const float f = x - static_cast<float>(i);
-      blend(i, y, false, f);
-      blend(i + 1, y, true, f);
-    }
+    const bool back = dy < 0;
+    walk(back ? y2 : y1, back ? x2 : x1, back ? y1 : y2, back ? x1 : x2, height,
+         [&](long long y, long long x, bool first, float f) { blend(x, y, first, f); });
   }
   canvas->SetPixels(x1, y1, color);
   canvas->SetPixels(x2, y2, color);

@@ -15,7 +15,24 @@
 using namespace ol::test;
 
 namespace {
-class ProgramOnX11 : public CoreTest {};
+
+class ProgramOnX11 : public CoreTest {
+protected:
+  // Shows the options with the real modal loop and tells whether they took
+  // the keyboard while they were up.
+  bool optionsCameToTheFront() {
+    ol::ui::installSeam(&ol::ui::realSeam());
+    bool inFront = false;
+    QTimer::singleShot(0, _OptionsHolder, [&inFront] {
+      inFront = waitUntil([] { return QApplication::activeWindow() == _OptionsHolder; }, 3000);
+      _OptionsHolder->SetModalResult(mrOk);
+    });
+    _pProgram->showOptions();
+    ol::ui::installSeam(&ui());
+    return inFront;
+  }
+};
+
 } // namespace
 
 TEST_F(ProgramOnX11, TheOptionsComeToTheFrontWhileAnotherProgramHasTheKeyboard) {
@@ -23,18 +40,7 @@ TEST_F(ProgramOnX11, TheOptionsComeToTheFrontWhileAnotherProgramHasTheKeyboard) 
   // No window of the program is active: the keyboard is another program's,
   // as when the options are asked for from a browser's menu.
   ASSERT_TRUE(waitUntil([] { return QApplication::activeWindow() == nullptr; }, 5000));
-
-  // The real modal loop, and a look at the desktop from inside it.
-  ol::ui::installSeam(&ol::ui::realSeam());
-  bool inFront = false;
-  QTimer::singleShot(0, _OptionsHolder, [&inFront] {
-    inFront = waitUntil([] { return QApplication::activeWindow() == _OptionsHolder; }, 3000);
-    _OptionsHolder->SetModalResult(mrOk);
-  });
-  _pProgram->showOptions();
-  ol::ui::installSeam(&ui());
-  const QWidget* active = QApplication::activeWindow();
-  EXPECT_TRUE(inFront) << "the active window was " << (active ? active->metaObject()->className() : "none");
+  EXPECT_TRUE(optionsCameToTheFront());
 }
 
 TEST_F(ProgramOnX11, TheOptionsComeToTheFrontAboveTheActiveEditor) {
@@ -42,14 +48,5 @@ TEST_F(ProgramOnX11, TheOptionsComeToTheFrontAboveTheActiveEditor) {
   _pMainEditor->Show();
   _pMainEditor->activateWindow();
   ASSERT_TRUE(waitUntil([] { return QApplication::activeWindow() == _pMainEditor; }, 5000));
-
-  ol::ui::installSeam(&ol::ui::realSeam());
-  bool inFront = false;
-  QTimer::singleShot(0, _OptionsHolder, [&inFront] {
-    inFront = waitUntil([] { return QApplication::activeWindow() == _OptionsHolder; }, 3000);
-    _OptionsHolder->SetModalResult(mrOk);
-  });
-  _pProgram->showOptions();
-  ol::ui::installSeam(&ui());
-  EXPECT_TRUE(inFront);
+  EXPECT_TRUE(optionsCameToTheFront());
 }

@@ -296,6 +296,26 @@ TEST(JpegImage, TruncatedDamagedAndOversizedFilesThrowAndChangeNothing) {
   huge[sof + 7] = char(0xEA); // width 60000
   huge[sof + 8] = char(0x60);
   cases.emplace_back(QStringLiteral("60000 x 60000 pixels"), huge);
+  // Picture data that ends or breaks early, which libjpeg only warns about
+  // and pads with grey to the declared size: cut but closed with an end
+  // marker, the same declaring 2049 x 47385 pixels from a few hundred
+  // bytes, and runs of one-bits, which no Huffman code is.
+  const qsizetype scan = file.indexOf(QByteArray("\xFF\xDA", 2));
+  ASSERT_GT(scan, 0);
+  const QByteArray end("\xFF\xD9", 2);
+  cases.emplace_back(QStringLiteral("cut and closed"), file.left(scan + (file.size() - scan) / 3) + end);
+  QByteArray tall = file.left(scan + 40) + end;
+  tall[sof + 5] = char(47385 >> 8);
+  tall[sof + 6] = char(47385 & 255);
+  tall[sof + 7] = char(2049 >> 8);
+  tall[sof + 8] = char(2049 & 255);
+  cases.emplace_back(QStringLiteral("2049 x 47385 from a few hundred bytes"), tall);
+  QByteArray garbled = file;
+  for (qsizetype i = scan + 200; i < scan + 260; i += 2) {
+    garbled[i] = char(0xFF);
+    garbled[i + 1] = 0;
+  }
+  cases.emplace_back(QStringLiteral("bad codes"), garbled);
 
   const QImage kept = samplePicture(9, 7, false);
   for (const auto& [name, bytes] : cases) {
@@ -309,43 +329,6 @@ TEST(JpegImage, TruncatedDamagedAndOversizedFilesThrowAndChangeNothing) {
     SequentialBuffer stream(bytes);
     EXPECT_THROW(sequential.LoadFromStream(stream), EInvalidGraphic);
     EXPECT_TRUE(samePixels(sequential.ToImage(), kept));
-  }
-}
-
-TEST(JpegImage, DataThatEndsOrBreaksBeforeThePictureIsRefused) {
-  TJPEGImage source;
-  source.AssignImage(samplePicture(120, 80, false));
-  const QByteArray file = save(source);
-  const qsizetype scanStart = file.indexOf(QByteArray("\xFF\xDA", 2));
-  ASSERT_GT(scanStart, 0);
-  const QByteArray end("\xFF\xD9", 2);
-
-  std::vector<std::pair<QString, QByteArray>> cases;
-  // Cut inside the picture data, but closed with an end marker.
-  cases.emplace_back(QStringLiteral("cut and closed"), file.left(scanStart + (file.size() - scanStart) / 3) + end);
-  // The same with a picture far larger than its few hundred bytes.
-  QByteArray tall = file.left(scanStart + 40) + end;
-  const qsizetype sof = tall.indexOf(QByteArray("\xFF\xC0", 2));
-  tall[sof + 5] = char(47385 >> 8);
-  tall[sof + 6] = char(47385 & 255);
-  tall[sof + 7] = char(2049 >> 8);
-  tall[sof + 8] = char(2049 & 255);
-  cases.emplace_back(QStringLiteral("2049 x 47385 from a few hundred bytes"), tall);
-  // Runs of one-bits, which no Huffman code is.
-  QByteArray garbled = file;
-  for (qsizetype i = scanStart + 200; i < scanStart + 260; i += 2) {
-    garbled[i] = char(0xFF);
-    garbled[i + 1] = 0;
-  }
-  cases.emplace_back(QStringLiteral("bad codes"), garbled);
-
-  const QImage kept = samplePicture(9, 7, false);
-  for (const auto& [name, bytes] : cases) {
-    SCOPED_TRACE(name.toStdString());
-    TJPEGImage target;
-    target.AssignImage(kept);
-    EXPECT_THROW(load(target, bytes), EInvalidGraphic);
-    EXPECT_TRUE(samePixels(target.ToImage(), kept));
   }
 }
 
