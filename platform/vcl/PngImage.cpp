@@ -43,7 +43,7 @@ bool validChunkName(const QByteArray& name) {
 }
 bool isAncillary(const QByteArray& name) { return name[0] >= 'a' && name[0] <= 'z'; }
 
-// PNG keyword rules (PNG specification, 11.3.4.2 and 11.3.4.3): 1 to 79
+// PNG keyword rules (PNG specification, 11.3.4.2): 1 to 79
 // printable Latin-1 characters, no leading, trailing or double spaces. Both
 // the reader and the writer hold texts to them.
 bool validKeyword(const QByteArray& k) {
