@@ -147,19 +147,27 @@ std::unique_ptr<TQKShape> TEditForm::createSelectionFrame(const TRect& r, bool b
 }
 
 void TEditForm::bringToFront(TQKShape* pShape) {
-  OL_ASSERT(pShape != NULL, kUnit);
+  // clang-format off
+  OL_ASSERT(pShape!=NULL, kUnit);
+  // clang-format on
   addStateUndoStep(uoDrawingOrder);
   const auto itr = std::find(vDrawingOrder.begin(), vDrawingOrder.end(), pShape);
-  OL_ASSERT(itr != vDrawingOrder.end(), kUnit);
+  // clang-format off
+  OL_ASSERT(itr!=vDrawingOrder.end(), kUnit);
+  // clang-format on
   vDrawingOrder.erase(itr);
   vDrawingOrder.push_back(pShape);
 }
 
 void TEditForm::sendToBack(TQKShape* pShape) {
-  OL_ASSERT(pShape != NULL, kUnit);
+  // clang-format off
+  OL_ASSERT(pShape!=NULL, kUnit);
+  // clang-format on
   addStateUndoStep(uoDrawingOrder);
   const auto itr = std::find(vDrawingOrder.begin(), vDrawingOrder.end(), pShape);
-  OL_ASSERT(itr != vDrawingOrder.end(), kUnit);
+  // clang-format off
+  OL_ASSERT(itr!=vDrawingOrder.end(), kUnit);
+  // clang-format on
   vDrawingOrder.erase(itr);
   vDrawingOrder.push_front(pShape);
 }

@@ -15,7 +15,6 @@
 #include "platform/x11/WindowSystem.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -123,7 +122,8 @@ void TEditForm::tmrScrollingTimer(TObject*) {
 void TEditForm::tmrCanvasCursorTimer(TObject* Sender) {
   if (Sender) {
     if (!bScreenCursorSet) return;
-    if (QGuiApplication::applicationState() != Qt::ApplicationActive || !scrollBox->isVisible()) return;
+    // The application is active while one of its windows is.
+    if (!QApplication::activeWindow() || !scrollBox->isVisible()) return;
     QPoint cursor;
     GetCursorPos(&cursor);
     if (QApplication::widgetAt(cursor) == pbScreen) return;

@@ -19,6 +19,8 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeWindowSystem.h"
 #include "tests/support/ScriptedUi.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/win32/VirtualKeys.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
