@@ -250,6 +250,9 @@ public:
   // same once the mouse has left the canvas.
   void tmrCanvasCursorTimer(TObject* Sender);
   void scrollBoxMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
+  // The canvas's own event procedure stands in front of the paint box's and
+  // passes every event on (false: not taken).
+  bool pbScreenWndProc(QEvent* event);
 
   // ================================================================ canvas painting (uEditorPaint.cpp)
 

@@ -142,19 +142,24 @@ void TEditForm::scrollBoxMouseWheel(TObject* Sender, TShiftState Shift, int Whee
 void TEditForm::installHooks() {
   if (bHooksInstalled) return;
   bHooksInstalled = true;
-  // The opacity slider reports the press that starts a slide. (The scroll
-  // box and the canvas paint their whole area and are never erased; see the
-  // constructor.)
+  // The opacity slider reports the press that starts a slide; the canvas's
+  // events pass through the page's procedure. (The scroll box and the canvas
+  // paint their whole area and are never erased; see the constructor.)
   if (spnShapeOpacity) spnShapeOpacity->installEventFilter(this);
+  pbScreen->installEventFilter(this);
 }
 
 void TEditForm::removeHooks() {
   if (!bHooksInstalled) return;
   bHooksInstalled = false;
   if (spnShapeOpacity) spnShapeOpacity->removeEventFilter(this);
+  pbScreen->removeEventFilter(this);
 }
 
+bool TEditForm::pbScreenWndProc(QEvent*) { return false; }
+
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pbScreen && pbScreenWndProc(event)) return true;
   if (spnShapeOpacity && watched == spnShapeOpacity && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     ol::vcl::runGuarded([this] { spnShapeOpacityMouseDown(); });
