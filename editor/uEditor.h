@@ -608,6 +608,8 @@ private:
   void createPenPanel();         // uEditorPen.cpp
   void createCapturePanel();     // uEditorTools.cpp
   void createShapeMenu();        // uEditorCommands.cpp
+  // Puts the annotation last (painted on top) or first, after its step.
+  void moveInDrawingOrder(TQKShape* pShape, bool bToFront);
   // Lays the scroll box and the tool column out in the form.
   void layoutControls();
   // Freezes the desktop into pImageBmp (startEditing).

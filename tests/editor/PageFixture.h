@@ -68,6 +68,20 @@ inline TBmpOperation invertOperation(TEditForm& page, TRect r, bool elliptic = f
   return TBmpOperation(r, boInvert, std::move(patch));
 }
 
+// An annotation of the counting kind with a shape over r (and a text box
+// there too, with withText), on the page.
+inline TQKShape* addBox(TEditForm& page, TRect r, bool withText = false) {
+  TAnnotationSettings s;
+  page.setDefaultAnnotationSettings(s);
+  s.shape.bVisible = true;
+  s.shape.rect = r;
+  s.text.bVisible = withText;
+  s.text.rect = r;
+  s.line.bVisible = false;
+  s.number.bVisible = false;
+  return page.addShape(&s, std::make_unique<CountedShape>(&page));
+}
+
 // The edited picture's pixels, opaque.
 inline QImage displayPixels(const TEditForm& page) {
   return page.pDisplayBmp ? page.pDisplayBmp->Image().convertToFormat(QImage::Format_RGB32) : QImage();
@@ -123,18 +137,6 @@ protected:
     page->startEditing(false, false);
     page->FormShow(page.get());
     return page;
-  }
-
-  // An annotation of the counting kind with a shape over r, on the page.
-  TQKShape* addBox(TEditForm& page, TRect r) {
-    TAnnotationSettings s;
-    page.setDefaultAnnotationSettings(s);
-    s.shape.bVisible = true;
-    s.shape.rect = r;
-    s.text.bVisible = false;
-    s.line.bVisible = false;
-    s.number.bVisible = false;
-    return page.addShape(&s, std::make_unique<CountedShape>(&page));
   }
 
   // First: the settings file lies in a folder of the test's own.

@@ -58,23 +58,24 @@ TEST_F(Fade, DarkensTheScreenSizedPartInTwentyFramesAndEndsAtForty) {
   EXPECT_TRUE(clock.vSleeps.empty());
 }
 
+// A slow machine: the clock runs while the fade reads it. Past a second it
+// stops, also across the tick count's wrap, and still ends at 40.
 TEST_F(Fade, StopsAfterASecondOfTicksAndStillEndsAtForty) {
-  auto page = frozenPage();
-  PaintCounter counter(page->pbScreen);
-  clock.nStepPerRead = 600;
-  page->fadeFrozenScreen();
-  EXPECT_EQ(counter.paints, 1);
-  EXPECT_EQ(page->nDimLevel, 40);
-}
-
-TEST_F(Fade, CountsTheSecondAcrossTheTickCountsWrap) {
-  auto page = frozenPage();
-  PaintCounter counter(page->pbScreen);
-  clock.nNow = 0xFFFFFE00u;
-  clock.nStepPerRead = 300;
-  page->fadeFrozenScreen();
-  EXPECT_EQ(counter.paints, 3);
-  EXPECT_EQ(page->nDimLevel, 40);
+  struct Case {
+    uint32_t start, stepPerRead;
+    int frames;
+  };
+  for (const Case& c : {Case{0, 600, 1}, Case{0, 99, 10}, Case{0xFFFFFE00u, 300, 3}}) {
+    SCOPED_TRACE(testing::Message() << c.start << " + " << c.stepPerRead);
+    auto page = frozenPage();
+    PaintCounter counter(page->pbScreen);
+    clock.nNow = c.start;
+    clock.nStepPerRead = c.stepPerRead;
+    page->fadeFrozenScreen();
+    EXPECT_EQ(counter.paints, c.frames);
+    EXPECT_EQ(page->nDimLevel, 40);
+    clock.nStepPerRead = 0;
+  }
 }
 
 TEST_F(Fade, TheFirstPaintOfAFreshFrozenScreenStartsIt) {

@@ -103,7 +103,11 @@ TEST_F(UndoFuzz, RandomEditsUndoneAndRedoneMatchTheModel) {
       page->getImageRect(image);
       TQKShape* a = anyShape(*page);
       bool recorded = true, merged = false;
-      switch (random.bounded(13)) {
+      int op = random.bounded(13);
+      // Steps on an annotation (move, recolour, type, delete, order) draw one
+      // when there is none.
+      if (!a && (op == 2 || op == 3 || op == 4 || op == 5 || op == 8)) op = 0;
+      switch (op) {
       case 0:
       case 1: { // draw
         TAnnotationSettings s;
@@ -118,10 +122,6 @@ TEST_F(UndoFuzz, RandomEditsUndoneAndRedoneMatchTheModel) {
         break;
       }
       case 2: { // move by a drag: recorded from the copy taken at its start
-        if (!a) {
-          recorded = false;
-          break;
-        }
         std::unique_ptr<TQKShape> before = a->clone(page.get());
         const TRect r = a->getShapeObject()->getRect();
         a->moveLeftTo(r.Left + random.bounded(-30, 30));
@@ -130,28 +130,16 @@ TEST_F(UndoFuzz, RandomEditsUndoneAndRedoneMatchTheModel) {
         break;
       }
       case 3: // recolour
-        if (!a) {
-          recorded = false;
-          break;
-        }
         page->addUndoStep(uoShapeSettings, a, 0, a);
         a->getShapeObject()->setColor(static_cast<TColor>(random.bounded(0x1000000)));
         break;
       case 4: // type
-        if (!a) {
-          recorded = false;
-          break;
-        }
         page->addUndoStep(uoShapeText, a, 0, a);
         merged = page->stkUndo.size() == undosBefore;
         a->getTextObject()->setText(a->getTextObject()->getText() + QChar(u'a' + random.bounded(26)));
         page->getAnnotationCtrl(a)->setNoteText(a->getTextObject()->getText());
         break;
       case 5: // delete
-        if (!a) {
-          recorded = false;
-          break;
-        }
         page->addUndoStep(uoShapeRemoved, a);
         page->selectLastShape();
         break;
@@ -171,10 +159,6 @@ TEST_F(UndoFuzz, RandomEditsUndoneAndRedoneMatchTheModel) {
         break;
       }
       case 8: // drawing order
-        if (!a) {
-          recorded = false;
-          break;
-        }
         if (random.bounded(2))
           page->bringToFront(a);
         else

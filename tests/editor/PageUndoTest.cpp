@@ -7,13 +7,7 @@ namespace {
 
 // An annotation drawn by the user: added, then recorded.
 TQKShape* draw(TEditForm& page, TRect r) {
-  TAnnotationSettings s;
-  page.setDefaultAnnotationSettings(s);
-  s.shape.bVisible = true;
-  s.shape.rect = r;
-  s.text.bVisible = true;
-  s.text.rect = r;
-  TQKShape* a = page.addShape(&s, std::make_unique<CountedShape>(&page));
+  TQKShape* a = addBox(page, r, true);
   page.selectShape(a);
   page.addUndoStep(uoShapeAdded, a);
   return a;
