@@ -52,6 +52,7 @@ WindowSystem& defaultSystem() {
 WindowSystem::~WindowSystem() = default;
 
 std::vector<HWND> WindowSystem::childWindows(HWND) { return {}; }
+bool WindowSystem::windowRegion(HWND, QRegion&) { return false; }
 QImage WindowSystem::grabWindow(HWND, const TRect&) { return {}; }
 
 void WindowSystem::deliverHotKey(HWND window, int id) {
