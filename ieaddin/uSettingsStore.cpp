@@ -64,4 +64,4 @@ bool getAddinVersion(QString& version) {
   return true;
 }
 
-DWORD currentTime() { return static_cast<DWORD>(ol::sys::clock().now().toSecsSinceEpoch()); }
+DWORD currentTime() { return static_cast<DWORD>(Now().toSecsSinceEpoch()); }

@@ -4,11 +4,11 @@ namespace ol::test {
 
 FakeMessageClock::FakeMessageClock(const QDateTime& start) : wallAtZero(start) {
   win::installTimerService(this);
-  sys::installClock(this);
+  sys::installWallClock(this);
 }
 
 FakeMessageClock::~FakeMessageClock() {
-  sys::installClock(nullptr);
+  sys::installWallClock(nullptr);
   win::installTimerService(nullptr);
 }
 

@@ -12,7 +12,7 @@
 
 namespace ol::test {
 
-class FakeMessageClock final : public win::TimerService, public sys::Clock {
+class FakeMessageClock final : public win::TimerService, public sys::WallClock {
 public:
   // Installs itself for its lifetime, starting at `start`.
   explicit FakeMessageClock(const QDateTime& start);
@@ -28,7 +28,6 @@ public:
   UINT interval(HWND window, UINT_PTR id) const;
 
   QDateTime now() override;
-  void sleep(DWORD milliseconds) override { advance(milliseconds); }
   void timerSet(HWND window, UINT_PTR id, UINT elapseMs) override;
   void timerKilled(HWND window, UINT_PTR id) override { armed.erase({window, id}); }
 
