@@ -2,6 +2,7 @@
 
 #include "ieaddin/uHelperWindow.h"
 #include "ieaddin/uSettingsStore.h"
+#include "ieaddin/uWindowObject.h"
 
 const QString BandToolbar::kClassName = QStringLiteral("VKADDINTOOLBAR");
 
@@ -22,7 +23,7 @@ void registerToolbarClass(HINSTANCE instance, WNDPROC proc) {
 } // namespace
 
 BandToolbar::BandToolbar(HWND parent, const RECT& rect, HINSTANCE instance) : hInstance(instance) {
-  registerToolbarClass(instance, wndProc);
+  registerToolbarClass(instance, windowObjectProc<BandToolbar>);
   CreateWindowEx(0, kClassName, QString(), kToolbarStyle, rect.Left, rect.Top, rect.Width(), rect.Height(), parent,
                  nullptr, instance, this);
 }
@@ -37,22 +38,6 @@ BandToolbar::~BandToolbar() {
 }
 
 void BandToolbar::unregisterClass(HINSTANCE instance) { UnregisterClass(kClassName, instance); }
-
-LRESULT BandToolbar::wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_CREATE) {
-    auto* toolbar = static_cast<BandToolbar*>(reinterpret_cast<const CREATESTRUCT*>(lParam)->lpCreateParams);
-    toolbar->hWnd = window;
-    SetWindowLongPtr(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(toolbar));
-  }
-  auto* toolbar = reinterpret_cast<BandToolbar*>(GetWindowLongPtr(window, GWLP_USERDATA));
-  if (!toolbar) return DefWindowProc(window, message, wParam, lParam);
-  if (message == WM_NCDESTROY) toolbar->hWnd = nullptr;
-  try {
-    return toolbar->onMessage(message, wParam, lParam);
-  } catch (...) {
-    return 0;
-  }
-}
 
 LRESULT BandToolbar::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -36,6 +36,7 @@ public:
   void openInNewTab(const QString& url);
 
   static void unregisterClass(HINSTANCE instance);
+  LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   HWND hWnd = nullptr;
   IWebBrowser2* pBrowser = nullptr;
@@ -44,9 +45,7 @@ public:
   bool bButtonEnabled = true;
 
 private:
-  LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void showWelcomePage();
-  static LRESULT wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   HINSTANCE hInstance;
   HWND hHelperBand = nullptr; // the handle the helper knows the band by
 };

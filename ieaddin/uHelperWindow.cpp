@@ -1,6 +1,7 @@
 #include "ieaddin/uHelperWindow.h"
 
 #include "ieaddin/uSettingsStore.h"
+#include "ieaddin/uWindowObject.h"
 #include "platform/ui/Seams.h"
 #include "platform/win32/LastError.h"
 
@@ -77,7 +78,7 @@ bool HelperWindow::createWindow() {
   if (!GetClassInfo(hInstance, kClassName, nullptr)) {
     WNDCLASS wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = wndProc;
+    wc.lpfnWndProc = windowObjectProc<HelperWindow>;
     wc.hInstance = hInstance;
     wc.lpszClassName = kClassName;
     if (!RegisterClass(&wc)) {
@@ -117,21 +118,6 @@ void HelperWindow::end() {
     DestroyWindow(window);
   }
   delete this;
-}
-
-LRESULT HelperWindow::wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_CREATE) {
-    const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
-    SetWindowLongPtr(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
-  }
-  auto* helper = reinterpret_cast<HelperWindow*>(GetWindowLongPtr(window, GWLP_USERDATA));
-  if (!helper) return DefWindowProc(window, message, wParam, lParam);
-  try {
-    return helper->onMessage(message, wParam, lParam);
-  } catch (...) {
-    // A failure inside one request must not end the helper.
-    return 0;
-  }
 }
 
 // ---------------------------------------------------------------- messages

@@ -110,7 +110,6 @@ private:
   void removeBand(HWND band);
   // Shuts the core down, destroys the window and deletes the helper.
   void end();
-  static LRESULT wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   // The last band went and the helper ends once it is idle; a band that
   // registers meanwhile keeps it.

@@ -2,6 +2,7 @@
 
 #include "ieaddin/uAddinModule.h"
 #include "ieaddin/uVkAddin.h"
+#include "ieaddin/uWindowObject.h"
 
 // ---------------------------------------------------------------- container
 
@@ -19,7 +20,7 @@ void BandContainer::unregisterClass(HINSTANCE instance) { UnregisterClass(classN
 BandContainer::BandContainer(HWND parent, const RECT& rect, HINSTANCE instance) : hInstance(instance) {
   if (!GetClassInfo(instance, className(), nullptr)) {
     WNDCLASS wc;
-    wc.lpfnWndProc = wndProc;
+    wc.lpfnWndProc = windowObjectProc<BandContainer>;
     wc.hInstance = instance;
     wc.lpszClassName = className();
     RegisterClass(&wc);
@@ -36,19 +37,14 @@ BandContainer::~BandContainer() {
   pToolbar.reset();
 }
 
-LRESULT BandContainer::wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT BandContainer::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
-    auto* container = static_cast<BandContainer*>(reinterpret_cast<const CREATESTRUCT*>(lParam)->lpCreateParams);
-    container->hWnd = window;
-    SetWindowLongPtr(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(container));
     RECT client;
-    GetClientRect(window, &client);
-    container->pToolbar = std::make_unique<BandToolbar>(window, client, container->hInstance);
+    GetClientRect(hWnd, &client);
+    pToolbar = std::make_unique<BandToolbar>(hWnd, client, hInstance);
     return 0;
   }
-  auto* container = reinterpret_cast<BandContainer*>(GetWindowLongPtr(window, GWLP_USERDATA));
-  if (container && message == WM_NCDESTROY) container->hWnd = nullptr;
-  return DefWindowProc(window, message, wParam, lParam);
+  return DefWindowProc(hWnd, message, wParam, lParam);
 }
 
 // ---------------------------------------------------------------- band

@@ -30,12 +30,12 @@ public:
 
   static QString className();
   static void unregisterClass(HINSTANCE instance);
+  LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   HWND hWnd = nullptr;
   std::unique_ptr<BandToolbar> pToolbar;
 
 private:
-  static LRESULT wndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   HINSTANCE hInstance;
 };
 

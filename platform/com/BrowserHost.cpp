@@ -4,7 +4,6 @@
 #include "platform/shell/Process.h"
 #include "platform/vcl/Application.h"
 #include "platform/win32/Ipc.h"
-#include "platform/win32/Registry.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -87,16 +86,6 @@ private:
   QString strHost;
 };
 
-// The program registered as the class's local server: an absolute path.
-QString localServerProgram(REFCLSID clsid) {
-  TRegistry reg;
-  reg.SetRootKey(HKEY_CLASSES_ROOT);
-  if (!reg.OpenKeyReadOnly(QStringLiteral("CLSID\\") + StringFromGUID2(clsid) + QStringLiteral("\\LocalServer32")))
-    return {};
-  const QString program = reg.ReadString(QString());
-  return QDir::isAbsolutePath(program) ? QDir::cleanPath(program) : QString();
-}
-
 // Starts the host and waits for it to tell where it listens; empty when it
 // could not be started or did not answer in time.
 QString launchHost(const QString& program) {
@@ -127,7 +116,7 @@ HRESULT createLocalServer(REFCLSID clsid, REFIID iid, void** object) {
   *object = nullptr;
   if (!(clsid == CLSID_InternetExplorer)) return REGDB_E_CLASSNOTREG;
   if (!isInterfaceOf<IWebBrowser2>(iid)) return E_NOINTERFACE;
-  const QString program = localServerProgram(clsid);
+  const QString program = registeredServer(clsid, QStringLiteral("LocalServer32"));
   if (program.isEmpty()) return REGDB_E_CLASSNOTREG;
   const QString host = launchHost(program);
   if (host.isEmpty()) return CO_E_SERVER_EXEC_FAILURE;

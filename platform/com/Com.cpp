@@ -130,27 +130,23 @@ bool CLSIDFromString(const QString& text, CLSID* clsid) {
   return true;
 }
 
-namespace {
-
-// The absolute path registered for the class's in-process server, or empty.
-QString inprocServerPath(REFCLSID clsid) {
+namespace ol::com {
+QString registeredServer(REFCLSID clsid, const QString& kind) {
   TRegistry reg;
   reg.SetRootKey(HKEY_CLASSES_ROOT);
-  if (!reg.OpenKeyReadOnly(QStringLiteral("CLSID\\") + StringFromGUID2(clsid) + QStringLiteral("\\InprocServer32")))
-    return {};
+  if (!reg.OpenKeyReadOnly(QStringLiteral("CLSID\\") + StringFromGUID2(clsid) + QLatin1Char('\\') + kind)) return {};
   const QString path = reg.ReadString(QString());
-  // A bare name would be searched for on the library path: only the library
-  // that was registered may be loaded.
+  // A bare name would be searched for along a search path: only the file
+  // that was registered may be taken.
   return QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QString();
 }
-
-} // namespace
+} // namespace ol::com
 
 HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
   if (!(context & CLSCTX_INPROC_SERVER)) return REGDB_E_CLASSNOTREG;
-  const QString path = inprocServerPath(clsid);
+  const QString path = ol::com::registeredServer(clsid, QStringLiteral("InprocServer32"));
   if (path.isEmpty()) return REGDB_E_CLASSNOTREG;
   LoadedServer& server = gServers[path];
   if (!server.handle) {

@@ -177,6 +177,11 @@ void CoFreeUnusedLibraries();
 
 namespace ol::com {
 
+// The absolute path registered under HKCR\CLSID\{clsid}\<kind>
+// ("InprocServer32", "LocalServer32"); empty when there is none or it is
+// not absolute.
+QString registeredServer(REFCLSID clsid, const QString& kind);
+
 // Whether `iid` is the interface T or one of its bases.
 template <typename T> bool isInterfaceOf(REFIID iid) {
   if (iid == T::kIid) return true;
