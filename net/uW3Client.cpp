@@ -292,6 +292,8 @@ QString urlEncode(const QString& text) {
     QString character{QChar(unit)};
     if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
       character += text[++i];
+    else if (QChar::isSurrogate(unit))
+      character = QString(QChar(QChar::ReplacementCharacter));
     for (const char byte : character.toUtf8()) {
       const auto b = static_cast<unsigned char>(byte);
       out += QLatin1Char('%');
