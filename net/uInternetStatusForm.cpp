@@ -36,8 +36,8 @@ constexpr qsizetype kMaxReplyChars = 9999;
 
 _TInetException inetFailure(const char* text, int number) {
   _TInetException failure;
-  failure.strMessage = QString::fromLatin1(text) + QStringLiteral(" (line ") + QString::number(number) +
-                       QLatin1Char(')');
+  failure.strMessage =
+      QString::fromLatin1(text) + QStringLiteral(" (line ") + QString::number(number) + QLatin1Char(')');
   failure.nCode = GetLastError();
   return failure;
 }
@@ -83,20 +83,22 @@ QString maskSecrets(const QString& text) {
   static const QString names = QStringLiteral(
       "(?:passwd|password|pass|pwd|secret|[a-z_]*_secret|token|[a-z_]*_token|[a-z_]*token|auth|authorization|"
       "proxy-authorization|api_sig|sig|signature|sid|lsid|cookie|set-cookie|captchatoken)");
-  static const QRegularExpression field(QStringLiteral("(^|[?&;\\s])(") + names + QStringLiteral(")=([^&\\s]*)"),
+  static const QRegularExpression field(QStringLiteral("(^|[?&;\\s])(") + names +
+                                            QStringLiteral(")=(?![\"'])([^&\\s]*)"),
                                         QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression header(QStringLiteral("(^|\\s)(") + names + QStringLiteral(")(:[ \\t]*)([^\\r\\n]*)"),
                                          QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression attribute(QStringLiteral("(\\s)(") + names + QStringLiteral(")(\\s*=\\s*)(\"[^\"]*\"|'[^']*')"),
+  static const QRegularExpression attribute(QStringLiteral("(\\s)(") + names +
+                                                QStringLiteral(")(\\s*=\\s*)(\"[^\"]*\"|'[^']*')"),
                                             QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression element(QStringLiteral("<(") + names + QStringLiteral(")(\\s[^>]*)?>([^<]*)</"),
                                           QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression json(QStringLiteral("(\"") + names + QStringLiteral("\"\\s*:\\s*)\"[^\"]*\""),
                                        QRegularExpression::CaseInsensitiveOption);
   QString out = text;
+  out.replace(attribute, QStringLiteral("\\1\\2\\3\"***\""));
   out.replace(field, QStringLiteral("\\1\\2=***"));
   out.replace(header, QStringLiteral("\\1\\2\\3***"));
-  out.replace(attribute, QStringLiteral("\\1\\2\\3\"***\""));
   out.replace(element, QStringLiteral("<\\1\\2>***</"));
   out.replace(json, QStringLiteral("\\1\"***\""));
   return out;
@@ -200,7 +202,8 @@ private:
 };
 
 void processPendingEvents() {
-  for (int i = 0; i < 10; ++i) Application->ProcessMessages();
+  for (int i = 0; i < 10; ++i)
+    Application->ProcessMessages();
 }
 
 } // namespace

@@ -118,8 +118,7 @@ public:
 
   void setProxy(_TProxyOptions options);
   // A null user or password (QString()) takes the URL's; an empty one wins.
-  bool connect(const QString& url, const QString& user, const QString& password, const QString& agent,
-               bool bPassive);
+  bool connect(const QString& url, const QString& user, const QString& password, const QString& agent, bool bPassive);
   virtual bool openConnection(const QString& host, int32_t port, const QString& user, const QString& password,
                               uint8_t protocol, const QString& agent, bool bPassive);
 

@@ -114,7 +114,8 @@ void md5Update(_TMD5Context* context, const uint8_t* input, uint32_t length) {
     md5Transform(context, context->buffer);
     offset = room;
   }
-  for (; offset + 64 <= length; offset += 64) md5Transform(context, input + offset);
+  for (; offset + 64 <= length; offset += 64)
+    md5Transform(context, input + offset);
   std::memcpy(context->buffer, input + offset, length - offset);
 }
 
@@ -132,5 +133,6 @@ void md5Final(uint8_t digest[16], _TMD5Context* context) {
   md5Update(context, padding, used < 56 ? 56 - used : 120 - used);
   md5Update(context, bits, 8);
   for (int i = 0; i < 4; ++i)
-    for (int k = 0; k < 4; ++k) digest[i * 4 + k] = static_cast<uint8_t>(context->state[i] >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+      digest[i * 4 + k] = static_cast<uint8_t>(context->state[i] >> (8 * k));
 }

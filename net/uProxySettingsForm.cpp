@@ -40,7 +40,7 @@ TProxySettings::TProxySettings(QWidget* owner) : TForm(owner) {
   SetCaption(QStringLiteral("Setup proxy settings"));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  resize(392, 236);
+  resize(424, 236);
 
   Label9 = label(this, QStringLiteral("Label9"), QStringLiteral("Please specify how Vornikap connects to the Internet"),
                  12, 12);
@@ -50,19 +50,19 @@ TProxySettings::TProxySettings(QWidget* owner) : TForm(owner) {
   Label9->setStyleSheet(QStringLiteral("color: #606060"));
   Label9->SetCaption(Label9->Caption()); // re-fit to the bold font
 
-  chkUseProxyServer = make<TCheckBox>(this, QStringLiteral("chkUseProxyServer"), 12, 40, 368, 17);
+  chkUseProxyServer = make<TCheckBox>(this, QStringLiteral("chkUseProxyServer"), 12, 40, 400, 17);
   chkUseProxyServer->SetCaption(QStringLiteral("This computer uses proxy server to connect to the Internet"));
   chkUseProxyServer->OnClick = [this](TObject* s) { checkAccessibility(s); };
 
   labAddr = label(this, QStringLiteral("labAddr"), QStringLiteral("Address:"), 32, 71);
-  edtProxyAddr = make<TEdit>(this, QStringLiteral("edtProxyAddr"), 100, 68, 170, 21);
-  labPort = label(this, QStringLiteral("labPort"), QStringLiteral("Port:"), 282, 71);
-  edtProxyPort = make<TEdit>(this, QStringLiteral("edtProxyPort"), 316, 68, 64, 21);
+  edtProxyAddr = make<TEdit>(this, QStringLiteral("edtProxyAddr"), 100, 68, 200, 21);
+  labPort = label(this, QStringLiteral("labPort"), QStringLiteral("Port:"), 314, 71);
+  edtProxyPort = make<TEdit>(this, QStringLiteral("edtProxyPort"), 348, 68, 64, 21);
   // Only digits can be typed; a text set by code is taken as it is.
   edtProxyPort->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtProxyPort));
 
-  chkProxyNeedsAuth = make<TCheckBox>(this, QStringLiteral("chkProxyNeedsAuth"), 32, 100, 348, 17);
+  chkProxyNeedsAuth = make<TCheckBox>(this, QStringLiteral("chkProxyNeedsAuth"), 32, 100, 380, 17);
   chkProxyNeedsAuth->SetCaption(QStringLiteral("The proxy server requires authorization"));
   chkProxyNeedsAuth->OnClick = [this](TObject* s) { checkAccessibility(s); };
 
@@ -80,11 +80,11 @@ TProxySettings::TProxySettings(QWidget* owner) : TForm(owner) {
   lblAutoDetect->setCursor(Qt::PointingHandCursor);
   lblAutoDetect->OnClick = [this](TObject* s) { lblAutoDetectClick(s); };
 
-  btnOk = make<TButton>(this, QStringLiteral("btnOk"), 224, 199, 75, 25);
+  btnOk = make<TButton>(this, QStringLiteral("btnOk"), 256, 199, 75, 25);
   btnOk->SetCaption(QStringLiteral("OK"));
   btnOk->SetDefault(true);
   btnOk->SetModalResult(mrOk);
-  btnCancel = make<TButton>(this, QStringLiteral("btnCancel"), 305, 199, 75, 25);
+  btnCancel = make<TButton>(this, QStringLiteral("btnCancel"), 337, 199, 75, 25);
   btnCancel->SetCaption(QStringLiteral("Cancel"));
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);

@@ -55,14 +55,13 @@ bool W3Client::connect(const QString& url, const QString& user, const QString& p
   if (!protocol) {
     // An unknown scheme is refused rather than sent as plain HTTP.
     SetLastError(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
-    recordInetError(inetFailure("connect failed...", 329), parts.strHost, parts.nPort, protoHTTP, QString(),
-                    bVerbose);
+    recordInetError(inetFailure("connect failed...", 329), parts.strHost, parts.nPort, protoHTTP, QString(), bVerbose);
     return false;
   }
   // The splitter's default port follows the scheme's exact letters; a URL
   // that names no port connects to its protocol's (so "HTTPS://h/" uses 443).
-  return openConnection(parts.strHost, parts.bPortGiven ? parts.nPort : 0, chosenUser, chosenPassword, *protocol,
-                        agent, bPassive);
+  return openConnection(parts.strHost, parts.bPortGiven ? parts.nPort : 0, chosenUser, chosenPassword, *protocol, agent,
+                        bPassive);
 }
 
 bool W3Client::openConnection(const QString& host, int32_t port, const QString& user, const QString& password,
@@ -92,8 +91,8 @@ bool W3Client::openConnection(const QString& host, int32_t port, const QString& 
     }
     const DWORD service = protocol == protoFTP ? INTERNET_SERVICE_FTP : INTERNET_SERVICE_HTTP;
     const DWORD flags = protocol == protoFTP && bPassive ? INTERNET_FLAG_PASSIVE : 0;
-    hConnection = InternetConnectW(hSession, host, static_cast<INTERNET_PORT>(effectivePort), user, password, service,
-                                   flags, 0);
+    hConnection =
+        InternetConnectW(hSession, host, static_cast<INTERNET_PORT>(effectivePort), user, password, service, flags, 0);
     if (!isInetHandleOpen(hConnection)) throw inetFailure("connect failed...", 329);
     if (strProxyOptions.bUseProxy && strProxyOptions.bNeedsAuth) {
       const QString& proxyUser = strProxyOptions.strUser;
@@ -169,11 +168,19 @@ bool W3Client::request(const QString& uriIn, uint8_t method, const QString& refe
     // The reply of an earlier request has been read by now; its handle goes.
     closeRequest();
     switch (method) {
-    case 0: result = sendGet(uri, referer); break;
-    case 1: result = sendUrlEncodedPost(uri, referer); break;
+    case 0:
+      result = sendGet(uri, referer);
+      break;
+    case 1:
+      result = sendUrlEncodedPost(uri, referer);
+      break;
     case 2:
-    case 3: result = sendMultipartPost(uri, referer, method); break;
-    default: result = false; break;
+    case 3:
+      result = sendMultipartPost(uri, referer, method);
+      break;
+    default:
+      result = false;
+      break;
     }
     if (result)
       strUri = uri;
@@ -233,7 +240,8 @@ bool W3Client::sendUrlEncodedPost(const QString& uri, const QString& referrer) {
   }
   std::vector<char> body(urlEncodedBodyLength() + 1, '\0');
   const size_t length = writeUrlEncodedBody(body.data(), body.size());
-  if (bVerbose) LogDebugLine(QStringLiteral("Post data: ") + ol::text::decodeAnsi(body.data(), static_cast<qsizetype>(length)));
+  if (bVerbose)
+    LogDebugLine(QStringLiteral("Post data: ") + ol::text::decodeAnsi(body.data(), static_cast<qsizetype>(length)));
   pStatusForm->SetStatus(QStringLiteral("Sending request..."));
   const QString contentType = QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n");
   if (!HttpSendRequestW(hRequest, contentType, static_cast<DWORD>(contentType.size()), body.data(),
@@ -247,9 +255,8 @@ size_t W3Client::urlEncodedBodyLength() const {
   if (vArguments.empty()) return 0;
   size_t length = 0;
   for (const auto& arg : vArguments)
-    length += static_cast<size_t>(ol::text::encodeAnsi(arg->strName).size() +
-                                  ol::text::encodeAnsi(arg->strValue).size()) +
-              2;
+    length +=
+        static_cast<size_t>(ol::text::encodeAnsi(arg->strName).size() + ol::text::encodeAnsi(arg->strValue).size()) + 2;
   return length - 1;
 }
 
@@ -267,12 +274,15 @@ size_t W3Client::writeUrlEncodedBody(char* destination, size_t size) const {
 
 QString W3Client::buildHeaderText() {
   QString text;
-  for (const auto& header : vHeaders) text += header->strName + QStringLiteral(": ") + header->strValue + QStringLiteral("\r\n");
+  for (const auto& header : vHeaders)
+    text += header->strName + QStringLiteral(": ") + header->strValue + QStringLiteral("\r\n");
   vHeaders.clear();
   // White space and control characters go from both ends.
   qsizetype begin = 0, end = text.size();
-  while (begin < end && text[begin].unicode() <= 0x20) ++begin;
-  while (end > begin && text[end - 1].unicode() <= 0x20) --end;
+  while (begin < end && text[begin].unicode() <= 0x20)
+    ++begin;
+  while (end > begin && text[end - 1].unicode() <= 0x20)
+    --end;
   return text.mid(begin, end - begin);
 }
 

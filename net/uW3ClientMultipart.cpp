@@ -36,8 +36,8 @@ std::pair<QByteArray, QByteArray> partFrame(const W3Client::HTTP_ARG& arg, const
                   arg.strValue.toUtf8(),
               crlf};
     return {"--" + boundary + crlf + "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
-                ansi(ExtractFileName(arg.strValue)) + "\"" + crlf + ansi(QStringLiteral("Content-Type: ") + typeOf(arg)) +
-                crlf + crlf,
+                ansi(ExtractFileName(arg.strValue)) + "\"" + crlf +
+                ansi(QStringLiteral("Content-Type: ") + typeOf(arg)) + crlf + crlf,
             crlf};
   }
   if (!arg.bFile)
@@ -119,10 +119,9 @@ QByteArray W3Client::buildMultipartBody(const QString& boundaryText, uint8_t kin
 
 bool W3Client::sendMultipartPost(const QString& uri, const QString& referrer, uint8_t kind) {
   const QString boundary = MakeBoundary();
-  const QString contentType = QStringLiteral("Content-Type: %1; boundary=%2\r\n")
-                                  .arg(kind == 2 ? QStringLiteral("multipart/form-data")
-                                                 : QStringLiteral("multipart/related"),
-                                       boundary);
+  const QString contentType =
+      QStringLiteral("Content-Type: %1; boundary=%2\r\n")
+          .arg(kind == 2 ? QStringLiteral("multipart/form-data") : QStringLiteral("multipart/related"), boundary);
   if (!isInetHandleOpen(hConnection)) throw inetFailure("handle not opened...", 839);
   LogDebugLine(QStringLiteral("Opening request"));
   const QStringList accept{QStringLiteral("*/*")};

@@ -17,9 +17,11 @@ constexpr qsizetype kPartChars = 1023;
 // beyond 32 bits stop at its limits.
 int32_t decimalValue(const QString& text, qsizetype from = 0) {
   qsizetype i = from;
-  while (i < text.size() && (text[i] == QLatin1Char(' ') || (text[i].unicode() >= 9 && text[i].unicode() <= 13))) ++i;
+  while (i < text.size() && (text[i] == QLatin1Char(' ') || (text[i].unicode() >= 9 && text[i].unicode() <= 13)))
+    ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) negative = text[i++] == QLatin1Char('-');
+  if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+    negative = text[i++] == QLatin1Char('-');
   long long value = 0;
   for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
     value = value * 10 + (text[i].unicode() - '0');
@@ -144,8 +146,8 @@ uint32_t W3Client::queryRawHeadersLength() {
   DWORD length = 0;
   if (!HttpQueryInfoW(hRequest, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &length, nullptr) &&
       GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
-    recordInetError(_TInetException{0, QStringLiteral("query raw header length failed...")}, strHost, nPort,
-                    nProtocol, strUri, bVerbose);
+    recordInetError(_TInetException{0, QStringLiteral("query raw header length failed...")}, strHost, nPort, nProtocol,
+                    strUri, bVerbose);
     return 0;
   }
   return length + 1;

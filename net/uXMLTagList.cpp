@@ -36,8 +36,8 @@ TXMLTagList::TXMLTagList(const QString& text) { parseXML(*this, text); }
 
 void parseXML(TXMLTagList& list, const QString& text) {
   std::unique_ptr<IXmlReader> reader;
-  if (FAILED(CreateXmlReader(&reader)) || FAILED(reader->SetProperty(XmlReaderProperty_DtdProcessing,
-                                                                     DtdProcessing_Prohibit)))
+  if (FAILED(CreateXmlReader(&reader)) ||
+      FAILED(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit)))
     return;
   // The whole text goes to the parser, whatever its length in bytes; it is
   // decoded already, so its characters are read as they are.

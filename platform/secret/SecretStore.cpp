@@ -23,8 +23,7 @@ bool store(const QString& key, const QString& label, const QString& secret) {
     remove(key);
     return true;
   }
-  const bool kept =
-      native::store(key.toStdString(), label.toStdString(), secret.toStdString()) == native::Result::Ok;
+  const bool kept = native::store(key.toStdString(), label.toStdString(), secret.toStdString()) == native::Result::Ok;
   QMutexLocker lock(&gLock);
   if (kept)
     memory().erase(key);

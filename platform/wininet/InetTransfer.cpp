@@ -11,9 +11,11 @@ namespace {
 // Body bytes held for a reader before the transfer waits for it.
 constexpr qsizetype kMaxBuffered = 1 << 20;
 
-bool isReplyEnd(const QByteArray& line) { return line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-                                                 std::isdigit(static_cast<unsigned char>(line[1])) &&
-                                                 std::isdigit(static_cast<unsigned char>(line[2])) && line[3] == ' '; }
+bool isReplyEnd(const QByteArray& line) {
+  return line.size() >= 4 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+         std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2])) &&
+         line[3] == ' ';
+}
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* r = static_cast<Request*>(user);
@@ -202,12 +204,16 @@ bool configureTransfer(Request& r, const QString& url, const QString& host, int 
 
 DWORD mapCurlError(CURLcode code, const char* detail, bool ftp) {
   switch (code) {
-  case CURLE_OK: return ERROR_SUCCESS;
+  case CURLE_OK:
+    return ERROR_SUCCESS;
   case CURLE_COULDNT_RESOLVE_HOST:
-  case CURLE_COULDNT_RESOLVE_PROXY: return ERROR_INTERNET_NAME_NOT_RESOLVED;
-  case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
+  case CURLE_COULDNT_RESOLVE_PROXY:
+    return ERROR_INTERNET_NAME_NOT_RESOLVED;
+  case CURLE_COULDNT_CONNECT:
+    return ERROR_INTERNET_CANNOT_CONNECT;
   case CURLE_OPERATION_TIMEDOUT:
-  case CURLE_FTP_ACCEPT_TIMEOUT: return ERROR_INTERNET_TIMEOUT;
+  case CURLE_FTP_ACCEPT_TIMEOUT:
+    return ERROR_INTERNET_TIMEOUT;
   case CURLE_PEER_FAILED_VERIFICATION: {
     const QByteArray text = QByteArray(detail ? detail : "").toLower();
     if (text.contains("subject name") || text.contains("does not match") || text.contains("no alternative"))
@@ -218,18 +224,28 @@ DWORD mapCurlError(CURLcode code, const char* detail, bool ftp) {
   case CURLE_SSL_CONNECT_ERROR:
   case CURLE_SSL_CERTPROBLEM:
   case CURLE_SSL_CIPHER:
-  case CURLE_SSL_CACERT_BADFILE: return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+  case CURLE_SSL_CACERT_BADFILE:
+    return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
   case CURLE_PARTIAL_FILE:
-  case CURLE_RECV_ERROR: return ERROR_INTERNET_CONNECTION_ABORTED;
-  case CURLE_SEND_ERROR: return ERROR_INTERNET_CONNECTION_RESET;
+  case CURLE_RECV_ERROR:
+    return ERROR_INTERNET_CONNECTION_ABORTED;
+  case CURLE_SEND_ERROR:
+    return ERROR_INTERNET_CONNECTION_RESET;
   case CURLE_GOT_NOTHING:
-  case CURLE_WEIRD_SERVER_REPLY: return ftp ? ERROR_INTERNET_EXTENDED_ERROR : ERROR_HTTP_INVALID_SERVER_RESPONSE;
-  case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
-  case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
-  case CURLE_TOO_MANY_REDIRECTS: return ERROR_HTTP_REDIRECT_FAILED;
-  case CURLE_ABORTED_BY_CALLBACK: return ERROR_INTERNET_OPERATION_CANCELLED;
-  case CURLE_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
-  case CURLE_BAD_CONTENT_ENCODING: return ERROR_INTERNET_DECODING_FAILED;
+  case CURLE_WEIRD_SERVER_REPLY:
+    return ftp ? ERROR_INTERNET_EXTENDED_ERROR : ERROR_HTTP_INVALID_SERVER_RESPONSE;
+  case CURLE_URL_MALFORMAT:
+    return ERROR_INTERNET_INVALID_URL;
+  case CURLE_UNSUPPORTED_PROTOCOL:
+    return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+  case CURLE_TOO_MANY_REDIRECTS:
+    return ERROR_HTTP_REDIRECT_FAILED;
+  case CURLE_ABORTED_BY_CALLBACK:
+    return ERROR_INTERNET_OPERATION_CANCELLED;
+  case CURLE_OUT_OF_MEMORY:
+    return ERROR_NOT_ENOUGH_MEMORY;
+  case CURLE_BAD_CONTENT_ENCODING:
+    return ERROR_INTERNET_DECODING_FAILED;
   case CURLE_LOGIN_DENIED:
   case CURLE_REMOTE_ACCESS_DENIED:
   case CURLE_UPLOAD_FAILED:
@@ -242,8 +258,10 @@ DWORD mapCurlError(CURLcode code, const char* detail, bool ftp) {
   case CURLE_FTP_CANT_GET_HOST:
   case CURLE_FTP_COULDNT_SET_TYPE:
   case CURLE_FTP_ACCEPT_FAILED:
-  case CURLE_REMOTE_DISK_FULL: return ERROR_INTERNET_EXTENDED_ERROR;
-  default: return ftp ? ERROR_INTERNET_EXTENDED_ERROR : ERROR_INTERNET_INTERNAL_ERROR;
+  case CURLE_REMOTE_DISK_FULL:
+    return ERROR_INTERNET_EXTENDED_ERROR;
+  default:
+    return ftp ? ERROR_INTERNET_EXTENDED_ERROR : ERROR_INTERNET_INTERNAL_ERROR;
   }
 }
 

@@ -70,9 +70,9 @@ Session::~Session() {
 }
 
 QString hostForUrl(const QString& host) {
-  return host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('[')) ? QLatin1Char('[') + host +
-                                                                                     QLatin1Char(']')
-                                                                               : host;
+  return host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))
+             ? QLatin1Char('[') + host + QLatin1Char(']')
+             : host;
 }
 
 QByteArray escapeObject(const QString& object) {
@@ -149,7 +149,8 @@ bool resolveThroughSeam(const QString& host, int port, curl_slist** list) {
   if (bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']'))) bare = bare.mid(1, bare.size() - 2);
   unsigned char address4or6[16];
   const QByteArray numeric = bare.toLatin1();
-  if (inet_pton(AF_INET, numeric.constData(), address4or6) == 1 || inet_pton(AF_INET6, numeric.constData(), address4or6) == 1)
+  if (inet_pton(AF_INET, numeric.constData(), address4or6) == 1 ||
+      inet_pton(AF_INET6, numeric.constData(), address4or6) == 1)
     return true;
   const std::optional<QString> address = resolver->resolve(bare);
   if (!address) return false;
@@ -285,7 +286,8 @@ BOOL InternetSetOptionW(HINTERNET handle, DWORD option, const void* buffer, DWOR
     (option == INTERNET_OPTION_PROXY_USERNAME ? connection->strProxyUser : connection->strProxyPassword) = text;
     return TRUE;
   }
-  default: return fail(ERROR_INTERNET_INVALID_OPTION);
+  default:
+    return fail(ERROR_INTERNET_INVALID_OPTION);
   }
 }
 
@@ -300,12 +302,24 @@ BOOL InternetQueryOptionW(HINTERNET handle, DWORD option, void* buffer, DWORD* l
   for (DWORD i = 0; i < list->dwOptionCount; ++i) {
     INTERNET_PER_CONN_OPTIONW& entry = list->pOptions[i];
     switch (entry.dwOption) {
-    case INTERNET_PER_CONN_FLAGS: entry.dwValue = settings.dwFlags; break;
-    case INTERNET_PER_CONN_PROXY_SERVER: entry.pszValue = settings.strProxyServer; break;
-    case INTERNET_PER_CONN_PROXY_BYPASS: entry.pszValue = settings.strBypass; break;
-    case INTERNET_PER_CONN_AUTOCONFIG_URL: entry.pszValue = settings.strAutoConfigUrl; break;
-    case INTERNET_PER_CONN_AUTODISCOVERY_FLAGS: entry.dwValue = 0; break;
-    default: list->dwOptionError = i; return fail(ERROR_INTERNET_INVALID_OPTION);
+    case INTERNET_PER_CONN_FLAGS:
+      entry.dwValue = settings.dwFlags;
+      break;
+    case INTERNET_PER_CONN_PROXY_SERVER:
+      entry.pszValue = settings.strProxyServer;
+      break;
+    case INTERNET_PER_CONN_PROXY_BYPASS:
+      entry.pszValue = settings.strBypass;
+      break;
+    case INTERNET_PER_CONN_AUTOCONFIG_URL:
+      entry.pszValue = settings.strAutoConfigUrl;
+      break;
+    case INTERNET_PER_CONN_AUTODISCOVERY_FLAGS:
+      entry.dwValue = 0;
+      break;
+    default:
+      list->dwOptionError = i;
+      return fail(ERROR_INTERNET_INVALID_OPTION);
     }
   }
   return TRUE;

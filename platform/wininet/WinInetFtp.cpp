@@ -76,7 +76,8 @@ HINTERNET FtpOpenFileW(HINTERNET connectionHandle, const QString& fileName, DWOR
   }
   // Only uploads are offered; a name with a line break would end the command.
   bool control = false;
-  for (QChar ch : fileName) control = control || ch.unicode() < 0x20;
+  for (QChar ch : fileName)
+    control = control || ch.unicode() < 0x20;
   if (access != GENERIC_WRITE || fileName.isEmpty() || control) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -188,8 +188,8 @@ std::optional<long long> contentLength(const Request& r) {
 } // namespace
 
 HINTERNET HttpOpenRequestW(HINTERNET connectionHandle, const QString& verb, const QString& objectName,
-                           const QString& version, const QString& referrer, const QStringList* acceptTypes,
-                           DWORD flags, DWORD_PTR) {
+                           const QString& version, const QString& referrer, const QStringList* acceptTypes, DWORD flags,
+                           DWORD_PTR) {
   auto connection = findAs<Connection>(connectionHandle, Kind::Connection);
   if (!connection) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -232,8 +232,8 @@ BOOL HttpSendRequestW(HINTERNET requestHandle, const QString& headers, DWORD hea
   if (!r) return fail(ERROR_INVALID_HANDLE);
   if (r->bStarted) return fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
   if (!headers.isEmpty()) {
-    const QString text = headersLength == static_cast<DWORD>(-1) ? headers
-                                                                  : headers.left(static_cast<int>(headersLength));
+    const QString text =
+        headersLength == static_cast<DWORD>(-1) ? headers : headers.left(static_cast<int>(headersLength));
     if (!addHeaders(*r, text, HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE)) return FALSE;
   }
   if (optional && optionalLength)
@@ -348,8 +348,12 @@ BOOL HttpQueryInfoW(HINTERNET requestHandle, DWORD infoLevel, void* buffer, DWOR
   const DWORD level = infoLevel & 0xFFFF;
   QByteArray value;
   switch (level) {
-  case HTTP_QUERY_STATUS_CODE: value = QByteArray::number(static_cast<qlonglong>(r->nStatus)); break;
-  case HTTP_QUERY_RAW_HEADERS_CRLF: value = r->baHeaders; break;
+  case HTTP_QUERY_STATUS_CODE:
+    value = QByteArray::number(static_cast<qlonglong>(r->nStatus));
+    break;
+  case HTTP_QUERY_RAW_HEADERS_CRLF:
+    value = r->baHeaders;
+    break;
   case HTTP_QUERY_CONTENT_LENGTH:
   case HTTP_QUERY_LOCATION:
   case HTTP_QUERY_CONTENT_ENCODING: {
@@ -361,7 +365,8 @@ BOOL HttpQueryInfoW(HINTERNET requestHandle, DWORD infoLevel, void* buffer, DWOR
     value = *found;
     break;
   }
-  default: return fail(ERROR_HTTP_INVALID_QUERY_REQUEST);
+  default:
+    return fail(ERROR_HTTP_INVALID_QUERY_REQUEST);
   }
   if (infoLevel & HTTP_QUERY_FLAG_NUMBER) {
     bool ok = false;
@@ -417,8 +422,8 @@ HINTERNET InternetOpenUrlW(HINTERNET sessionHandle, const QString& url, const QS
   request->strUrl = parsed.toString(QUrl::FullyEncoded);
   request->dwFlags = flags | (scheme == QLatin1String("https") ? INTERNET_FLAG_SECURE : 0);
   if (!headers.isEmpty()) {
-    const QString text = headersLength == static_cast<DWORD>(-1) ? headers
-                                                                  : headers.left(static_cast<int>(headersLength));
+    const QString text =
+        headersLength == static_cast<DWORD>(-1) ? headers : headers.left(static_cast<int>(headersLength));
     if (!addHeaders(*request, text, HTTP_ADDREQ_FLAG_ADD)) return nullptr;
   }
   if (!startRequest(*request, false) || !waitForReply(*request)) return nullptr;

@@ -91,9 +91,14 @@ bool IXmlReader::pull(Node& node, HRESULT& failure) {
       node.qualifiedName = pReader->processingInstructionTarget().toString();
       node.value = pReader->processingInstructionData().toString();
       return true;
-    case QXmlStreamReader::EndDocument: failure = S_FALSE; return false;
-    case QXmlStreamReader::EntityReference: continue;
-    default: failure = XML_E_MALFORMED; return false;
+    case QXmlStreamReader::EndDocument:
+      failure = S_FALSE;
+      return false;
+    case QXmlStreamReader::EntityReference:
+      continue;
+    default:
+      failure = XML_E_MALFORMED;
+      return false;
     }
   }
 }

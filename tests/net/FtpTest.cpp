@@ -42,7 +42,8 @@ protected:
 
 QByteArray sample(int size) {
   QByteArray data(size, '\0');
-  for (int i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7 + i / 13) & 0xFF);
+  for (int i = 0; i < size; ++i)
+    data[i] = static_cast<char>((i * 7 + i / 13) & 0xFF);
   return data;
 }
 
@@ -94,7 +95,8 @@ TEST_F(Ftp, ActiveModeStoresTheSameBytes) {
   EXPECT_EQ(stored(QStringLiteral("active.bin")), data);
   const QStringList seen = commands();
   EXPECT_FALSE(seen.contains(QStringLiteral("PASV")));
-  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const QString& c) { return c.startsWith(QStringLiteral("PORT 127,0,0,1,")); }));
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+                          [](const QString& c) { return c.startsWith(QStringLiteral("PORT 127,0,0,1,")); }));
 }
 
 TEST_F(Ftp, AnEmptyStreamStoresAnEmptyFileAndReportsNothingStored) {
@@ -119,8 +121,9 @@ TEST_F(Ftp, AFolderThatDoesNotExistFailsWithTheServersReplyAndTheClientGoesOn) {
   stream.open(QIODevice::ReadOnly);
   EXPECT_EQ(client.ftpPutStream(QStringLiteral("missing/f.png"), stream, false), 0u);
   const QString error = getLastW3Error();
-  EXPECT_TRUE(error.startsWith(QStringLiteral("request failed... (line 1364)\r\n\r\nftp://127.0.0.1:%1missing/f.png\r\n\r\n[12003] - ")
-                                   .arg(server->port())))
+  EXPECT_TRUE(error.startsWith(
+      QStringLiteral("request failed... (line 1364)\r\n\r\nftp://127.0.0.1:%1missing/f.png\r\n\r\n[12003] - ")
+          .arg(server->port())))
       << error.toStdString();
   EXPECT_TRUE(error.contains(QStringLiteral("\r\n550 ")));
   EXPECT_EQ(client.ftpPutStream(QStringLiteral("there.png"), stream, false), 4u);
@@ -131,8 +134,8 @@ TEST_F(Ftp, ARefusedLoginFailsTheConnectWithTheServersReply) {
   W3Client client(false);
   EXPECT_FALSE(client.connect(ftpUrl(QStringLiteral("user:wrong@")), QString(), QString(), kAgent, true));
   const QString error = getLastW3Error();
-  EXPECT_TRUE(error.startsWith(QStringLiteral("connect failed... (line 329)\r\n\r\nftp://127.0.0.1:%1\r\n\r\n[12003] - ")
-                                   .arg(server->port())))
+  EXPECT_TRUE(error.startsWith(
+      QStringLiteral("connect failed... (line 329)\r\n\r\nftp://127.0.0.1:%1\r\n\r\n[12003] - ").arg(server->port())))
       << error.toStdString();
   EXPECT_TRUE(error.contains(QStringLiteral("\r\n530 ")));
   EXPECT_FALSE(isInetHandleOpen(client.hSession));

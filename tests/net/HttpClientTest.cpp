@@ -93,7 +93,8 @@ TEST_F(Http, RepliesAreReadWholeInPiecesAndAnEmptyReplyGivesNoText) {
     const QString text = client.getResponseText();
     QString pattern;
     while (pattern.size() < c.length)
-      for (char ch = 32; ch < 127; ++ch) pattern += QLatin1Char(ch);
+      for (char ch = 32; ch < 127; ++ch)
+        pattern += QLatin1Char(ch);
     EXPECT_EQ(text, pattern.left(c.length));
     // The body is consumed: a second read gives nothing.
     EXPECT_EQ(client.getResponseText(), QString());
@@ -115,7 +116,8 @@ TEST_F(Http, ErrorStatusesAreRepliesWithTheirBodies) {
   auto server = startHttp();
   for (int status : {404, 500}) {
     W3Client client(false);
-    ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/status/%1").arg(status)), QString(), QString(), kAgent, true));
+    ASSERT_TRUE(
+        client.connect(url(*server, QStringLiteral("/status/%1").arg(status)), QString(), QString(), kAgent, true));
     ASSERT_TRUE(client.request(QString(), 0));
     EXPECT_EQ(client.queryStatusCode(), status);
     EXPECT_EQ(client.getResponseText(), QStringLiteral("status %1 body").arg(status));
@@ -155,13 +157,16 @@ TEST_F(Http, ConnectionFailuresGiveTheLibrarysNumbersAndTexts) {
   ASSERT_TRUE(unknown.connect(QStringLiteral("http://nowhere.invalid/"), QString(), QString(), kAgent, true));
   EXPECT_FALSE(unknown.request(QString(), 0));
   EXPECT_EQ(resolver.nUnknown, 1);
-  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("request failed... (line 516)\r\n\r\nhttp://nowhere.invalid:80/")));
-  EXPECT_TRUE(getLastW3Error().endsWith(QStringLiteral("[12007] - The server name or address could not be resolved.\r\n")));
+  EXPECT_TRUE(
+      getLastW3Error().startsWith(QStringLiteral("request failed... (line 516)\r\n\r\nhttp://nowhere.invalid:80/")));
+  EXPECT_TRUE(
+      getLastW3Error().endsWith(QStringLiteral("[12007] - The server name or address could not be resolved.\r\n")));
 
   // A name the table knows reaches the server.
   auto server = startHttp();
   W3Client known(false);
-  ASSERT_TRUE(known.connect(QStringLiteral("http://test.example:%1/k").arg(server->port()), QString(), QString(), kAgent, true));
+  ASSERT_TRUE(known.connect(QStringLiteral("http://test.example:%1/k").arg(server->port()), QString(), QString(),
+                            kAgent, true));
   EXPECT_TRUE(known.request(QString(), 0));
   EXPECT_EQ(requests(*server, 1).at(0).header(QStringLiteral("Host")),
             QStringLiteral("test.example:%1").arg(server->port()));
@@ -179,8 +184,8 @@ TEST_F(Http, AServerThatNeverAnswersTimesOut) {
 TEST_F(Http, HttpsVerifiesTheServerAgainstTheTrustedAuthorities) {
   auto trusted = startHttps(true);
   W3Client client(false);
-  ASSERT_TRUE(client.connect(QStringLiteral("https://test.example:%1/secure").arg(trusted->port()), QString(), QString(),
-                             kAgent, true));
+  ASSERT_TRUE(client.connect(QStringLiteral("https://test.example:%1/secure").arg(trusted->port()), QString(),
+                             QString(), kAgent, true));
   EXPECT_EQ(client.nProtocol, protoHTTPS);
   ASSERT_TRUE(client.request(QString(), 0)) << getLastW3Error().toStdString();
   EXPECT_TRUE(client.getResponseText().startsWith(QStringLiteral("GET /secure HTTP/1.0\n")));
@@ -303,8 +308,8 @@ TEST_F(Http, DirectModeIgnoresTheEnvironmentsProxy) {
 TEST_F(Http, TheDebugLogOfALoginHoldsNoSecretAndOnlyItsOwnerReadsIt) {
   auto server = startHttp();
   W3Client client(true);
-  ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/accounts/ClientLogin?auth_token=tok123")), QString(), QString(),
-                             kAgent, true));
+  ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/accounts/ClientLogin?auth_token=tok123")), QString(),
+                             QString(), kAgent, true));
   client.addArgument(QStringLiteral("Email"), QStringLiteral("someone%40example.com"));
   client.addArgument(QStringLiteral("Passwd"), QStringLiteral("hunter2"));
   client.addHeader(QStringLiteral("Authorization"), QStringLiteral("GoogleLogin auth=DQAAAsecret"));
@@ -313,7 +318,8 @@ TEST_F(Http, TheDebugLogOfALoginHoldsNoSecretAndOnlyItsOwnerReadsIt) {
   // The server echoes the body back: the logged reply must not show it either.
   EXPECT_TRUE(reply.contains(QStringLiteral("Passwd=hunter2")));
   const QByteArray log = debugLog();
-  for (const char* secret : {"hunter2", "DQAAAsecret", "tok123"}) EXPECT_FALSE(log.contains(secret)) << secret;
+  for (const char* secret : {"hunter2", "DQAAAsecret", "tok123"})
+    EXPECT_FALSE(log.contains(secret)) << secret;
   EXPECT_TRUE(log.contains("Post data: Email=someone%40example.com&Passwd=***"));
   EXPECT_TRUE(log.contains("Headers: Authorization: ***"));
   EXPECT_TRUE(log.contains("Uri: /accounts/ClientLogin?auth_token=***"));

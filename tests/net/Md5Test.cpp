@@ -14,7 +14,8 @@ QByteArray digestOf(const QByteArray& data, bool byteByByte) {
   md5Init(&context);
   const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
   if (byteByByte)
-    for (qsizetype i = 0; i < data.size(); ++i) md5Update(&context, bytes + i, 1);
+    for (qsizetype i = 0; i < data.size(); ++i)
+      md5Update(&context, bytes + i, 1);
   else
     md5Update(&context, bytes, static_cast<uint32_t>(data.size()));
   uint8_t digest[16];
@@ -57,7 +58,8 @@ TEST(Md5, RandomInputsInRandomPiecesMatchQt) {
   std::mt19937 random(12345);
   for (int round = 0; round < 50; ++round) {
     QByteArray data(static_cast<int>(random() % 3000), '\0');
-    for (char& ch : data) ch = static_cast<char>(random());
+    for (char& ch : data)
+      ch = static_cast<char>(random());
     _TMD5Context context;
     md5Init(&context);
     qsizetype at = 0;

@@ -47,8 +47,9 @@ TEST_F(Multipart, TheBoundaryIsTenHyphensAndFortyLettersNewForEveryRequest) {
   for (const QString& boundary : {a, b}) {
     ASSERT_EQ(boundary.size(), 50);
     EXPECT_TRUE(boundary.startsWith(QStringLiteral("----------")));
-    for (QChar ch : boundary.mid(10)) EXPECT_TRUE((ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ||
-                                                  (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')));
+    for (QChar ch : boundary.mid(10))
+      EXPECT_TRUE((ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ||
+                  (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')));
   }
 }
 
@@ -72,11 +73,10 @@ TEST_F(Multipart, FormDataBodiesAreExactlyAsLaidOut) {
   client.addArgument(QStringLiteral("title"), QStringLiteral("Grüße ☃"));
   client.addStreamArgument(QStringLiteral("file"), memoryStream("PNGDATA"), QStringLiteral("C:\\shots\\über.png"));
   ASSERT_TRUE(client.request(QString(), 2));
-  const QByteArray mixed = "--" + b3 + "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\n" +
-                           QStringLiteral("Grüße ☃").toUtf8() + "\r\n--" + b3 +
-                           "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
-                           QStringLiteral("über.png").toUtf8() + "\"\r\nContent-Type: image/png\r\n\r\nPNGDATA\r\n--" +
-                           b3 + "--\r\n";
+  const QByteArray mixed =
+      "--" + b3 + "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\n" + QStringLiteral("Grüße ☃").toUtf8() +
+      "\r\n--" + b3 + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+      QStringLiteral("über.png").toUtf8() + "\"\r\nContent-Type: image/png\r\n\r\nPNGDATA\r\n--" + b3 + "--\r\n";
 
   const auto seen = requests(*server, 3);
   ASSERT_EQ(seen.size(), 3u);
@@ -95,7 +95,8 @@ TEST_F(Multipart, FormDataBodiesAreExactlyAsLaidOut) {
 TEST_F(Multipart, AFiveMegabyteFileAndTextPartsAreParsedBackWhole) {
   auto server = startHttp();
   QByteArray file(5 * 1024 * 1024, '\0');
-  for (int i = 0; i < file.size(); ++i) file[i] = static_cast<char>((i * 31) ^ (i >> 8));
+  for (int i = 0; i < file.size(); ++i)
+    file[i] = static_cast<char>((i * 31) ^ (i >> 8));
   W3Client client(false);
   ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/upload")), QString(), QString(), kAgent, true));
   client.addArgument(QStringLiteral("caption"), QStringLiteral("a picture"));
@@ -127,7 +128,8 @@ TEST_F(Multipart, RelatedBodiesCarryATextPartAndAPictureEachEndedByALineBreak) {
   QByteArray b = nextBoundary(11);
   W3Client client(false);
   ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/feed")), QString(), QString(), kAgent, true));
-  client.addArgument(QStringLiteral("entry"), QStringLiteral("<entry>é</entry>"), QStringLiteral("application/atom+xml"));
+  client.addArgument(QStringLiteral("entry"), QStringLiteral("<entry>é</entry>"),
+                     QStringLiteral("application/atom+xml"));
   client.addStreamArgument(QStringLiteral("image"), memoryStream("\x89PNG\r\n"), QStringLiteral("a.png"));
   // A caller's content type replaces the multipart one.
   ASSERT_TRUE(client.request(QString(), 3)) << getLastW3Error().toStdString();
@@ -152,9 +154,11 @@ TEST_F(Multipart, ABodyTheServerDoesNotTakeWholeIsAFailedRequest) {
   auto server = startHttp();
   W3Client client(false);
   ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/early")), QString(), QString(), kAgent, true));
-  client.addStreamArgument(QStringLiteral("file"), memoryStream(QByteArray(8 * 1024 * 1024, 'z')), QStringLiteral("big.bin"));
+  client.addStreamArgument(QStringLiteral("file"), memoryStream(QByteArray(8 * 1024 * 1024, 'z')),
+                           QStringLiteral("big.bin"));
   EXPECT_FALSE(client.request(QString(), 2));
-  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("request failed (line 940)"))) << getLastW3Error().toStdString();
+  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("request failed (line 940)")))
+      << getLastW3Error().toStdString();
   EXPECT_FALSE(isInetHandleOpen(client.hRequest));
 }
 
@@ -180,11 +184,20 @@ TEST(MimeType, TheLastExtensionOfTheFileNameDecides) {
   const struct {
     const char* name;
     const char* type;
-  } cases[] = {{"a.jpeg", "image/jpeg"},     {"A.JPG", "image/jpeg"},      {"a.tar.xml", "application/xml"},
-               {"noextension", "text/plain"}, {"pic.bmp", "text/plain"},    {"dir.d/file", "text/plain"},
-               {"x.Gif", "image/gif"},        {"p.png", "image/png"},       {"page.HTM", "text/html"},
-               {"page.html", "text/html"},    {"notes.txt", "text/plain"},  {"C:\\a.b\\c", "text/plain"},
-               {"", "text/plain"},            {".png", "image/png"}};
+  } cases[] = {{"a.jpeg", "image/jpeg"},
+               {"A.JPG", "image/jpeg"},
+               {"a.tar.xml", "application/xml"},
+               {"noextension", "text/plain"},
+               {"pic.bmp", "text/plain"},
+               {"dir.d/file", "text/plain"},
+               {"x.Gif", "image/gif"},
+               {"p.png", "image/png"},
+               {"page.HTM", "text/html"},
+               {"page.html", "text/html"},
+               {"notes.txt", "text/plain"},
+               {"C:\\a.b\\c", "text/plain"},
+               {"", "text/plain"},
+               {".png", "image/png"}};
   for (const auto& c : cases)
     EXPECT_EQ(MimeTypeOf(QString::fromUtf8(c.name)), QString::fromLatin1(c.type)) << c.name;
 }

@@ -73,7 +73,8 @@ QString RecordedRequest::header(const QString& name) const {
 
 int RecordedRequest::headerCount(const QString& name) const {
   int n = 0;
-  for (const auto& h : vHeaders) n += h.first.compare(name, Qt::CaseInsensitive) == 0;
+  for (const auto& h : vHeaders)
+    n += h.first.compare(name, Qt::CaseInsensitive) == 0;
   return n;
 }
 

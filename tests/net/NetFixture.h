@@ -22,10 +22,10 @@ namespace ol::test {
 
 // The certificates of one test run, made once.
 struct TestCertificates {
-  QString strCaFile;        // the authority's certificate
-  QString strServerCert;    // 127.0.0.1 and localhost, signed by the authority
+  QString strCaFile;     // the authority's certificate
+  QString strServerCert; // 127.0.0.1 and localhost, signed by the authority
   QString strServerKey;
-  QString strRogueCert;     // self-signed, for the same names
+  QString strRogueCert; // self-signed, for the same names
   QString strRogueKey;
   bool ok = false;
 };

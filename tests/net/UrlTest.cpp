@@ -76,5 +76,6 @@ TEST(UrlEncode, KeepsLettersDigitsAndSixMarksAndEncodesEveryOtherUtf8Byte) {
       {QString(QChar(0xD800)), "%ef%bf%bd"},
       {QString(), ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(urlEncode(c.text), QString::fromLatin1(c.encoded)) << c.encoded;
+  for (const auto& c : cases)
+    EXPECT_EQ(urlEncode(c.text), QString::fromLatin1(c.encoded)) << c.encoded;
 }

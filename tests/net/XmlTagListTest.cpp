@@ -25,9 +25,9 @@ TEST(XmlTagList, TextBelongsToTheLastElementStartedAndNestingIsLost) {
 }
 
 TEST(XmlTagList, RepeatedElementsAreFoundInOrderAndFilteredByAnAttribute) {
-  const TXMLTagList list(QStringLiteral(
-      "<images><image size=\"s\" url=\"u1\">one</image><image size=\"m\" url=\"u2\">two</image>"
-      "<image size=\"S\" url=\"u3\">three</image></images>"));
+  const TXMLTagList list(
+      QStringLiteral("<images><image size=\"s\" url=\"u1\">one</image><image size=\"m\" url=\"u2\">two</image>"
+                     "<image size=\"S\" url=\"u3\">three</image></images>"));
   QStringList out{QStringLiteral("stale")};
   EXPECT_EQ(findTagValues(list, out, QStringLiteral("image")), 3);
   EXPECT_EQ(out, (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
@@ -74,10 +74,10 @@ TEST(XmlTagList, ADamagedReplyKeepsTheElementsBeforeTheError) {
 }
 
 TEST(XmlTagList, PrefixesStayInNamesAndDeclarationsAreAttributes) {
-  const TXMLTagList list(QStringLiteral(
-      "<feed xmlns=\"http://www.w3.org/2005/Atom\" xmlns:media=\"http://search.yahoo.com/mrss/\" "
-      "xmlns:a=\"urn:a\" xmlns:b=\"urn:b\">"
-      "<media:thumbnail url=\"t.jpg\" a:size=\"1\" b:size=\"2\"/></feed>"));
+  const TXMLTagList list(
+      QStringLiteral("<feed xmlns=\"http://www.w3.org/2005/Atom\" xmlns:media=\"http://search.yahoo.com/mrss/\" "
+                     "xmlns:a=\"urn:a\" xmlns:b=\"urn:b\">"
+                     "<media:thumbnail url=\"t.jpg\" a:size=\"1\" b:size=\"2\"/></feed>"));
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].mTagAttributes.at(QStringLiteral("XMLNS")), QStringLiteral("http://www.w3.org/2005/Atom"));
   EXPECT_EQ(list[0].mTagAttributes.at(QStringLiteral("MEDIA")), QStringLiteral("http://search.yahoo.com/mrss/"));
@@ -90,7 +90,8 @@ TEST(XmlTagList, PrefixesStayInNamesAndDeclarationsAreAttributes) {
 
 TEST(XmlTagList, TheWholeTextIsReadWhateverItsLengthInBytes) {
   QString text = QStringLiteral("<r>");
-  for (int i = 0; i < 200; ++i) text += QStringLiteral("<p>Größe ☃ %1</p>").arg(i);
+  for (int i = 0; i < 200; ++i)
+    text += QStringLiteral("<p>Größe ☃ %1</p>").arg(i);
   text += QStringLiteral("<link>last</link></r>");
   const TXMLTagList list(text);
   EXPECT_EQ(getTagValue(list, QStringLiteral("link")), QStringLiteral("last"));
