@@ -169,6 +169,9 @@ protected:
   size_t urlEncodedBodyLength() const;
   size_t writeUrlEncodedBody(char* destination, size_t size) const;
   QString buildHeaderText();
+  // Sends the extra headers (consuming them) with the open request; a
+  // refusal fails with "additional header failed..." and that number.
+  void addExtraHeaders(int failureNumber);
   // The whole multipart body; `capacity` gets the size estimate the log names.
   QByteArray buildMultipartBody(const QString& boundary, uint8_t kind);
   uint32_t multipartBodyCapacity() const;

@@ -16,15 +16,8 @@ __attribute__((visibility("default"))) TProxySettings* _ProxySettings = nullptr;
 
 namespace {
 
-template <class T> T* make(QWidget* parent, const QString& name, int left, int top, int width, int height) {
-  auto* c = new T(parent);
-  c->SetName(name);
-  c->SetBounds(left, top, width, height);
-  return c;
-}
-
 TLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top) {
-  auto* l = make<TLabel>(parent, name, left, top, 10, 13);
+  auto* l = makeControl<TLabel>(parent, name, left, top, 10, 13);
   l->SetCaption(caption);
   return l;
 }
@@ -50,26 +43,26 @@ TProxySettings::TProxySettings(QWidget* owner) : TForm(owner) {
   Label9->setStyleSheet(QStringLiteral("color: #606060"));
   Label9->SetCaption(Label9->Caption()); // re-fit to the bold font
 
-  chkUseProxyServer = make<TCheckBox>(this, QStringLiteral("chkUseProxyServer"), 12, 40, 400, 17);
+  chkUseProxyServer = makeControl<TCheckBox>(this, QStringLiteral("chkUseProxyServer"), 12, 40, 400, 17);
   chkUseProxyServer->SetCaption(QStringLiteral("This computer uses proxy server to connect to the Internet"));
   chkUseProxyServer->OnClick = [this](TObject* s) { checkAccessibility(s); };
 
   labAddr = label(this, QStringLiteral("labAddr"), QStringLiteral("Address:"), 32, 71);
-  edtProxyAddr = make<TEdit>(this, QStringLiteral("edtProxyAddr"), 100, 68, 200, 21);
+  edtProxyAddr = makeControl<TEdit>(this, QStringLiteral("edtProxyAddr"), 100, 68, 200, 21);
   labPort = label(this, QStringLiteral("labPort"), QStringLiteral("Port:"), 314, 71);
-  edtProxyPort = make<TEdit>(this, QStringLiteral("edtProxyPort"), 348, 68, 64, 21);
+  edtProxyPort = makeControl<TEdit>(this, QStringLiteral("edtProxyPort"), 348, 68, 64, 21);
   // Only digits can be typed; a text set by code is taken as it is.
   edtProxyPort->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtProxyPort));
 
-  chkProxyNeedsAuth = make<TCheckBox>(this, QStringLiteral("chkProxyNeedsAuth"), 32, 100, 380, 17);
+  chkProxyNeedsAuth = makeControl<TCheckBox>(this, QStringLiteral("chkProxyNeedsAuth"), 32, 100, 380, 17);
   chkProxyNeedsAuth->SetCaption(QStringLiteral("The proxy server requires authorization"));
   chkProxyNeedsAuth->OnClick = [this](TObject* s) { checkAccessibility(s); };
 
   labUser = label(this, QStringLiteral("labUser"), QStringLiteral("Username:"), 52, 131);
-  edtProxyUser = make<TEdit>(this, QStringLiteral("edtProxyUser"), 130, 128, 180, 21);
+  edtProxyUser = makeControl<TEdit>(this, QStringLiteral("edtProxyUser"), 130, 128, 180, 21);
   labPassword = label(this, QStringLiteral("labPassword"), QStringLiteral("Password:"), 52, 159);
-  edtProxyPassword = make<TEdit>(this, QStringLiteral("edtProxyPassword"), 130, 156, 180, 21);
+  edtProxyPassword = makeControl<TEdit>(this, QStringLiteral("edtProxyPassword"), 130, 156, 180, 21);
   edtProxyPassword->SetPasswordChar(QLatin1Char('*'));
   for (TEdit* e : {edtProxyAddr, edtProxyPort, edtProxyUser, edtProxyPassword})
     e->SetHint(QStringLiteral("Default File name Format"));
@@ -80,16 +73,16 @@ TProxySettings::TProxySettings(QWidget* owner) : TForm(owner) {
   lblAutoDetect->setCursor(Qt::PointingHandCursor);
   lblAutoDetect->OnClick = [this](TObject* s) { lblAutoDetectClick(s); };
 
-  btnOk = make<TButton>(this, QStringLiteral("btnOk"), 256, 199, 75, 25);
+  btnOk = makeControl<TButton>(this, QStringLiteral("btnOk"), 256, 199, 75, 25);
   btnOk->SetCaption(QStringLiteral("OK"));
   btnOk->SetDefault(true);
   btnOk->SetModalResult(mrOk);
-  btnCancel = make<TButton>(this, QStringLiteral("btnCancel"), 337, 199, 75, 25);
+  btnCancel = makeControl<TButton>(this, QStringLiteral("btnCancel"), 337, 199, 75, 25);
   btnCancel->SetCaption(QStringLiteral("Cancel"));
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
 
-  chkFirstTimeRun = make<TCheckBox>(this, QStringLiteral("chkFirstTimeRun"), 12, 180, 100, 17);
+  chkFirstTimeRun = makeControl<TCheckBox>(this, QStringLiteral("chkFirstTimeRun"), 12, 180, 100, 17);
   chkFirstTimeRun->SetCaption(QStringLiteral("Firsttimerun"));
   chkFirstTimeRun->setChecked(true);
   chkFirstTimeRun->SetVisible(false);

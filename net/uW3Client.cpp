@@ -211,13 +211,7 @@ bool W3Client::sendGet(const QString& uri, const QString& referrer) {
   if (!HttpAddRequestHeadersW(hRequest, acceptHeader, static_cast<DWORD>(acceptHeader.size()),
                               HTTP_ADDREQ_FLAG_REPLACE))
     throw inetFailure("additional header failed...", 467);
-  if (!vHeaders.empty()) {
-    const QString text = buildHeaderText();
-    if (bVerbose) LogDebugLine(QStringLiteral("Headers: ") + text);
-    if (!HttpAddRequestHeadersW(hRequest, text, static_cast<DWORD>(text.size()),
-                                HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE))
-      throw inetFailure("additional header failed...", 505);
-  }
+  addExtraHeaders(505);
   pStatusForm->SetStatus(QStringLiteral("Sending request..."));
   if (!HttpSendRequestW(hRequest, QString(), 0, nullptr, 0)) throw inetFailure("request failed...", 516);
   return true;
@@ -231,13 +225,7 @@ bool W3Client::sendUrlEncodedPost(const QString& uri, const QString& referrer) {
   hRequest = HttpOpenRequestW(hConnection, QStringLiteral("POST"), uri, QStringLiteral("HTTP/1.0"), referrer, &accept,
                               flags, 0);
   if (!isInetHandleOpen(hRequest)) throw inetFailure("request failed...", 698);
-  if (!vHeaders.empty()) {
-    const QString text = buildHeaderText();
-    if (bVerbose) LogDebugLine(QStringLiteral("Headers: ") + text);
-    if (!HttpAddRequestHeadersW(hRequest, text, static_cast<DWORD>(text.size()),
-                                HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE))
-      throw inetFailure("additional header failed...", 738);
-  }
+  addExtraHeaders(738);
   std::vector<char> body(urlEncodedBodyLength() + 1, '\0');
   const size_t length = writeUrlEncodedBody(body.data(), body.size());
   if (bVerbose)
@@ -270,6 +258,15 @@ size_t W3Client::writeUrlEncodedBody(char* destination, size_t size) const {
   std::memcpy(destination, body.constData(), static_cast<size_t>(body.size()));
   destination[body.size()] = '\0';
   return static_cast<size_t>(body.size());
+}
+
+void W3Client::addExtraHeaders(int failureNumber) {
+  if (vHeaders.empty()) return;
+  const QString text = buildHeaderText();
+  if (bVerbose) LogDebugLine(QStringLiteral("Headers: ") + text);
+  if (!HttpAddRequestHeadersW(hRequest, text, static_cast<DWORD>(text.size()),
+                              HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE))
+    throw inetFailure("additional header failed...", failureNumber);
 }
 
 QString W3Client::buildHeaderText() {

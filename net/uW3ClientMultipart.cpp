@@ -138,13 +138,7 @@ bool W3Client::sendMultipartPost(const QString& uri, const QString& referrer, ui
   if (!HttpAddRequestHeadersW(hRequest, contentType, static_cast<DWORD>(contentType.size()),
                               HTTP_ADDREQ_FLAG_ADD_IF_NEW))
     throw inetFailure("additional header failed...", 864);
-  if (!vHeaders.empty()) {
-    const QString text = buildHeaderText();
-    if (bVerbose) LogDebugLine(QStringLiteral("Headers: ") + text);
-    if (!HttpAddRequestHeadersW(hRequest, text, static_cast<DWORD>(text.size()),
-                                HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE))
-      throw inetFailure("additional header failed...", 875);
-  }
+  addExtraHeaders(875);
   LogDebugLine(QStringLiteral("Allocating multipart data."));
   const QByteArray body = buildMultipartBody(boundary, kind);
   if (bVerbose) LogDebugLine(QStringLiteral("Post multipart data."));

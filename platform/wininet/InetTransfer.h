@@ -135,8 +135,13 @@ inline HINTERNET toHandle(int value) { return reinterpret_cast<HINTERNET>(static
 bool configureTransfer(Request& request, const QString& url, const QString& host, int port);
 // The library error number for a libcurl result.
 DWORD mapCurlError(CURLcode code, const char* detail, bool ftp);
-// Fails the calling thread's call: sets the last error and returns FALSE.
+// Fails the calling thread's call: sets the last error and returns FALSE
+// (or no handle).
 BOOL fail(DWORD code);
+HINTERNET failHandle(DWORD code);
+// The connection behind a handle when it serves `service`; none (with the
+// last error set) otherwise.
+std::shared_ptr<Connection> connectionFor(HINTERNET handle, DWORD service);
 // The FTP server's last reply on this thread.
 void setLastResponse(const QString& text);
 

@@ -57,6 +57,22 @@ BOOL fail(DWORD code) {
   return FALSE;
 }
 
+HINTERNET failHandle(DWORD code) {
+  SetLastError(code);
+  return nullptr;
+}
+
+std::shared_ptr<Connection> connectionFor(HINTERNET handle, DWORD service) {
+  auto connection = findAs<Connection>(handle, Kind::Connection);
+  if (!connection)
+    SetLastError(ERROR_INVALID_HANDLE);
+  else if (connection->dwService != service) {
+    SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+    connection.reset();
+  }
+  return connection;
+}
+
 Session::Session() : Handle(Kind::Session) {
   std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   multi = curl_multi_init();
@@ -163,6 +179,14 @@ bool resolveThroughSeam(const QString& host, int port, curl_slist** list) {
 
 // ---------------------------------------------------------------- messages
 
+namespace {
+// A message text ends in CR LF as the system's do; an unknown code has none.
+QString lookupMessage(const std::map<DWORD, const char*>& texts, DWORD code) {
+  const auto it = texts.find(code);
+  return it == texts.end() ? QString() : QString::fromLatin1(it->second) + QStringLiteral("\r\n");
+}
+} // namespace
+
 QString libraryMessage(DWORD code) {
   static const std::map<DWORD, const char*> texts = {
       {ERROR_INTERNET_OUT_OF_HANDLES, "No more handles could be generated at this time."},
@@ -196,8 +220,7 @@ QString libraryMessage(DWORD code) {
       {ERROR_HTTP_REDIRECT_NEEDS_CONFIRMATION, "The redirection requires user confirmation."},
       {ERROR_INTERNET_DECODING_FAILED, "The content of the reply could not be decoded."},
   };
-  const auto it = texts.find(code);
-  return it == texts.end() ? QString() : QString::fromLatin1(it->second) + QStringLiteral("\r\n");
+  return lookupMessage(texts, code);
 }
 
 QString systemMessage(DWORD code) {
@@ -211,8 +234,7 @@ QString systemMessage(DWORD code) {
       {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
       {ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists."},
   };
-  const auto it = texts.find(code);
-  return it == texts.end() ? QString() : QString::fromLatin1(it->second) + QStringLiteral("\r\n");
+  return lookupMessage(texts, code);
 }
 
 int handleValue(HINTERNET handle) { return static_cast<int>(reinterpret_cast<intptr_t>(handle)); }
@@ -237,15 +259,10 @@ using namespace ol::inet::detail;
 
 HINTERNET InternetOpenW(const QString& agent, DWORD accessType, const QString& proxy, const QString&, DWORD) {
   if (accessType != INTERNET_OPEN_TYPE_DIRECT && accessType != INTERNET_OPEN_TYPE_PROXY &&
-      accessType != INTERNET_OPEN_TYPE_PRECONFIG) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+      accessType != INTERNET_OPEN_TYPE_PRECONFIG)
+    return failHandle(ERROR_INVALID_PARAMETER);
   auto session = std::make_shared<Session>();
-  if (!session->multi || !session->share) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  if (!session->multi || !session->share) return failHandle(ERROR_NOT_ENOUGH_MEMORY);
   session->strAgent = agent;
   session->dwAccessType = accessType;
   session->strProxy = accessType == INTERNET_OPEN_TYPE_PROXY ? proxy : QString();
@@ -328,14 +345,9 @@ BOOL InternetQueryOptionW(HINTERNET handle, DWORD option, void* buffer, DWORD* l
 HINTERNET InternetConnectW(HINTERNET sessionHandle, const QString& serverName, INTERNET_PORT port,
                            const QString& userName, const QString& password, DWORD service, DWORD flags, DWORD_PTR) {
   auto session = findAs<Session>(sessionHandle, Kind::Session);
-  if (!session) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  if (serverName.isEmpty() || (service != INTERNET_SERVICE_FTP && service != INTERNET_SERVICE_HTTP)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!session) return failHandle(ERROR_INVALID_HANDLE);
+  if (serverName.isEmpty() || (service != INTERNET_SERVICE_FTP && service != INTERNET_SERVICE_HTTP))
+    return failHandle(ERROR_INVALID_PARAMETER);
   auto connection = std::make_shared<Connection>();
   connection->session = session;
   connection->strHost = serverName;

@@ -65,23 +65,13 @@ bool ftpLogin(const std::shared_ptr<Connection>& connection) {
 } // namespace ol::inet::detail
 
 HINTERNET FtpOpenFileW(HINTERNET connectionHandle, const QString& fileName, DWORD access, DWORD flags, DWORD_PTR) {
-  auto connection = findAs<Connection>(connectionHandle, Kind::Connection);
-  if (!connection) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  if (connection->dwService != INTERNET_SERVICE_FTP) {
-    SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
-    return nullptr;
-  }
+  auto connection = connectionFor(connectionHandle, INTERNET_SERVICE_FTP);
+  if (!connection) return nullptr;
   // Only uploads are offered; a name with a line break would end the command.
   bool control = false;
   for (QChar ch : fileName)
     control = control || ch.unicode() < 0x20;
-  if (access != GENERIC_WRITE || fileName.isEmpty() || control) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (access != GENERIC_WRITE || fileName.isEmpty() || control) return failHandle(ERROR_INVALID_PARAMETER);
   auto request = std::make_shared<Request>();
   request->connection = connection;
   request->bFtp = true;
@@ -94,16 +84,11 @@ HINTERNET FtpOpenFileW(HINTERNET connectionHandle, const QString& fileName, DWOR
   configureFtp(*request);
   curl_easy_setopt(request->easy, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(request->easy, CURLOPT_TRANSFERTEXT, (flags & 3) == FTP_TRANSFER_TYPE_ASCII ? 1L : 0L);
-  if (!request->start()) {
-    SetLastError(ERROR_INTERNET_INTERNAL_ERROR);
-    return nullptr;
-  }
+  if (!request->start()) return failHandle(ERROR_INTERNET_INTERNAL_ERROR);
   // The file is open once the server has taken STOR and asks for data.
   request->pump([&] { return request->bReadCalled; });
-  if (!request->bReadCalled) {
-    SetLastError(request->nResult == CURLE_OK ? ERROR_INTERNET_EXTENDED_ERROR : request->errorCode());
-    return nullptr;
-  }
+  if (!request->bReadCalled)
+    return failHandle(request->nResult == CURLE_OK ? ERROR_INTERNET_EXTENDED_ERROR : request->errorCode());
   SetLastError(ERROR_SUCCESS);
   return toHandle(registerHandle(request));
 }

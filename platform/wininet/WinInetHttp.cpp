@@ -190,21 +190,11 @@ std::optional<long long> contentLength(const Request& r) {
 HINTERNET HttpOpenRequestW(HINTERNET connectionHandle, const QString& verb, const QString& objectName,
                            const QString& version, const QString& referrer, const QStringList* acceptTypes, DWORD flags,
                            DWORD_PTR) {
-  auto connection = findAs<Connection>(connectionHandle, Kind::Connection);
-  if (!connection) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  if (connection->dwService != INTERNET_SERVICE_HTTP) {
-    SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
-    return nullptr;
-  }
+  auto connection = connectionFor(connectionHandle, INTERNET_SERVICE_HTTP);
+  if (!connection) return nullptr;
   const QString method = verb.isEmpty() ? QStringLiteral("GET") : verb.toUpper();
   for (QChar ch : method)
-    if (!ch.isLetter()) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
-    }
+    if (!ch.isLetter()) return failHandle(ERROR_INVALID_PARAMETER);
   auto request = std::make_shared<Request>();
   request->connection = connection;
   request->strVerb = method;
@@ -396,20 +386,12 @@ BOOL HttpQueryInfoW(HINTERNET requestHandle, DWORD infoLevel, void* buffer, DWOR
 HINTERNET InternetOpenUrlW(HINTERNET sessionHandle, const QString& url, const QString& headers, DWORD headersLength,
                            DWORD flags, DWORD_PTR) {
   auto session = findAs<Session>(sessionHandle, Kind::Session);
-  if (!session) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!session) return failHandle(ERROR_INVALID_HANDLE);
   const QUrl parsed(url, QUrl::StrictMode);
   const QString scheme = parsed.scheme().toLower();
-  if (!parsed.isValid() || parsed.host().isEmpty()) {
-    SetLastError(ERROR_INTERNET_INVALID_URL);
-    return nullptr;
-  }
-  if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-    SetLastError(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
-    return nullptr;
-  }
+  if (!parsed.isValid() || parsed.host().isEmpty()) return failHandle(ERROR_INTERNET_INVALID_URL);
+  if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    return failHandle(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
   auto connection = std::make_shared<Connection>();
   connection->session = session;
   connection->strHost = parsed.host();

@@ -27,19 +27,14 @@ HRESULT IXmlReader::SetProperty(UINT property, intptr_t value) {
   return S_OK;
 }
 
-HRESULT IXmlReader::SetInput(const QByteArray& bytes) {
-  pReader = std::make_unique<QXmlStreamReader>(bytes);
+HRESULT IXmlReader::SetInput(const QByteArray& bytes) { return start(std::make_unique<QXmlStreamReader>(bytes)); }
+
+HRESULT IXmlReader::SetInput(const QString& text) { return start(std::make_unique<QXmlStreamReader>(text)); }
+
+HRESULT IXmlReader::start(std::unique_ptr<QXmlStreamReader> reader) {
+  pReader = std::move(reader);
   // Names as written, prefixes included; namespace declarations stay
   // attributes.
-  pReader->setNamespaceProcessing(false);
-  bFailed = false;
-  bEnded = false;
-  bHavePending = false;
-  return S_OK;
-}
-
-HRESULT IXmlReader::SetInput(const QString& text) {
-  pReader = std::make_unique<QXmlStreamReader>(text);
   pReader->setNamespaceProcessing(false);
   bFailed = false;
   bEnded = false;
@@ -138,27 +133,25 @@ HRESULT IXmlReader::Read(XmlNodeType* nodeType) {
   return S_OK;
 }
 
+QString IXmlReader::currentName() const {
+  return nAttribute >= 0 ? current.attributes.at(nAttribute).qualifiedName().toString() : current.qualifiedName;
+}
+
 HRESULT IXmlReader::GetLocalName(QString* name) const {
   if (!name) return E_POINTER;
-  if (nAttribute >= 0)
-    splitName(current.attributes.at(nAttribute).qualifiedName().toString(), nullptr, name);
-  else
-    splitName(current.qualifiedName, nullptr, name);
+  splitName(currentName(), nullptr, name);
   return S_OK;
 }
 
 HRESULT IXmlReader::GetPrefix(QString* prefix) const {
   if (!prefix) return E_POINTER;
-  if (nAttribute >= 0)
-    splitName(current.attributes.at(nAttribute).qualifiedName().toString(), prefix, nullptr);
-  else
-    splitName(current.qualifiedName, prefix, nullptr);
+  splitName(currentName(), prefix, nullptr);
   return S_OK;
 }
 
 HRESULT IXmlReader::GetQualifiedName(QString* name) const {
   if (!name) return E_POINTER;
-  *name = nAttribute >= 0 ? current.attributes.at(nAttribute).qualifiedName().toString() : current.qualifiedName;
+  *name = currentName();
   return S_OK;
 }
 

@@ -72,7 +72,10 @@ private:
     QString value;
     QXmlStreamAttributes attributes;
   };
+  HRESULT start(std::unique_ptr<QXmlStreamReader> reader);
   bool pull(Node& node, HRESULT& failure);
+  // The qualified name of the current attribute, or else of the node.
+  QString currentName() const;
 
   std::unique_ptr<QXmlStreamReader> pReader;
   bool bProhibitDtd = true;

@@ -35,6 +35,18 @@ protected:
   QString stored(const char* key) const {
     return storedValue(settingsRoot() + QStringLiteral("\\Uploader"), QString::fromLatin1(key));
   }
+  // The next modal run shows the dialog, lets `work` edit it and closes it
+  // with the button of `result`.
+  static void script(int result, std::function<void(TProxySettings*)> work) {
+    ui().onModal(QStringLiteral("TProxySettings"), [result, work](QWidget* w) {
+      auto* d = static_cast<TProxySettings*>(w);
+      d->show();
+      work(d);
+      (result == mrOk ? d->btnOk : d->btnCancel)->Click();
+      d->hide();
+      return result;
+    });
+  }
   void useProxy(const QString& server) {
     source.answer.dwFlags = PROXY_TYPE_DIRECT | PROXY_TYPE_PROXY;
     source.answer.strProxyServer = server;
@@ -128,18 +140,13 @@ TEST_F(ProxyDialog, TheCheckBoxesEnableWhatLiesUnderThem) {
 
 TEST_F(ProxyDialog, OkStoresEveryKeyButThePasswordWhichTheClientsStillGet) {
   TProxySettings dialog;
-  ui().onModal(QStringLiteral("TProxySettings"), [](QWidget* w) {
-    auto* d = static_cast<TProxySettings*>(w);
-    d->show();
+  script(mrOk, [](TProxySettings* d) {
     d->chkUseProxyServer->SetChecked(true);
     d->edtProxyAddr->SetText(QStringLiteral("10.0.0.1"));
     d->edtProxyPort->SetText(QStringLiteral("3128"));
     d->chkProxyNeedsAuth->SetChecked(true);
     d->edtProxyUser->SetText(QStringLiteral("me"));
     d->edtProxyPassword->SetText(QStringLiteral("s3cret!"));
-    d->btnOk->Click();
-    d->hide();
-    return mrOk;
   });
   EXPECT_EQ(dialog.ShowModal(), mrOk);
   EXPECT_EQ(stored("chkUseProxyServer"), QStringLiteral("1"));
@@ -163,25 +170,12 @@ TEST_F(ProxyDialog, OkStoresEveryKeyButThePasswordWhichTheClientsStillGet) {
 
 TEST_F(ProxyDialog, CancelKeepsTheEditsForTheClientsUntilTheNextShowReloads) {
   TProxySettings dialog;
-  ui().onModal(QStringLiteral("TProxySettings"), [](QWidget* w) {
-    auto* d = static_cast<TProxySettings*>(w);
-    d->show();
-    d->edtProxyAddr->SetText(QStringLiteral("edited"));
-    d->btnCancel->Click();
-    d->hide();
-    return mrCancel;
-  });
+  script(mrCancel, [](TProxySettings* d) { d->edtProxyAddr->SetText(QStringLiteral("edited")); });
   EXPECT_EQ(dialog.ShowModal(), mrCancel);
   EXPECT_EQ(dialog.getProxyInfo().strAddress, QStringLiteral("edited:"));
   EXPECT_EQ(stored("edtProxyAddr"), QString());
   QString shown;
-  ui().onModal(QStringLiteral("TProxySettings"), [&](QWidget* w) {
-    auto* d = static_cast<TProxySettings*>(w);
-    d->show();
-    shown = d->edtProxyAddr->Text();
-    d->hide();
-    return mrCancel;
-  });
+  script(mrCancel, [&](TProxySettings* d) { shown = d->edtProxyAddr->Text(); });
   dialog.ShowModal();
   EXPECT_EQ(shown, QString());
   EXPECT_EQ(dialog.getProxyInfo().strAddress, QStringLiteral(":"));
@@ -256,7 +250,6 @@ TEST_F(SecretService, TheDialogsPasswordGoesToTheKeyringAndComesBack) {
     TProxySettings dialog;
     ui().onModal(QStringLiteral("TProxySettings"), [](QWidget* w) {
       auto* d = static_cast<TProxySettings*>(w);
-      d->show();
       d->edtProxyPassword->SetText(QStringLiteral("keyring-pw"));
       d->btnOk->Click();
       d->hide();
