@@ -3,6 +3,7 @@
 #include "platform/wininet/InetTransfer.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cstring>
 
 namespace ol::inet::detail {
@@ -118,6 +119,11 @@ bool Request::pump(const std::function<bool()>& until) {
   CURLM* multi = connection->session->multi;
   while (!bDone) {
     if (until()) return true;
+    if (connection->session->bCancelled) {
+      bDone = true;
+      nResult = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
     int running = 0;
     curl_multi_perform(multi, &running);
     collectFinished(multi);
@@ -182,9 +188,12 @@ bool configureTransfer(Request& r, const QString& url, const QString& host, int 
     const int proxyPort = colon >= 0 ? s.strProxy.mid(colon + 1).toInt() : 1080;
     if (!resolveThroughSeam(proxyHost, proxyPort, &r.pResolveList)) return fail(ERROR_INTERNET_NAME_NOT_RESOLVED);
   }
-  if (!c.strProxyUser.isEmpty() || !c.strProxyPassword.isEmpty()) {
-    curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, c.strProxyUser.toUtf8().constData());
-    curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, c.strProxyPassword.toUtf8().constData());
+  auto [proxyUser, proxyPassword] = std::pair(c.strProxyUser, c.strProxyPassword);
+  if (!r.bFtp && s.dwAccessType == INTERNET_OPEN_TYPE_PRECONFIG && proxyUser.isEmpty() && proxyPassword.isEmpty())
+    std::tie(proxyUser, proxyPassword) = preconfiguredProxyCredentials();
+  if (!proxyUser.isEmpty() || !proxyPassword.isEmpty()) {
+    curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, proxyUser.toUtf8().constData());
+    curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, proxyPassword.toUtf8().constData());
     curl_easy_setopt(e, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
   }
   // Behind a proxy the proxy looks the target up.

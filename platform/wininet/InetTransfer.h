@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <curl/curl.h>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -38,6 +39,8 @@ struct Session : Handle {
   DWORD dwReceiveTimeout = 0; // 0: the process default
   CURLM* multi = nullptr;
   CURLSH* share = nullptr;
+  // Closing the session's handle (from any thread) cancels its transfers.
+  std::atomic<bool> bCancelled{false};
 };
 
 struct Connection : Handle {
@@ -144,6 +147,11 @@ HINTERNET failHandle(DWORD code);
 std::shared_ptr<Connection> connectionFor(HINTERNET handle, DWORD service);
 // The FTP server's last reply on this thread.
 void setLastResponse(const QString& text);
+
+// Proxy credentials the user gave in the library's dialog, used by every
+// session that takes the desktop's proxy settings.
+void setPreconfiguredProxyCredentials(const QString& user, const QString& password);
+std::pair<QString, QString> preconfiguredProxyCredentials();
 
 // Internal services of the units of this stand-in.
 bool ftpLogin(const std::shared_ptr<Connection>& connection);

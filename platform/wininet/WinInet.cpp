@@ -141,6 +141,21 @@ namespace detail {
 
 void setLastResponse(const QString& text) { tLastResponse = text; }
 
+namespace {
+QString gProxyUser, gProxyPassword;
+}
+
+void setPreconfiguredProxyCredentials(const QString& user, const QString& password) {
+  QMutexLocker lock(&gSettingsLock);
+  gProxyUser = user;
+  gProxyPassword = password;
+}
+
+std::pair<QString, QString> preconfiguredProxyCredentials() {
+  QMutexLocker lock(&gSettingsLock);
+  return {gProxyUser, gProxyPassword};
+}
+
 void notifyWrite(DWORD bytes) {
   std::function<void(DWORD)> observer;
   {
@@ -375,6 +390,7 @@ BOOL InternetCloseHandle(HINTERNET handle) {
   auto h = findHandle(handle);
   if (!h) return fail(ERROR_INVALID_HANDLE);
   BOOL ok = TRUE;
+  if (h->kind == Kind::Session) std::static_pointer_cast<Session>(h)->bCancelled = true;
   if (h->kind == Kind::Request) {
     auto request = std::static_pointer_cast<Request>(h);
     // Closing an FTP file ends its upload: the rest of the transfer runs

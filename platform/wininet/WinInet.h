@@ -15,6 +15,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+class QWidget;
 #include <functional>
 #include <optional>
 
@@ -200,6 +202,19 @@ HINTERNET InternetOpenUrlW(HINTERNET session, const QString& url, const QString&
 
 BOOL InternetWriteFile(HINTERNET file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten);
 BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD bytesToRead, DWORD* bytesRead);
+
+// The library's dialog for an error of a request. For
+// ERROR_INTERNET_INCORRECT_PASSWORD after a proxy's 407 reply it asks for the
+// proxy's user name and password (a modal form, on the user-interface
+// thread whatever thread calls); given, they serve every later session that
+// takes the desktop's proxy settings, and the result is
+// ERROR_INTERNET_FORCE_RETRY. Cancelled: ERROR_CANCELLED. Other errors:
+// ERROR_SUCCESS without a dialog.
+constexpr DWORD ERROR_CANCELLED = 1223;
+constexpr DWORD FLAGS_ERROR_UI_FILTER_FOR_ERRORS = 0x01;
+constexpr DWORD FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS = 0x02;
+constexpr DWORD FLAGS_ERROR_UI_FLAGS_GENERATE_DATA = 0x04;
+DWORD InternetErrorDlg(QWidget* parent, HINTERNET request, DWORD error, DWORD flags, void** data);
 
 // The last reply an FTP server gave this thread (all its lines, CR LF
 // ended). `bufferLength` in characters: the length of the text on return,

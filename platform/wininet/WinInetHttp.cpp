@@ -115,6 +115,9 @@ BOOL startRequest(Request& r, bool streamed) {
   for (const auto& [name, value] : r.vHeaders)
     r.pHeaderList = curl_slist_append(r.pHeaderList, (name + ": " + value).constData());
   if (!has("Accept")) r.pHeaderList = curl_slist_append(r.pHeaderList, "Accept:");
+  // The one header a request flag adds: no cached copy is wanted.
+  if ((r.dwFlags & INTERNET_FLAG_PRAGMA_NOCACHE) && !has("Pragma"))
+    r.pHeaderList = curl_slist_append(r.pHeaderList, "Pragma: no-cache");
   if (!has("Content-Type")) r.pHeaderList = curl_slist_append(r.pHeaderList, "Content-Type:");
   r.pHeaderList = curl_slist_append(r.pHeaderList, "Expect:");
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.pHeaderList);
