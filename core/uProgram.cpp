@@ -87,7 +87,8 @@ __attribute__((visibility("default"))) TProgram* _pProgram = nullptr;
 
 QString makerSite() {
   TRegistryBased settings(settingsRoot() + QStringLiteral("\\Updates"));
-  QString site = settings.readString(QStringLiteral("strMakerSite"), QStringLiteral("https://www.ordelune.net")).trimmed();
+  QString site =
+      settings.readString(QStringLiteral("strMakerSite"), QStringLiteral("https://www.ordelune.net")).trimmed();
   while (site.endsWith(QLatin1Char('/')))
     site.chop(1);
   return site;
@@ -529,7 +530,8 @@ namespace {
 bool isWebAddress(const QString& text) {
   const QUrl url(text.trimmed(), QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+  return url.isValid() && !url.host().isEmpty() &&
+         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 // Trims blanks and control characters at both ends.

@@ -45,13 +45,16 @@ const QString kDownloadHeaders = QStringLiteral(
 constexpr int kMaxRedirects = 10;
 
 void pumpMessages(int rounds) {
-  for (int i = 0; i < rounds; ++i) Application->ProcessMessages();
+  for (int i = 0; i < rounds; ++i)
+    Application->ProcessMessages();
 }
 
 QString trimControls(const QString& text) {
   qsizetype start = 0, end = text.size();
-  while (start < end && text[start].unicode() <= 32) ++start;
-  while (end > start && text[end - 1].unicode() <= 32) --end;
+  while (start < end && text[start].unicode() <= 32)
+    ++start;
+  while (end > start && text[end - 1].unicode() <= 32)
+    --end;
   return text.mid(start, end - start);
 }
 
@@ -106,19 +109,18 @@ char* mallocCopy(const QByteArray& bytes) {
 std::optional<QByteArray> flatEntryName(const QByteArray& name) {
   if (!name.startsWith("library/") || name == "library/") return std::nullopt;
   const QByteArray flat = name.mid(name.lastIndexOf('/') + 1);
-  if (flat.isEmpty() || flat == "." || flat == ".." || flat.contains('\\') || flat.contains(':') ||
-      flat.contains('\0'))
+  if (flat.isEmpty() || flat == "." || flat == ".." || flat.contains('\\') || flat.contains(':') || flat.contains('\0'))
     return std::nullopt;
   return flat;
 }
 
 bool extractEntry(unzFile archive, const QString& outputPath, const QString& password) {
   const QByteArray secret = password.toUtf8();
-  const int opened = password.isNull() ? unzOpenCurrentFile(archive)
-                                       : unzOpenCurrentFilePassword(archive, secret.constData());
+  const int opened =
+      password.isNull() ? unzOpenCurrentFile(archive) : unzOpenCurrentFilePassword(archive, secret.constData());
   if (opened != UNZ_OK) return false;
-  const int fd = ::open(QFile::encodeName(outputPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                        0644);
+  const int fd =
+      ::open(QFile::encodeName(outputPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     unzCloseCurrentFile(archive);
     return false;
@@ -174,10 +176,10 @@ bool verifyPackageSignature(const QByteArray& data, const QByteArray& signature,
                                                reinterpret_cast<const unsigned char*>(key.constData()), 32);
   if (!pkey) return false;
   EVP_MD_CTX* context = EVP_MD_CTX_new();
-  const bool ok = context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, pkey) == 1 &&
-                  EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.constData()), 64,
-                                   reinterpret_cast<const unsigned char*>(data.constData()),
-                                   static_cast<size_t>(data.size())) == 1;
+  const bool ok =
+      context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, pkey) == 1 &&
+      EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.constData()), 64,
+                       reinterpret_cast<const unsigned char*>(data.constData()), static_cast<size_t>(data.size())) == 1;
   EVP_MD_CTX_free(context);
   EVP_PKEY_free(pkey);
   return ok;
@@ -230,8 +232,8 @@ int32_t TUpdater::probeConnection(QWidget* parent) {
   const QUrl site(strSite);
   const bool secure = site.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
   int32_t result = -100;
-  HINTERNET internet = InternetOpenW(QStringLiteral("Vornikap Updater"), INTERNET_OPEN_TYPE_PRECONFIG, QString(),
-                                     QString(), 0);
+  HINTERNET internet =
+      InternetOpenW(QStringLiteral("Vornikap Updater"), INTERNET_OPEN_TYPE_PRECONFIG, QString(), QString(), 0);
   HINTERNET connection = nullptr, request = nullptr;
   if (internet) {
     hActiveSession = internet;
@@ -247,11 +249,10 @@ int32_t TUpdater::probeConnection(QWidget* parent) {
   if (request && !bCancelled && HttpSendRequestW(request, QString(), 0, nullptr, 0) &&
       HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
     if (status == 407)
-      result = static_cast<int32_t>(InternetErrorDlg(parent, request, ERROR_INTERNET_INCORRECT_PASSWORD,
-                                                     FLAGS_ERROR_UI_FILTER_FOR_ERRORS |
-                                                         FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS |
-                                                         FLAGS_ERROR_UI_FLAGS_GENERATE_DATA,
-                                                     nullptr));
+      result = static_cast<int32_t>(InternetErrorDlg(
+          parent, request, ERROR_INTERNET_INCORRECT_PASSWORD,
+          FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS | FLAGS_ERROR_UI_FLAGS_GENERATE_DATA,
+          nullptr));
     else
       result = status == 200 ? 0 : static_cast<int32_t>(status);
   }
@@ -299,8 +300,7 @@ bool TUpdater::downloadFrom(HINTERNET internet, const QString& url, bool showPro
     if (status == 302) {
       char16_t location[1024] = {};
       DWORD length = sizeof(location);
-      if (redirects < kMaxRedirects &&
-          HttpQueryInfoW(request, HTTP_QUERY_LOCATION, location, &length, nullptr)) {
+      if (redirects < kMaxRedirects && HttpQueryInfoW(request, HTTP_QUERY_LOCATION, location, &length, nullptr)) {
         // A relative address is taken from the one that was asked.
         const QString next = address.resolved(QUrl(QString::fromUtf16(location))).toString(QUrl::FullyEncoded);
         InternetCloseHandle(request);
@@ -413,10 +413,10 @@ bool TUpdater::downloadUpdate(char16_t* folderBuffer, char16_t* versionBuffer) {
   showStatus(QString(), 100);
   const int code = fetchPackage(folderBuffer, versionBuffer);
   hideStatus();
-  const char* message = code == frNoInfo          ? "Error downloading update info. Please check your connection settings."
-                        : code == frNoPackage     ? "Error downloading update pack. Please check your connection settings."
+  const char* message = code == frNoInfo      ? "Error downloading update info. Please check your connection settings."
+                        : code == frNoPackage ? "Error downloading update pack. Please check your connection settings."
                         : code == frUnpackFailed ? "Error extracting files, the archive can be missed or damaged."
-                                                  : nullptr;
+                                                 : nullptr;
   if (message)
     Application->MessageBox(QString::fromLatin1(message), QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
   return code == frSuccess;
@@ -460,11 +460,12 @@ bool TUpdater::installUpdate(const QString& destinationFolder, const QString& so
     const QString destination = target + versionedName(ExtractFileName(path), newVersion);
     QFile::remove(destination);
     if (!QFile::copy(path, destination)) {
-      Application->MessageBox(QStringLiteral("Error copying file: %1\nPossibly this file is used by Internet Explorer or "
-                                             "another program.\nMay be you haven't got permissions enough under your "
-                                             "user account.")
-                                  .arg(destination),
-                              QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+      Application->MessageBox(
+          QStringLiteral("Error copying file: %1\nPossibly this file is used by Internet Explorer or "
+                         "another program.\nMay be you haven't got permissions enough under your "
+                         "user account.")
+              .arg(destination),
+          QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
       return false;
     }
     ++n;
@@ -512,8 +513,8 @@ bool TUpdater::isUpdateAvailable(const QString& currentVersion, bool silent) {
                             QStringLiteral("Your current version of Vornikap is %1. A newer version %2 is "
                                            "available.\nDo you want to update?")
                                 .arg(currentVersion, newVersion),
-                            0x24, QStringLiteral("cmbUpdateIEAddonAutomatically"), poScreenCenter, false, !silent) ==
-           IDYES;
+                            0x24, QStringLiteral("cmbUpdateIEAddonAutomatically"), poScreenCenter, false,
+                            !silent) == IDYES;
   if (!silent)
     Application->MessageBox(QStringLiteral("Congratulations, You have the latest version of Vornikap!"),
                             QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION | MB_TOPMOST);

@@ -33,6 +33,12 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return length;
   }
   if (line.startsWith("HTTP/")) {
+    // A new reply after a whole one (an authentication challenge that
+    // libcurl answers): the earlier reply's body is not this one's.
+    if (r->bHeadersComplete) {
+      r->baBody.clear();
+      r->nBodyOffset = 0;
+    }
     r->baHeaders = line;
     r->bHeadersComplete = false;
     const qsizetype space = line.indexOf(' ');
@@ -88,6 +94,19 @@ void collectFinished(CURLM* multi) {
     owner->bDone = true;
     owner->nResult = message->data.result;
   }
+}
+
+// The proxy the environment names for the address's scheme, as libcurl
+// reads it.
+QString environmentProxy(const QString& url) {
+  static const char* const forHttps[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", nullptr};
+  static const char* const forHttp[] = {"http_proxy", "all_proxy", "ALL_PROXY", nullptr};
+  const bool https = url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+  for (const char* const* name = https ? forHttps : forHttp; *name; ++name) {
+    const QString value = qEnvironmentVariable(*name);
+    if (!value.isEmpty()) return value;
+  }
+  return QString();
 }
 
 } // namespace
@@ -180,13 +199,20 @@ bool configureTransfer(Request& r, const QString& url, const QString& host, int 
   bool viaProxy = false;
   if (r.bFtp || s.dwAccessType == INTERNET_OPEN_TYPE_DIRECT)
     curl_easy_setopt(e, CURLOPT_PROXY, "");
-  else if (s.dwAccessType == INTERNET_OPEN_TYPE_PROXY) {
-    viaProxy = true;
-    curl_easy_setopt(e, CURLOPT_PROXY, (QStringLiteral("http://") + s.strProxy).toUtf8().constData());
-    const int colon = static_cast<int>(s.strProxy.lastIndexOf(QLatin1Char(':')));
-    const QString proxyHost = colon >= 0 ? s.strProxy.left(colon) : s.strProxy;
-    const int proxyPort = colon >= 0 ? s.strProxy.mid(colon + 1).toInt() : 1080;
-    if (!resolveThroughSeam(proxyHost, proxyPort, &r.pResolveList)) return fail(ERROR_INTERNET_NAME_NOT_RESOLVED);
+  else {
+    // A named proxy, or the one the environment names (which libcurl takes
+    // itself in that mode).
+    QString proxy = s.dwAccessType == INTERNET_OPEN_TYPE_PROXY ? s.strProxy : environmentProxy(url);
+    if (s.dwAccessType == INTERNET_OPEN_TYPE_PROXY)
+      curl_easy_setopt(e, CURLOPT_PROXY, (QStringLiteral("http://") + s.strProxy).toUtf8().constData());
+    if (!proxy.isEmpty()) {
+      viaProxy = true;
+      proxy = normaliseProxyAddress(proxy);
+      const int colon = static_cast<int>(proxy.lastIndexOf(QLatin1Char(':')));
+      const QString proxyHost = colon >= 0 ? proxy.left(colon) : proxy;
+      const int proxyPort = colon >= 0 ? proxy.mid(colon + 1).toInt() : 1080;
+      if (!resolveThroughSeam(proxyHost, proxyPort, &r.pResolveList)) return fail(ERROR_INTERNET_NAME_NOT_RESOLVED);
+    }
   }
   auto [proxyUser, proxyPassword] = std::pair(c.strProxyUser, c.strProxyPassword);
   if (!r.bFtp && s.dwAccessType == INTERNET_OPEN_TYPE_PRECONFIG && proxyUser.isEmpty() && proxyPassword.isEmpty())

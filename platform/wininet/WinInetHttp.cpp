@@ -156,7 +156,10 @@ BOOL redirect(Request& r) {
 // Waits for the headers of the final reply, following redirects.
 BOOL waitForReply(Request& r) {
   for (;;) {
-    r.pump([&] { return r.bHeadersComplete; });
+    // A challenge for credentials the transfer has is answered by another
+    // request: the reply that counts comes after it (or the challenge stays
+    // the reply when the transfer ends on it).
+    r.pump([&] { return r.bHeadersComplete && r.nStatus != 401 && r.nStatus != 407; });
     if (r.bHeadersComplete && isRedirect(r.nStatus) && followsRedirects(r) && r.replyHeader("Location")) {
       r.bDiscardBody = true;
       if (r.bWritePaused) {

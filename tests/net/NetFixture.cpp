@@ -27,7 +27,9 @@ bool openssl(const QStringList& args, const QString& dir) {
 }
 
 TestCertificates makeCertificates() {
-  static QTemporaryDir dir;
+  // Under the test program's own runtime folder, which no test moves (some
+  // point TMPDIR elsewhere for a while).
+  static QTemporaryDir dir(qEnvironmentVariable("XDG_RUNTIME_DIR", QDir::tempPath()) + QStringLiteral("/certs-XXXXXX"));
   TestCertificates c;
   const QString d = dir.path();
   const QString ext = d + QStringLiteral("/server.ext");

@@ -11,6 +11,7 @@ length, digest and start, multipart parts parsed back) and answers by path:
   /hang              reads the request and never answers
   /early             answers before reading the body, and closes
   /auth              401 (Basic) until the request carries credentials
+  /nolength          200 without a Content-Length, closed after the body
   /file/NAME         the file NAME from --files (404 when absent)
   /gzip/NAME         the same file gzip-encoded
   anything else      200 with the request echoed as the body
@@ -41,6 +42,7 @@ def extra(parser):
     parser.add_argument("--proxy-auth")
     parser.add_argument("--files")
     parser.add_argument("--http10", action="store_true", help="answer as HTTP/1.0 and close")
+    parser.add_argument("--hang", action="store_true", help="never answer any request")
 
 
 args = serverlib.parse_args(extra)
@@ -161,6 +163,11 @@ class Handler(socketserver.StreamRequestHandler):
                 return self.send(407, b"proxy wants credentials", [("Proxy-Authenticate", 'Basic realm="test"')])
             return self.send(200, ("PROXY " + line).encode())
         path = target.split("?")[0]
+        if args.hang:
+            time.sleep(args.time_limit)
+            return False
+        if method == "HEAD":
+            return self.send(200, b"", [("Content-Length", "0")])
         if path.startswith("/status/"):
             code = int(path[len("/status/"):])
             return self.send(code, ("status %d body" % code).encode())
@@ -181,6 +188,10 @@ class Handler(socketserver.StreamRequestHandler):
             self.wfile.flush()
             time.sleep(0.2)
             return False
+        if path == "/nolength":
+            self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n1.9.99\nhttps://x.example/\n")
+            self.wfile.flush()
+            return False
         if path == "/hang":
             time.sleep(args.time_limit)
             return False
@@ -188,6 +199,8 @@ class Handler(socketserver.StreamRequestHandler):
             if not header(headers, "Authorization"):
                 return self.send(401, b"who are you", [("WWW-Authenticate", 'Basic realm="test"')])
             return self.send(200, ("AUTH " + header(headers, "Authorization")).encode())
+        if args.files and path in ("/update.dat", "/vornikap/update.dat"):
+            path = "/file/update.dat"
         if path.startswith("/file/") or path.startswith("/gzip/"):
             name = os.path.basename(path[6:])
             full = os.path.join(args.files or ".", name)
