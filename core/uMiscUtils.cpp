@@ -286,6 +286,15 @@ bool getFileVersionInfo(const QString& path, QString& version, QString& language
 
 // ---------------------------------------------------------------- text
 
+QString trimControls(const QString& text) {
+  qsizetype start = 0, end = text.size();
+  while (start < end && text[start].unicode() <= 32)
+    ++start;
+  while (end > start && text[end - 1].unicode() <= 32)
+    --end;
+  return text.mid(start, end - start);
+}
+
 QString stripQuotes(const QString& text) {
   qsizetype start = 0, end = text.size();
   while (start < end && text[start] == QLatin1Char('"')) ++start;

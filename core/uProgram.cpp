@@ -534,15 +534,6 @@ bool isWebAddress(const QString& text) {
          (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-// Trims blanks and control characters at both ends.
-QString trimControls(const QString& text) {
-  qsizetype start = 0, end = text.size();
-  while (start < end && text[start].unicode() <= 32)
-    ++start;
-  while (end > start && text[end - 1].unicode() <= 32)
-    --end;
-  return text.mid(start, end - start);
-}
 } // namespace
 
 void TProgram::onUpdateInfo(const QString& text) {

@@ -49,15 +49,6 @@ void pumpMessages(int rounds) {
     Application->ProcessMessages();
 }
 
-QString trimControls(const QString& text) {
-  qsizetype start = 0, end = text.size();
-  while (start < end && text[start].unicode() <= 32)
-    ++start;
-  while (end > start && text[end - 1].unicode() <= 32)
-    --end;
-  return text.mid(start, end - start);
-}
-
 // Copies a text with its terminating zero into a host buffer of
 // kHostPathChars units; false (and nothing written) when it does not fit.
 bool copyToHostBuffer(char16_t* buffer, const QString& text) {

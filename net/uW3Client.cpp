@@ -2,6 +2,7 @@
 // GET and url-encoded POST requests.
 #include "net/uInternetStatusForm.h"
 
+#include "core/uMiscUtils.h"
 #include "platform/win32/CodePage.h"
 
 #include <cstring>
@@ -275,12 +276,7 @@ QString W3Client::buildHeaderText() {
     text += header->strName + QStringLiteral(": ") + header->strValue + QStringLiteral("\r\n");
   vHeaders.clear();
   // White space and control characters go from both ends.
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && text[begin].unicode() <= 0x20)
-    ++begin;
-  while (end > begin && text[end - 1].unicode() <= 0x20)
-    --end;
-  return text.mid(begin, end - begin);
+  return trimControls(text);
 }
 
 QString urlEncode(const QString& text) {

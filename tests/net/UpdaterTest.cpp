@@ -129,6 +129,20 @@ protected:
     const bool ok = updater.downloadUpdate(folder, version);
     return {ok, QString::fromUtf16(folder), QString::fromUtf16(version)};
   }
+  // The body a download gives (checking its terminating zero), or none.
+  static std::optional<QByteArray> fetch(TUpdater& updater, const QString& url, bool skipProbe) {
+    uint32_t count = 0;
+    char* buffer = nullptr;
+    if (!updater.download(nullptr, url, skipProbe, false, count, buffer)) {
+      EXPECT_EQ(buffer, nullptr);
+      EXPECT_EQ(count, 0u);
+      return std::nullopt;
+    }
+    EXPECT_EQ(buffer[count], '\0');
+    QByteArray body(buffer, count);
+    std::free(buffer);
+    return body;
+  }
   QStringList tempFolders() const {
     return QDir(temp.path()).entryList({QStringLiteral("~m*")}, QDir::Dirs | QDir::NoDotAndDotDot);
   }
@@ -147,12 +161,8 @@ protected:
 TEST_F(Updater, ADownloadProbesTheServerThenSendsTheExactHeaderBlock) {
   serve(QStringLiteral("update.dat"), "2.5\r\nhttps://x.example/p.xpi\r\n");
   TUpdater updater(false);
-  uint32_t count = 0;
-  char* buffer = nullptr;
-  ASSERT_TRUE(updater.download(nullptr, site + QStringLiteral("/file/update.dat"), false, false, count, buffer));
-  EXPECT_EQ(QByteArray(buffer, count), QByteArray("2.5\r\nhttps://x.example/p.xpi\r\n"));
-  EXPECT_EQ(buffer[count], '\0');
-  std::free(buffer);
+  EXPECT_EQ(fetch(updater, site + QStringLiteral("/file/update.dat"), false),
+            QByteArray("2.5\r\nhttps://x.example/p.xpi\r\n"));
 
   const auto seen = requests(*server, 2);
   ASSERT_EQ(seen.size(), 2u);
@@ -172,34 +182,24 @@ TEST_F(Updater, ADownloadProbesTheServerThenSendsTheExactHeaderBlock) {
 
 TEST_F(Updater, RedirectsAreFollowedWithoutANewProbeAndOtherRepliesFail) {
   TUpdater updater(false);
-  uint32_t count = 0;
-  char* buffer = nullptr;
-  ASSERT_TRUE(updater.download(nullptr, site + QStringLiteral("/redirect/3"), false, false, count, buffer));
-  EXPECT_EQ(QByteArray(buffer, count), QByteArray("target reached"));
-  std::free(buffer);
+  EXPECT_EQ(fetch(updater, site + QStringLiteral("/redirect/3"), false), QByteArray("target reached"));
   const auto seen = requests(*server, 6);
   ASSERT_EQ(seen.size(), 6u); // the probe, then /redirect/3 to /redirect/0 and /target
   EXPECT_EQ(seen[0].strLine, QStringLiteral("HEAD / HTTP/1.1"));
   for (size_t i = 1; i < seen.size(); ++i)
     EXPECT_TRUE(seen[i].strLine.startsWith(QStringLiteral("GET "))) << i;
 
-  for (const char* path : {"/loop", "/status/301", "/status/404", "/status/500", "/nolength", "/short"}) {
-    EXPECT_FALSE(updater.download(nullptr, site + QString::fromLatin1(path), true, false, count, buffer)) << path;
-    EXPECT_EQ(buffer, nullptr) << path;
-    EXPECT_EQ(count, 0u) << path;
-  }
+  for (const char* path : {"/loop", "/status/301", "/status/404", "/status/500", "/nolength", "/short"})
+    EXPECT_FALSE(fetch(updater, site + QString::fromLatin1(path), true)) << path;
   // Only web addresses are fetched.
-  EXPECT_FALSE(updater.download(nullptr, QStringLiteral("file:///etc/hostname"), true, false, count, buffer));
+  EXPECT_FALSE(fetch(updater, QStringLiteral("file:///etc/hostname"), true));
 }
 
 TEST_F(Updater, ACompressedReplyIsDecoded) {
   serve(QStringLiteral("update.dat"), "3.0\nhttps://x.example/p.xpi\n");
   TUpdater updater(false);
-  uint32_t count = 0;
-  char* buffer = nullptr;
-  ASSERT_TRUE(updater.download(nullptr, site + QStringLiteral("/gzip/update.dat"), true, false, count, buffer));
-  EXPECT_EQ(QByteArray(buffer, count), QByteArray("3.0\nhttps://x.example/p.xpi\n"));
-  std::free(buffer);
+  EXPECT_EQ(fetch(updater, site + QStringLiteral("/gzip/update.dat"), true),
+            QByteArray("3.0\nhttps://x.example/p.xpi\n"));
 }
 
 TEST_F(Updater, AServerWhoseCertificateIsNotTrustedIsNotAsked) {
@@ -430,13 +430,8 @@ TEST_F(Updater, AProxyAskingForCredentialsGetsThemFromTheDialogAndTheProbeIsRepe
     return mrOk;
   });
   TUpdater updater(false, QStringLiteral("http://updates.example"));
-  uint32_t count = 0;
-  char* buffer = nullptr;
-  const bool ok =
-      updater.download(nullptr, QStringLiteral("http://updates.example/update.dat"), false, false, count, buffer);
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(QByteArray(buffer, count), QByteArray("PROXY GET http://updates.example/update.dat HTTP/1.1"));
-  std::free(buffer);
+  EXPECT_EQ(fetch(updater, QStringLiteral("http://updates.example/update.dat"), false),
+            QByteArray("PROXY GET http://updates.example/update.dat HTTP/1.1"));
   // The first probe is challenged and the dialog asked; the repeated probe
   // and the download answer their challenges with the credentials given.
   const auto seen = requests(*proxy, 5);
