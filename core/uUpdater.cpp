@@ -12,7 +12,6 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win32/CodePage.h"
-#include "platform/win32/SysTime.h"
 #include "platform/win32/VirtualKeys.h"
 
 #include <QDir>

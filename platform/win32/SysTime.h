@@ -1,27 +1,23 @@
-// The wall clock and waiting, behind one seam: the program reads the real
-// clock and really waits; a test installs a clock that answers fixed times
-// and records waits instead of sleeping.
+// The wall clock behind a seam: the program reads the real date and time;
+// a test installs a clock that answers fixed times. (Tick counts and waits
+// are the clock seam of platform/ui/Seams.)
 #pragma once
-#include "platform/win32/WinTypes.h"
-
 #include <QDateTime>
 
 namespace ol::sys {
 
-class Clock {
+class WallClock {
 public:
-  virtual ~Clock() = default;
+  virtual ~WallClock() = default;
   virtual QDateTime now() = 0;
-  virtual void sleep(DWORD milliseconds) = 0;
 };
 
 // The clock in force (the real one unless a test installed another).
-Clock& clock();
+WallClock& wallClock();
 // Installs `replacement` (not owned); null restores the real clock.
-void installClock(Clock* replacement);
+void installWallClock(WallClock* replacement);
 
 } // namespace ol::sys
 
 // The local date and time, through the clock in force.
 QDateTime Now();
-void Sleep(DWORD milliseconds);

@@ -83,7 +83,7 @@ int RecordedRequest::headerCount(const QString& name) const {
 void NetTest::SetUp() {
   CoreTest::SetUp();
   inet::installResolver(&resolver);
-  sys::installClock(&clock);
+  sys::installWallClock(&clock);
   setDebugLogLineCounter(20);
   QFile::remove(getDebugLogPath());
   // No test waits the library's full receive time-out.
@@ -96,7 +96,7 @@ void NetTest::TearDown() {
   inet::installResolver(nullptr);
   inet::installSystemProxySource(nullptr);
   inet::setWriteObserver(nullptr);
-  sys::installClock(nullptr);
+  sys::installWallClock(nullptr);
   CoreTest::TearDown();
 }
 

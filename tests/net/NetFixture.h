@@ -8,6 +8,7 @@
 #include "platform/win32/SysTime.h"
 #include "platform/wininet/WinInet.h"
 #include "tests/core/CoreFixture.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/PyServer.h"
 
 #include <QJsonArray>
@@ -44,12 +45,10 @@ public:
   int nUnknown = 0;
 };
 
-class FixedClock final : public sys::Clock {
+class FixedClock final : public sys::WallClock {
 public:
   QDateTime now() override { return tNow; }
-  void sleep(DWORD milliseconds) override { vSlept.push_back(milliseconds); }
   QDateTime tNow = QDateTime(QDate(2024, 5, 6), QTime(9, 5, 7));
-  std::vector<DWORD> vSlept;
 };
 
 // One request as the recording server saw it.
@@ -80,6 +79,8 @@ protected:
 
   TableResolver resolver{{QStringLiteral("test.example"), QStringLiteral("localhost")}};
   FixedClock clock;
+  // Waits (the updater's pauses) pass without sleeping.
+  FakeClock ticks;
 };
 
 } // namespace ol::test

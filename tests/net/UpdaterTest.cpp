@@ -288,6 +288,8 @@ TEST_F(Updater, InstallCopiesTheLibrariesUnderVersionedNamesAndRegistersThem) {
   ol::shell::installLauncher(&launcher);
   TUpdater updater(true);
   ASSERT_TRUE(updater.installUpdate(destination, source.path(), QStringLiteral("2.5"), QStringLiteral("2.4")));
+  // It ends with ten short pauses that keep the window alive.
+  EXPECT_EQ(ticks.vSleeps, std::vector<uint32_t>(10, 30));
   EXPECT_EQ(QDir(destination).entryList(QDir::Files, QDir::Name),
             (QStringList{QStringLiteral("libOlx-2.5.so"), QStringLiteral("libVkAddin-2.5.so")}));
   EXPECT_EQ(launcher.calls,
