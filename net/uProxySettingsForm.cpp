@@ -8,6 +8,7 @@
 #include "platform/wininet/WinInet.h"
 
 #include <QKeyEvent>
+#include <tuple>
 #include <QRegularExpressionValidator>
 
 extern "C" {
@@ -15,12 +16,6 @@ __attribute__((visibility("default"))) TProxySettings* _ProxySettings = nullptr;
 }
 
 namespace {
-
-TLabel* label(QWidget* parent, const QString& name, const QString& caption, int left, int top) {
-  auto* l = makeControl<TLabel>(parent, name, left, top, 10, 13);
-  l->SetCaption(caption);
-  return l;
-}
 
 // A key of the settings file that an older version filled with the password.
 const QString kPasswordKey = QStringLiteral("edtProxyPassword");
@@ -35,8 +30,8 @@ TProxySettings::TProxySettings(QWidget* owner) : TForm(owner) {
   SetPosition(poScreenCenter);
   resize(424, 236);
 
-  Label9 = label(this, QStringLiteral("Label9"), QStringLiteral("Please specify how Vornikap connects to the Internet"),
-                 12, 12);
+  Label9 = makeLabel(this, QStringLiteral("Label9"),
+                     QStringLiteral("Please specify how Vornikap connects to the Internet"), 12, 12);
   QFont bold = Label9->font();
   bold.setBold(true);
   Label9->setFont(bold);
@@ -47,9 +42,9 @@ TProxySettings::TProxySettings(QWidget* owner) : TForm(owner) {
   chkUseProxyServer->SetCaption(QStringLiteral("This computer uses proxy server to connect to the Internet"));
   chkUseProxyServer->OnClick = [this](TObject* s) { checkAccessibility(s); };
 
-  labAddr = label(this, QStringLiteral("labAddr"), QStringLiteral("Address:"), 32, 71);
+  labAddr = makeLabel(this, QStringLiteral("labAddr"), QStringLiteral("Address:"), 32, 71);
   edtProxyAddr = makeControl<TEdit>(this, QStringLiteral("edtProxyAddr"), 100, 68, 200, 21);
-  labPort = label(this, QStringLiteral("labPort"), QStringLiteral("Port:"), 314, 71);
+  labPort = makeLabel(this, QStringLiteral("labPort"), QStringLiteral("Port:"), 314, 71);
   edtProxyPort = makeControl<TEdit>(this, QStringLiteral("edtProxyPort"), 348, 68, 64, 21);
   // Only digits can be typed; a text set by code is taken as it is.
   edtProxyPort->setValidator(
@@ -59,28 +54,21 @@ TProxySettings::TProxySettings(QWidget* owner) : TForm(owner) {
   chkProxyNeedsAuth->SetCaption(QStringLiteral("The proxy server requires authorization"));
   chkProxyNeedsAuth->OnClick = [this](TObject* s) { checkAccessibility(s); };
 
-  labUser = label(this, QStringLiteral("labUser"), QStringLiteral("Username:"), 52, 131);
+  labUser = makeLabel(this, QStringLiteral("labUser"), QStringLiteral("Username:"), 52, 131);
   edtProxyUser = makeControl<TEdit>(this, QStringLiteral("edtProxyUser"), 130, 128, 180, 21);
-  labPassword = label(this, QStringLiteral("labPassword"), QStringLiteral("Password:"), 52, 159);
+  labPassword = makeLabel(this, QStringLiteral("labPassword"), QStringLiteral("Password:"), 52, 159);
   edtProxyPassword = makeControl<TEdit>(this, QStringLiteral("edtProxyPassword"), 130, 156, 180, 21);
   edtProxyPassword->SetPasswordChar(QLatin1Char('*'));
   for (TEdit* e : {edtProxyAddr, edtProxyPort, edtProxyUser, edtProxyPassword})
     e->SetHint(QStringLiteral("Default File name Format"));
 
-  lblAutoDetect = label(this, QStringLiteral("lblAutoDetect"), QStringLiteral("Click to detect"), 12, 205);
+  lblAutoDetect = makeLabel(this, QStringLiteral("lblAutoDetect"), QStringLiteral("Click to detect"), 12, 205);
   lblAutoDetect->SetHint(QStringLiteral("Click to detect settings automatically"));
   lblAutoDetect->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline"));
   lblAutoDetect->setCursor(Qt::PointingHandCursor);
   lblAutoDetect->OnClick = [this](TObject* s) { lblAutoDetectClick(s); };
 
-  btnOk = makeControl<TButton>(this, QStringLiteral("btnOk"), 256, 199, 75, 25);
-  btnOk->SetCaption(QStringLiteral("OK"));
-  btnOk->SetDefault(true);
-  btnOk->SetModalResult(mrOk);
-  btnCancel = makeControl<TButton>(this, QStringLiteral("btnCancel"), 337, 199, 75, 25);
-  btnCancel->SetCaption(QStringLiteral("Cancel"));
-  btnCancel->SetCancel(true);
-  btnCancel->SetModalResult(mrCancel);
+  std::tie(btnOk, btnCancel) = makeOkCancelButtons(this, QStringLiteral("btnOk"), 256, 199);
 
   chkFirstTimeRun = makeControl<TCheckBox>(this, QStringLiteral("chkFirstTimeRun"), 12, 180, 100, 17);
   chkFirstTimeRun->SetCaption(QStringLiteral("Firsttimerun"));

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <tuple>
 
 namespace {
 
@@ -18,24 +19,17 @@ public:
     SetCaption(QStringLiteral("Proxy authentication"));
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
-    resize(320, 132);
+    resize(360, 132);
     auto* text = makeControl<TLabel>(this, QStringLiteral("lblText"), 12, 12);
     text->SetCaption(QStringLiteral("The proxy server needs a user name and password."));
     auto* userLabel = makeControl<TLabel>(this, QStringLiteral("lblUser"), 12, 43);
     userLabel->SetCaption(QStringLiteral("User name:"));
-    edtUser = makeControl<TEdit>(this, QStringLiteral("edtUser"), 96, 40, 212, 21);
+    edtUser = makeControl<TEdit>(this, QStringLiteral("edtUser"), 96, 40, 252, 21);
     auto* passwordLabel = makeControl<TLabel>(this, QStringLiteral("lblPassword"), 12, 71);
     passwordLabel->SetCaption(QStringLiteral("Password:"));
-    edtPassword = makeControl<TEdit>(this, QStringLiteral("edtPassword"), 96, 68, 212, 21);
+    edtPassword = makeControl<TEdit>(this, QStringLiteral("edtPassword"), 96, 68, 252, 21);
     edtPassword->SetPasswordChar(QLatin1Char('*'));
-    btnOK = makeControl<TButton>(this, QStringLiteral("btnOK"), 152, 99, 75, 25);
-    btnOK->SetCaption(QStringLiteral("OK"));
-    btnOK->SetDefault(true);
-    btnOK->SetModalResult(mrOk);
-    btnCancel = makeControl<TButton>(this, QStringLiteral("btnCancel"), 233, 99, 75, 25);
-    btnCancel->SetCaption(QStringLiteral("Cancel"));
-    btnCancel->SetCancel(true);
-    btnCancel->SetModalResult(mrCancel);
+    std::tie(btnOK, btnCancel) = makeOkCancelButtons(this, QStringLiteral("btnOK"), 192, 99);
   }
   TEdit* edtUser;
   TEdit* edtPassword;

@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QFile>
 #include <QProcess>
@@ -427,6 +428,10 @@ TEST_F(Updater, AProxyAskingForCredentialsGetsThemFromTheDialogAndTheProbeIsRepe
   auto proxy = startHttp({QStringLiteral("--proxy"), QStringLiteral("--proxy-auth"), QStringLiteral("pu:ppw")});
   ScopedEnv viaProxy("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy->port()).toLatin1());
   ui().onModal(QStringLiteral("InetPasswordDialog"), [](QWidget* w) {
+    // Every caption fits inside the dialog.
+    for (QLabel* label : w->findChildren<QLabel*>())
+      EXPECT_LE(label->x() + label->sizeHint().width(), w->width()) << label->objectName().toStdString();
+    w->grab().save(QStringLiteral("/tmp/ol_inet_password.png"));
     w->findChild<QLineEdit*>(QStringLiteral("edtUser"))->setText(QStringLiteral("pu"));
     w->findChild<QLineEdit*>(QStringLiteral("edtPassword"))->setText(QStringLiteral("ppw"));
     return mrOk;
