@@ -39,7 +39,9 @@ void TStringList::Delete(int index) {
   items.erase(items.begin() + index);
 }
 
-void TStringList::Exchange(int a, int b) { std::swap(items.at(static_cast<size_t>(a)), items.at(static_cast<size_t>(b))); }
+void TStringList::Exchange(int a, int b) {
+  std::swap(items.at(static_cast<size_t>(a)), items.at(static_cast<size_t>(b)));
+}
 
 void TStringList::Assign(const TStringList& other) { *this = other; }
 
@@ -57,7 +59,8 @@ int TStringList::IndexOfName(const QString& name) const {
   for (int i = 0; i < Count(); ++i) {
     const QString& t = items[static_cast<size_t>(i)].text;
     const qsizetype eq = t.indexOf(QLatin1Char('='));
-    if (eq >= 0 && QString::compare(QStringView(t).left(eq), name, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
+    if (eq >= 0 &&
+        QString::compare(QStringView(t).left(eq), name, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
       return i;
   }
   return -1;
@@ -87,14 +90,17 @@ void TStringList::SetValue(const QString& name, const QString& value) {
     return;
   }
   const QString line = name + QLatin1Char('=') + value;
-  if (i >= 0) SetString(i, line);
-  else Add(line);
+  if (i >= 0)
+    SetString(i, line);
+  else
+    Add(line);
 }
 
 QString TStringList::Text() const {
   QString out;
   qsizetype total = 0;
-  for (const auto& it : items) total += it.text.size() + 2;
+  for (const auto& it : items)
+    total += it.text.size() + 2;
   out.reserve(total);
   for (const auto& it : items) {
     out += it.text;
@@ -109,10 +115,13 @@ void TStringList::SetText(const QString& text) {
   qsizetype i = 0;
   while (i < n) {
     const qsizetype start = i;
-    while (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n')) ++i;
+    while (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+      ++i;
     const QString line = text.mid(start, i - start);
-    if (sorted) Add(line);
-    else items.push_back({line, nullptr});
+    if (sorted)
+      Add(line);
+    else
+      items.push_back({line, nullptr});
     if (i < n && text[i] == QLatin1Char('\r')) ++i;
     if (i < n && text[i] == QLatin1Char('\n')) ++i;
   }
@@ -140,7 +149,10 @@ void TStringList::SetCommaText(const QString& text) {
   items.clear();
   qsizetype i = 0;
   const qsizetype n = text.size();
-  auto skipBlanks = [&] { while (i < n && text[i].unicode() <= ' ') ++i; };
+  auto skipBlanks = [&] {
+    while (i < n && text[i].unicode() <= ' ')
+      ++i;
+  };
   skipBlanks();
   while (i < n) {
     QString value;
@@ -148,14 +160,19 @@ void TStringList::SetCommaText(const QString& text) {
       ++i;
       while (i < n) {
         if (text[i] == QLatin1Char('"')) {
-          if (i + 1 < n && text[i + 1] == QLatin1Char('"')) { value += QLatin1Char('"'); i += 2; continue; }
+          if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+            value += QLatin1Char('"');
+            i += 2;
+            continue;
+          }
           ++i;
           break;
         }
         value += text[i++];
       }
     } else {
-      while (i < n && text[i].unicode() > ' ' && text[i] != QLatin1Char(',')) value += text[i++];
+      while (i < n && text[i].unicode() > ' ' && text[i] != QLatin1Char(','))
+        value += text[i++];
     }
     Add(value);
     skipBlanks();
@@ -332,7 +349,8 @@ void TMemIniFile::setBytes(const QByteArray& raw) {
   const qsizetype n = bytes.size();
   while (i < n) {
     const qsizetype start = i;
-    while (i < n && bytes[i] != '\r' && bytes[i] != '\n') ++i;
+    while (i < n && bytes[i] != '\r' && bytes[i] != '\n')
+      ++i;
     const QString line = ol::text::decodeAnsi(bytes.data() + start, i - start).trimmed();
     if (i < n && bytes[i] == '\r') ++i;
     if (i < n && bytes[i] == '\n') ++i;
@@ -361,7 +379,8 @@ void TMemIniFile::GetStrings(TStringList& list) const {
   list.Clear();
   for (const auto& s : sections) {
     list.Add(QLatin1Char('[') + s.name + QLatin1Char(']'));
-    for (int i = 0; i < s.lines.Count(); ++i) list.Add(s.lines[i]);
+    for (int i = 0; i < s.lines.Count(); ++i)
+      list.Add(s.lines[i]);
     list.Add(QString());
   }
 }
@@ -415,7 +434,8 @@ void TMemIniFile::ReadSection(const QString& section, TStringList& keys) const {
 
 void TMemIniFile::ReadSections(TStringList& list) const {
   list.Clear();
-  for (const auto& s : sections) list.Add(s.name);
+  for (const auto& s : sections)
+    list.Add(s.name);
 }
 
 void TMemIniFile::ReadSectionValues(const QString& section, TStringList& out) const {

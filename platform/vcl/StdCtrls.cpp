@@ -35,16 +35,10 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), TCustomEdit(this) {
   });
 }
 
-QString TMemo::Text() const {
-  QString t = toPlainText();
-  t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-  return t;
-}
+QString TMemo::Text() const { return ol::vcl::toCrLf(toPlainText()); }
 
 void TMemo::SetText(const QString& value) {
-  QString plain = value;
-  plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  const QString plain = ol::vcl::fromCrLf(value);
   if (plain == toPlainText()) return;
   bSetting = true;
   setPlainText(plain);
