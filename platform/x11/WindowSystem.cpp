@@ -1,6 +1,7 @@
 #include "platform/x11/WindowSystem.h"
 
 #include "platform/vcl/Controls.h"
+#include "platform/win32/WindowMessages.h"
 #include "platform/x11/WindowSystemX11.h"
 
 #include <QGuiApplication>
@@ -74,6 +75,12 @@ bool UnregisterHotKey(HWND window, int id) { return ol::x11::windowSystem().unre
 HWND GetForegroundWindow() { return ol::x11::windowSystem().foregroundWindow(); }
 
 HWND FindWindowEx(HWND parent, HWND childAfter, const QString& className, const QString& windowName) {
+  // The windows of this process's message layer come first.
+  if (parent ? ol::win::isLayerWindow(parent) : !childAfter || ol::win::isLayerWindow(childAfter)) {
+    HWND found = ol::win::findLayerWindow(parent, childAfter, className, windowName);
+    if (found || parent) return found;
+    childAfter = nullptr;
+  }
   auto& ws = ol::x11::windowSystem();
   const std::vector<HWND> candidates = parent ? ws.childWindows(parent) : ws.topLevelWindows();
   bool searching = childAfter == nullptr;
