@@ -3,6 +3,7 @@
 #include "platform/win32/VirtualKeys.h"
 
 #include <QCursor>
+#include <QMenu>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -128,6 +129,8 @@ RealSeam& realInstance() {
 UiSeam* gInstalled = nullptr;
 
 } // namespace
+
+QAction* UiSeam::popupMenu(QMenu* menu, const QPoint& at) { return menu ? menu->exec(at) : nullptr; }
 
 UiSeam& realSeam() { return realInstance(); }
 UiSeam& seam() { return gInstalled ? *gInstalled : realInstance(); }

@@ -1,5 +1,7 @@
 #include "tests/support/ScriptedUi.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,25 @@ void ScriptedUi::onModal(const QString& form, std::function<int(QWidget*)> handl
 
 void ScriptedUi::answerFileDialog(const ui::FileDialogResult& result) { fileAnswers.push_back(result); }
 
+void ScriptedUi::onPopupMenu(std::function<QAction*(QMenu*)> chooser) { menuAnswers.push_back(std::move(chooser)); }
+
+void ScriptedUi::choosePopupItem(const QString& item) {
+  onPopupMenu([item](QMenu* menu) -> QAction* {
+    QAction* found = nullptr;
+    for (const QString& step : item.split(QLatin1Char('/'))) {
+      found = nullptr;
+      for (QAction* a : menu ? menu->actions() : QList<QAction*>{})
+        if (QString(a->text()).remove(QLatin1Char('&')) == step) found = a;
+      if (!found) {
+        ADD_FAILURE() << "the popup menu has no item \"" << step.toStdString() << "\"";
+        return nullptr;
+      }
+      menu = found->menu();
+    }
+    return found;
+  });
+}
+
 void ScriptedUi::setKeyDown(int virtualKey, bool down) { keys[virtualKey] = down; }
 
 std::vector<UiCall> ScriptedUi::messageBoxes() const {
@@ -26,9 +47,14 @@ std::vector<UiCall> ScriptedUi::messageBoxes() const {
 
 QStringList ScriptedUi::unusedAnswers() const {
   QStringList out;
-  for (const auto& a : boxAnswers) out << QStringLiteral("message box answer %1 for \"%2\"").arg(a.result).arg(a.textContains);
-  for (const auto& a : modalAnswers) out << QStringLiteral("modal answer for %1").arg(a.form);
-  for (size_t i = 0; i < fileAnswers.size(); ++i) out << QStringLiteral("file dialog answer");
+  for (const auto& a : boxAnswers)
+    out << QStringLiteral("message box answer %1 for \"%2\"").arg(a.result).arg(a.textContains);
+  for (const auto& a : modalAnswers)
+    out << QStringLiteral("modal answer for %1").arg(a.form);
+  for (size_t i = 0; i < fileAnswers.size(); ++i)
+    out << QStringLiteral("file dialog answer");
+  for (size_t i = 0; i < menuAnswers.size(); ++i)
+    out << QStringLiteral("popup menu answer");
   return out;
 }
 
@@ -36,6 +62,7 @@ void ScriptedUi::reset() {
   boxAnswers.clear();
   modalAnswers.clear();
   fileAnswers.clear();
+  menuAnswers.clear();
   keys.clear();
   cursor = {};
   history.clear();
@@ -58,8 +85,8 @@ int ScriptedUi::messageBox(QWidget*, const QString& text, const QString& caption
                   << "\") does not match the scripted text \"" << next.textContains.toStdString() << "\"";
     return IDCANCEL;
   }
-  ADD_FAILURE() << "unscripted message box: caption \"" << caption.toStdString() << "\", text \""
-                << text.toStdString() << "\", flags 0x" << std::hex << flags;
+  ADD_FAILURE() << "unscripted message box: caption \"" << caption.toStdString() << "\", text \"" << text.toStdString()
+                << "\", flags 0x" << std::hex << flags;
   return IDCANCEL;
 }
 
@@ -104,6 +131,29 @@ ui::FileDialogResult ScriptedUi::fileDialog(const ui::FileDialogRequest& request
 short ScriptedUi::keyState(int virtualKey) {
   const auto it = keys.find(virtualKey);
   return (it != keys.end() && it->second) ? static_cast<short>(0x8000) : 0;
+}
+
+QAction* ScriptedUi::popupMenu(QMenu* menu, const QPoint& at) {
+  UiCall call;
+  call.kind = UiCall::PopupMenu;
+  call.at = at;
+  if (menu) {
+    for (QAction* a : menu->actions()) {
+      if (!a->isVisible()) continue;
+      QString text = a->isSeparator() ? QStringLiteral("-") : QString(a->text()).remove(QLatin1Char('&'));
+      if (!a->isEnabled()) text += QStringLiteral(" (off)");
+      if (a->isChecked()) text += QStringLiteral(" (x)");
+      call.items << text;
+    }
+  }
+  history.push_back(call);
+  if (!menuAnswers.empty()) {
+    auto chooser = std::move(menuAnswers.front());
+    menuAnswers.pop_front();
+    return chooser ? chooser(menu) : nullptr;
+  }
+  ADD_FAILURE() << "unscripted popup menu: " << call.items.join(QStringLiteral(", ")).toStdString();
+  return nullptr;
 }
 
 } // namespace ol::test
