@@ -47,14 +47,10 @@ std::vector<UiCall> ScriptedUi::messageBoxes() const {
 
 QStringList ScriptedUi::unusedAnswers() const {
   QStringList out;
-  for (const auto& a : boxAnswers)
-    out << QStringLiteral("message box answer %1 for \"%2\"").arg(a.result).arg(a.textContains);
-  for (const auto& a : modalAnswers)
-    out << QStringLiteral("modal answer for %1").arg(a.form);
-  for (size_t i = 0; i < fileAnswers.size(); ++i)
-    out << QStringLiteral("file dialog answer");
-  for (size_t i = 0; i < menuAnswers.size(); ++i)
-    out << QStringLiteral("popup menu answer");
+  for (const auto& a : boxAnswers) out << QStringLiteral("message box answer %1 for \"%2\"").arg(a.result).arg(a.textContains);
+  for (const auto& a : modalAnswers) out << QStringLiteral("modal answer for %1").arg(a.form);
+  for (size_t i = 0; i < fileAnswers.size(); ++i) out << QStringLiteral("file dialog answer");
+  for (size_t i = 0; i < menuAnswers.size(); ++i) out << QStringLiteral("popup menu answer");
   return out;
 }
 
@@ -85,8 +81,8 @@ int ScriptedUi::messageBox(QWidget*, const QString& text, const QString& caption
                   << "\") does not match the scripted text \"" << next.textContains.toStdString() << "\"";
     return IDCANCEL;
   }
-  ADD_FAILURE() << "unscripted message box: caption \"" << caption.toStdString() << "\", text \"" << text.toStdString()
-                << "\", flags 0x" << std::hex << flags;
+  ADD_FAILURE() << "unscripted message box: caption \"" << caption.toStdString() << "\", text \""
+                << text.toStdString() << "\", flags 0x" << std::hex << flags;
   return IDCANCEL;
 }
 
