@@ -45,7 +45,14 @@ bool textCutOff(QWidget* w) {
       // Icon and text side by side or the text alone, with the style's margins.
       return button->sizeHint().width() > button->width() || button->sizeHint().height() > button->height();
     }
-    return button->minimumSizeHint().width() > button->width() || button->sizeHint().height() > button->height();
+    if (qobject_cast<QPushButton*>(w)) {
+      // The text's line with a little room around it (styles ask more of a
+      // push button's size than its text needs).
+      const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+      const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+      return text.width() + icon + 12 > button->width() || text.height() + 4 > button->height();
+    }
+    return button->sizeHint().width() > button->width() || button->fontMetrics().height() > button->height();
   }
   return false;
 }
