@@ -80,6 +80,16 @@ private:
   QWidget* pWidget;
 };
 
+// A control of class T named `name` with the given bounds, as a form's
+// design makes it; a negative width or height keeps the control's own.
+template <class T>
+T* makeControl(QWidget* parent, const QString& name, int left, int top, int width = -1, int height = -1) {
+  auto* c = new T(parent);
+  c->SetName(name);
+  c->SetBounds(left, top, width < 0 ? c->Width() : width, height < 0 ? c->Height() : height);
+  return c;
+}
+
 // The control behind a Qt object, or null when it is none.
 TControl* asControl(QObject* object);
 
