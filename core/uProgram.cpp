@@ -13,6 +13,7 @@
 #include "core/uResources.h"
 #include "core/uStatusWnd.h"
 #include "core/uVornikapOptions.h"
+#include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/com/BrowserAutomation.h"
 #include "platform/shell/Process.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <cstdlib>
 
@@ -352,6 +354,30 @@ void TProgram::acceptCapture(const QString& url, const QString& title, TReadPngF
 }
 
 void TProgram::openClipboardImage() {}
+
+TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, std::unique_ptr<TBitmap> bitmap,
+                                     const QString&, const QString&, bool noAdd) {
+  if (!_pMainEditor) return nullptr;
+  auto* page = new TEditForm(nullptr);
+  // A fresh screen capture of the standalone program brings the editor up
+  // at once, unless it was made silently.
+  if (!noAdd) addCaptureToEditor(page, name, !(isStandalone() && !png && !bitmap && !bSilentCapture));
+  return page;
+}
+
+void TProgram::addCaptureToEditor(TEditForm* page, const QString& name, bool noShow) {
+  if (!_pMainEditor || !page) return;
+  _pMainEditor->addEditForm(page, name);
+  _pMainEditor->activateEditForm(page, false);
+  _pMainEditor->setupToolbar();
+  if (!noShow) bringEditorToFront();
+}
+
+bool TProgram::openFile(const QString& path, bool) {
+  if (!QFileInfo(path).isFile()) return false;
+  return captureToEditor(QFileInfo(path).fileName(), nullptr, std::make_unique<TBitmap>(), QString(), QString(),
+                         false) != nullptr;
+}
 
 void TProgram::updateResumeMenu(bool enable) {
   callHost("enableResumeMenu", enable ? QStringLiteral("enable") : QStringLiteral("disable"));

@@ -9,4 +9,13 @@ class TEditForm : public TForm {
 public:
   explicit TEditForm(QWidget* owner = nullptr);
   ~TEditForm() override;
+
+  // The page shows the frozen screen for picking its capture area.
+  bool bCaptureMode = false;
+  // Ends the operation in progress; a page that picks shows the capture
+  // hint (windows while the window tool is down, else the area).
+  // FIXME: smallest form until the page lands: only the hint.
+  void resetEditingState();
+  // The pen tool is the current tool.
+  bool isPenMode() const;
 };

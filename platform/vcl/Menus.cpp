@@ -154,7 +154,14 @@ TMenuStyle* menuStyle() {
   return style;
 }
 
-TOwnerDrawMenu::TOwnerDrawMenu(QWidget* parent) : QMenu(parent) { setStyle(menuStyle()); }
+TOwnerDrawMenu::TOwnerDrawMenu(QWidget* parent) : QMenu(parent) {
+  setStyle(menuStyle());
+  // The items draw on a canvas whose font is a canvas's default, 8 points:
+  // the menu measures with the same.
+  QFont f = font();
+  f.setPixelSize(std::abs(TFont().Height()));
+  setFont(f);
+}
 
 // An item without OnDrawItem: its image and caption, highlighted when selected.
 void drawDefaultItem(TMenuItem* item, TCanvas* canvas, const TRect& r, bool selected) {
@@ -174,6 +181,7 @@ void drawDefaultItem(TMenuItem* item, TCanvas* canvas, const TRect& r, bool sele
     x += images->Width() + 8;
   }
   QPainter p(canvas->Surface());
+  p.setFont(canvas->Font->toQFont());
   p.setPen(QColor(ol::vcl::colorToQRgb(!item->Enabled() ? clGrayText : selected ? clHighlightText : clMenuText)));
   p.drawText(QRect(x, r.Top, r.Right - x, r.Height()), Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
              item->Caption());
@@ -184,6 +192,7 @@ void TOwnerDrawMenu::paintEvent(QPaintEvent*) {
   surface.fill(ol::vcl::colorToQRgb(clMenu));
   {
     TCanvas canvas(&surface);
+    canvas.Font->SetName(font().family());
     for (QAction* action : actions()) {
       if (!action->isVisible()) continue;
       const QRect g = actionGeometry(action);
