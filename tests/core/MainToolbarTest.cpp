@@ -25,6 +25,8 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QFile>
 #include <QMenu>
 #include <QTimer>
@@ -427,6 +429,86 @@ TEST_F(Toolbar, TheTrayMenuIsDrawnByItsItems210PixelsWideWithTheBarAtTheLeft) {
   region->adjustSize();
   saveShot(region, QStringLiteral("tray-menu-region"));
   menu->hide();
+}
+
+TEST_F(Toolbar, EachTrayMenuItemRunsItsCommand) {
+  TMForm* f = make();
+  auto choose = [&](const QString& item) {
+    ui().choosePopupItem(item);
+    tray.activate(kTrayIconId, ol::ui::TrayEvent::ContextMenu);
+  };
+
+  choose(QStringLiteral("Capture whole Screen"));
+  EXPECT_EQ(pages(), 1u);
+
+  _pMainEditor->Hide();
+  choose(QStringLiteral("Show Editor..."));
+  EXPECT_TRUE(_pMainEditor->isVisible());
+
+  choose(QStringLiteral("Take Screenshot in 5 Seconds"));
+  EXPECT_TRUE(clock.running(f->tmrDelay));
+  f->tmrDelay->SetEnabled(false);
+
+  bool optionsDisabledMeanwhile = false;
+  ui().onModal(QStringLiteral("TVornikapOptions"), [&](QWidget*) {
+    optionsDisabledMeanwhile = !f->mnuOptions->Enabled();
+    return mrOk;
+  });
+  choose(QStringLiteral("Options..."));
+  EXPECT_TRUE(optionsDisabledMeanwhile);
+  EXPECT_TRUE(f->mnuOptions->Enabled());
+  EXPECT_EQ(f->nToolbarState, 1) << "the toolbar collapses for the options";
+
+  ui().onModal(QStringLiteral("TAboutForm"), [&](QWidget*) {
+    EXPECT_FALSE(f->mnuOptions->Enabled());
+    return mrOk;
+  });
+  choose(QStringLiteral("About..."));
+
+  choose(QStringLiteral("Check for update"));
+  EXPECT_TRUE(_pProgram->bManualUpdateCheck);
+
+  choose(QStringLiteral("Display program Toolbar"));
+  EXPECT_FALSE(f->mnuDisplayToolbar->Checked());
+  EXPECT_FALSE(f->bToolbarDisplayed);
+
+  Application->ResetTerminated();
+  choose(QStringLiteral("Exit"));
+  EXPECT_TRUE(Application->Terminated());
+  Application->ResetTerminated();
+}
+
+TEST_F(Toolbar, TheRegionArrowOffersTheShapesWhileTheToolbarStaysOpen) {
+  TMForm* f = make();
+  ui().setCursor(QPoint(1500, 180));
+  ui().onPopupMenu([&](QMenu* m) {
+    EXPECT_FALSE(clock.running(f->tmrHideToolbar)) << "the toolbar stays while the menu is up";
+    for (QAction* a : m->actions())
+      if (a->text() == QStringLiteral("Ellipse")) return a;
+    return static_cast<QAction*>(nullptr);
+  });
+  ui().onModal(QStringLiteral("TEditForm"), [](QWidget*) { return mrOk; });
+  f->tbtnShapeDropDown->Click();
+  ASSERT_EQ(ui().calls().front().kind, UiCall::PopupMenu);
+  EXPECT_EQ(ui().calls().front().items, (QStringList{QStringLiteral("Rectangle (x)"), QStringLiteral("Ellipse")}));
+  EXPECT_EQ(ui().calls().front().at, QPoint(1500, 180));
+  EXPECT_TRUE(f->mnuEllipse->Checked());
+  EXPECT_EQ(_pMainEditor->nSelectionShape, 1);
+  EXPECT_EQ(pages(), 1u);
+}
+
+TEST_F(Toolbar, TheRegionButtonAndItsArrowHighlightTogether) {
+  TMForm* f = make();
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(f->tbtnShape, &enter);
+  EXPECT_TRUE(f->tbtnShapeDropDown->testAttribute(Qt::WA_UnderMouse));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(f->tbtnShape, &leave);
+  EXPECT_FALSE(f->tbtnShapeDropDown->testAttribute(Qt::WA_UnderMouse));
+  QApplication::sendEvent(f->tbtnShapeDropDown, &enter);
+  EXPECT_TRUE(f->tbtnShape->testAttribute(Qt::WA_UnderMouse));
+  QApplication::sendEvent(f->tbtnFull, &enter);
+  EXPECT_FALSE(f->tbtnShape->testAttribute(Qt::WA_UnderMouse));
 }
 
 TEST_F(Toolbar, DoubleClickingTheTrayIconBringsTheEditorForward) {
