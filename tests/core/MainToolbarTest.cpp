@@ -536,8 +536,11 @@ TEST_F(Toolbar, CaptureEllipseChecksEllipseInBothMenusAndTheRegionButtonRepeatsI
     EXPECT_EQ(page->geometry(), QRect(0, 0, 1600, 1000));
     return mrOk;
   });
+  f->mnuRectangle1->SetChecked(true); // chosen the time before
   tray.activate(kTrayIconId, ol::ui::TrayEvent::ContextMenu);
   EXPECT_EQ(hintMode, 1);
+  EXPECT_TRUE(f->mnuEllipse1->Checked());
+  EXPECT_FALSE(f->mnuRectangle1->Checked()) << "the tray's region items are one choice";
   EXPECT_TRUE(f->mnuEllipse->Checked());
   EXPECT_FALSE(f->mnuRectangle->Checked());
   EXPECT_TRUE(_pMainEditor->mnuEllipse->Checked());
