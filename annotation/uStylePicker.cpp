@@ -1,5 +1,8 @@
 #include "annotation/uStylePicker.h"
 
+#include "annotation/uAnnotationLimits.h"
+#include "core/uMiscUtils.h"
+
 #include <cstdint>
 
 namespace {
@@ -40,7 +43,8 @@ bool TShapeStyle::load(const QString& name) {
   s.shape.nOpacity = static_cast<int8_t>(readInteger(QStringLiteral("shape.opacity"), 60));
   s.text.bVisible = flag("text.visible", 1);
   s.text.strFontName = readString(QStringLiteral("text.fontname"), QStringLiteral("Arial"));
-  s.text.nFontSize = number("text.fontsize", 11);
+  // Sizes come from a file: held to what any annotation may have.
+  s.text.nFontSize = boundAnnotationFontSize(number("text.fontsize", 11));
   s.text.bBold = flag("text.bold", 0);
   s.text.bItalic = flag("text.italic", 0);
   s.text.bUnderlined = flag("text.underlined", 0);
@@ -53,7 +57,7 @@ bool TShapeStyle::load(const QString& name) {
   s.line.bVisible = flag("line.visible", 1);
   s.line.leftEnd = byte("line.leftend", 2);
   s.line.rightEnd = byte("line.rightend", 1);
-  s.line.nPenWidth = number("line.penwidth", 3);
+  s.line.nPenWidth = boundAnnotationPenWidth(number("line.penwidth", 3));
   s.line.color = number("line.color", 255);
   s.line.frameColor = number("line.framecolor", 8421504);
   s.strName = name;
@@ -155,4 +159,20 @@ void TShapeStyle::assignFrom(const TAnnotationSettings& f) {
   s.line.color = f.line.color;
   s.line.frameColor = f.line.frameColor;
   s.nNumberPosition = f.nNumberPosition;
+}
+
+// ---------------------------------------------------------------- TStylePicker
+
+TStylePicker::TStylePicker(QWidget* owner) : TForm(owner) {
+  setObjectName(QStringLiteral("StylePicker"));
+  SetBorderStyle(bsNone);
+}
+
+TStylePicker::~TStylePicker() = default;
+
+void TStylePicker::fillStyleList() {
+  vStyles.clear();
+  const std::unique_ptr<TStringList> names = loadStyleNames();
+  for (int i = 0; names && i < names->Count(); ++i)
+    vStyles << names->Strings(i);
 }

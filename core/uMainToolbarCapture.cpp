@@ -11,6 +11,7 @@
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Buttons.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
@@ -91,14 +92,10 @@ void TMForm::tbtnWindowClick(TObject* sender) {
     const bool windows = sender == tbtnWindow || sender == mnuCaptureWindow;
     _pMainEditor->btnPointerClick(windows ? _pMainEditor->btnWndSelector : _pMainEditor->btnPointer);
     picking->resetEditingState();
-    // Over everything: the whole primary screen wide, the desktop high.
-    picking->SetFormStyle(fsStayOnTop);
-    picking->SetBorderStyle(bsNone);
-    picking->SetBounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
     SetForegroundWindow(hwndOf(picking.get()));
-    if (picking->ShowModal() != mrCancel && _pProgram && _pMainEditor) {
-      picking->bCaptureMode = false;
-      picking->resetEditingState();
+    // Top-most over the whole desktop, modal.
+    if (picking->runCaptureMode(windows) != mrCancel && _pProgram && _pMainEditor) {
+      picking->leaveCaptureMode();
       _pProgram->addCaptureToEditor(picking.release(), QString(), false);
       kept = true;
     }

@@ -30,6 +30,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -245,7 +247,17 @@ void TProgram::hideProgress() {
 
 void TProgram::showOptions() {
   restoreAndActivate(_pMainEditor);
-  if (_OptionsHolder) _OptionsHolder->ShowModal();
+  if (!_OptionsHolder) return;
+  // Brings the program to the front: once the modal loop runs, the options
+  // window is raised and asked for the keyboard, so it never opens behind
+  // another program's windows.
+  QPointer<TVornikapOptions> options(_OptionsHolder);
+  QTimer::singleShot(0, options, [options] {
+    if (!options || !options->isVisible()) return;
+    options->raise();
+    options->activateWindow();
+  });
+  options->ShowModal();
 }
 
 void TProgram::showEditor() {
@@ -356,12 +368,16 @@ void TProgram::acceptCapture(const QString& url, const QString& title, TReadPngF
 void TProgram::openClipboardImage() {}
 
 TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, std::unique_ptr<TBitmap> bitmap,
-                                     const QString&, const QString&, bool noAdd) {
+                                     const QString& url, const QString& title, bool noAdd) {
   if (!_pMainEditor) return nullptr;
-  auto* page = new TEditForm(nullptr);
+  const bool fromScreen = !png && !bitmap;
+  // The page only reads the PNG.
+  auto* page = new TEditForm(nullptr, _pMainEditor, const_cast<TPngImage*>(png), std::move(bitmap));
+  page->setCaptureSource(url, title);
+  page->startEditing(bCaptureTopWindow, false);
   // A fresh screen capture of the standalone program brings the editor up
   // at once, unless it was made silently.
-  if (!noAdd) addCaptureToEditor(page, name, !(isStandalone() && !png && !bitmap && !bSilentCapture));
+  if (!noAdd) addCaptureToEditor(page, name, !(isStandalone() && fromScreen && !bSilentCapture));
   return page;
 }
 
@@ -375,8 +391,11 @@ void TProgram::addCaptureToEditor(TEditForm* page, const QString& name, bool noS
 
 bool TProgram::openFile(const QString& path, bool) {
   if (!QFileInfo(path).isFile()) return false;
-  return captureToEditor(QFileInfo(path).fileName(), nullptr, std::make_unique<TBitmap>(), QString(), QString(),
-                         false) != nullptr;
+  uint32_t transparent = 0;
+  std::unique_ptr<TBitmap> picture = loadImageFile(path, transparent);
+  if (!picture) return false;
+  return captureToEditor(QFileInfo(path).fileName(), nullptr, std::move(picture), QString(), QString(), false) !=
+         nullptr;
 }
 
 void TProgram::updateResumeMenu(bool enable) {
@@ -428,9 +447,11 @@ void TProgram::offerIEIntegration() {
   if (!_OptionsHolder || !_OptionsHolder->chkFirstPromotionIEIntegration->Checked()) return;
   _OptionsHolder->chkFirstPromotionIEIntegration->SetChecked(false);
   _OptionsHolder->onSettingsChanged(nullptr);
-  if (MessageBox(nullptr, QStringLiteral("Do you want Vornikap to be available in Internet Explorer?"),
-                 QStringLiteral("Vornikap Integration"), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES)
-    integrateIntoIE(QString());
+  const int answer = MessageBox(nullptr, QStringLiteral("Do you want Vornikap to be available in Internet Explorer?"),
+                                QStringLiteral("Vornikap Integration"), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+  // The box's message loop may have shut the program down.
+  if (_pProgram != this) return;
+  if (answer == IDYES) integrateIntoIE(QString());
 }
 
 void TProgram::integrateIntoIE(const QString& argument) {
@@ -492,11 +513,14 @@ void TProgram::setAddonVersion(const QString& version) {
 void TProgram::openURL(const QString& url) {
   if (!getHostCallback()) return;
   callHost("openURL", url);
-  if (isStandalone() || !_pMainEditor) return;
+  // The host's callback and the hint's message loop run the host's code,
+  // which may shut the program down.
+  if (_pProgram != this || isStandalone() || !_pMainEditor) return;
   showPromptDialog(QStringLiteral("Hiding Vornikap"),
                    QStringLiteral("The editor will be closed now, but you can continue editing\r\nusing \"Resume "
                                   "option\" in Vornikap's context menu."),
                    MB_OK | MB_ICONINFORMATION, QStringLiteral("cmbHideBeforeNavigation"));
+  if (_pProgram != this || !_pMainEditor) return;
   _pMainEditor->SetModalResult(3);
 }
 
@@ -562,7 +586,7 @@ void TProgram::onUpdateInfo(const QString& text) {
                        "open download webpage?")
             .arg(current, newVersion),
         QStringLiteral("Update available"), MB_YESNO | MB_ICONINFORMATION | MB_TOPMOST);
-    if (answer == IDYES) openURL(page);
+    if (answer == IDYES && _pProgram == this) openURL(page);
     return;
   }
   if (bManualUpdateCheck)
@@ -610,7 +634,11 @@ void TProgram::processInfo(const QString& text) {
   for (const QString& line : lines) {
     if (line.isEmpty()) continue;
     if (line.startsWith(QLatin1Char('!'))) {
-      if (!name.isEmpty() && !body.isEmpty()) handleServerDirective(name, body);
+      if (!name.isEmpty() && !body.isEmpty()) {
+        handleServerDirective(name, body);
+        // A directive's box may have shut the program down.
+        if (_pProgram != this) return;
+      }
       const qsizetype colon = line.indexOf(QLatin1Char(':'));
       name = colon < 0 ? QString() : line.left(colon);
       body = colon < 0 ? line : line.mid(colon + 1, 10000);

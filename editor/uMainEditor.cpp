@@ -1,7 +1,7 @@
 #include "editor/uMainEditor.h"
 
 #include "editor/uEditor.h"
-#include "platform/vcl/Buttons.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
 
 #include <algorithm>
@@ -14,55 +14,70 @@ TMainEditor::TMainEditor(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("MainEditor"));
   SetCaption(QStringLiteral("Editor"));
   resize(1024, 768);
+  createToolbar();
+}
 
-  auto button = [this](const char* name, int group) {
-    auto* b = new TSpeedButton(this);
-    b->SetName(QString::fromLatin1(name));
-    b->SetGroupIndex(group);
-    b->Hide();
-    return b;
+void TMainEditor::createToolbar() {
+  MainToolbar = new TToolBar(this);
+  MainToolbar->setObjectName(QStringLiteral("MainToolbar"));
+  MainToolbar->SetShowCaptions(true);
+  MainToolbar->SetButtonWidth(52);
+  MainToolbar->SetButtonHeight(52);
+  auto button = [this](TToolButton*& b, const char* name, const char* caption, TToolButtonStyle style) {
+    b = new TToolButton(MainToolbar);
+    b->setObjectName(QLatin1String(name));
+    b->SetCaption(QLatin1String(caption));
+    b->SetStyle(style);
   };
-  btnPointer = button("btnPointer", 1);
-  btnWndSelector = button("btnWndSelector", 1);
-  btnTextPen = button("btnTextPen", 1);
+  button(btnUpload, "btnUpload", "Upload", tbsButton);
+  button(btnPublish, "btnPublish", "Save", tbsButton);
+  button(btnCopy, "btnCopy", "Copy", tbsButton);
+  button(btnMail, "btnMail", "Mail", tbsButton);
+  button(btnExternalViewer, "btnExternalViewer", "Export", tbsButton);
+  button(btnPrint, "btnPrint", "Print", tbsButton);
+  button(tbtnUndo, "tbtnUndo", "Undo", tbsButton);
+  button(tbtnRedo, "tbtnRedo", "Redo", tbsButton);
+  button(btnPointer, "btnPointer", "Select", tbsCheck);
+  button(btnWndSelector, "btnWndSelector", "Window", tbsCheck);
+  button(btnTextShape, "btnTextShape", "Shape", tbsCheck);
+  button(btnTextPen, "btnTextPen", "Drawing", tbsCheck);
+  button(btnTextLine, "btnTextLine", "Pointer", tbsCheck);
+  button(btnText, "btnText", "Text", tbsCheck);
+  button(btnImage, "btnImage", "Image", tbsButton);
+  button(btnRectHightlight, "btnRectHightlight", "Rect", tbsCheck);
+  button(btnLine, "btnLine", "Line", tbsCheck);
+  btnRectHightlight->hide();
+  btnLine->hide();
+  for (TToolButton* b : tools())
+    b->SetGrouped(true);
   btnPointer->SetDown(true);
-  for (TSpeedButton* tool : {btnPointer, btnWndSelector, btnTextPen})
-    tool->OnClick = [this](TObject* sender) { btnPointerClick(sender); };
-  btnPublish = button("btnPublish", 0);
-  btnCopy = button("btnCopy", 0);
-  btnMail = button("btnMail", 0);
-  btnExternalViewer = button("btnExternalViewer", 0);
-  for (TSpeedButton* output : {btnPublish, btnCopy, btnMail, btnExternalViewer})
-    output->OnClick = [this](TObject* sender) { btnCopyClick(sender); };
-
+  btnPointer->OnClick = [this](TObject* s) { btnPointerClick(s); };
+  btnWndSelector->OnClick = [this](TObject* s) { btnPointerClick(s); };
+  tbtnUndo->OnClick = [this](TObject* s) { onUndoRedo(s); };
+  tbtnRedo->OnClick = [this](TObject* s) { onUndoRedo(s); };
+  tbtnUndo->SetEnabled(false);
+  tbtnRedo->SetEnabled(false);
   pmShapes = new TPopupMenu(this);
-  auto item = [this](const char* name, const char* caption) {
-    auto* i = new TMenuItem;
-    i->setObjectName(QString::fromLatin1(name));
-    i->SetCaption(QString::fromLatin1(caption));
-    pmShapes->Items()->Add(i);
-    return i;
+  auto item = [this](TMenuItem*& m, const char* name, const char* caption) {
+    m = new TMenuItem;
+    m->SetName(QLatin1String(name));
+    m->SetCaption(QLatin1String(caption));
+    m->SetRadioItem(true);
+    pmShapes->Items()->Add(m);
   };
-  mnuRectangle = item("mnuRectangle", "Rectangle");
-  mnuEllipse = item("mnuEllipse", "Ellipse");
-  mnuPolygon = item("mnuPolygon", "Polygon");
-  mnuPolygon->SetVisible(false);
+  item(mnuRectangle, "mnuRectangle", "Rectangle");
+  item(mnuEllipse, "mnuEllipse", "Ellipse");
+  item(mnuPolygon, "mnuPolygon", "Polygon");
   mnuRectangle->SetChecked(true);
+  mnuPolygon->SetVisible(false);
 }
 
-void TMainEditor::btnPointerClick(TObject* sender) {
-  selectToolButton(sender);
-  if (TEditForm* page = getCurrentEditForm()) page->resetEditingState();
+std::vector<TToolButton*> TMainEditor::tools() const {
+  return {btnPointer, btnWndSelector, btnTextShape, btnTextPen, btnTextLine, btnText, btnRectHightlight, btnLine};
 }
-
-void TMainEditor::selectToolButton(TObject* button) {
-  for (TSpeedButton* tool : {btnPointer, btnWndSelector, btnTextPen})
-    if (tool == button) tool->SetDown(true);
-}
-
-void TMainEditor::btnCopyClick(TObject*) {}
 
 TMainEditor::~TMainEditor() {
+  pClipboardShape.reset();
   pCurrentEditForm = nullptr;
   for (TEditForm* page : vectEditForms)
     delete page;
@@ -92,6 +107,56 @@ void TMainEditor::deleteCurrentEditForm() {
 }
 
 void TMainEditor::applySettings() {}
+
+void TMainEditor::setCaptureName(int index, const QString& name) {
+  if (index < 0 || index >= vCaptureNames.size()) return;
+  for (int k = 0;; ++k) {
+    const QString candidate = k == 0 ? name : QStringLiteral("%1_%2").arg(name).arg(k);
+    bool taken = false;
+    for (int j = 0; j < vCaptureNames.size() && !taken; ++j)
+      taken = j != index && vCaptureNames[j] == candidate;
+    if (!taken) {
+      vCaptureNames[index] = candidate;
+      return;
+    }
+  }
+}
+
+void TMainEditor::saveAllAs(TEditForm*) {}
+
+void TMainEditor::btnCopyClick(TObject*) {}
+
+void TMainEditor::btnPointerClick(TObject* Sender) {
+  if (auto* b = qobject_cast<TToolButton*>(Sender)) selectToolButton(b);
+  if (TEditForm* page = getCurrentEditForm()) page->resetEditingState();
+}
+
+void TMainEditor::selectToolButton(TToolButton* button) {
+  if (!button) return;
+  for (TToolButton* b : tools())
+    if (b != button) b->SetDown(false);
+  button->SetDown(true);
+}
+
+void TMainEditor::updateUndoRedoButtons() {
+  TEditForm* page = getCurrentEditForm();
+  if (!page) return;
+  tbtnUndo->SetEnabled(!page->stkUndo.empty());
+  tbtnRedo->SetEnabled(!page->stkRedo.empty());
+}
+
+void TMainEditor::onUndoRedo(TObject* Sender) {
+  if (TEditForm* page = getCurrentEditForm()) page->undoRedo(Sender == tbtnUndo);
+  updateUndoRedoButtons();
+}
+
+bool TMainEditor::canPaste() { return false; }
+
+std::unique_ptr<TQKShape> TMainEditor::getClipboardShape(TAnnotationPage*) { return nullptr; }
+
+void TMainEditor::copyShapeToClipboard(TQKShape*) {}
+
+bool TMainEditor::showImageSettings(TBitmap*, uint32_t, const QString&) { return true; }
 
 void TMainEditor::setupToolbar() {}
 

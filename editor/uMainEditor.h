@@ -3,16 +3,22 @@
 // modal result the program object and the host interface use; its toolbar,
 // capture list and commands come with the editor.
 #pragma once
+#include "annotation/uStylePicker.h"
 #include "core/uDLLMain.h"
 #include "platform/vcl/Forms.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class TAnnotationPage;
+class TBitmap;
 class TEditForm;
 class TMenuItem;
 class TPopupMenu;
-class TSpeedButton;
+class TQKShape;
+class TToolBar;
+class TToolButton;
 
 class TMainEditor : public TForm {
   Q_OBJECT
@@ -36,32 +42,6 @@ public:
   // The Open command for pictures and project files.
   void btnLoadProjectClick(TObject* sender);
 
-  // ---- what the standalone toolbar uses
-  // FIXME: smallest form until the editor window lands: buttons without a
-  // toolbar, the shape menu without its drop-down.
-  // The tool buttons: the pressed one is the current tool.
-  TSpeedButton* btnPointer = nullptr;
-  TSpeedButton* btnWndSelector = nullptr;
-  TSpeedButton* btnTextPen = nullptr;
-  // The output buttons.
-  TSpeedButton* btnPublish = nullptr;
-  TSpeedButton* btnCopy = nullptr;
-  TSpeedButton* btnMail = nullptr;
-  TSpeedButton* btnExternalViewer = nullptr;
-  // The area tool's shapes.
-  TPopupMenu* pmShapes = nullptr;
-  TMenuItem* mnuRectangle = nullptr;
-  TMenuItem* mnuEllipse = nullptr;
-  TMenuItem* mnuPolygon = nullptr;
-  // The area selection's shape: 0 rectangle, 1 ellipse, 2 polygon.
-  uint8_t nSelectionShape = 0;
-  // The tool buttons' click: presses the button, releases the others, and
-  // resets the current page's editing state.
-  void btnPointerClick(TObject* sender);
-  void selectToolButton(TObject* button);
-  // The output buttons' click: runs that button's output on the selected pages.
-  void btnCopyClick(TObject* sender);
-
   // All pages in list order; owned.
   std::vector<TEditForm*> vectEditForms;
   // The capture names, one per page.
@@ -69,6 +49,68 @@ public:
   TEditForm* pCurrentEditForm = nullptr;
   // Set while one of the window's commands runs.
   bool bBusy = false;
+
+  // ---- what the pages use of the window (in smallest form until the
+  // window's toolbar, list and commands are built)
+
+  // Gives the capture at `index` a name unique among the captures ("%s_%d").
+  void setCaptureName(int index, const QString& name);
+  // Saves every page through the save-as output.
+  void saveAllAs(TEditForm* page);
+  // The output buttons' handler (Save, Copy, Mail, Export).
+  void btnCopyClick(TObject* Sender);
+  // Tool buttons: presses the clicked one (btnPointer or btnWndSelector),
+  // releases the others and resets the current page's editing state.
+  void btnPointerClick(TObject* Sender);
+  // Presses one tool button and releases the others.
+  void selectToolButton(TToolButton* button);
+  // Undo and redo buttons follow the current page's histories.
+  void updateUndoRedoButtons();
+  void onUndoRedo(TObject* Sender);
+  // The clipboard holds something a page can paste.
+  bool canPaste();
+  // A copy of the annotation last copied, for `page`; null when there is none.
+  std::unique_ptr<TQKShape> getClipboardShape(TAnnotationPage* page);
+  void copyShapeToClipboard(TQKShape* shape);
+  // The image settings dialog for a picture about to become an annotation
+  // (transparent colour 0xFF000000: none); true when confirmed.
+  bool showImageSettings(TBitmap* bitmap, uint32_t transparentColour, const QString& caption);
+
+  TToolBar* MainToolbar = nullptr;
+  TToolButton* btnUpload = nullptr;
+  TToolButton* btnPublish = nullptr;
+  TToolButton* btnCopy = nullptr;
+  TToolButton* btnMail = nullptr;
+  TToolButton* btnExternalViewer = nullptr;
+  TToolButton* btnPrint = nullptr;
+  TToolButton* tbtnUndo = nullptr;
+  TToolButton* tbtnRedo = nullptr;
+  // The tools: the one down is the pages' current tool.
+  TToolButton* btnPointer = nullptr;
+  TToolButton* btnWndSelector = nullptr;
+  TToolButton* btnTextShape = nullptr;
+  TToolButton* btnTextPen = nullptr;
+  TToolButton* btnTextLine = nullptr;
+  TToolButton* btnText = nullptr;
+  TToolButton* btnImage = nullptr;
+  TToolButton* btnRectHightlight = nullptr;
+  TToolButton* btnLine = nullptr;
+  TPopupMenu* pmShapes = nullptr;
+  TMenuItem* mnuRectangle = nullptr;
+  TMenuItem* mnuEllipse = nullptr;
+  TMenuItem* mnuPolygon = nullptr;
+  // Area selections: 0 rectangle, 1 ellipse, 2 polygon.
+  uint8_t nSelectionShape = 0;
+  // The style last used on an annotation, and whether it holds one.
+  TShapeStyle LastUsedStyle{QString()};
+  bool bLastStyleValid = false;
+  // The capture list was clicked last (a canvas click clears it).
+  bool bListFocused = true;
+
+private:
+  void createToolbar();
+  std::vector<TToolButton*> tools() const;
+  std::unique_ptr<TQKShape> pClipboardShape;
 };
 
 OLX_EXPORT TMainEditor* _pMainEditor;

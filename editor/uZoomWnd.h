@@ -35,7 +35,7 @@ class TZoomWnd : public TForm {
   Q_OBJECT
 public:
   // `source` (not owned) lives as long as the window: the page is both.
-  TZoomWnd(QWidget* owner, TZoomSource* source);
+  TZoomWnd(QWidget* owner = nullptr, TZoomSource* source = nullptr);
   ~TZoomWnd() override;
 
   // The page's side: moves the window away from the mouse, hides it while

@@ -21,6 +21,43 @@ class QWidget;
 using TObject = QObject;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// The keys and buttons held during a key or mouse event, as VCL's set.
+enum TShiftStateFlag : uint8_t {
+  ssShift = 0x01,
+  ssAlt = 0x02,
+  ssCtrl = 0x04,
+  ssLeft = 0x08,
+  ssRight = 0x10,
+  ssMiddle = 0x20,
+  ssDouble = 0x40
+};
+using TShiftState = uint8_t; // a set of TShiftStateFlag
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+
+class QInputEvent;
+namespace ol::vcl {
+// The set of a Qt key or mouse event (double: the event is a double click).
+TShiftState shiftStateOf(const QInputEvent* event, bool doubleClick = false);
+// The button a Qt mouse event names (left for any other).
+TMouseButton mouseButtonOf(const QInputEvent* event);
+} // namespace ol::vcl
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
+class QMouseEvent;
+namespace ol::vcl {
+// Runs a control's mouse handler for a Qt mouse event (inside Qt's event
+// dispatch: an exception goes to the application's handler).
+void fireMouse(const TMouseEvent& handler, TObject* sender, const QMouseEvent* event, bool doubleClick = false);
+void fireMouseMove(const TMouseMoveEvent& handler, TObject* sender, const QMouseEvent* event);
+// Text with CR LF line breaks (as VCL's edit controls give it) from Qt's
+// plain text, and back (CR LF and lone CR become LF).
+QString toCrLf(const QString& plain);
+QString fromCrLf(const QString& text);
+} // namespace ol::vcl
+
 class TControl {
 public:
   TControl(const TControl&) = delete;
@@ -58,8 +95,9 @@ public:
   void SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
   TRect BoundsRect() const { return Bounds(Left(), Top(), Width(), Height()); }
 
-  int ClientWidth() const;
-  int ClientHeight() const;
+  // The area inside the control's frame and scroll bars.
+  virtual int ClientWidth() const;
+  virtual int ClientHeight() const;
   void SetClientWidth(int v);
   void SetClientHeight(int v);
 

@@ -232,7 +232,12 @@ TMenuItem::TMenuItem(QObject* owner) : QObject(owner), pAction(new QAction(this)
   pAction->setProperty(kItemProperty, QVariant::fromValue(static_cast<QObject*>(this)));
 }
 
-TMenuItem::~TMenuItem() { delete pSubMenu; }
+TMenuItem::~TMenuItem() {
+  if (pParentItem) pParentItem->Remove(this);
+  for (TMenuItem* item : std::vector<TMenuItem*>(vItems))
+    delete item;
+  delete pSubMenu;
+}
 
 TMenuItem* TMenuItem::fromAction(const QAction* action) {
   if (!action) return nullptr;
@@ -246,6 +251,17 @@ void TMenuItem::SetCaption(const QString& caption) {
 
 void TMenuItem::SetChecked(bool on) {
   bChecked = on;
+  updateAction();
+  if (!on || !bRadioItem || !pParentItem) return;
+  for (TMenuItem* sibling : pParentItem->vItems)
+    if (sibling != this && sibling->bRadioItem && sibling->nGroupIndex == nGroupIndex && sibling->bChecked) {
+      sibling->bChecked = false;
+      sibling->updateAction();
+    }
+}
+
+void TMenuItem::SetShortCut(TShortCut shortCut) {
+  nShortCut = shortCut;
   updateAction();
 }
 
@@ -266,8 +282,8 @@ void TMenuItem::SetImageIndex(int index) {
 
 void TMenuItem::updateAction() {
   pAction->setSeparator(strCaption == QLatin1String("-"));
-  pAction->setText(strCaption);
-  pAction->setCheckable(bChecked);
+  pAction->setText(nShortCut ? strCaption + QLatin1Char('\t') + ShortCutToText(nShortCut) : strCaption);
+  pAction->setCheckable(bChecked || bRadioItem);
   pAction->setChecked(bChecked);
   pAction->setEnabled(bEnabled);
   pAction->setVisible(bVisible);
@@ -304,12 +320,21 @@ QMenu* TMenuItem::ensureSubMenu() {
 }
 
 void TMenuItem::Add(TMenuItem* item) {
-  if (!item) return;
+  if (!item || item == this) return;
+  if (item->pParentItem) item->pParentItem->Remove(item);
   item->setParent(this);
   item->pParentItem = this;
   vItems.push_back(item);
   ensureSubMenu()->addAction(item->pAction);
   item->updateAction();
+}
+
+void TMenuItem::Remove(TMenuItem* item) {
+  const auto it = std::find(vItems.begin(), vItems.end(), item);
+  if (it == vItems.end()) return;
+  vItems.erase(it);
+  item->pParentItem = nullptr;
+  if (pSubMenu) pSubMenu->removeAction(item->pAction);
 }
 
 void TMenuItem::Click() {

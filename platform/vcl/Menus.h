@@ -40,19 +40,32 @@ QString ShortCutToText(TShortCut shortCut);
 using TMenuDrawItemEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, const TRect& ARect, bool Selected)>;
 using TMenuMeasureItemEvent = std::function<void(TObject* Sender, TCanvas* ACanvas, int& Width, int& Height)>;
 
+// One item of a menu, with the items of its sub-menu. Checking a radio item
+// unchecks the other radio items of its parent with the same GroupIndex.
+// Items are owned by their parent item.
 class TMenuItem : public QObject {
   Q_OBJECT
 public:
   // `owner` is the Qt parent; Add() makes the item a child of its new parent.
   explicit TMenuItem(QObject* owner = nullptr);
+  // Leaves its parent item.
   ~TMenuItem() override;
 
+  QString Name() const { return objectName(); }
+  void SetName(const QString& name) { setObjectName(name); }
   // "-" makes the item a separator.
   QString Caption() const { return strCaption; }
   void SetCaption(const QString& caption);
   // Setting it fires nothing.
   bool Checked() const { return bChecked; }
   void SetChecked(bool on);
+  bool RadioItem() const { return bRadioItem; }
+  void SetRadioItem(bool on) { bRadioItem = on; }
+  int GroupIndex() const { return nGroupIndex; }
+  void SetGroupIndex(int index) { nGroupIndex = index; }
+  // Shown beside the caption.
+  TShortCut ShortCut() const { return nShortCut; }
+  void SetShortCut(TShortCut shortCut);
   bool Enabled() const { return bEnabled; }
   void SetEnabled(bool on);
   bool Visible() const { return bVisible; }
@@ -66,6 +79,8 @@ public:
   TMenuItem* Items(int index) const { return vItems.at(static_cast<size_t>(index)); }
   // Appends `item` (owned from now on).
   void Add(TMenuItem* item);
+  // Takes an item out without deleting it.
+  void Remove(TMenuItem* item);
   TMenuItem* ParentItem() const { return pParentItem; }
   int MenuIndex() const;
   // The image list of the menu the item belongs to.
@@ -90,6 +105,9 @@ private:
 
   QString strCaption;
   bool bChecked = false;
+  bool bRadioItem = false;
+  int nGroupIndex = 0;
+  TShortCut nShortCut = 0;
   bool bEnabled = true;
   bool bVisible = true;
   int nImageIndex = -1;

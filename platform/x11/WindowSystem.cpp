@@ -8,9 +8,7 @@
 #include <QWidget>
 #include <memory>
 
-HWND hwndOf(QWidget* window) {
-  return window ? hwndFromId(static_cast<uintptr_t>(window->winId())) : nullptr;
-}
+HWND hwndOf(QWidget* window) { return window ? hwndFromId(static_cast<uintptr_t>(window->winId())) : nullptr; }
 
 namespace ol::x11 {
 namespace {
@@ -54,6 +52,7 @@ WindowSystem& defaultSystem() {
 WindowSystem::~WindowSystem() = default;
 
 std::vector<HWND> WindowSystem::childWindows(HWND) { return {}; }
+bool WindowSystem::windowRegion(HWND, QRegion&) { return false; }
 bool WindowSystem::setForegroundWindow(HWND) { return false; }
 
 TRect WindowSystem::primaryMonitor() {

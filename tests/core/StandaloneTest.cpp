@@ -16,6 +16,7 @@
 #include "tests/support/ScriptedUi.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTimer>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -155,7 +156,9 @@ TEST_F(Standalone, TheFirstInstanceOpensItsFileRunsItsToolbarAndEndsWhenTold) {
   FakeTray tray;
   FakeTimers clock;
   const QString picture = module.root() + QStringLiteral("first shot.png");
-  ASSERT_TRUE(QFile(picture).open(QIODevice::WriteOnly));
+  QImage pixels(40, 30, QImage::Format_RGB32);
+  pixels.fill(Qt::darkCyan);
+  ASSERT_TRUE(pixels.save(picture));
 
   struct Seen {
     size_t pages = 0;

@@ -8,14 +8,22 @@
 namespace ol::test {
 
 void ScriptedUi::answerMessageBox(int result, const QString& textContains) {
-  boxAnswers.push_back({result, textContains});
+  boxAnswers.push_back({result, textContains, {}});
+}
+
+void ScriptedUi::answerMessageBox(int result, const QString& textContains, std::function<void()> during) {
+  boxAnswers.push_back({result, textContains, std::move(during)});
 }
 
 void ScriptedUi::onModal(const QString& form, std::function<int(QWidget*)> handler) {
   modalAnswers.push_back({form, std::move(handler)});
 }
 
-void ScriptedUi::answerFileDialog(const ui::FileDialogResult& result) { fileAnswers.push_back(result); }
+void ScriptedUi::answerFileDialog(const ui::FileDialogResult& result) { fileAnswers.push_back({result, {}}); }
+
+void ScriptedUi::answerFileDialog(const ui::FileDialogResult& result, std::function<void()> during) {
+  fileAnswers.push_back({result, std::move(during)});
+}
 
 void ScriptedUi::onPopupMenu(std::function<QAction*(QMenu*)> chooser) { menuAnswers.push_back(std::move(chooser)); }
 
@@ -75,6 +83,7 @@ int ScriptedUi::messageBox(QWidget*, const QString& text, const QString& caption
     const BoxAnswer next = boxAnswers.front();
     if (next.textContains.isEmpty() || text.contains(next.textContains)) {
       boxAnswers.pop_front();
+      if (next.during) next.during();
       return next.result;
     }
     ADD_FAILURE() << "message box \"" << text.toStdString() << "\" (caption \"" << caption.toStdString()
@@ -118,7 +127,8 @@ ui::FileDialogResult ScriptedUi::fileDialog(const ui::FileDialogRequest& request
   if (!fileAnswers.empty()) {
     auto next = fileAnswers.front();
     fileAnswers.pop_front();
-    return next;
+    if (next.during) next.during();
+    return next.result;
   }
   ADD_FAILURE() << "unscripted file dialog \"" << request.title.toStdString() << "\"";
   return {};

@@ -31,6 +31,9 @@ public:
   // The next message box whose text contains `textContains` (any text when
   // empty) is answered with `result`. Answers are used in order.
   void answerMessageBox(int result, const QString& textContains = {});
+  // The same, running `during` while the box is up (as a host or a timer
+  // may, in the box's message loop) before it answers.
+  void answerMessageBox(int result, const QString& textContains, std::function<void()> during);
   // The next modal run of a form whose class name or objectName is `form`
   // calls `handler`, which may work the form's controls, and returns its result.
   void onModal(const QString& form, std::function<int(QWidget*)> handler);
@@ -43,6 +46,9 @@ public:
   // The next popup menu chooses the item whose text (without "&") is `item`;
   // a path "Capture Region/Capture Ellipse" goes through a sub-menu.
   void choosePopupItem(const QString& item);
+  // The next file or folder dialog runs `during` while it is up, then
+  // returns `result`.
+  void answerFileDialog(const ui::FileDialogResult& result, std::function<void()> during);
 
   void setKeyDown(int virtualKey, bool down = true);
   void setCursor(QPoint p) { cursor = p; }
@@ -64,6 +70,11 @@ private:
   struct BoxAnswer {
     int result;
     QString textContains;
+    std::function<void()> during;
+  };
+  struct FileAnswer {
+    ui::FileDialogResult result;
+    std::function<void()> during;
   };
   struct ModalAnswer {
     QString form;
@@ -71,7 +82,7 @@ private:
   };
   std::deque<BoxAnswer> boxAnswers;
   std::deque<ModalAnswer> modalAnswers;
-  std::deque<ui::FileDialogResult> fileAnswers;
+  std::deque<FileAnswer> fileAnswers;
   std::deque<std::function<QAction*(QMenu*)>> menuAnswers;
   std::map<int, bool> keys;
   QPoint cursor;

@@ -1,0 +1,152 @@
+// Small page services: content size, the thumbnail and its change flag,
+// the canvas copy, the fade over the frozen screen, the editor window's tool
+// buttons, the magnifier, the two timers, the wheel, and the controls whose
+// events the page intercepts.
+#include "editor/uEditor.h"
+
+#include "annotation/uGraphUtils.h"
+#include "editor/uMainEditor.h"
+#include "editor/uWindows.h"
+#include "editor/uZoomWnd.h"
+#include "platform/ui/Seams.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/win32/VirtualKeys.h"
+#include "platform/x11/WindowSystem.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <algorithm>
+
+namespace {
+// The editor window's thumbnails.
+constexpr int kThumbnailWidth = 140;
+constexpr int kThumbnailHeight = 105;
+// The fade over the frozen screen.
+constexpr int kDimMax = 40;
+constexpr int kDimStep = 2;
+constexpr uint32_t kFadeLimitMs = 1000;
+} // namespace
+
+TSize TEditForm::getContentSize() {
+  TRect c;
+  getContentRect(c);
+  return TSize(c.Width(), c.Height());
+}
+
+std::unique_ptr<TBitmap> TEditForm::makeThumbnail() {
+  if (!pImageBmp || pImageBmp->Empty()) return nullptr;
+  return createFittedBitmap(pImageBmp.get(), kThumbnailWidth, kThumbnailHeight);
+}
+
+bool TEditForm::copyCanvasRect(HDC dc, const TRect& r) {
+  if (!pCanvasBmp) return false;
+  renderCanvas(false, false);
+  const TPoint o = getCanvasOffset();
+  const bool ok = BitBlt(dc, 0, 0, r.Width(), r.Height(), pCanvasBmp->Canvas()->Handle(), r.Left + o.x, r.Top + o.y,
+                         SRCCOPY) != FALSE;
+  renderCanvas(true, false);
+  return ok;
+}
+
+bool TEditForm::takeThumbnailChange() {
+  if (!bThumbnailStale || isCanvasDragging()) return false;
+  bThumbnailStale = false;
+  return true;
+}
+
+bool TEditForm::isCanvasDragging() const { return bCanvasDragging || QWidget::mouseGrabber() == pbScreen; }
+
+void TEditForm::fadeFrozenScreen() {
+  if (!pImageBmp || !pCanvasBmp) {
+    nDimLevel = kDimMax;
+    return;
+  }
+  const uint32_t start = GetTickCount();
+  nDimLevel = 0;
+  const TSize screen = ol::x11::windowSystem().screenSize();
+  // Inclusive corners, as the translucent fill takes them.
+  const TRect area(0, 0, std::min(pImageBmp->Width(), screen.cx) - 1, std::min(pImageBmp->Height(), screen.cy) - 1);
+  while (nDimLevel < kDimMax) {
+    // Unsigned difference: right across the tick count's wrap.
+    if (GetTickCount() - start >= kFadeLimitMs) break;
+    drawTranslucentRect(pCanvasBmp->Canvas(), pImageBmp->Canvas(), nDimLevel, area, clBlack, false, clBlack);
+    pbScreen->Repaint();
+    nDimLevel += kDimStep;
+  }
+  nDimLevel = kDimMax;
+  renderCanvas(true, false);
+}
+
+void TEditForm::updateAnnotationTools() {
+  if (!pMainEditor) return;
+  if (pMainEditor->btnWndSelector) pMainEditor->btnWndSelector->SetEnabled(pWindows && pWindows->getRegionCount() > 0);
+  for (TToolButton* b : {pMainEditor->btnTextShape, pMainEditor->btnTextPen, pMainEditor->btnTextLine,
+                         pMainEditor->btnText, pMainEditor->btnImage})
+    if (b) b->SetEnabled(true);
+}
+
+void TEditForm::showMagnifier(int x, int y, int w, int h) {
+  if (!pZoomWnd) pZoomWnd = std::make_unique<TZoomWnd>(nullptr, this);
+  pZoomWnd->showFor(x, y, w, h);
+}
+
+TBitmap* TEditForm::zoomBitmap() { return pCanvasBmp.get(); }
+
+void TEditForm::tmrScrollingTimer(TObject*) {
+  if (!isCanvasDragging()) {
+    tmrScrolling->SetEnabled(false);
+    return;
+  }
+  QPoint cursor;
+  GetCursorPos(&cursor);
+  const QPoint p = pbScreen->mapFromGlobal(cursor);
+  bool accept = true;
+  pbScreenDragOver(pbScreen, pbScreen, p.x(), p.y(), dsDragMove, accept);
+}
+
+void TEditForm::tmrCanvasCursorTimer(TObject* Sender) {
+  if (Sender) {
+    if (!bScreenCursorSet) return;
+    // The application is active while one of its windows is.
+    if (!QApplication::activeWindow() || !scrollBox->isVisible()) return;
+    QPoint cursor;
+    GetCursorPos(&cursor);
+    if (QApplication::widgetAt(cursor) == pbScreen) return;
+  }
+  Screen->SetCursor(crDefault);
+  bScreenCursorSet = false;
+}
+
+void TEditForm::scrollBoxMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
+  if (pZoomWnd && pZoomWnd->isVisible()) Handled = pZoomWnd->FormMouseWheel(WheelDelta);
+}
+
+// ---------------------------------------------------------------- intercepted controls
+
+void TEditForm::installHooks() {
+  if (bHooksInstalled) return;
+  bHooksInstalled = true;
+  // The opacity slider reports the press that starts a slide; the canvas's
+  // events pass through the page's procedure. (The scroll box and the canvas
+  // paint their whole area and are never erased; see the constructor.)
+  if (spnShapeOpacity) spnShapeOpacity->installEventFilter(this);
+  pbScreen->installEventFilter(this);
+}
+
+void TEditForm::removeHooks() {
+  if (!bHooksInstalled) return;
+  bHooksInstalled = false;
+  if (spnShapeOpacity) spnShapeOpacity->removeEventFilter(this);
+  pbScreen->removeEventFilter(this);
+}
+
+bool TEditForm::pbScreenWndProc(QEvent*) { return false; }
+
+bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pbScreen && pbScreenWndProc(event)) return true;
+  if (spnShapeOpacity && watched == spnShapeOpacity && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    ol::vcl::runGuarded([this] { spnShapeOpacityMouseDown(); });
+  return TForm::eventFilter(watched, event);
+}
