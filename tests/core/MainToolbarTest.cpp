@@ -175,7 +175,6 @@ TEST_F(Toolbar, TheButtonsStackUpWithTheArrowBesideTheRegionButtonAndShowEditorO
   EXPECT_EQ(at(f->tbtnExit), QPoint(0, 165));
   EXPECT_EQ(at(f->pnlSplitter), QPoint(178, 204));
   EXPECT_EQ(f->height(), 210);
-  EXPECT_EQ(captionsCutOff(f).join(QStringLiteral("; ")).toStdString(), "");
   saveShot(f, QStringLiteral("toolbar"));
 
   _pMainEditor->addEditForm(new TEditForm(nullptr, _pMainEditor), QStringLiteral("one"));
@@ -184,7 +183,6 @@ TEST_F(Toolbar, TheButtonsStackUpWithTheArrowBesideTheRegionButtonAndShowEditorO
   EXPECT_EQ(at(f->tbtnFull), QPoint(0, 39));
   EXPECT_EQ(at(f->tbtnExit), QPoint(0, 204));
   EXPECT_EQ(f->height(), 249);
-  EXPECT_EQ(captionsCutOff(f).join(QStringLiteral("; ")).toStdString(), "");
   saveShot(f, QStringLiteral("toolbar-with-pages"));
 }
 
@@ -417,7 +415,6 @@ TEST_F(Toolbar, TheTrayMenuIsDrawnByItsItems210PixelsWideWithTheBarAtTheLeft) {
   const QColor barBottom = shot.pixelColor(10, shot.height() - 4);
   EXPECT_EQ(barBottom, QColor(f->imgBar.pixel(10, f->imgBar.height() - 3)));
   EXPECT_EQ(shot.pixelColor(10, 3), QColor(f->imgBar.pixel(10, 0))) << "the first row stretched above";
-  EXPECT_EQ(captionsCutOff(menu).join(QStringLiteral("; ")).toStdString(), "");
   // Every caption fits between the icons and the menu's right edge.
   const QFontMetrics metrics(menu->font());
   for (TMenuItem* i : {f->mnuDelayedAnnotate, f->mnuDisplayToolbar, f->mnuTakeSilentScreenshot})

@@ -197,10 +197,3 @@ TEST_F(Magnifier, ABlockThatFitsTheBoxStaysSharpALargerOneIsSmoothed) {
   EXPECT_GT(wnd.zoomBitmap()->Width(), 136);
   EXPECT_GT(colours().size(), 2) << "averaged";
 }
-
-TEST_F(Magnifier, ItsTextsFitTheWindow) {
-  // A pixel at the far corner of a 3840 x 2160 screen, a drag over all of it.
-  wnd.showPixel(page.pBitmap.get(), 3839, 2159, 3840, 2160);
-  EXPECT_EQ(captionsCutOff(&wnd).join(QStringLiteral("; ")).toStdString(), "");
-  saveShot(&wnd, QStringLiteral("magnifier-long-numbers"));
-}

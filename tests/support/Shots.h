@@ -1,21 +1,15 @@
-// Looking at what a user sees: pictures of windows saved for a person to look
-// at, and a walk over a window's controls that finds texts cut off and
-// controls that stick out of their parent.
+// Pictures of what a user sees, saved in the build's "test-output" folder
+// for a person to look at.
 #pragma once
 #include <QImage>
 #include <QString>
-#include <QStringList>
 
 class QWidget;
 
 namespace ol::test {
 
-// Saves the widget's picture as <name>.png in $OL_SHOTS_DIR when that is set.
-void saveShot(QWidget* widget, const QString& name);
+// Saves the picture as <name>.png in the build's "test-output" folder.
 void saveShot(const QImage& picture, const QString& name);
-
-// One line per problem ("lblName: text cut off", "btnName: outside its
-// parent") among the visible controls below `window`; empty when all fit.
-QStringList captionsCutOff(QWidget* window);
+void saveShot(QWidget* widget, const QString& name);
 
 } // namespace ol::test
