@@ -14,6 +14,7 @@
 #include "core/uResources.h"
 #include "core/uStatusWnd.h"
 #include "core/uVornikapOptions.h"
+#include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/com/BrowserAutomation.h"
 #include "platform/shell/Process.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -375,6 +377,37 @@ void TProgram::acceptCapture(const QString& url, const QString& title, TReadPngF
 }
 
 void TProgram::openClipboardImage() {}
+
+TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, std::unique_ptr<TBitmap> bitmap,
+                                     const QString& url, const QString& title, bool noAdd) {
+  if (!_pMainEditor) return nullptr;
+  const bool fromScreen = !png && !bitmap;
+  // The page only reads the PNG.
+  auto* page = new TEditForm(nullptr, _pMainEditor, const_cast<TPngImage*>(png), std::move(bitmap));
+  page->setCaptureSource(url, title);
+  page->startEditing(bCaptureTopWindow, false);
+  // A fresh screen capture of the standalone program brings the editor up
+  // at once, unless it was made silently.
+  if (!noAdd) addCaptureToEditor(page, name, !(isStandalone() && fromScreen && !bSilentCapture));
+  return page;
+}
+
+void TProgram::addCaptureToEditor(TEditForm* page, const QString& name, bool noShow) {
+  if (!_pMainEditor || !page) return;
+  _pMainEditor->addEditForm(page, name);
+  _pMainEditor->activateEditForm(page, false);
+  _pMainEditor->setupToolbar();
+  if (!noShow) bringEditorToFront();
+}
+
+bool TProgram::openFile(const QString& path, bool) {
+  if (!QFileInfo(path).isFile()) return false;
+  uint32_t transparent = 0;
+  std::unique_ptr<TBitmap> picture = loadImageFile(path, transparent);
+  if (!picture) return false;
+  return captureToEditor(QFileInfo(path).fileName(), nullptr, std::move(picture), QString(), QString(), false) !=
+         nullptr;
+}
 
 void TProgram::updateResumeMenu(bool enable) {
   callHost("enableResumeMenu", enable ? QStringLiteral("enable") : QStringLiteral("disable"));

@@ -448,8 +448,15 @@ BroadcastResult broadcast(const QString& name, const QByteArray& payload, int ti
 // ---------------------------------------------------------------- shared memory
 
 namespace {
+// "/<name>.<uid>.<folder>": the user's, and within it the per-user folder's
+// (so that instances with another runtime folder, such as tests, never meet);
+// empty when the folder cannot be used.
 QByteArray shmName(const QString& name) {
-  return '/' + name.toUtf8() + '.' + QByteArray::number(static_cast<qulonglong>(::geteuid()));
+  const QString folder = userFolder();
+  struct stat st {};
+  if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &st) != 0) return {};
+  return '/' + name.toUtf8() + '.' + QByteArray::number(static_cast<qulonglong>(::geteuid())) + '.' +
+         QByteArray::number(static_cast<qulonglong>(st.st_ino), 16);
 }
 
 char* mapWhole(int fd, size_t size) {
@@ -462,6 +469,7 @@ char* mapWhole(int fd, size_t size) {
 std::unique_ptr<SharedMemory> SharedMemory::create(const QString& name, size_t size) {
   if (!isPlainName(name)) return nullptr;
   const QByteArray posix = shmName(name);
+  if (posix.isEmpty()) return nullptr;
   int fd = -1;
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
     fd = ::shm_open(posix.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -488,8 +496,9 @@ std::unique_ptr<SharedMemory> SharedMemory::create(const QString& name, size_t s
 }
 
 std::unique_ptr<SharedMemory> SharedMemory::open(const QString& name) {
-  if (!isPlainName(name)) return nullptr;
-  const int fd = ::shm_open(shmName(name).constData(), O_RDWR, 0);
+  const QByteArray posix = isPlainName(name) ? shmName(name) : QByteArray();
+  if (posix.isEmpty()) return nullptr;
+  const int fd = ::shm_open(posix.constData(), O_RDWR, 0);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 ||

@@ -124,8 +124,9 @@ BroadcastResult broadcast(const QString& name, const QByteArray& payload = {}, i
 // ---------------------------------------------------------------- shared memory
 
 // A named block of memory shared between processes of this user (POSIX
-// shared memory "/<name>.<uid>", mode 0600). The name exists from create()
-// until the creating object goes; every object unmaps its view when it goes.
+// shared memory "/<name>.<uid>.<id of the per-user folder>", mode 0600). The
+// name exists from create() until the creating object goes; every object
+// unmaps its view when it goes.
 class SharedMemory {
 public:
   // A new block of exactly `size` bytes, zero-filled. A block of that name

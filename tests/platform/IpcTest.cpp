@@ -282,10 +282,28 @@ TEST_F(Ipc, ABlockIsExactlyAsLargeAsAskedZeroFilledAndGoesWithItsCreator) {
   block.reset();
   EXPECT_EQ(SharedMemory::open(QStringLiteral("Ol_TEST_MEM")), nullptr);
   EXPECT_EQ(SharedMemory::open(QStringLiteral("a/b")), nullptr);
+
+  // Instances with another runtime folder have blocks of their own.
+  block = SharedMemory::create(QStringLiteral("Ol_TEST_MEM"), 1);
+  QTemporaryDir other;
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(other.path()));
+  EXPECT_EQ(SharedMemory::open(QStringLiteral("Ol_TEST_MEM")), nullptr);
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+  EXPECT_NE(SharedMemory::open(QStringLiteral("Ol_TEST_MEM")), nullptr);
 }
 
+namespace {
+// The system's name of one of our blocks.
+QByteArray posixName(const char* name) {
+  struct stat st {};
+  ::stat(QFile::encodeName(userFolder()).constData(), &st);
+  return "/" + QByteArray(name) + "." + QByteArray::number(::geteuid()) + "." +
+         QByteArray::number(static_cast<qulonglong>(st.st_ino), 16);
+}
+} // namespace
+
 TEST_F(Ipc, ABlockThisUserLeftBehindIsReplacedAndOneOpenToOthersIsNotRead) {
-  const QByteArray posix = "/Ol_TEST_LEFT." + QByteArray::number(::geteuid());
+  const QByteArray posix = posixName("Ol_TEST_LEFT");
   const int fd = ::shm_open(posix.constData(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
   ::fchmod(fd, 0644);
@@ -302,7 +320,7 @@ TEST_F(Ipc, ABlockThisUserLeftBehindIsReplacedAndOneOpenToOthersIsNotRead) {
 
 TEST_F(Ipc, ABlockOfAnotherUserIsNeitherReplacedNorRead) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a block away";
-  const QByteArray posix = "/Ol_TEST_FOREIGN." + QByteArray::number(::geteuid());
+  const QByteArray posix = posixName("Ol_TEST_FOREIGN");
   const int fd = ::shm_open(posix.constData(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, 8), 0);
