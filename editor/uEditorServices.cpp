@@ -15,7 +15,6 @@
 #include "platform/x11/WindowSystem.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -88,25 +87,11 @@ void TEditForm::updateAnnotationTools() {
 }
 
 void TEditForm::showMagnifier(int x, int y, int w, int h) {
-  if (!pZoomWnd) pZoomWnd = std::make_unique<TZoomWnd>();
-  QPoint cursor;
-  GetCursorPos(&cursor);
-  pZoomWnd->keepAwayFromCursor(cursor.x(), cursor.y(), false);
-  if (GetKeyState(VK_CONTROL) < 0) {
-    pZoomWnd->Hide();
-    return;
-  }
-  if (!pZoomWnd->isVisible()) {
-    // Over the frozen screen the magnifier belongs to the page's window.
-    QWidget* parent = bCaptureMode ? this : nullptr;
-    if (pZoomWnd->parentWidget() != parent) pZoomWnd->setParent(parent, pZoomWnd->windowFlags());
-    pZoomWnd->keepAwayFromCursor(cursor.x(), cursor.y(), true);
-    pZoomWnd->Show();
-    if (!bCaptureMode && pMainEditor) pMainEditor->Show();
-  }
-  if (bCaptureMode) pZoomWnd->raise();
-  pZoomWnd->showPixel(pCanvasBmp.get(), x, y, w, h);
+  if (!pZoomWnd) pZoomWnd = std::make_unique<TZoomWnd>(nullptr, this);
+  pZoomWnd->showFor(x, y, w, h);
 }
+
+TBitmap* TEditForm::zoomBitmap() { return pCanvasBmp.get(); }
 
 void TEditForm::tmrScrollingTimer(TObject*) {
   if (!isCanvasDragging()) {
@@ -123,7 +108,8 @@ void TEditForm::tmrScrollingTimer(TObject*) {
 void TEditForm::tmrCanvasCursorTimer(TObject* Sender) {
   if (Sender) {
     if (!bScreenCursorSet) return;
-    if (QGuiApplication::applicationState() != Qt::ApplicationActive || !scrollBox->isVisible()) return;
+    // The application is active while one of its windows is.
+    if (!QApplication::activeWindow() || !scrollBox->isVisible()) return;
     QPoint cursor;
     GetCursorPos(&cursor);
     if (QApplication::widgetAt(cursor) == pbScreen) return;
@@ -132,9 +118,8 @@ void TEditForm::tmrCanvasCursorTimer(TObject* Sender) {
   bScreenCursorSet = false;
 }
 
-void TEditForm::scrollBoxMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos,
-                                    bool& Handled) {
-  if (pZoomWnd && pZoomWnd->isVisible()) pZoomWnd->FormMouseWheel(Sender, Shift, WheelDelta, MousePos, Handled);
+void TEditForm::scrollBoxMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
+  if (pZoomWnd && pZoomWnd->isVisible()) Handled = pZoomWnd->FormMouseWheel(WheelDelta);
 }
 
 // ---------------------------------------------------------------- intercepted controls
@@ -142,10 +127,11 @@ void TEditForm::scrollBoxMouseWheel(TObject* Sender, TShiftState Shift, int Whee
 void TEditForm::installHooks() {
   if (bHooksInstalled) return;
   bHooksInstalled = true;
-  // The opacity slider reports the press that starts a slide. (The scroll
-  // box and the canvas paint their whole area and are never erased; see the
-  // constructor.)
+  // The opacity slider reports the press that starts a slide; the canvas's
+  // events pass through the page's procedure. (The scroll box and the canvas
+  // paint their whole area and are never erased; see the constructor.)
   if (spnShapeOpacity) spnShapeOpacity->installEventFilter(this);
+  pbScreen->installEventFilter(this);
   installInputHooks();
 }
 
@@ -153,10 +139,14 @@ void TEditForm::removeHooks() {
   if (!bHooksInstalled) return;
   bHooksInstalled = false;
   if (spnShapeOpacity) spnShapeOpacity->removeEventFilter(this);
+  pbScreen->removeEventFilter(this);
   removeInputHooks();
 }
 
+bool TEditForm::pbScreenWndProc(QEvent*) { return false; }
+
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pbScreen && pbScreenWndProc(event)) return true;
   if (spnShapeOpacity && watched == spnShapeOpacity && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     ol::vcl::runGuarded([this] { spnShapeOpacityMouseDown(); });

@@ -180,10 +180,7 @@ void TMainEditor::copyShapeToClipboard(TQKShape* shape) {
   pClipboardShape = shape->clone();
 }
 
-bool TMainEditor::showImageSettings(TBitmap*, uint32_t, const QString&) {
-  // So far the picture is taken as it is, without a transparent colour.
-  return true;
-}
+bool TMainEditor::showImageSettings(TBitmap*, uint32_t, const QString&) { return true; }
 
 void TMainEditor::setupToolbar() {}
 

@@ -4,6 +4,7 @@
 #include "platform/x11/WindowSystem.h"
 
 #include <QCursor>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QFileDialog>
@@ -183,6 +184,8 @@ RealClock& realClock() {
 Clock* gClock = nullptr;
 
 } // namespace
+
+QAction* UiSeam::popupMenu(QMenu* menu, const QPoint& at) { return menu ? menu->exec(at) : nullptr; }
 
 Clock& clock() { return gClock ? *gClock : realClock(); }
 void installClock(Clock* replacement) { gClock = replacement; }

@@ -107,14 +107,26 @@ void TBevel::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- TTimer
 
-TTimer::TTimer(QObject* owner) : QObject(owner), pTimer(new QTimer(this)) {
-  connect(pTimer, &QTimer::timeout, this, [this] {
-    if (onTimer) ol::vcl::runGuarded([this] { onTimer(this); });
-  });
+namespace {
+ol::vcl::TimerDriver* gTimerDriver = nullptr;
+} // namespace
+
+namespace ol::vcl {
+void installTimerDriver(TimerDriver* driver) { gTimerDriver = driver; }
+} // namespace ol::vcl
+
+TTimer::TTimer(QObject* owner) : QObject(owner), pTimer(new QTimer(this)), pDriver(gTimerDriver) {
+  connect(pTimer, &QTimer::timeout, this, [this] { tick(); });
   update();
 }
 
-TTimer::~TTimer() = default;
+TTimer::~TTimer() {
+  if (pDriver && pDriver == gTimerDriver) pDriver->timerGone(this);
+}
+
+void TTimer::tick() {
+  if (onTimer) ol::vcl::runGuarded([this] { onTimer(this); });
+}
 
 void TTimer::SetEnabled(bool on) {
   bEnabled = on;
@@ -132,10 +144,12 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
 }
 
 void TTimer::update() {
-  if (bEnabled && nInterval > 0 && onTimer)
-    pTimer->start(nInterval);
-  else
-    pTimer->stop();
+  if (pDriver && pDriver == gTimerDriver) {
+    pDriver->timerChanged(this, Running(), nInterval);
+    return;
+  }
+  if (Running()) pTimer->start(nInterval);
+  else pTimer->stop();
 }
 
 // ---------------------------------------------------------------- TImage
@@ -301,29 +315,22 @@ void TPaintBox::paintEvent(QPaintEvent* event) {
 
 void TPaintBox::mousePressEvent(QMouseEvent* event) {
   if (!OnMouseDown) return QWidget::mousePressEvent(event);
-  const QPoint p = event->position().toPoint();
-  const TMouseButton b = ol::vcl::mouseButtonOf(event);
-  ol::vcl::runGuarded([&] { OnMouseDown(this, b, ol::vcl::shiftStateOf(event), p.x(), p.y()); });
+  ol::vcl::fireMouse(OnMouseDown, this, event);
 }
 
 void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event) {
   if (!OnMouseDown) return QWidget::mouseDoubleClickEvent(event);
-  const QPoint p = event->position().toPoint();
-  const TMouseButton b = ol::vcl::mouseButtonOf(event);
-  ol::vcl::runGuarded([&] { OnMouseDown(this, b, ol::vcl::shiftStateOf(event, true), p.x(), p.y()); });
+  ol::vcl::fireMouse(OnMouseDown, this, event, true);
 }
 
 void TPaintBox::mouseMoveEvent(QMouseEvent* event) {
   if (!OnMouseMove) return QWidget::mouseMoveEvent(event);
-  const QPoint p = event->position().toPoint();
-  ol::vcl::runGuarded([&] { OnMouseMove(this, ol::vcl::shiftStateOf(event), p.x(), p.y()); });
+  ol::vcl::fireMouseMove(OnMouseMove, this, event);
 }
 
 void TPaintBox::mouseReleaseEvent(QMouseEvent* event) {
   if (!OnMouseUp) return QWidget::mouseReleaseEvent(event);
-  const QPoint p = event->position().toPoint();
-  const TMouseButton b = ol::vcl::mouseButtonOf(event);
-  ol::vcl::runGuarded([&] { OnMouseUp(this, b, ol::vcl::shiftStateOf(event), p.x(), p.y()); });
+  ol::vcl::fireMouse(OnMouseUp, this, event);
 }
 
 // ---------------------------------------------------------------- TShape
@@ -358,7 +365,5 @@ void TShape::paintEvent(QPaintEvent*) {
 
 void TShape::mousePressEvent(QMouseEvent* event) {
   if (!OnMouseDown) return QWidget::mousePressEvent(event);
-  const QPoint p = event->position().toPoint();
-  const TMouseButton b = ol::vcl::mouseButtonOf(event);
-  ol::vcl::runGuarded([&] { OnMouseDown(this, b, ol::vcl::shiftStateOf(event), p.x(), p.y()); });
+  ol::vcl::fireMouse(OnMouseDown, this, event);
 }

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
+#include <utility>
 
 // What VCL's edit boxes and memos share: their text.
 class TCustomEdit : public TControl {
@@ -90,10 +91,24 @@ public:
   void SetCaption(const QString& caption) { setText(caption); }
   bool Checked() const { return isChecked(); }
   void SetChecked(bool on);
+  // A caption wider than the box breaks into lines at word boundaries; the
+  // box beside its first line, the whole control clickable.
+  bool WordWrap() const { return bWordWrap; }
+  void SetWordWrap(bool on);
   TNotifyEvent OnClick;
 
+  bool hasHeightForWidth() const override { return bWordWrap; }
+  int heightForWidth(int width) const override;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool hitButton(const QPoint& pos) const override;
+
 private:
+  // Where the indicator's width and spacing leave the caption.
+  int captionLeft() const;
   bool bSetting = false;
+  bool bWordWrap = false;
 };
 
 // Radio buttons with the same parent exclude each other.
@@ -173,6 +188,11 @@ private:
 
 // An auto-sized label with its caption at (left, top).
 TLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top);
+
+// A dialog's two closing buttons, 75 x 25 and 6 apart from `left`: the
+// default "OK" (modal result OK) and "Cancel" (modal result Cancel, also
+// Escape), named as given.
+std::pair<TButton*, TButton*> makeOkCancelButtons(QWidget* form, const QString& okName, int left, int top);
 
 // A framed, captioned container of other controls.
 class TGroupBox : public QGroupBox, public TControl {

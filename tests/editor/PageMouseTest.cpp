@@ -8,8 +8,6 @@
 #include "editor/uWindows.h"
 #include "platform/vcl/Menus.h"
 
-#include <QMenu>
-
 namespace ol::test {
 namespace {
 
@@ -54,22 +52,46 @@ TEST_F(MouseTest, ARightClickSelectsTheAnnotationUnderItAndOpensTheMenuThere) {
   auto page = visiblePage();
   ASSERT_TRUE(exposed);
   TQKShape* a = addBox(*page, TRect(100, 100, 200, 200));
-  press(*page, TPoint(150, 150), {}, Qt::RightButton);
-  QTest::mouseRelease(page->pbScreen, Qt::RightButton, {}, at(*page, TPoint(150, 150)));
+  auto popups = [] {
+    std::vector<UiCall> out;
+    for (const UiCall& c : ui().calls())
+      if (c.kind == UiCall::PopupMenu) out.push_back(c);
+    return out;
+  };
+  // A menu line is its caption, then a tab and the shortcut when it has one.
+  auto offers = [](const UiCall& c, const QString& caption) {
+    for (const QString& line : c.items)
+      if (line.section(QLatin1Char('\t'), 0, 0) == caption) return true;
+    return false;
+  };
+  auto rightClick = [&](TPoint p) {
+    press(*page, p, {}, Qt::RightButton);
+    QTest::mouseRelease(page->pbScreen, Qt::RightButton, {}, at(*page, p));
+  };
+  ui().onPopupMenu([](QMenu*) { return nullptr; });
+  rightClick(TPoint(150, 150));
   EXPECT_EQ(page->pSelectedShape, a);
-  ASSERT_NE(page->pmShapeMenu->Shown(), nullptr);
+  ASSERT_EQ(popups().size(), 1u);
+  EXPECT_EQ(popups().back().at, page->pbScreen->mapToGlobal(at(*page, TPoint(150, 150))));
+  EXPECT_TRUE(offers(popups().back(), QStringLiteral("Delete annotation")));
+  EXPECT_FALSE(offers(popups().back(), QStringLiteral("Add annotation")));
   EXPECT_EQ(page->ptLastClick, TPoint(at(*page, TPoint(150, 150)).x(), at(*page, TPoint(150, 150)).y()));
-  EXPECT_TRUE(page->mnuDeleteAnnotation->Visible());
-  page->pmShapeMenu->Shown()->close();
   EXPECT_FALSE(page->pbScreen->Dragging());
 
-  // On an empty place it lets go of the selection; in capture mode no menu.
+  // An item chosen from the menu runs its command.
+  ui().choosePopupItem(QStringLiteral("Delete annotation\tDel"));
+  rightClick(TPoint(150, 150));
+  EXPECT_TRUE(page->vShapes.empty());
+  EXPECT_EQ(page->stkUndo.back().nOperation, uoShapeRemoved);
+
+  // On an empty place it offers to add one; in capture mode there is no menu.
+  ui().onPopupMenu([](QMenu*) { return nullptr; });
+  rightClick(TPoint(400, 400));
+  ASSERT_EQ(popups().size(), 3u);
+  EXPECT_TRUE(offers(popups().back(), QStringLiteral("Add annotation")));
   page->bCaptureMode = true;
-  delete page->pmShapeMenu->Shown();
-  press(*page, TPoint(400, 400), {}, Qt::RightButton);
-  QTest::mouseRelease(page->pbScreen, Qt::RightButton, {}, at(*page, TPoint(400, 400)));
-  EXPECT_EQ(page->pSelectedShape, nullptr);
-  EXPECT_EQ(page->pmShapeMenu->Shown(), nullptr);
+  rightClick(TPoint(400, 400));
+  EXPECT_EQ(popups().size(), 3u);
   page->bCaptureMode = false;
 }
 

@@ -2,20 +2,49 @@
 
 #include "platform/win32/VirtualKeys.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace ol::test {
 
 void ScriptedUi::answerMessageBox(int result, const QString& textContains) {
-  boxAnswers.push_back({result, textContains});
+  boxAnswers.push_back({result, textContains, {}});
+}
+
+void ScriptedUi::answerMessageBox(int result, const QString& textContains, std::function<void()> during) {
+  boxAnswers.push_back({result, textContains, std::move(during)});
 }
 
 void ScriptedUi::onModal(const QString& form, std::function<int(QWidget*)> handler) {
   modalAnswers.push_back({form, std::move(handler)});
 }
 
-void ScriptedUi::answerFileDialog(const ui::FileDialogResult& result) { fileAnswers.push_back(result); }
+void ScriptedUi::answerFileDialog(const ui::FileDialogResult& result) { fileAnswers.push_back({result, {}}); }
+
+void ScriptedUi::answerFileDialog(const ui::FileDialogResult& result, std::function<void()> during) {
+  fileAnswers.push_back({result, std::move(during)});
+}
+
+void ScriptedUi::onPopupMenu(std::function<QAction*(QMenu*)> chooser) { menuAnswers.push_back(std::move(chooser)); }
+
+void ScriptedUi::choosePopupItem(const QString& item) {
+  onPopupMenu([item](QMenu* menu) -> QAction* {
+    QAction* found = nullptr;
+    for (const QString& step : item.split(QLatin1Char('/'))) {
+      found = nullptr;
+      for (QAction* a : menu ? menu->actions() : QList<QAction*>{})
+        if (QString(a->text()).remove(QLatin1Char('&')) == step) found = a;
+      if (!found) {
+        ADD_FAILURE() << "the popup menu has no item \"" << step.toStdString() << "\"";
+        return nullptr;
+      }
+      menu = found->menu();
+    }
+    return found;
+  });
+}
 
 void ScriptedUi::setKeyDown(int virtualKey, bool down) { keys[virtualKey] = down; }
 
@@ -28,12 +57,10 @@ std::vector<UiCall> ScriptedUi::messageBoxes() const {
 
 QStringList ScriptedUi::unusedAnswers() const {
   QStringList out;
-  for (const auto& a : boxAnswers)
-    out << QStringLiteral("message box answer %1 for \"%2\"").arg(a.result).arg(a.textContains);
-  for (const auto& a : modalAnswers)
-    out << QStringLiteral("modal answer for %1").arg(a.form);
-  for (size_t i = 0; i < fileAnswers.size(); ++i)
-    out << QStringLiteral("file dialog answer");
+  for (const auto& a : boxAnswers) out << QStringLiteral("message box answer %1 for \"%2\"").arg(a.result).arg(a.textContains);
+  for (const auto& a : modalAnswers) out << QStringLiteral("modal answer for %1").arg(a.form);
+  for (size_t i = 0; i < fileAnswers.size(); ++i) out << QStringLiteral("file dialog answer");
+  for (size_t i = 0; i < menuAnswers.size(); ++i) out << QStringLiteral("popup menu answer");
   return out;
 }
 
@@ -41,6 +68,7 @@ void ScriptedUi::reset() {
   boxAnswers.clear();
   modalAnswers.clear();
   fileAnswers.clear();
+  menuAnswers.clear();
   keys.clear();
   cursor = {};
   history.clear();
@@ -57,14 +85,15 @@ int ScriptedUi::messageBox(QWidget*, const QString& text, const QString& caption
     const BoxAnswer next = boxAnswers.front();
     if (next.textContains.isEmpty() || text.contains(next.textContains)) {
       boxAnswers.pop_front();
+      if (next.during) next.during();
       return next.result;
     }
     ADD_FAILURE() << "message box \"" << text.toStdString() << "\" (caption \"" << caption.toStdString()
                   << "\") does not match the scripted text \"" << next.textContains.toStdString() << "\"";
     return IDCANCEL;
   }
-  ADD_FAILURE() << "unscripted message box: caption \"" << caption.toStdString() << "\", text \"" << text.toStdString()
-                << "\", flags 0x" << std::hex << flags;
+  ADD_FAILURE() << "unscripted message box: caption \"" << caption.toStdString() << "\", text \""
+                << text.toStdString() << "\", flags 0x" << std::hex << flags;
   return IDCANCEL;
 }
 
@@ -100,7 +129,8 @@ ui::FileDialogResult ScriptedUi::fileDialog(const ui::FileDialogRequest& request
   if (!fileAnswers.empty()) {
     auto next = fileAnswers.front();
     fileAnswers.pop_front();
-    return next;
+    if (next.during) next.during();
+    return next.result;
   }
   ADD_FAILURE() << "unscripted file dialog \"" << request.title.toStdString() << "\"";
   return {};
@@ -117,6 +147,29 @@ short ScriptedUi::keyState(int virtualKey) {
   if (virtualKey == VK_CONTROL) held = held || down(VK_LCONTROL) || down(VK_RCONTROL);
   if (virtualKey == VK_MENU) held = held || down(VK_LMENU) || down(VK_RMENU);
   return held ? static_cast<short>(0x8000) : 0;
+}
+
+QAction* ScriptedUi::popupMenu(QMenu* menu, const QPoint& at) {
+  UiCall call;
+  call.kind = UiCall::PopupMenu;
+  call.at = at;
+  if (menu) {
+    for (QAction* a : menu->actions()) {
+      if (!a->isVisible()) continue;
+      QString text = a->isSeparator() ? QStringLiteral("-") : QString(a->text()).remove(QLatin1Char('&'));
+      if (!a->isEnabled()) text += QStringLiteral(" (off)");
+      if (a->isChecked()) text += QStringLiteral(" (x)");
+      call.items << text;
+    }
+  }
+  history.push_back(call);
+  if (!menuAnswers.empty()) {
+    auto chooser = std::move(menuAnswers.front());
+    menuAnswers.pop_front();
+    return chooser ? chooser(menu) : nullptr;
+  }
+  ADD_FAILURE() << "unscripted popup menu: " << call.items.join(QStringLiteral(", ")).toStdString();
+  return nullptr;
 }
 
 } // namespace ol::test
