@@ -647,6 +647,8 @@ private:
   void createPenPanel();         // uEditorPen.cpp
   void createCapturePanel();     // uEditorTools.cpp
   void createShapeMenu();        // uEditorCommands.cpp
+  // The line's first (left) or second end from a line-end item's Tag.
+  void setLineEnd(TObject* Sender, bool bFirst);
   // Puts the annotation last (painted on top) or first, after its step.
   void moveInDrawingOrder(TQKShape* pShape, bool bToFront);
   // Lays the scroll box and the tool column out in the form.

@@ -522,21 +522,11 @@ void TEditForm::onChangeNumberPosition(TObject* Sender) {
   redraw();
 }
 
-void TEditForm::popLineLeftOnChange(TObject* Sender) {
-  OL_ASSERT(pSelectedShape != NULL, kUnit);
-  const auto tag = tagOf(Sender);
-  const auto end = tag ? lineEndOf(*tag) : std::nullopt;
-  if (!end) ol::reportAssertion("1 == 2", __LINE__, kUnit);
-  addUndoStep(uoShapeSettings, pSelectedShape, 0, pSelectedShape);
-  TAnnotationSettings s;
-  pSelectedShape->exportSettings(s);
-  s.line.leftEnd = *end;
-  pSelectedShape->importSettings(s);
-  fillLinePanel(pSelectedShape);
-  redraw();
-}
+void TEditForm::popLineLeftOnChange(TObject* Sender) { setLineEnd(Sender, true); }
 
-void TEditForm::popLineRightOnChange(TObject* Sender) {
+void TEditForm::popLineRightOnChange(TObject* Sender) { setLineEnd(Sender, false); }
+
+void TEditForm::setLineEnd(TObject* Sender, bool bFirst) {
   OL_ASSERT(pSelectedShape != NULL, kUnit);
   const auto tag = tagOf(Sender);
   const auto end = tag ? lineEndOf(*tag) : std::nullopt;
@@ -544,7 +534,7 @@ void TEditForm::popLineRightOnChange(TObject* Sender) {
   addUndoStep(uoShapeSettings, pSelectedShape, 0, pSelectedShape);
   TAnnotationSettings s;
   pSelectedShape->exportSettings(s);
-  s.line.rightEnd = *end;
+  (bFirst ? s.line.leftEnd : s.line.rightEnd) = *end;
   pSelectedShape->importSettings(s);
   fillLinePanel(pSelectedShape);
   redraw();

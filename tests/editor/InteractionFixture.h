@@ -64,6 +64,15 @@ protected:
 
   void useTool(TToolButton* TMainEditor::*tool) { editor.selectToolButton(editor.*tool); }
 
+  // A box (its shape alone) on the page, selected; with `recorded`, its
+  // drawing is in the history as the user's would be.
+  TQKShape* selectedBox(TEditForm& page, TRect r, bool recorded = false) {
+    TQKShape* a = addBox(page, r);
+    page.selectShape(a);
+    if (recorded) page.addUndoStep(uoShapeAdded, a);
+    return a;
+  }
+
   // Canvas point of an image point.
   static QPoint at(const TEditForm& page, TPoint image) {
     const TPoint o = page.getCanvasOffset();

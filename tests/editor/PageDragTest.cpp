@@ -9,12 +9,6 @@ namespace {
 
 class DragTest : public InteractionTest {
 protected:
-  // A selected box with its shape alone, recorded as drawn.
-  TQKShape* selectedBox(TEditForm& page, TRect r) {
-    TQKShape* a = addBox(page, r);
-    page.selectShape(a);
-    return a;
-  }
   static TRect shapeRect(TQKShape* a) { return normalized(a->getShapeObject()->getRect()); }
   // Nothing of a drag is left over.
   static void expectNoDragLeft(TEditForm& page) {

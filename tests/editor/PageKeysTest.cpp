@@ -15,12 +15,6 @@ namespace {
 
 class KeysTest : public InteractionTest {
 protected:
-  TQKShape* drawn(TEditForm& page, TRect r) {
-    TQKShape* a = addBox(page, r);
-    page.selectShape(a);
-    page.addUndoStep(uoShapeAdded, a);
-    return a;
-  }
   static TRect shapeRect(TQKShape* a) { return a->getShapeObject()->getRect(); }
   // A tool bar button of the selection tool bar the test watches.
   TToolButton* watchedButton(TEditForm& page, int& clicks, bool enabled = true) {
@@ -34,7 +28,7 @@ protected:
 
 TEST_F(KeysTest, WhileTheSelectionToolBarShowsOnlyItsShortcutsActAndEveryKeyIsSwallowed) {
   auto page = shownPage();
-  drawn(*page, TRect(10, 10, 50, 50));
+  selectedBox(*page, TRect(10, 10, 50, 50), true);
   page->pnlSelectionIcons->show();
   int blur = 0, blank = 0, del = 0;
   page->tbtnBlur = watchedButton(*page, blur);
@@ -66,9 +60,9 @@ TEST_F(KeysTest, WhileTheSelectionToolBarShowsOnlyItsShortcutsActAndEveryKeyIsSw
 TEST_F(KeysTest, DeleteRemovesWithAStepAndShiftDeleteHidesTheActivePart) {
   setOption("chkDisplayAnnotations", true);
   auto page = shownPage();
-  TQKShape* first = drawn(*page, TRect(10, 10, 50, 50));
+  TQKShape* first = selectedBox(*page, TRect(10, 10, 50, 50), true);
   first->setActiveObject(first->getShapeObject());
-  TQKShape* second = drawn(*page, TRect(100, 10, 150, 50));
+  TQKShape* second = selectedBox(*page, TRect(100, 10, 150, 50), true);
   EXPECT_EQ(keyDown(*page, VK_DELETE), 0);
   EXPECT_EQ(page->vShapes.size(), 1u);
   EXPECT_EQ(page->pSelectedShape, first) << "the last one left is selected";
@@ -91,7 +85,7 @@ TEST_F(KeysTest, DeleteRemovesWithAStepAndShiftDeleteHidesTheActivePart) {
 
 TEST_F(KeysTest, CtrlLettersUndoRedoAndSelectTheWholeImage) {
   auto page = shownPage();
-  TQKShape* a = drawn(*page, TRect(10, 10, 50, 50));
+  TQKShape* a = selectedBox(*page, TRect(10, 10, 50, 50), true);
   EXPECT_EQ(keyDown(*page, 'Z', ssCtrl), 'Z') << "not swallowed";
   EXPECT_TRUE(page->vShapes.empty());
   keyDown(*page, 'Y', ssCtrl);
@@ -140,7 +134,7 @@ TEST_F(KeysTest, CtrlAltUpAndDownChangeTheDrawingOrderWithAStep) {
 
 TEST_F(KeysTest, AHeldCtrlArrowMovesFasterUpToSeventyAndStartsAgainAfterAPause) {
   auto page = shownPage();
-  TQKShape* a = drawn(*page, TRect(300, 200, 340, 240));
+  TQKShape* a = selectedBox(*page, TRect(300, 200, 340, 240), true);
   // Each press at a time of the test's choosing; the move it made.
   auto pressAt = [&](uint32_t t, WORD key) {
     clock.nNow = t;
@@ -167,7 +161,7 @@ TEST_F(KeysTest, AHeldCtrlArrowMovesFasterUpToSeventyAndStartsAgainAfterAPause) 
 TEST_F(KeysTest, KeyMovesAreHeldBackByThePageNotByTheDesktop) {
   // A page three desktops high, the annotation far below the desktop's height.
   auto page = shownPage(640, 1500);
-  TQKShape* a = drawn(*page, TRect(100, 1300, 140, 1340));
+  TQKShape* a = selectedBox(*page, TRect(100, 1300, 140, 1340), true);
   clock.nNow += 1000;
   keyDown(*page, VK_LEFT, ssCtrl);
   EXPECT_EQ(shapeRect(a).Top, 1300) << "a sideways move leaves the height alone";
@@ -179,13 +173,13 @@ TEST_F(KeysTest, KeyMovesAreHeldBackByThePageNotByTheDesktop) {
   // Past the page's right edge it stops; to the left there is no limit.
   const TPoint o = page->getCanvasOffset();
   const int right = std::max(page->pCanvasBmp->Width() - o.x, 640);
-  TQKShape* b = drawn(*page, TRect(right - 45, 50, right - 5, 90));
+  TQKShape* b = selectedBox(*page, TRect(right - 45, 50, right - 5, 90), true);
   for (int i = 0; i < 10; ++i) {
     clock.nNow += 1000;
     keyDown(*page, VK_RIGHT, ssCtrl);
   }
   EXPECT_EQ(shapeRect(b).Right, right);
-  TQKShape* c = drawn(*page, TRect(-5, 150, 35, 190));
+  TQKShape* c = selectedBox(*page, TRect(-5, 150, 35, 190), true);
   clock.nNow += 1000;
   keyDown(*page, VK_LEFT, ssCtrl);
   EXPECT_EQ(shapeRect(c).Left, -6);
@@ -193,7 +187,7 @@ TEST_F(KeysTest, KeyMovesAreHeldBackByThePageNotByTheDesktop) {
 
 TEST_F(KeysTest, KeysDoNothingInCaptureModeOrWhileTheTextIsEdited) {
   auto page = shownPage();
-  drawn(*page, TRect(10, 10, 50, 50));
+  selectedBox(*page, TRect(10, 10, 50, 50), true);
   page->bCaptureMode = true;
   EXPECT_EQ(keyDown(*page, VK_DELETE), VK_DELETE);
   EXPECT_EQ(page->vShapes.size(), 1u);
@@ -298,7 +292,7 @@ TEST_F(EscapeTest, InCaptureModeItCancelsTheCaptureAndADragEndsFirst) {
 TEST_F(KeysTest, TheKeysOfAnyOfThePagesControlsReachThePage) {
   auto page = visiblePage();
   ASSERT_TRUE(exposed);
-  drawn(*page, TRect(10, 10, 50, 50));
+  selectedBox(*page, TRect(10, 10, 50, 50), true);
   auto* other = new TEdit(page->pnlTools);
   QTest::keyClick(other, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_TRUE(page->vShapes.empty()) << "Ctrl+Z from a control of the tool column";
