@@ -257,11 +257,15 @@ void TEditForm::createShapeMenu() {
   mnuSendToBack->OnClick = handler(&TEditForm::onChangeZOrder);
   separator(root);
 
-  const TNotifyEvent showHide = handler(&TEditForm::chkShowObjectClick);
-  item(root, mnuShapeOptions, "mnuShapeOptions", "Shape");
-  item(mnuShapeOptions, mnuShapeShowHide, "mnuShapeShowHide", "Show");
-  mnuShapeShowHide->Tag = ptShape;
-  mnuShapeShowHide->OnClick = showHide;
+  // A part's sub-menu starts with the item that shows or hides the part.
+  auto partMenu = [&](TMenuItem*& sub, const char* name, const char* caption, TMenuItem*& showHide,
+                      const char* showHideName, intptr_t part) {
+    item(root, sub, name, caption);
+    item(sub, showHide, showHideName, "Show");
+    showHide->Tag = part;
+    showHide->OnClick = handler(&TEditForm::chkShowObjectClick);
+  };
+  partMenu(mnuShapeOptions, "mnuShapeOptions", "Shape", mnuShapeShowHide, "mnuShapeShowHide", ptShape);
   item(mnuShapeOptions, mnuShapeKind, "mnuShapeKind", "Kind");
   const TNotifyEvent kind = handler(&TEditForm::onChangeShapeType);
   struct Kind {
@@ -283,10 +287,7 @@ void TEditForm::createShapeMenu() {
     k.item->OnClick = kind;
   }
 
-  item(root, mnuTextOptions, "mnuTextOptions", "Text");
-  item(mnuTextOptions, mnuTextShowHide, "mnuTextShowHide", "Show");
-  mnuTextShowHide->Tag = ptText;
-  mnuTextShowHide->OnClick = showHide;
+  partMenu(mnuTextOptions, "mnuTextOptions", "Text", mnuTextShowHide, "mnuTextShowHide", ptText);
   item(mnuTextOptions, mnuTextPos, "mnuTextPos", "Position");
   const TNotifyEvent textPos = handler(&TEditForm::onChangeTextPosition);
   struct Side {
@@ -304,10 +305,7 @@ void TEditForm::createShapeMenu() {
       radio(sub, place, tag++, 2, textPos);
   }
 
-  item(root, mnuLineOptions, "mnuLineOptions", "Line");
-  item(mnuLineOptions, mnuLineShowHide, "mnuLineShowHide", "Show");
-  mnuLineShowHide->Tag = ptLine;
-  mnuLineShowHide->OnClick = showHide;
+  partMenu(mnuLineOptions, "mnuLineOptions", "Line", mnuLineShowHide, "mnuLineShowHide", ptLine);
   item(mnuLineOptions, mnuLineFront, "mnuLineFront", "Front shape");
   item(mnuLineOptions, mnuLineBack, "mnuLineBack", "Back shape");
   auto lineEnds = [&radio](TMenuItem* parent, int group, TNotifyEvent onChange) {
@@ -320,10 +318,7 @@ void TEditForm::createShapeMenu() {
   lineEnds(popLineLeft->Items(), 3, handler(&TEditForm::popLineLeftOnChange));
   lineEnds(popLineRight->Items(), 4, handler(&TEditForm::popLineRightOnChange));
 
-  item(root, mnuNumberOptions, "mnuNumberOptions", "Number");
-  item(mnuNumberOptions, mnuNumberShowHide, "mnuNumberShowHide", "Show");
-  mnuNumberShowHide->Tag = ptNumber;
-  mnuNumberShowHide->OnClick = showHide;
+  partMenu(mnuNumberOptions, "mnuNumberOptions", "Number", mnuNumberShowHide, "mnuNumberShowHide", ptNumber);
   item(mnuNumberOptions, mnuNumberSet, "mnuNumberSet", "Reorder...");
   mnuNumberSet->OnClick = handler(&TEditForm::mnuNumberSetClick);
   item(mnuNumberOptions, mnuNumberPos, "mnuNumberPos", "Position");

@@ -263,5 +263,23 @@ TEST_F(PaintTest, ADragRendersOnlyWhereTheObjectGoesAndGetsTheSamePixelsAsAWhole
   release(*page, TPoint(grip.x + 42, grip.y + 42));
 }
 
+TEST_F(PaintTest, TheSelectionFrameVeilsItsAreaWithWhiteAndShowsItsHandles) {
+  auto page = shownPage();
+  const TPoint o = page->getCanvasOffset();
+  page->pSelection = page->createSelectionFrame(TRect(100, 100, 300, 200), false);
+  page->renderCanvas(true, false);
+  const QImage picture = patternBitmap(640, 480)->Image();
+  const QRgb under = pixel(picture, 200, 150), veiled = canvasPixel(*page, 200 + o.x, 150 + o.y);
+  // White at 45 % opacity over the picture (alpha 140 of 255).
+  for (int shift : {0, 8, 16}) {
+    const int u = (under >> shift) & 0xFF, v = (veiled >> shift) & 0xFF;
+    EXPECT_NEAR(v, u + (255 - u) * 140 / 255, 2);
+  }
+  EXPECT_EQ(canvasPixel(*page, 50 + o.x, 50 + o.y), pixel(picture, 50, 50)) << "outside the frame";
+  // A handle at each corner: its white inside and dark edge.
+  const QRgb corner = canvasPixel(*page, 300 + o.x, 200 + o.y);
+  EXPECT_TRUE(corner == kWhite || corner == 0x333333u) << std::hex << corner;
+}
+
 } // namespace
 } // namespace ol::test
