@@ -83,14 +83,17 @@ protected:
   // the events and into the key state the page reads.
   void press(TEditForm& page, TPoint p, Qt::KeyboardModifiers keys = {}, Qt::MouseButton button = Qt::LeftButton) {
     holdKeys(keys);
+    pointAt(page, p);
     QTest::mousePress(page.pbScreen, button, keys, at(page, p));
   }
   void moveTo(TEditForm& page, TPoint p, Qt::KeyboardModifiers keys = {}) {
     holdKeys(keys);
+    pointAt(page, p);
     QTest::mouseMove(page.pbScreen, at(page, p));
   }
   void release(TEditForm& page, TPoint p, Qt::KeyboardModifiers keys = {}) {
     holdKeys(keys);
+    pointAt(page, p);
     QTest::mouseRelease(page.pbScreen, Qt::LeftButton, keys, at(page, p));
     holdKeys({});
   }
@@ -106,6 +109,9 @@ protected:
     release(page, p, keys);
   }
 
+  // The cursor position the page reads (the auto-scroll timer asks it)
+  // follows the events.
+  static void pointAt(TEditForm& page, TPoint p) { ui().setCursor(page.pbScreen->mapToGlobal(at(page, p))); }
   void holdKeys(Qt::KeyboardModifiers keys) {
     ui().setKeyDown(VK_SHIFT, keys & Qt::ShiftModifier);
     ui().setKeyDown(VK_LCONTROL, keys & Qt::ControlModifier);
