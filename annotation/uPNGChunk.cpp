@@ -353,15 +353,16 @@ TAnnotationContent readAnnotationChunks(const TPngImage& png) {
     if (isPictureType(loaded.strRecord.settings.shape.nShapeType) && !pictures.empty()) {
       const TChunkqKPn* source = pictures.front();
       pictures.pop_front();
+      // What a picture declares counts against the bounds, read or not.
       const std::optional<QSize> size = source->getPictureSize();
       const qint64 pixels = size ? qint64(size->width()) * size->height() : 0;
+      const bool allowed = pixels <= kMaxFilePicturePixels - picturePixels;
+      picturePixels += allowed ? pixels : 0;
       try {
-        if (pixels > kMaxFilePicturePixels - picturePixels)
+        if (!allowed)
           ++content.nUnreadable;
-        else if ((loaded.pPicture = source->loadBitmap())) {
-          picturePixels += pixels;
+        else if ((loaded.pPicture = source->loadBitmap()))
           settlePicture(*loaded.pPicture);
-        }
       } catch (const Exception&) {
         loaded.pPicture.reset();
         ++content.nUnreadable;

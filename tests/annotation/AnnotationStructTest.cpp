@@ -25,53 +25,34 @@ constexpr int kStrokeWidth = kP + 153 + 8;
 constexpr int kPointCount = kP + 153 + 12;
 
 // Assembled from the layout, one field per line, not by the writer.
-const QByteArray kGolden = QByteArray::fromHex("03000000" // version
-                                               "03000000" // string count
-                                               "02000000"
-                                               "4e00" // name "N"
-                                               "0a000000"
-                                               "41007200690061006c00" // font name "Arial"
-                                               "04000000"
-                                               "48006900" // text "Hi"
-                                               "01"
-                                               "01" // visible, selected
-                                               "010001"
-                                               "33221100"
-                                               "01000000020000000300000004000000" // badge
-                                               "03"                               // badge position
-                                               "010100"
-                                               "ff000000"
-                                               "f6ffffff14000000"
-                                               "1e000000d8ffffff" // text block
-                                               "01000101"         // filled, bold, italic, underlined
-                                               "0e000000"         // font size 14
-                                               "02"
-                                               "07" // alignment, snapping
-                                               "80808000"
-                                               "ffffd100" // frame, back colour
-                                               "000001"
-                                               "00ff0000"
-                                               "64000000c80000002c01000090010000" // line block
-                                               "03000000"                         // pen width
-                                               "02"
-                                               "01"       // left, right end
-                                               "9b000000" // line frame colour
-                                               "010000"
-                                               "00800000"
-                                               "05000000060000000700000008000000" // shape block
-                                               "00"
-                                               "03"                               // filled, type
-                                               "3c000000"                         // opacity
-                                               "01000000"                         // shape frame colour
-                                               "320000003c00000096000000a0000000" // drawing bounds
-                                               "01000000"                         // stroke count
-                                               "0000ff00"
-                                               "02"
-                                               "000000"
-                                               "05000000"
-                                               "02000000" // stroke header
-                                               "01000200"
-                                               "fdffff7f"); // points (1, 2), (-3, 32767)
+// clang-format off
+const QByteArray kGolden = QByteArray::fromHex(
+    "03000000"                                               // version
+    "03000000"                                               // string count
+    "02000000" "4e00"                                        // name "N"
+    "0a000000" "41007200690061006c00"                        // font name "Arial"
+    "04000000" "48006900"                                    // text "Hi"
+    "01" "01"                                                // visible, selected
+    "010001" "33221100" "01000000020000000300000004000000"   // badge: flags, colour, rectangle
+    "03"                                                     // badge position
+    "010100" "ff000000" "f6ffffff140000001e000000d8ffffff"   // text: flags, colour, rectangle
+    "01000101"                                               // filled, bold, italic, underlined
+    "0e000000"                                               // font size 14
+    "02" "07"                                                // alignment, snapping
+    "80808000" "ffffd100"                                    // frame, back colour
+    "000001" "00ff0000" "64000000c80000002c01000090010000"   // line: flags, colour, rectangle
+    "03000000"                                               // pen width
+    "02" "01"                                                // left, right end
+    "9b000000"                                               // line frame colour
+    "010000" "00800000" "05000000060000000700000008000000"   // shape: flags, colour, rectangle
+    "00" "03"                                                // filled, type
+    "3c000000"                                               // opacity
+    "01000000"                                               // shape frame colour
+    "320000003c00000096000000a0000000"                       // drawing bounds
+    "01000000"                                               // stroke count
+    "0000ff00" "02" "000000" "05000000" "02000000"           // stroke: colour, kind, spare, width, points
+    "01000200" "fdffff7f");                                  // (1, 2), (-3, 32767)
+// clang-format on
 
 TAnnotationSettings goldenSettings() {
   TAnnotationSettings s;
