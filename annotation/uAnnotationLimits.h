@@ -1,21 +1,35 @@
-// Bounds for annotation values that come from outside the running program
-// (style records, the annotation chunks of a PNG file). The editor never
-// makes values outside them; a file may hold anything, and the drawing code
-// must not be asked to walk or allocate for values far beyond any page.
+// The ranges an annotation taken from outside (a named style in the settings
+// file, an annotation chunk of a PNG file, the clipboard) is held to before
+// it reaches the drawing code. They are far wider than anything the editor
+// offers (pen widths 1..25, pages a few ten thousand pixels), so no real
+// annotation is changed, while every sum the drawing code makes on them stays
+// well inside 32 bits.
 #pragma once
+#include "platform/vcl/Types.h"
 
-namespace ol::limits {
+#include <algorithm>
+#include <cstdint>
 
-// Rectangle coordinates: far beyond any page, far below int32 overflow in
-// the sums the layout and drawing code make.
-constexpr int kMaxCoordinate = 1 << 24;
-// Pen widths of lines and strokes (the lists offer 1 to 25).
-constexpr int kMinPenWidth = 1;
-constexpr int kMaxPenWidth = 255;
-// Font sizes in points.
-constexpr int kMinFontSize = 1;
-constexpr int kMaxFontSize = 1638;
+// Rectangle and point coordinates, image pixels: -2^24 .. 2^24.
+constexpr int32_t kMaxAnnotationCoordinate = 1 << 24;
+constexpr int32_t kMinAnnotationCoordinate = -kMaxAnnotationCoordinate;
+// Pen widths of lines and strokes and widths of frames, pixels.
+constexpr int32_t kMinAnnotationPenWidth = 1;
+constexpr int32_t kMaxAnnotationPenWidth = 255;
+// Font sizes of text parts, points (1638 pt is about 2^11 pixels at 96 dpi).
+constexpr int32_t kMinAnnotationFontSize = 1;
+constexpr int32_t kMaxAnnotationFontSize = 1638;
 
-constexpr bool isCoordinateAllowed(long long v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; }
-
-} // namespace ol::limits
+constexpr int32_t boundAnnotationCoordinate(int32_t v) {
+  return std::clamp(v, kMinAnnotationCoordinate, kMaxAnnotationCoordinate);
+}
+constexpr int32_t boundAnnotationPenWidth(int32_t v) {
+  return std::clamp(v, kMinAnnotationPenWidth, kMaxAnnotationPenWidth);
+}
+constexpr int32_t boundAnnotationFontSize(int32_t v) {
+  return std::clamp(v, kMinAnnotationFontSize, kMaxAnnotationFontSize);
+}
+constexpr TRect boundAnnotationRect(const TRect& r) {
+  return TRect(boundAnnotationCoordinate(r.Left), boundAnnotationCoordinate(r.Top), boundAnnotationCoordinate(r.Right),
+               boundAnnotationCoordinate(r.Bottom));
+}

@@ -3,7 +3,6 @@
 #include "annotation/uAnnotationLimits.h"
 #include "platform/win32/CodePage.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -160,13 +159,9 @@ __TBasicSettings readBasic(TRecordReader& r) {
   return b;
 }
 
-int32_t clampPenWidth(int32_t w) { return std::clamp(w, ol::limits::kMinPenWidth, ol::limits::kMaxPenWidth); }
-
-bool rectAllowed(const TRect& r) {
-  using ol::limits::isCoordinateAllowed;
-  return isCoordinateAllowed(r.Left) && isCoordinateAllowed(r.Top) && isCoordinateAllowed(r.Right) &&
-         isCoordinateAllowed(r.Bottom);
-}
+// A rectangle beyond the bounds is refused, not moved: moved, it would no
+// longer be the annotation that was saved.
+bool rectAllowed(const TRect& r) { return boundAnnotationRect(r) == r; }
 
 bool readDrawing(TRecordReader& r, TDrawing& d) {
   d.rect = r.rect();
@@ -177,7 +172,7 @@ bool readDrawing(TRecordReader& r, TDrawing& d) {
     ink.color = r.i32();
     ink.nKind = r.u8();
     r.bytes(3); // no meaning
-    ink.nWidth = clampPenWidth(r.i32());
+    ink.nWidth = boundAnnotationPenWidth(r.i32());
     const int32_t points = r.count(kPointSize);
     ink.vPoints.resize(size_t(points));
     for (TShortPoint& p : ink.vPoints) {
@@ -215,14 +210,14 @@ std::optional<TAnnotationStruct> parse(const QByteArray& bytes) {
   s.text.bBold = r.flag();
   s.text.bItalic = r.flag();
   s.text.bUnderlined = r.flag();
-  s.text.nFontSize = std::clamp(r.i32(), ol::limits::kMinFontSize, ol::limits::kMaxFontSize);
+  s.text.nFontSize = boundAnnotationFontSize(r.i32());
   s.text.nAlignment = r.u8();
   s.text.nSnapping = r.u8();
   s.text.frameColor = r.i32();
   s.text.backColor = r.i32();
 
   static_cast<__TBasicSettings&>(s.line) = readBasic(r);
-  s.line.nPenWidth = clampPenWidth(r.i32());
+  s.line.nPenWidth = boundAnnotationPenWidth(r.i32());
   s.line.leftEnd = r.u8();
   s.line.rightEnd = r.u8();
   s.line.frameColor = r.i32();

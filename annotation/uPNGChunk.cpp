@@ -323,10 +323,7 @@ TAnnotationContent readAnnotationChunks(const TPngImage& png) {
     content.rcImage = TRect();
     return content;
   }
-  const TRect& r = content.rcImage;
-  using ol::limits::isCoordinateAllowed;
-  if (!isCoordinateAllowed(r.Left) || !isCoordinateAllowed(r.Top) || !isCoordinateAllowed(r.Right) ||
-      !isCoordinateAllowed(r.Bottom))
+  if (boundAnnotationRect(content.rcImage) != content.rcImage)
     throw EInvalidGraphic(QStringLiteral("Invalid PNG image: the picture rectangle is out of range."));
   // The plain picture is never larger than the flattened one it is read from.
   content.pDifference = difference->loadBitmap(png.Width(), png.Height());

@@ -197,11 +197,11 @@ TEST(AnnotationStruct, HostileRecordsAreRefused) {
       {"a negative point count", withInt32(kGolden, kPointCount, -1)},
       {"more points than bytes", withInt32(kGolden, kPointCount, 3)},
       {"a huge point count", withInt32(kGolden, kPointCount, 0x40000000)},
-      {"a badge far away", withInt32(kGolden, kBadgeRect, ol::limits::kMaxCoordinate + 1)},
-      {"a text box far away", withInt32(kGolden, kTextRect + 12, -ol::limits::kMaxCoordinate - 1)},
+      {"a badge far away", withInt32(kGolden, kBadgeRect, kMaxAnnotationCoordinate + 1)},
+      {"a text box far away", withInt32(kGolden, kTextRect + 12, -kMaxAnnotationCoordinate - 1)},
       {"a line far away", withInt32(kGolden, kLineRect + 4, INT32_MIN)},
       {"a shape far away", withInt32(kGolden, kShapeRect + 8, INT32_MAX)},
-      {"a drawing far away", withInt32(kGolden, kDrawingRect, -ol::limits::kMaxCoordinate - 1)},
+      {"a drawing far away", withInt32(kGolden, kDrawingRect, -kMaxAnnotationCoordinate - 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,10 +210,10 @@ TEST(AnnotationStruct, HostileRecordsAreRefused) {
     EXPECT_EQ(r.settings, TAnnotationSettings()) << "nothing taken from a refused record";
   }
   TAnnotationStruct edge;
-  EXPECT_TRUE(edge.readFrom(withInt32(withInt32(kGolden, kShapeRect, -ol::limits::kMaxCoordinate), kShapeRect + 8,
-                                      ol::limits::kMaxCoordinate)))
+  EXPECT_TRUE(edge.readFrom(
+      withInt32(withInt32(kGolden, kShapeRect, -kMaxAnnotationCoordinate), kShapeRect + 8, kMaxAnnotationCoordinate)))
       << "coordinates up to the bound are kept";
-  EXPECT_EQ(edge.settings.shape.rect, TRect(-ol::limits::kMaxCoordinate, 6, ol::limits::kMaxCoordinate, 8));
+  EXPECT_EQ(edge.settings.shape.rect, TRect(-kMaxAnnotationCoordinate, 6, kMaxAnnotationCoordinate, 8));
 }
 
 TEST(AnnotationStruct, FontSizesAndPenWidthsAreClampedToWhatTheDrawingHandles) {
