@@ -10,25 +10,17 @@
 #include "annotation/uPNGChunk.h"
 #include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
-#include "annotation/uNumberObject.h"
+#include "bench/support/BenchPage.h"
 #include "bench/support/ScreenContent.h"
 
 #include <QPainter>
-#include <QTextDocument>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
 
 namespace {
 
-class BenchPage : public TAnnotationPage {
-public:
-  QTextDocument* getPaintingDocument() override { return &document; }
-  bool isTextEditorShown() override { return false; }
-  TBitmap* getBadgePicture() override { return badge.get(); }
-  QTextDocument document;
-  std::unique_ptr<TBitmap> badge = createBadgePicture();
-};
+using ol::bench::BenchPage;
 
 TAnnotationSettings noteAt(int i) {
   const int x = 40 + (i % 20) * 92, y = 40 + (i / 20) * 100;
