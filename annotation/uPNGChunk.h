@@ -10,7 +10,8 @@
 // picture annotation. Both names mark the chunks ancillary and safe to copy;
 // stored files rely on exactly these names. The chunk classes are registered
 // at start-up (RegisterChunk), so every PNG read afterwards holds them as
-// objects of these classes.
+// objects of these classes. Their bytes live in the payload (and kind);
+// TChunk's Data() stays empty.
 //
 // A file is outside input: pictures are bounded by their declared size
 // before anything is decoded, and what one file may make the program hold
