@@ -176,7 +176,7 @@ struct TAnnotationContent {
   // then the file lacks its plain picture and nothing else is read.
   std::unique_ptr<TBitmap> pDifference;
   // The annotations in file order, each picture annotation paired with the
-  // next picture chunk while there is one.
+  // next picture chunk while there is one (a refused record takes none).
   std::vector<TLoadedAnnotation> vAnnotations;
   // Records refused (another version, damaged, beyond the bounds) and
   // pictures that could not be read; the rest loaded without them.
