@@ -1,5 +1,7 @@
 #include "annotation/uStylePicker.h"
 
+#include "core/uMiscUtils.h"
+
 #include <cstdint>
 
 namespace {
@@ -155,4 +157,20 @@ void TShapeStyle::assignFrom(const TAnnotationSettings& f) {
   s.line.color = f.line.color;
   s.line.frameColor = f.line.frameColor;
   s.nNumberPosition = f.nNumberPosition;
+}
+
+// ---------------------------------------------------------------- TStylePicker
+
+TStylePicker::TStylePicker(QWidget* owner) : TForm(owner) {
+  setObjectName(QStringLiteral("StylePicker"));
+  SetBorderStyle(bsNone);
+}
+
+TStylePicker::~TStylePicker() = default;
+
+void TStylePicker::fillStyleList() {
+  vStyles.clear();
+  const std::unique_ptr<TStringList> names = loadStyleNames();
+  for (int i = 0; names && i < names->Count(); ++i)
+    vStyles << names->Strings(i);
 }

@@ -6,8 +6,10 @@
 #pragma once
 #include "annotation/uAnnotationSettings.h"
 #include "core/uFormOptions.h"
+#include "platform/vcl/Forms.h"
 
 #include <QString>
+#include <QStringList>
 
 class TShapeStyle : public TRegistryBased {
 public:
@@ -37,4 +39,20 @@ public:
 
 private:
   void selectStyle(const QString& name);
+};
+
+// The named-style pop-up of the property panel. So far it keeps the list of
+// style names read from the settings; the pop-up itself comes later.
+class TStylePicker : public TForm {
+  Q_OBJECT
+public:
+  explicit TStylePicker(QWidget* owner = nullptr);
+  ~TStylePicker() override;
+
+  // Reads the style names from the settings file again.
+  void fillStyleList();
+  const QStringList& styles() const { return vStyles; }
+
+private:
+  QStringList vStyles;
 };

@@ -1,5 +1,357 @@
+// The page's construction, the start of editing, showing, hiding, capture
+// mode and destruction. The page's form is never shown while it is docked:
+// the editor window moves its scroll box and tool column into its own panel
+// and calls FormShow and FormHide itself; only capture mode shows the form.
 #include "editor/uEditor.h"
 
-TEditForm::TEditForm(QWidget* owner) : TForm(owner) { setObjectName(QStringLiteral("EditForm")); }
+#include "annotation/uAnnotation.h"
+#include "annotation/uFontPicker.h"
+#include "annotation/uNumberObject.h"
+#include "annotation/uStylePicker.h"
+#include "core/uAssert.h"
+#include "core/uFormOptions.h"
+#include "editor/uMainEditor.h"
+#include "editor/uWindows.h"
+#include "editor/uZoomWnd.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/PngImage.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/x11/WindowSystem.h"
 
-TEditForm::~TEditForm() = default;
+#include <QComboBox>
+#include <QFont>
+#include <QResizeEvent>
+
+namespace {
+
+constexpr const char* kUnit = "uEditor";
+
+QWidget* optionControl(const char* name) {
+  return TRegistryOptions::findControl(QLatin1String(name), liveOptionsForm());
+}
+
+template <typename T> T* make(QWidget* parent, const char* name) {
+  auto* control = new T(parent);
+  control->setObjectName(QLatin1String(name));
+  return control;
+}
+
+TTimer* makeTimer(QObject* owner, int interval, TNotifyEvent handler) {
+  auto* timer = new TTimer(owner);
+  timer->SetEnabled(false);
+  timer->SetInterval(interval);
+  timer->SetOnTimer(std::move(handler));
+  return timer;
+}
+
+} // namespace
+
+TEditForm::TEditForm(QWidget* owner, TMainEditor* mainEditor, TPngImage* pngImport,
+                     std::unique_ptr<TBitmap> sourceBitmap)
+    : TForm(owner), pPNGImport(pngImport), pSourceBitmap(std::move(sourceBitmap)), pMainEditor(mainEditor) {
+  setObjectName(QStringLiteral("EditForm"));
+  SetCaption(QStringLiteral("Edit Screenshot"));
+  SetBorderStyle(bsNone);
+  resize(905, 734);
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(11);
+  setFont(f);
+
+  scrollBox = make<TScrollBox>(this, "scrollBox");
+  scrollBox->HorzScrollBar()->SetVisible(false);
+  scrollBox->VertScrollBar()->SetVisible(false);
+  // The canvas covers the box; nothing is erased before it is painted.
+  scrollBox->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  scrollBox->viewport()->setAutoFillBackground(false);
+  scrollBox->OnResize = [this](TObject* s) { scrollBoxResize(s); };
+  scrollBox->OnMouseWheel = [this](TObject* s, TShiftState sh, int d, TPoint p, bool& h) {
+    scrollBoxMouseWheel(s, sh, d, p, h);
+  };
+  QWidget* content = scrollBox->Content();
+  pbScreen = make<TPaintBox>(content, "pbScreen");
+  pbScreen->setMouseTracking(true);
+  pbScreen->OnPaint = [this](TObject* s) { pbScreenPaint(s); };
+  pbScreen->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    pbScreenMouseDown(s, b, sh, x, y);
+  };
+  pbScreen->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { pbScreenMouseMove(s, sh, x, y); };
+  imgLogo = make<TImage>(content, "imgLogo");
+  imgLogo->hide();
+  imgCircle = make<TImage>(content, "imgCircle");
+  imgCircle->hide();
+  pnlSelectionIcons = make<TPanel>(content, "pnlSelectionIcons");
+  pnlSelectionIcons->hide();
+  edtAnnotationEdit = make<TRichEdit>(content, "edtAnnotationEdit");
+  edtAnnotationEdit->hide();
+  edtAnnotationForPainting = make<TRichEdit>(content, "edtAnnotationForPainting");
+  edtAnnotationForPainting->hide();
+  pnlMain = make<TPanel>(content, "pnlMain");
+  pnlMain->hide();
+  pnlPens = make<TPanel>(content, "pnlPens");
+  pnlPens->hide();
+  pnlCapturing = make<TPanel>(content, "pnlCapturing");
+  pnlCapturing->hide();
+  pnlTools = make<TPanel>(this, "pnlTools");
+  pnlTools->SetBevelOuter(bvNone);
+  pnlTools->resize(96, height());
+  pmShapeMenu = new TPopupMenu(this);
+  pmShapeMenu->setObjectName(QStringLiteral("pmShapeMenu"));
+  popLineLeft = new TPopupMenu(this);
+  popLineLeft->setObjectName(QStringLiteral("popLineLeft"));
+  popLineRight = new TPopupMenu(this);
+  popLineRight->setObjectName(QStringLiteral("popLineRight"));
+  lstIcons = std::make_unique<TImageList>();
+  tmrEditingAnnotation = makeTimer(this, 500, [this](TObject* s) { tmrEditingAnnotationTimer(s); });
+  tmrCanvasCursor = makeTimer(this, 10, [this](TObject* s) { tmrCanvasCursorTimer(s); });
+  tmrScrolling = makeTimer(this, 50, [this](TObject* s) { tmrScrollingTimer(s); });
+  // The focus holder: focusable, out of sight.
+  Edit1 = make<TEdit>(this, "Edit1");
+  Edit1->setGeometry(-20, -20, 1, 1);
+  pBadgeBmp = createBadgePicture();
+
+  createSelectionToolbar();
+  createPropertyPanel();
+  createPenPanel();
+  createCapturePanel();
+  createShapeMenu();
+
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnHide = [this](TObject* s) { FormHide(s); };
+  FormCreate(this);
+}
+
+TEditForm::~TEditForm() {
+  OnShow = nullptr;
+  OnHide = nullptr;
+  FormDestroy(this);
+}
+
+void TEditForm::resizeEvent(QResizeEvent* event) {
+  TForm::resizeEvent(event);
+  layoutControls();
+}
+
+void TEditForm::layoutControls() {
+  // pnlTools is aligned right, scrollBox takes the rest (while they are the
+  // form's; docked, the editor window lays them out).
+  int right = width();
+  if (pnlTools->parentWidget() == this && !pnlTools->isHidden()) {
+    right -= pnlTools->width();
+    pnlTools->setGeometry(right, 0, pnlTools->width(), height());
+  }
+  if (scrollBox->parentWidget() == this) scrollBox->setGeometry(0, 0, std::max(0, right), height());
+}
+
+void TEditForm::setCaptureSource(const QString& url, const QString& title) {
+  strURL = url;
+  strTitle = title;
+}
+
+void TEditForm::getCaptureSource(QString& url, QString& title) const {
+  url = strURL;
+  title = strTitle;
+}
+
+bool TEditForm::isToolDown(TToolButton* TMainEditor::*which) const {
+  return pMainEditor && pMainEditor->*which && (pMainEditor->*which)->Down();
+}
+
+void TEditForm::clickTool(TToolButton* TMainEditor::*which) {
+  if (pMainEditor && pMainEditor->*which) (pMainEditor->*which)->Click();
+}
+
+// ---------------------------------------------------------------- creation and start
+
+void TEditForm::FormCreate(TObject*) {
+  bThumbnailStale = true;
+  if (imgInkColor) paintSwatch(imgInkColor, TRegistryOptions::getControlValue(optionControl("clrPenColor")));
+  clrLastBlank = 0;
+  pFontPicker = std::make_unique<TFontPicker>(this);
+  pFontPicker->SetPosition(poDesigned);
+  pStylePicker = std::make_unique<TStylePicker>(this);
+  pStylePicker->SetPosition(poDesigned);
+  QStringList fonts;
+  if (auto* box = qobject_cast<QComboBox*>(optionControl("cmbAnnotationCtlFont")))
+    for (int i = 0; i < box->count(); ++i)
+      fonts << box->itemText(i);
+  pFontPicker->setItems(fonts);
+  pStylePicker->fillStyleList();
+  if (cmbInkWidth) {
+    const QString size = QString::number(TRegistryOptions::getControlValue(optionControl("spnPenSize")));
+    cmbInkWidth->setCurrentIndex(cmbInkWidth->findText(size, Qt::MatchExactly));
+  }
+  bScreenCursorSet = false;
+  bNotesWereVisible = false;
+}
+
+bool TEditForm::startEditing(bool bSelectTopWindow, bool bDIB) {
+  bDIBImage = bDIB;
+  bEditingStarted = false;
+  bCaptureMode = false;
+  bUpdatingPanel = false;
+  ptLastClick = TPoint(20, 20);
+  pnlMain->move(0, 0);
+  pnlSelectionIcons->move(0, 0);
+  pnlPens->move(0, 0);
+  bClickInText = false;
+  bSyncingText = false;
+  hHoverRgn = nullptr;
+  hSelectedRgn = nullptr;
+  pSelection.reset();
+  pShapeBeforeDrag.reset();
+  pZoomWnd.reset();
+  installHooks();
+  layoutControls();
+  const TSize desktop = ol::x11::windowSystem().screenSize();
+  hImageRgn = CreateRectRgn(0, 0, desktop.cx, desktop.cy);
+  hHoverAreaRgn = CreateRectRgn(0, 0, 0, 0);
+  pCanvasBmp.reset();
+  pDisplayBmp.reset();
+  pInkBmp.reset();
+  pAnnotationsForm = std::make_unique<TAnnotationsForm>(this);
+  pSelectedShape = nullptr;
+  pDraggedShape = nullptr;
+  clickTool(&TMainEditor::btnPointer);
+  pWindows = std::make_unique<TWindows>();
+
+  if (pSourceBitmap) {
+    useSourceBitmap();
+  } else {
+    pImageBmp = std::make_unique<TBitmap>();
+    pImageBmp->SetHandleType(bmDIB);
+    // A PNG that cannot be imported has shown its message; the screen is
+    // frozen instead.
+    if (!pPNGImport || !loadPNG()) freezeScreen(bSelectTopWindow);
+  }
+  bEditingStarted = true;
+  return true;
+}
+
+void TEditForm::freezeScreen(bool bSelectTopWindow) {
+  auto& ws = ol::x11::windowSystem();
+  if (isStandalone()) pWindows->build();
+  const TSize desktop = ws.screenSize();
+  pImageBmp->SetSize(desktop.cx, desktop.cy);
+  pbScreen->resize(desktop.cx, desktop.cy);
+  const QImage screen = ws.grabScreen(Bounds(0, 0, desktop.cx, desktop.cy));
+  if (!screen.isNull()) pImageBmp->Image() = screen.convertToFormat(QImage::Format_RGB32);
+
+  const HWND front = bSelectTopWindow ? ws.foregroundWindow() : nullptr;
+  if (TRegistryOptions::getControlValue(optionControl("chkAddMouseCursor")) != 0) {
+    bool add = true;
+    TRect r;
+    if (front && ws.windowRect(front, r)) {
+      // Only a pointer strictly inside the window goes into its capture.
+      const TPoint p = ws.cursorPos();
+      add = r.Left < p.x && p.x < r.Right && r.Top < p.y && p.y < r.Bottom;
+    }
+    if (add) addMouseCursor();
+  }
+  if (front) cropToForegroundWindow();
+}
+
+// ---------------------------------------------------------------- showing and hiding
+
+void TEditForm::redraw(bool, bool) {
+  bThumbnailStale = true;
+  renderCanvas(true, false);
+  pbScreen->Repaint();
+}
+
+void TEditForm::FormShow(TObject*) {
+  if (!pImageBmp) return;
+  if (!pCanvasBmp || !pDisplayBmp) {
+    createWorkingBitmaps(false);
+    rebuildImage();
+  }
+  if (pAnnotationsForm) pAnnotationsForm->Panel->show();
+  scrollBoxResize(scrollBox);
+  if (pMainEditor) pMainEditor->updateUndoRedoButtons();
+  renderCanvas(true, false);
+  update();
+  updateAnnotationTools();
+  if (pSelection) updatePropertyPanel(pSelection.get(), true);
+  tmrCanvasCursor->SetEnabled(true);
+  if (bNotesWereVisible && pAnnotationsForm) {
+    pAnnotationsForm->Show();
+    bNotesWereVisible = false;
+  }
+}
+
+void TEditForm::FormHide(TObject*) {
+  pDisplayBmp.reset();
+  pCanvasBmp.reset();
+  pZoomWnd.reset();
+  tmrCanvasCursorTimer(nullptr);
+  tmrCanvasCursor->SetEnabled(false);
+  if (isToolDown(&TMainEditor::btnWndSelector)) clickTool(&TMainEditor::btnPointer);
+  if (pAnnotationsForm && pAnnotationsForm->isVisible()) {
+    pAnnotationsForm->Hide();
+    bNotesWereVisible = true;
+  }
+}
+
+void TEditForm::FormActivate(TObject*) {}
+void TEditForm::FormDeactivate(TObject*) {}
+void TEditForm::FormClose(TObject*) {}
+
+// ---------------------------------------------------------------- capture mode
+
+int TEditForm::runCaptureMode(bool bPickWindows) {
+  bCaptureMode = true;
+  nDimLevel = -1;
+  if (pMainEditor) pMainEditor->selectToolButton(bPickWindows ? pMainEditor->btnWndSelector : pMainEditor->btnPointer);
+  const TSize desktop = ol::x11::windowSystem().screenSize();
+  SetFormStyle(fsStayOnTop);
+  setGeometry(0, 0, desktop.cx, desktop.cy);
+  return ShowModal();
+}
+
+void TEditForm::leaveCaptureMode() {
+  bCaptureMode = false;
+  resetEditingState();
+}
+
+// ---------------------------------------------------------------- destruction
+
+void TEditForm::FormDestroy(TObject*) {
+  clearUndoStack(stkUndo);
+  clearUndoStack(stkRedo);
+  // Deselecting never destroys the annotation, frame or not.
+  if (bEditingStarted) selectShape(nullptr, false);
+  pAnnotationsForm.reset();
+  pWindows.reset();
+  pCanvasBmp.reset();
+  pDisplayBmp.reset();
+  pImageBmp.reset();
+  if (pSelection) discardSelection();
+  pFontPicker.reset();
+  pStylePicker.reset();
+  pShapeBeforeDrag.reset();
+  pZoomWnd.reset();
+  pDraggedShape = nullptr;
+  pSelectedShape = nullptr;
+  while (!vShapes.empty())
+    vShapes.pop_front();
+  vDrawingOrder.clear();
+  while (!vBmpOperations.empty())
+    vBmpOperations.pop_front();
+  hImageRgn = nullptr;
+  hHoverAreaRgn = nullptr;
+  hHoverRgn = nullptr;
+  pInkBmp.reset();
+  // A source bitmap that never became the page's picture goes with the page.
+  pSourceBitmap.reset();
+  removeHooks();
+}
+
+// ---------------------------------------------------------------- TAnnotationPage
+
+QTextDocument* TEditForm::getPaintingDocument() { return edtAnnotationForPainting->document(); }
+
+bool TEditForm::isTextEditorShown() { return edtAnnotationEdit && !edtAnnotationEdit->isHidden(); }
+
+TBitmap* TEditForm::getBadgePicture() { return pBadgeBmp.get(); }

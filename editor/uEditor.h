@@ -1,12 +1,619 @@
-// The editor page: one capture, its picture, annotations and history.
-// For now the page is only a form the editor window can own; the page's
-// picture, annotations and tools come with the editor.
+// The editor page: one capture with its picture, its annotations, its
+// selection, the bitmap operations applied to it and its undo and redo
+// histories. The editor window owns the pages and docks the current one (its
+// scroll box and tool column move into the window); the standalone toolbar
+// also runs a page on its own, modally, over the frozen screen ("capture
+// mode").
+//
+// One class, many concerns: its definitions are split into source files by
+// concern, named in the groups below. Coordinates: canvas coordinates are
+// client coordinates of the paint box pbScreen; image (page) coordinates are
+// canvas coordinates minus getCanvasOffset(). Annotations, the selection
+// frame, the selected region and the window tree use image coordinates.
+//
+// Ownership shows in the types: the page owns what it holds through
+// std::unique_ptr and RegionHandle; raw pointers are what it only uses. An
+// annotation belongs to the page while it is in vShapes; taking it out
+// hands it to the caller (an undo record keeps it).
 #pragma once
+#include "annotation/uShapes.h"
+#include "editor/uBmpOperation.h"
+#include "editor/uUndo.h"
+#include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/win32/Regions.h"
+#include "platform/win32/WinTypes.h"
 
-class TEditForm : public TForm {
+#include <QString>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTextDocument;
+class TAnnotationCtrl;
+class TAnnotationsForm;
+class TButton;
+class TCheckBox;
+class TComboBox;
+class TEdit;
+class TFontPicker;
+class TImage;
+class TImageList;
+class TLabel;
+class TMainEditor;
+class TMemoryStream;
+class TMenuItem;
+class TPaintBox;
+class TPanel;
+class TPngImage;
+class TPopupMenu;
+class TRichEdit;
+class TShape;
+class TStylePicker;
+class TTimer;
+class TToolBar;
+class TToolButton;
+class TTrackBar;
+class TWindows;
+class TZoomWnd;
+struct TAnnotationStruct;
+
+// One annotation of the page and its note control in the note list dialog.
+struct TShapeDescriptor {
+  std::unique_ptr<TQKShape> pShape; // the annotation; the page's
+  TAnnotationCtrl* pCtrl = nullptr; // the note control; the dialog's; null until attached
+};
+
+class TEditForm : public TForm, public TAnnotationPage {
   Q_OBJECT
 public:
-  explicit TEditForm(QWidget* owner = nullptr);
+  // ================================================================ lifecycle (uEditor.cpp)
+
+  // Builds the form and its controls and runs FormCreate. The page keeps the
+  // editor window (not owned), the PNG to import (the caller's) and the
+  // source bitmap, which becomes its picture in startEditing (and is freed
+  // with the page if editing never starts).
+  explicit TEditForm(QWidget* owner, TMainEditor* mainEditor = nullptr, TPngImage* pngImport = nullptr,
+                     std::unique_ptr<TBitmap> sourceBitmap = nullptr);
+  // Runs FormDestroy.
   ~TEditForm() override;
+
+  // The captured web page's URL and title (empty for other captures).
+  void setCaptureSource(const QString& url, const QString& title);
+  void getCaptureSource(QString& url, QString& title) const;
+  // Gives the page its picture: the source bitmap, the imported PNG, or a
+  // frozen copy of the whole desktop (with the mouse pointer when the option
+  // says so, cropped to the window in front with bSelectTopWindow). Always
+  // true.
+  bool startEditing(bool bSelectTopWindow, bool bDIBImage);
+  // Marks the thumbnail stale, renders the canvas and repaints it; the
+  // arguments are accepted and not read.
+  void redraw(bool = false, bool = false);
+  // Capture mode for the standalone toolbar: the page, sized to the desktop
+  // and top-most, runs modally over the frozen screen with the window tool
+  // (bPickWindows) or the area tool; returns the modal result (mrOk after
+  // Capture, mrCancel otherwise). bCaptureMode stays set; leaveCaptureMode
+  // clears it and resets the editing state before the page goes to the
+  // editor window.
+  int runCaptureMode(bool bPickWindows);
+  void leaveCaptureMode();
+
+  // Form events. FormShow and FormHide build and free the edited picture and
+  // the canvas; the editor window calls them when it docks or parks the page.
+  void FormCreate(TObject* Sender);
+  void FormShow(TObject* Sender);
+  void FormHide(TObject* Sender);
+  void FormActivate(TObject* Sender);
+  void FormDeactivate(TObject* Sender);
+  void FormClose(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+
+  // Whether tool button `which` of the editor window exists and is down;
+  // clicking it (nothing without an editor window).
+  bool isToolDown(TToolButton* TMainEditor::*which) const;
+  void clickTool(TToolButton* TMainEditor::*which);
+
+  // ================================================================ edited image and geometry (uEditorGeometry.cpp)
+
+  // Applies an operation (the page takes it over): records its undo step
+  // unless redoing (a crop first removes the annotations wholly outside it,
+  // in the same group), keeps it, draws it, and for a crop cuts the image
+  // region and lays the page out again.
+  void addBmpOperation(TBmpOperation op, bool bRedo);
+  // Records and removes, as one undo group, the annotations wholly outside
+  // the crop; the group's id comes back in nGroupId.
+  void removeShapesOutside(const TBmpOperation& op, int32_t& nGroupId);
+  // The annotations (back to front) whose rectangle has no point in r.
+  void getShapesOutside(const TRect& r, std::vector<TQKShape*>& out);
+  // hImageRgn := hImageRgn AND the operation's area.
+  void clipImageRegion(const TBmpOperation& op);
+  // After hImageRgn changed: shifts the content when the image rectangle's
+  // top-left moved, re-creates the working bitmaps when its size changed.
+  void adjustToImageRegion(const TRect& prev);
+  // Moves everything in page coordinates by (-dx, -dy) and the image offset
+  // by (dx, dy).
+  void shiftContent(int dx, int dy);
+  // pDisplayBmp := the kept part of pImageBmp with every operation but the
+  // crops drawn again.
+  void rebuildImage();
+  // hImageRgn from pImageBmp, ptImageOffset and the crops; then adjust.
+  void rebuildImageRegion();
+  // Creates the edited picture and the canvas when missing.
+  void createWorkingBitmaps(bool bForOutput);
+  // Where the image rectangle's top-left lies on the canvas: centred in a
+  // larger paint box, else 0.
+  TPoint getCanvasOffset() const;
+  // Scroll bars, paint-box size and canvas size for the scroll box's size.
+  void scrollBoxResize(TObject* Sender);
+  // The bounding box of hImageRgn.
+  void getImageRect(TRect& r) const;
+  // The image rectangle united with every annotation's bounds (shadow
+  // included when shown), each grown by one pixel right and down.
+  void getContentRect(TRect& r) const;
+  // Draws one operation onto a canvas (the edited picture's).
+  void applyBmpOperation(TCanvas* pCanvas, const TBmpOperation& op);
+
+  // ================================================================ selection and annotation lists
+  // (uEditorSelection.cpp)
+
+  // Selects the annotation (null deselects); keeps the editor window's
+  // last-used style; bFocusPage focuses the page; bForce selects again the
+  // annotation already selected.
+  void selectShape(TQKShape* pShape, bool bFocusPage = true, bool bForce = false);
+  // The top-most annotation hit at the point, or null.
+  TQKShape* shapeAt(int x, int y);
+  // Selects the next annotation below the selected one hit at the point,
+  // going round from the bottom to the top.
+  void selectNextBelow(int x, int y);
+  // Takes the annotation out of both lists (and its note control out of
+  // the dialog unless bKeepCtrl) and hands it over; null when it was not
+  // on the page.
+  [[nodiscard]] std::unique_ptr<TQKShape> removeShape(TQKShape* pShape, bool bKeepCtrl);
+  // Removes and destroys *ppShape (also when it is in no list) and clears
+  // the pointer.
+  void deleteShape(TQKShape** ppShape, bool bKeepCtrl, bool bRedraw);
+  // Destroys the selection frame (which must exist) and hides the panels.
+  void discardSelection();
+  // A new selection frame over r (elliptic or rectangular).
+  std::unique_ptr<TQKShape> createSelectionFrame(const TRect& r, bool bElliptic);
+  // Drawing order, each after recording a kind-7 step; no redraw.
+  void bringToFront(TQKShape* pShape);
+  void sendToBack(TQKShape* pShape);
+  // The annotation's note control, or null.
+  TAnnotationCtrl* getAnnotationCtrl(TQKShape* pShape);
+  // The note list dialog pairs a new note with the selected annotation.
+  void attachAnnotationCtrl(TAnnotationCtrl* pCtrl);
+  // A note gained the focus or was right-clicked: select its annotation.
+  void selectShapeOfAnnotationCtrl(TAnnotationCtrl* pCtrl);
+  // The selected annotation's note control, or null.
+  TAnnotationCtrl* getSelectedAnnotationCtrl();
+  // Puts an annotation on the page (a new empty one when none is given)
+  // with a new note control, imports the settings when given, and puts it
+  // on top of the drawing order. Records nothing.
+  TQKShape* addShape(const TAnnotationSettings* pSettings = nullptr, std::unique_ptr<TQKShape> pShape = nullptr);
+  // A clone of the annotation with its own note control (same colour and
+  // text), on top. Records nothing.
+  TQKShape* addShapeCopy(TQKShape* pShape);
+  // When nothing is selected, selects the last annotation of vShapes, or
+  // only redraws when there is none.
+  void selectLastShape();
+  // Forgets the selected region and hides the panels.
+  void clearSelectedRegion();
+  // Hides the property panel, the selection tool bar and the capture panel.
+  void hideFloatingPanels();
+  // Shift or the left Alt key is held (a new piece is added to or cut from
+  // the selected region).
+  bool isAddingToSelection() const;
+
+  // ================================================================ undo and redo (uEditorUndo.cpp)
+
+  // Undoes (true) or redoes (false) the newest step with its group.
+  void undoRedo(bool bUndo);
+  // A record of a kind for an annotation; groupId 0 leaves the fresh id.
+  // Kind 1 takes the annotation off the page into the record; kinds 3 and 4
+  // copy pSrcShape's settings or text.
+  _TUndoRedoStruct makeUndoRecord(uint8_t nKind, TQKShape* pShape, int32_t nGroupId, TQKShape* pSrcShape);
+  // Records a step of kind 1 to 6 and ends the redo history. Consecutive
+  // kind-4 steps of one annotation keep only the first.
+  void addUndoStep(uint8_t nKind, TQKShape* pShape, int32_t nGroupId = 0, TQKShape* pSrcShape = nullptr);
+  // Records the drawing order (7) or the selected region (8).
+  void addStateUndoStep(uint8_t nKind, int32_t nGroupId = 0);
+  // Empties one stack, newest first.
+  void clearUndoStack(TUndoStack& stack);
+
+  // ================================================================ small services, timers, dispatch
+  // (uEditorServices.cpp)
+
+  // The size of the content rectangle.
+  TSize getContentSize();
+  // The captured picture fitted into the thumbnail size; the caller's.
+  std::unique_ptr<TBitmap> makeThumbnail();
+  // Copies the rectangle of the rendered canvas (without marks, shifted by
+  // the canvas offset) to (0, 0) of dc; false without a canvas.
+  bool copyCanvasRect(HDC dc, const TRect& r);
+  // True once after a change, never during a canvas drag.
+  bool takeThumbnailChange();
+  // A drag that started on the canvas is under way.
+  bool isCanvasDragging() const;
+  // Capture mode: darkens the frozen screen from 0 to 40 in steps of 2,
+  // at most for a second; always ends at 40.
+  void fadeFrozenScreen();
+  // The editor window's window tool follows the window tree; the
+  // annotation tools are enabled.
+  void updateAnnotationTools();
+  // The magnifier at (x, y) of the canvas with a size (hidden while Ctrl is
+  // held).
+  void showMagnifier(int x, int y, int w, int h);
+  void tmrScrollingTimer(TObject* Sender);
+  // Called directly (null sender): the default cursor back; as a tick: the
+  // same once the mouse has left the canvas.
+  void tmrCanvasCursorTimer(TObject* Sender);
+  void scrollBoxMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
+
+  // ================================================================ canvas painting (uEditorPaint.cpp)
+
+  void pbScreenPaint(TObject* Sender);
+  // Composes pCanvasBmp: picture, outside area, annotations, marks, ink.
+  void renderCanvas(bool bEditorMarks, bool bOpaqueShapes);
+  void drawShapes(TBitmap* pTarget, bool bOpaqueShapes, TQKShape* pExcluded, bool bFast);
+  void drawSelectionMarks(TBitmap* pTarget);
+
+  // ================================================================ keyboard and mouse-down (uEditorInput.cpp)
+
+  void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void FormKeyUp(TObject* Sender, WORD& Key, TShiftState Shift);
+  void FormKeyPress(TObject* Sender, QChar& Key);
+  void pbScreenMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // Adds the hovered window to the selected region, or cuts it out.
+  void toggleHoverWindow(bool bMiddle, TPoint P);
+  // Ctrl+A: a selection frame over the whole image.
+  void selectWholeImage();
+  // Ctrl+arrow: moves the selected annotation, faster while the key is held.
+  void moveSelectedShapeByKey(WORD Key);
+
+  // ================================================================ canvas drags and mouse moves (uEditorDrag.cpp)
+
+  void pbScreenDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  void pbScreenEndDrag(TObject* Sender, TObject* Target, int X, int Y);
+  void pbScreenMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void tmrEditingAnnotationTimer(TObject* Sender);
+  void drawSelectionRubberBand(TPenStyle style, TRect r);
+  void drawCaptureCrossHair(int X, int Y);
+
+  // ================================================================ annotations from the tools, commands
+  // (uEditorCommands.cpp)
+
+  // The defaults of a new annotation.
+  void setDefaultAnnotationSettings(TAnnotationSettings& s);
+  // A new annotation over r (image coordinates) made by the current tool.
+  TQKShape* createAnnotationFromTool(const TRect& r, bool bSelect);
+  // A picture annotation at (x, y) (fixed: a captured mouse pointer);
+  // selected and recorded.
+  TQKShape* addPictureAnnotation(TBitmap* pBitmap, int x, int y, bool bFixed);
+  void popupShapeMenu(int x, int y);
+  void updateShapeMenu();
+  void onAnnotationTextChanged(TAnnotationCtrl* pCtrl);
+  void setCopyDragFlag();
+  // Shift+Delete: hides the active part (the annotation goes with its last
+  // visible part).
+  void hideActivePart();
+  void mnuAddAnnotationClick(TObject* Sender);
+  void mnuDeleteAnnotationClick(TObject* Sender);
+  void onChangeShapeType(TObject* Sender);
+  void onChangeTextPosition(TObject* Sender);
+  void onChangeNumberPosition(TObject* Sender);
+  void popLineLeftOnChange(TObject* Sender);
+  void popLineRightOnChange(TObject* Sender);
+  void chkShowObjectClick(TObject* Sender);
+  void onDeleteShape(TObject* Sender);
+  // The note list dialog reordered the notes: the annotation moves in vShapes.
+  void moveShapeBefore(TQKShape* pShape, TQKShape* pBefore);
+
+  // ================================================================ page clipboard and z-order (uEditorClipboard.cpp)
+
+  void mnuPasteShapeClick(TObject* Sender);
+  void mnuCutShapeClick(TObject* Sender);
+  void onChangeZOrder(TObject* Sender);
+  void mnuNumberSetClick(TObject* Sender);
+  void spnShapeOpacityKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
+  void spnLineWidthChange(TObject* Sender);
+  // The selected area of the picture to the clipboard as a bitmap.
+  void copySelectionImage();
+
+  // ================================================================ selection bitmap operations (uEditorBmpOps.cpp)
+
+  void onBmpOperation(TObject* Sender);
+  // A new region of the frame's area (elliptic for an ellipse frame).
+  ol::gdi::RegionHandle getSelectionRegion(TQKShape* pFrame);
+  // Crops a new page to the window that was in front.
+  void cropToForegroundWindow();
+  // Frees and re-creates the edited picture and the canvas.
+  void recreateWorkingBitmaps();
+  // Ends whatever the user is in the middle of.
+  void resetEditingState();
+
+  // ================================================================ rendering and encoders (uEditorRender.cpp)
+
+  // The page flattened without editing marks; null when it cannot be made.
+  // pImageCopy (when given) receives a copy of the edited picture.
+  std::unique_ptr<TBitmap> renderToBitmap(std::unique_ptr<TBitmap>* pImageCopy = nullptr);
+  void savePNG(TMemoryStream* pMS, std::optional<TSize> targetSize = std::nullopt, bool bNoEmbedding = false);
+  void saveJPEG(TMemoryStream* pMS, std::optional<TSize> targetSize, int nQuality);
+  void saveGIF(TMemoryStream* pMS, std::optional<TSize> targetSize = std::nullopt);
+  void saveBMP(TMemoryStream* pMS);
+  // Hatches (on screen) or whitens (output) the canvas outside the picture.
+  void paintOutsideImage(TBitmap* pCanvas, int dx, int dy, bool bOutput);
+
+  // ================================================================ loading into a page (uEditorLoad.cpp)
+
+  // The source bitmap becomes the page's picture.
+  bool useSourceBitmap();
+  // Imports pPNGImport; false when an annotated file lacks its picture.
+  bool loadPNG();
+  TQKShape* createShapeFromStruct(const TAnnotationStruct& as);
+  // The page size rule: paint box at least the picture, hImageRgn the picture.
+  void applyPageSize();
+
+  // ================================================================ text editing, property panel, display
+  // (uEditorText.cpp)
+
+  void beginTextEditing();
+  void endTextEditing();
+  void edtAnnotationEditChange(TObject* Sender);
+  void edtAnnotationEditResizeRequest(TObject* Sender, const TRect& r);
+  void edtAnnotationEditKeyPress(TObject* Sender, QChar& Key);
+  void edtAnnotationEditExit(TObject* Sender);
+  void setupTextProps(TObject* Sender);
+  void cmbFontSizeKeyPress(TObject* Sender, QChar& Key);
+  void spnShapeOpacityChange(TObject* Sender);
+  void imgDragHandleMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // Shows, fills, stacks and places the panel for the annotation or frame
+  // (null: the selected region).
+  void updatePropertyPanel(TQKShape* pObject, bool bMove = false);
+  TPoint placePanelNear(const TRect& B, int W, int H);
+  void fillShapePanel(TQKShape* pShape);
+  void fillLinePanel(TQKShape* pShape);
+  void fillTextPanel(TQKShape* pShape);
+  void updateNoteColor(TQKShape* pShape);
+  void updateCanvasCursor();
+  TCursor getToolCursor();
+  bool isDisplayAnnotations();
+  bool isDisplayCalloutLines();
+  bool isDisplayNumbers();
+  // Re-reads the page's options.
+  void applySettings();
+
+  // ================================================================ pen, eraser, mouse pointer (uEditorPen.cpp)
+
+  bool isPenMode();
+  void startNewDrawing();
+  void beginInkStroke();
+  void drawInk(TBitmap* pTarget);
+  void endPenDrawing(TObject* Sender);
+  void tbtnNewDrawingClick(TObject* Sender);
+  void tbtnPenClick(TObject* Sender);
+  void tbtnEraserClick(TObject* Sender);
+  void cmbInkWidthChange(TObject* Sender);
+  // Copies the mouse pointer into a new screen capture.
+  void addMouseCursor();
+
+  // ================================================================ page tools (uEditorTools.cpp)
+
+  void paintSwatch(TImage* pImg, TColor color);
+  TColor getSwatchColor(TImage* pImg);
+  void imgShapeForegroundMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void onSwatchColorPicked(TObject* Source, TColor color);
+  void lblFontNameClick(TObject* Sender);
+  void setFontName(const QString& name);
+  void applyStyle(const QString& name);
+  void saveStyle();
+  void applyNamedStyle(const QString& name, TAnnotationSettings& s);
+  void tbtnDeleteAnnotationClick(TObject* Sender);
+  void tbtnInvertSelectionClick(TObject* Sender);
+  void tbtnCaptureClick(TObject* Sender);
+  void tbtnCancelClick(TObject* Sender);
+  void cropPanelMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void tbtnShowRectFilledMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  // The left button went down on the opacity slider: one undo step for the
+  // whole slide.
+  void spnShapeOpacityMouseDown();
+  // A ready-made text annotation (a captured page's URL or title); not
+  // selected, not recorded.
+  TQKShape* addTextAnnotation(const QString& text, int x, int y, bool bHighlighted);
+
+  // ================================================================ TAnnotationPage
+
+  QTextDocument* getPaintingDocument() override;
+  bool isTextEditorShown() override;
+  TBitmap* getBadgePicture() override;
+
+  // ================================================================ members, in the Part's order
+
+  TPoint ptLastClick; // where Add annotation and Paste put a new one (canvas)
+  int nDimLevel = -1; // capture mode's darkening: -1 before the fade, then 0..40
+  TShiftState shiftAtMouseDown = 0;
+  bool bEditingStarted = false;    // startEditing has finished
+  bool bClickInText = false;       // the last mouse down fell in the selected annotation's text
+  bool bSyncingText = false;       // text passes between editor and note: notifications ignored
+  bool bUpdatingPanel = false;     // the property panel is being filled
+  bool bDIBImage = false;          // the capture is held in main memory
+  bool bThumbnailStale = true;     // changed since the editor window drew the thumbnail
+  bool bScreenCursorSet = false;   // the page set the application-wide cursor
+  bool bNotesWereVisible = false;  // FormHide hid a visible note list dialog
+  double dAspect = 1.0;            // width / height of the resized part at the start of a resize
+  uint32_t dwMouseDownTime = 0;    // tick count of the last mouse down on the selected annotation
+  TDrawing drwCurrent;             // the pen's drawing
+  TPngImage* pPNGImport = nullptr; // the PNG to import; the caller's
+  TPoint ptCursorPos;              // the mouse pointer when the screen was frozen (image)
+  TPoint ptCursorHotSpot;
+  TPoint ptImageOffset;    // the edited picture's top-left inside pImageBmp
+  TColor clrLastBlank = 0; // last Blank colour
+  std::unique_ptr<TFontPicker> pFontPicker;
+  std::unique_ptr<TStylePicker> pStylePicker;
+  TUndoStack stkUndo;
+  TUndoStack stkRedo;
+  std::unique_ptr<TZoomWnd> pZoomWnd;         // the magnifier; null until first needed
+  TQKShape* pDraggedShape = nullptr;          // hidden copy during a move; in both lists (so the page's)
+  std::unique_ptr<TQKShape> pShapeBeforeDrag; // backup at the start of a move or resize; in no list
+  TQKShape* pSelectedShape = nullptr;         // in vShapes, or null
+  std::unique_ptr<TQKShape> pSelection;       // the selection frame; in no list
+  std::deque<TShapeDescriptor> vShapes;       // every annotation, in the order of the notes
+  std::deque<TQKShape*> vDrawingOrder;        // the same, back to front
+  std::deque<TBmpOperation> vBmpOperations;   // applied so far, oldest first
+  HRGN hHoverRgn = nullptr;                   // hHoverAreaRgn while a window is hovered; not owned
+  ol::gdi::RegionHandle hSelectedRgn;         // the selected area (image coordinates), or none
+  ol::gdi::RegionHandle hImageRgn;            // the edited picture's area
+  ol::gdi::RegionHandle hHoverAreaRgn;        // the hovered window's area cut to the picture
+  std::unique_ptr<TBitmap> pSourceBitmap;     // given to the constructor; becomes pImageBmp
+  std::unique_ptr<TBitmap> pImageBmp;         // the captured picture; never changed
+  std::unique_ptr<TBitmap> pDisplayBmp;       // the edited picture; only while shown
+  std::unique_ptr<TBitmap> pCanvasBmp;        // the composed canvas; only while shown
+  std::unique_ptr<TBitmap> pInkBmp;           // the pen's layer while the pen panel is open
+  TMainEditor* pMainEditor = nullptr;
+  std::unique_ptr<TWindows> pWindows; // the frozen screen's windows
+  QString strURL;
+  QString strTitle;
+  bool bCaptureMode = false;    // running over the frozen screen
+  bool bCanvasDragging = false; // a drag begun on the canvas runs (set by the drag handling)
+  std::unique_ptr<TAnnotationsForm> pAnnotationsForm;
+
+  // ================================================================ controls
+
+  TScrollBox* scrollBox = nullptr; // hosts the canvas; never erases
+  TPaintBox* pbScreen = nullptr;   // the canvas
+  TImage* imgLogo = nullptr;
+  TImage* imgCircle = nullptr;
+  TPanel* pnlSelectionIcons = nullptr; // the selection tool bar (bitmap operations)
+  TShape* Shape2 = nullptr;
+  TToolBar* tbShapes = nullptr;
+  TToolButton* tbtnPasteShape1 = nullptr;
+  TToolButton* tbtnCopyShape1 = nullptr;
+  TToolButton* tbtnDelete = nullptr;
+  TToolButton* tbtnInvertSelection = nullptr;
+  TToolButton* tbtnAnnotate = nullptr;
+  TToolButton* tbtnCrop = nullptr;
+  TToolButton* tbtnBlank = nullptr;
+  TToolButton* tbtnBlur = nullptr;
+  TToolButton* tbtnBW = nullptr;
+  TToolButton* tbtnInvertColors = nullptr;
+  TToolButton* tbtnGlow = nullptr;
+  TToolButton* tbtnInterlace = nullptr;
+  TRichEdit* edtAnnotationEdit = nullptr;        // in-place text editor
+  TRichEdit* edtAnnotationForPainting = nullptr; // lays out and paints annotation text
+  TPanel* pnlMain = nullptr;                     // the property panel
+  TShape* shpDragHeader = nullptr;
+  TPanel* pnlDeleteAnnotation = nullptr;
+  TToolButton* tbtnDeleteAnnotation = nullptr;
+  TToolButton* tbtnCopyShape = nullptr;
+  TToolButton* tbtnCutShape = nullptr;
+  TToolButton* tbtnPasteShape = nullptr;
+  TPanel* pnlStyle = nullptr;
+  TLabel* lblStyle = nullptr;
+  TPanel* pnlRectShape = nullptr;
+  TCheckBox* chkShowShape = nullptr;
+  TImage* imgShapeFrame = nullptr;
+  TImage* imgShapeForeground = nullptr;
+  TToolButton* tbtnShowRectFilled = nullptr;
+  TToolButton* tbtnShowRect = nullptr;
+  TToolButton* tbtnShowEllipseFilled = nullptr;
+  TToolButton* tbtnShowEllipse = nullptr;
+  TToolButton* tbtnShowDrawing = nullptr;
+  TTrackBar* spnShapeOpacity = nullptr;
+  TPanel* pnlTextShape = nullptr;
+  TCheckBox* chkShowText = nullptr;
+  TImage* imgFontBackgroundColor = nullptr;
+  TImage* imgFontFrameColor = nullptr;
+  TImage* imgFontColor = nullptr;
+  TComboBox* cmbFontSize = nullptr;
+  TToolButton* tbtnTextFill = nullptr;
+  TToolButton* tbtnIsBold = nullptr;
+  TToolButton* tbtnIsItalic = nullptr;
+  TToolButton* tbtnIsUnderlined = nullptr;
+  TToolButton* tbtnTextAlignLeft = nullptr;
+  TToolButton* tbtnTextAlignCenter = nullptr;
+  TToolButton* tbtnTextAlignRight = nullptr;
+  TLabel* lblFontName = nullptr;
+  TPanel* pnlLineShape = nullptr;
+  TCheckBox* chkShowLine = nullptr;
+  TImage* imgLineFrameColor = nullptr;
+  TImage* imgLineColor = nullptr;
+  TToolButton* tbtnLeftEnd = nullptr;
+  TToolButton* tbtnRightEnd = nullptr;
+  TTrackBar* spnLineWidth = nullptr;
+  TPanel* pnlNumber = nullptr;
+  TCheckBox* chkShowNumber = nullptr;
+  TPanel* pnlPens = nullptr; // the pen panel
+  TShape* Shape1 = nullptr;
+  TLabel* Label1 = nullptr;
+  TImage* imgInkColor = nullptr;
+  TToolBar* tbPens = nullptr;
+  TToolButton* tbtnNewDrawing = nullptr;
+  TToolButton* tbtnPen = nullptr;
+  TToolButton* tbtnEraser = nullptr;
+  TComboBox* cmbInkWidth = nullptr;
+  TButton* btnApply = nullptr;
+  TPanel* pnlCapturing = nullptr; // Capture / Cancel in capture mode
+  TToolBar* tbCapturing = nullptr;
+  TToolButton* tbtnCapture = nullptr;
+  TToolButton* tbtnCancel = nullptr;
+  TPanel* pnlTools = nullptr; // right-aligned column, 96 wide
+  TPopupMenu* pmShapeMenu = nullptr;
+  TPopupMenu* popLineLeft = nullptr;
+  TPopupMenu* popLineRight = nullptr;
+  TMenuItem* mnuAddAnnotation = nullptr;
+  TMenuItem* mnuDeleteAnnotation = nullptr;
+  TMenuItem* mnuRenumber = nullptr;
+  TMenuItem* mnuCopyShape = nullptr;
+  TMenuItem* mnuCutShape = nullptr;
+  TMenuItem* mnuPasteShape = nullptr;
+  TMenuItem* mnuBringToFront = nullptr;
+  TMenuItem* mnuSendToBack = nullptr;
+  TMenuItem* mnuShapeOptions = nullptr;
+  TMenuItem* mnuShapeShowHide = nullptr;
+  TMenuItem* mnuShapeKind = nullptr;
+  TMenuItem* mnuFilledRectangle = nullptr;
+  TMenuItem* mnuRectangle = nullptr;
+  TMenuItem* mnuFilledEllipse = nullptr;
+  TMenuItem* mnuEllipse = nullptr;
+  TMenuItem* mnuDrawing = nullptr;
+  TMenuItem* mnuTextOptions = nullptr;
+  TMenuItem* mnuTextShowHide = nullptr;
+  TMenuItem* mnuTextPos = nullptr;
+  TMenuItem* mnuLineOptions = nullptr;
+  TMenuItem* mnuLineShowHide = nullptr;
+  TMenuItem* mnuLineFront = nullptr;
+  TMenuItem* mnuLineBack = nullptr;
+  TMenuItem* mnuNumberOptions = nullptr;
+  TMenuItem* mnuNumberShowHide = nullptr;
+  TMenuItem* mnuNumberSet = nullptr;
+  TMenuItem* mnuNumberPos = nullptr;
+  std::unique_ptr<TImageList> lstIcons;
+  TTimer* tmrEditingAnnotation = nullptr; // 500 ms
+  TTimer* tmrCanvasCursor = nullptr;      // 10 ms
+  TTimer* tmrScrolling = nullptr;         // 50 ms
+  TEdit* Edit1 = nullptr;                 // focus holder
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  // The panels' inner controls, each built by the file of its concern.
+  void createSelectionToolbar(); // uEditorBmpOps.cpp
+  void createPropertyPanel();    // uEditorText.cpp
+  void createPenPanel();         // uEditorPen.cpp
+  void createCapturePanel();     // uEditorTools.cpp
+  void createShapeMenu();        // uEditorCommands.cpp
+  // Lays the scroll box and the tool column out in the form.
+  void layoutControls();
+  // Freezes the desktop into pImageBmp (startEditing).
+  void freezeScreen(bool bSelectTopWindow);
+  // Puts the page's event filters on the controls it intercepts, and takes
+  // them off again.
+  void installHooks();
+  void removeHooks();
+
+  std::unique_ptr<TBitmap> pBadgeBmp; // the number badge picture
+  bool bHooksInstalled = false;
 };

@@ -3,6 +3,8 @@
 #include "platform/win32/VirtualKeys.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -15,11 +17,16 @@ namespace {
 
 QMessageBox::Icon iconFor(unsigned flags) {
   switch (flags & MB_ICONMASK) {
-  case MB_ICONERROR: return QMessageBox::Critical;
-  case MB_ICONQUESTION: return QMessageBox::Question;
-  case MB_ICONWARNING: return QMessageBox::Warning;
-  case MB_ICONINFORMATION: return QMessageBox::Information;
-  default: return QMessageBox::NoIcon;
+  case MB_ICONERROR:
+    return QMessageBox::Critical;
+  case MB_ICONQUESTION:
+    return QMessageBox::Question;
+  case MB_ICONWARNING:
+    return QMessageBox::Warning;
+  case MB_ICONINFORMATION:
+    return QMessageBox::Information;
+  default:
+    return QMessageBox::NoIcon;
   }
 }
 
@@ -30,23 +37,29 @@ struct ButtonSpec {
 
 std::vector<ButtonSpec> buttonsFor(unsigned flags) {
   switch (flags & MB_TYPEMASK) {
-  case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+  case MB_OKCANCEL:
+    return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
   case MB_ABORTRETRYIGNORE:
     return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
-  case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-  case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
-  case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
-  default: return {{QMessageBox::Ok, IDOK}};
+  case MB_YESNOCANCEL:
+    return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+  case MB_YESNO:
+    return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+  case MB_RETRYCANCEL:
+    return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+  default:
+    return {{QMessageBox::Ok, IDOK}};
   }
 }
 
 class RealSeam final : public UiSeam {
 public:
   int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
-    QMessageBox box(iconFor(flags), caption.isEmpty() ? QStringLiteral("Error") : caption, text,
-                    QMessageBox::NoButton, owner);
+    QMessageBox box(iconFor(flags), caption.isEmpty() ? QStringLiteral("Error") : caption, text, QMessageBox::NoButton,
+                    owner);
     const auto buttons = buttonsFor(flags);
-    for (const auto& b : buttons) box.addButton(b.button);
+    for (const auto& b : buttons)
+      box.addButton(b.button);
     const size_t def = (flags & MB_DEFMASK) >> 8;
     if (def < buttons.size()) box.setDefaultButton(buttons[def].button);
     if (flags & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -106,13 +119,32 @@ public:
     const auto buttons = QGuiApplication::mouseButtons();
     bool down = false;
     switch (vk) {
-    case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT: down = mods & Qt::ShiftModifier; break;
-    case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL: down = mods & Qt::ControlModifier; break;
-    case VK_MENU: case VK_LMENU: case VK_RMENU: down = mods & Qt::AltModifier; break;
-    case VK_LBUTTON: down = buttons & Qt::LeftButton; break;
-    case VK_RBUTTON: down = buttons & Qt::RightButton; break;
-    case VK_MBUTTON: down = buttons & Qt::MiddleButton; break;
-    default: break;
+    case VK_SHIFT:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+      down = mods & Qt::ShiftModifier;
+      break;
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+      down = mods & Qt::ControlModifier;
+      break;
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU:
+      down = mods & Qt::AltModifier;
+      break;
+    case VK_LBUTTON:
+      down = buttons & Qt::LeftButton;
+      break;
+    case VK_RBUTTON:
+      down = buttons & Qt::RightButton;
+      break;
+    case VK_MBUTTON:
+      down = buttons & Qt::MiddleButton;
+      break;
+    default:
+      break;
     }
     return down ? static_cast<short>(0x8000) : 0;
   }
@@ -127,7 +159,28 @@ RealSeam& realInstance() {
 
 UiSeam* gInstalled = nullptr;
 
+class RealClock final : public Clock {
+public:
+  RealClock() { timer.start(); }
+  // The low 32 bits of a monotonic count: wraps as the system's tick count does.
+  uint32_t tickCount() override { return static_cast<uint32_t>(timer.elapsed()); }
+  void sleep(uint32_t milliseconds) override { QThread::msleep(milliseconds); }
+
+private:
+  QElapsedTimer timer;
+};
+
+RealClock& realClock() {
+  static RealClock instance;
+  return instance;
+}
+
+Clock* gClock = nullptr;
+
 } // namespace
+
+Clock& clock() { return gClock ? *gClock : realClock(); }
+void installClock(Clock* replacement) { gClock = replacement; }
 
 UiSeam& realSeam() { return realInstance(); }
 UiSeam& seam() { return gInstalled ? *gInstalled : realInstance(); }
@@ -141,8 +194,7 @@ QString vclFilterToQt(const QString& vclFilter) {
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     QString name = parts[i];
     // VCL filter names often repeat the pattern already: "PNG (*.png)".
-    if (name.contains(QLatin1Char('(')))
-      name = name.left(name.indexOf(QLatin1Char('('))).trimmed();
+    if (name.contains(QLatin1Char('('))) name = name.left(name.indexOf(QLatin1Char('('))).trimmed();
     out << QStringLiteral("%1 (%2)").arg(name, patterns);
   }
   return out.join(QStringLiteral(";;"));
@@ -167,3 +219,6 @@ bool GetCursorPos(QPoint* point) {
   *point = ol::ui::seam().cursorPos();
   return true;
 }
+
+uint32_t GetTickCount() { return ol::ui::clock().tickCount(); }
+void Sleep(uint32_t milliseconds) { ol::ui::clock().sleep(milliseconds); }

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -74,7 +75,7 @@ struct FileDialogRequest {
 
 struct FileDialogResult {
   bool accepted = false;
-  QStringList files;   // one entry for Open, Save and Folder
+  QStringList files; // one entry for Open, Save and Folder
   int filterIndex = 1;
 };
 
@@ -104,6 +105,24 @@ void installSeam(UiSeam* replacement);
 // The real implementation, usable by a replacement that forwards some calls.
 UiSeam& realSeam();
 
+// Time as the system's code reads it: a millisecond tick count that wraps
+// at 32 bits, and waits on the calling thread. The program uses the real
+// clock; tests install one whose time moves only when they say (and by the
+// length of every wait), so no test sleeps.
+class Clock {
+public:
+  virtual ~Clock() = default;
+  // Milliseconds since some fixed start, modulo 2^32.
+  virtual uint32_t tickCount() = 0;
+  // Blocks the calling thread for about `milliseconds`.
+  virtual void sleep(uint32_t milliseconds) = 0;
+};
+
+// The clock in force: the real one until a test installs its own.
+Clock& clock();
+// Installs `replacement` (not owned); null restores the real clock.
+void installClock(Clock* replacement);
+
 // Converts a VCL filter ("Text|*.txt|All|*.*") to Qt's form ("Text (*.txt);;All (*.*)").
 QString vclFilterToQt(const QString& vclFilter);
 
@@ -115,3 +134,6 @@ void ShowMessage(const QString& text);
 short GetKeyState(int virtualKey);
 short GetAsyncKeyState(int virtualKey);
 bool GetCursorPos(QPoint* point);
+// The clock seam's tick count and wait.
+uint32_t GetTickCount();
+void Sleep(uint32_t milliseconds);

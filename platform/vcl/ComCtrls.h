@@ -8,14 +8,17 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSlider>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QStringList>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QWidget>
 #include <vector>
 
-class QToolButton;
 class TEdit;
+class TImageList;
 
 enum TUDBtnType { btNext, btPrev };
 using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
@@ -279,4 +282,122 @@ private:
   friend class TPageControl;
   TPageControl* pPageControl;
   QString strCaption;
+};
+
+class TToolButton;
+
+// A row of tool buttons, each ButtonWidth x ButtonHeight (a separator 8
+// wide), placed left to right in the order they were made; hidden buttons
+// take no room.
+class TToolBar : public QWidget, public TControl {
+  Q_OBJECT
+public:
+  explicit TToolBar(QWidget* parent = nullptr);
+  ~TToolBar() override;
+
+  int ButtonWidth() const { return nButtonWidth; }
+  int ButtonHeight() const { return nButtonHeight; }
+  void SetButtonWidth(int w);
+  void SetButtonHeight(int h);
+  bool ShowCaptions() const { return bShowCaptions; }
+  void SetShowCaptions(bool on);
+  // Not owned; icons of the buttons by their ImageIndex.
+  TImageList* Images() const { return pImages; }
+  void SetImages(TImageList* images);
+
+  int ButtonCount() const { return static_cast<int>(vButtons.size()); }
+  TToolButton* Buttons(int index) const { return vButtons.at(static_cast<size_t>(index)); }
+  void Relayout();
+
+protected:
+  bool event(QEvent* event) override;
+
+private:
+  friend class TToolButton;
+  void addButton(TToolButton* button);
+  void removeButton(TToolButton* button);
+  std::vector<TToolButton*> vButtons;
+  TImageList* pImages = nullptr;
+  int nButtonWidth = 23;
+  int nButtonHeight = 22;
+  bool bShowCaptions = false;
+};
+
+enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
+
+// A button of a tool bar. A check-style button stays down when clicked;
+// neighbouring check buttons that are Grouped form a group in which one is
+// down at most (clicking the down one raises it only with AllowAllUp).
+class TToolButton : public QToolButton, public TControl {
+  Q_OBJECT
+public:
+  explicit TToolButton(TToolBar* toolBar);
+  ~TToolButton() override;
+
+  QString Caption() const { return strCaption; }
+  void SetCaption(const QString& caption);
+  TToolButtonStyle Style() const { return nStyle; }
+  void SetStyle(TToolButtonStyle style);
+  bool Grouped() const { return bGrouped; }
+  void SetGrouped(bool on) { bGrouped = on; }
+  bool AllowAllUp() const { return bAllowAllUp; }
+  void SetAllowAllUp(bool on) { bAllowAllUp = on; }
+  bool Down() const { return bDown; }
+  // Sets the state without a click; setting a grouped button down raises
+  // the rest of its group. (Only a click keeps a group's button down.)
+  void SetDown(bool on);
+  int ImageIndex() const { return nImageIndex; }
+  void SetImageIndex(int index);
+  // As the user's click: the state changes by the rules above, then OnClick.
+  void Click();
+
+  TNotifyEvent OnClick;
+  TMouseEvent OnMouseDown;
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override;
+
+private:
+  friend class TToolBar;
+  // The grouped check buttons next to this one (itself included).
+  std::vector<TToolButton*> group() const;
+  void showState();
+  TToolBar* pToolBar;
+  QString strCaption;
+  TToolButtonStyle nStyle = tbsButton;
+  bool bGrouped = false;
+  bool bAllowAllUp = false;
+  bool bDown = false;
+  int nImageIndex = -1;
+};
+
+// A slider with a position between Min and Max. Any change of the position,
+// by the user or in code, fires OnChange.
+class TTrackBar : public QSlider, public TControl {
+  Q_OBJECT
+public:
+  explicit TTrackBar(QWidget* parent = nullptr);
+  int Min() const { return minimum(); }
+  int Max() const { return maximum(); }
+  void SetMin(int v) { setMinimum(v); }
+  void SetMax(int v) { setMaximum(v); }
+  int Position() const { return value(); }
+  void SetPosition(int v) { setValue(v); }
+  TNotifyEvent OnChange;
+};
+
+// VCL's rich edit over QTextEdit: the text as plain text with CR LF line
+// breaks, and the change event.
+class TRichEdit : public QTextEdit, public TControl {
+  Q_OBJECT
+public:
+  explicit TRichEdit(QWidget* parent = nullptr);
+  QString Text() const;
+  void SetText(const QString& text);
+  void Clear() { clear(); }
+  int SelStart() const;
+  void SetSelStart(int position);
+  int SelLength() const;
+  void SetSelLength(int length);
+  TNotifyEvent OnChange;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/vcl/Application.h"
 
+#include <QInputEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 TControl::TControl(QWidget* self) : pWidget(self) {}
@@ -54,6 +56,33 @@ void TControl::fire(const TNotifyEvent& handler) {
 TControl* asControl(QObject* object) { return dynamic_cast<TControl*>(object); }
 
 namespace ol::vcl {
+TShiftState shiftStateOf(const QInputEvent* event, bool doubleClick) {
+  TShiftState s = 0;
+  if (!event) return s;
+  const Qt::KeyboardModifiers m = event->modifiers();
+  if (m & Qt::ShiftModifier) s |= ssShift;
+  if (m & Qt::AltModifier) s |= ssAlt;
+  if (m & Qt::ControlModifier) s |= ssCtrl;
+  if (const auto* mouse = dynamic_cast<const QMouseEvent*>(event)) {
+    // A press counts its own button, as VCL's set does.
+    Qt::MouseButtons b = mouse->buttons();
+    if (mouse->type() == QEvent::MouseButtonPress || mouse->type() == QEvent::MouseButtonDblClick) b |= mouse->button();
+    if (b & Qt::LeftButton) s |= ssLeft;
+    if (b & Qt::RightButton) s |= ssRight;
+    if (b & Qt::MiddleButton) s |= ssMiddle;
+  }
+  if (doubleClick) s |= ssDouble;
+  return s;
+}
+
+TMouseButton mouseButtonOf(const QInputEvent* event) {
+  const auto* mouse = dynamic_cast<const QMouseEvent*>(event);
+  if (!mouse) return mbLeft;
+  if (mouse->button() == Qt::RightButton) return mbRight;
+  if (mouse->button() == Qt::MiddleButton) return mbMiddle;
+  return mbLeft;
+}
+
 void runGuarded(const std::function<void()>& body) {
   try {
     body();

@@ -21,6 +21,31 @@ class QWidget;
 using TObject = QObject;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
+// The keys and buttons held during a key or mouse event, as VCL's set.
+enum TShiftStateFlag : uint8_t {
+  ssShift = 0x01,
+  ssAlt = 0x02,
+  ssCtrl = 0x04,
+  ssLeft = 0x08,
+  ssRight = 0x10,
+  ssMiddle = 0x20,
+  ssDouble = 0x40
+};
+using TShiftState = uint8_t; // a set of TShiftStateFlag
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+
+class QInputEvent;
+namespace ol::vcl {
+// The set of a Qt key or mouse event (double: the event is a double click).
+TShiftState shiftStateOf(const QInputEvent* event, bool doubleClick = false);
+// The button a Qt mouse event names (left for any other).
+TMouseButton mouseButtonOf(const QInputEvent* event);
+} // namespace ol::vcl
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
 class TControl {
 public:
   TControl(const TControl&) = delete;
@@ -58,8 +83,9 @@ public:
   void SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
   TRect BoundsRect() const { return Bounds(Left(), Top(), Width(), Height()); }
 
-  int ClientWidth() const;
-  int ClientHeight() const;
+  // The area inside the control's frame and scroll bars.
+  virtual int ClientWidth() const;
+  virtual int ClientHeight() const;
   void SetClientWidth(int v);
   void SetClientHeight(int v);
 
@@ -79,6 +105,16 @@ protected:
 private:
   QWidget* pWidget;
 };
+
+// A control of class T named `name` with the given bounds, as a form's
+// design makes it; a negative width or height keeps the control's own.
+template <class T>
+T* makeControl(QWidget* parent, const QString& name, int left, int top, int width = -1, int height = -1) {
+  auto* c = new T(parent);
+  c->SetName(name);
+  c->SetBounds(left, top, width < 0 ? c->Width() : width, height < 0 ? c->Height() : height);
+  return c;
+}
 
 // The control behind a Qt object, or null when it is none.
 TControl* asControl(QObject* object);

@@ -1,7 +1,11 @@
 #include "platform/vcl/ExtCtrls.h"
 
+#include "platform/vcl/Graphics.h"
+#include "platform/win32/Regions.h"
+
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -22,9 +26,15 @@ void TPanel::SetCaption(const QString& caption) {
 void TPanel::SetBevelOuter(TBevelCut cut) {
   nBevelOuter = cut;
   switch (cut) {
-  case bvLowered: setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
-  case bvRaised: setFrameStyle(QFrame::Panel | QFrame::Raised); break;
-  default: setFrameStyle(QFrame::NoFrame); break;
+  case bvLowered:
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    break;
+  case bvRaised:
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    break;
+  default:
+    setFrameStyle(QFrame::NoFrame);
+    break;
   }
   setLineWidth(1);
 }
@@ -71,10 +81,18 @@ void TBevel::paintEvent(QPaintEvent*) {
     p.drawLine(x + 1, 0, x + 1, h - 1);
   };
   switch (nShape) {
-  case bsTopLine: hline(0); break;
-  case bsBottomLine: hline(h - 2); break;
-  case bsLeftLine: vline(0); break;
-  case bsRightLine: vline(w - 2); break;
+  case bsTopLine:
+    hline(0);
+    break;
+  case bsBottomLine:
+    hline(h - 2);
+    break;
+  case bsLeftLine:
+    vline(0);
+    break;
+  case bsRightLine:
+    vline(w - 2);
+    break;
   case bsBox:
   case bsFrame:
     p.setPen(first);
@@ -82,7 +100,8 @@ void TBevel::paintEvent(QPaintEvent*) {
     p.setPen(second);
     p.drawRect(1, 1, w - 2, h - 2);
     break;
-  default: break;
+  default:
+    break;
   }
 }
 
@@ -113,8 +132,10 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
 }
 
 void TTimer::update() {
-  if (bEnabled && nInterval > 0 && onTimer) pTimer->start(nInterval);
-  else pTimer->stop();
+  if (bEnabled && nInterval > 0 && onTimer)
+    pTimer->start(nInterval);
+  else
+    pTimer->stop();
 }
 
 // ---------------------------------------------------------------- TImage
@@ -162,13 +183,11 @@ struct NamedColor {
 };
 // The standard and extended colours of the VCL colour box, in its order.
 constexpr NamedColor kColors[] = {
-    {clBlack, "Black"},       {clMaroon, "Maroon"},      {clGreen, "Green"},
-    {clOlive, "Olive"},       {clNavy, "Navy"},          {clPurple, "Purple"},
-    {clTeal, "Teal"},         {clGray, "Gray"},          {clSilver, "Silver"},
-    {clRed, "Red"},           {clLime, "Lime"},          {clYellow, "Yellow"},
-    {clBlue, "Blue"},         {clFuchsia, "Fuchsia"},    {clAqua, "Aqua"},
-    {clWhite, "White"},       {0xC0DCC0, "Money Green"}, {0xF0CAA6, "Sky Blue"},
-    {0xF0FBFF, "Cream"},      {0xA4A0A0, "Medium Gray"},
+    {clBlack, "Black"},        {clMaroon, "Maroon"},   {clGreen, "Green"},  {clOlive, "Olive"},
+    {clNavy, "Navy"},          {clPurple, "Purple"},   {clTeal, "Teal"},    {clGray, "Gray"},
+    {clSilver, "Silver"},      {clRed, "Red"},         {clLime, "Lime"},    {clYellow, "Yellow"},
+    {clBlue, "Blue"},          {clFuchsia, "Fuchsia"}, {clAqua, "Aqua"},    {clWhite, "White"},
+    {0xC0DCC0, "Money Green"}, {0xF0CAA6, "Sky Blue"}, {0xF0FBFF, "Cream"}, {0xA4A0A0, "Medium Gray"},
 };
 
 // The swatch colour of a VCL colour (system colours from the palette).
@@ -176,13 +195,20 @@ QColor swatchColor(TColor c) {
   if (c < 0) {
     const QPalette pal = QApplication::palette();
     switch (c & 0xFF) {
-    case 5: return pal.color(QPalette::Base);
-    case 8: return pal.color(QPalette::Text);
-    case 13: return pal.color(QPalette::Highlight);
-    case 14: return pal.color(QPalette::HighlightedText);
-    case 15: return pal.color(QPalette::Button);
-    case 18: return pal.color(QPalette::ButtonText);
-    default: return pal.color(QPalette::Window);
+    case 5:
+      return pal.color(QPalette::Base);
+    case 8:
+      return pal.color(QPalette::Text);
+    case 13:
+      return pal.color(QPalette::Highlight);
+    case 14:
+      return pal.color(QPalette::HighlightedText);
+    case 15:
+      return pal.color(QPalette::Button);
+    case 18:
+      return pal.color(QPalette::ButtonText);
+    default:
+      return pal.color(QPalette::Window);
     }
   }
   const auto v = static_cast<COLORREF>(c);
@@ -192,7 +218,8 @@ QColor swatchColor(TColor c) {
 
 TColorBox::TColorBox(QWidget* parent) : QComboBox(parent), TControl(this) {
   resize(145, 22);
-  for (const NamedColor& nc : kColors) addColor(nc.color, QString::fromLatin1(nc.name));
+  for (const NamedColor& nc : kColors)
+    addColor(nc.color, QString::fromLatin1(nc.name));
   setCurrentIndex(0);
   connect(this, qOverload<int>(&QComboBox::activated), this, [this] { fireFromUser(OnChange); });
 }
@@ -205,8 +232,10 @@ void TColorBox::addColor(TColor color, const QString& name, int at) {
     p.setPen(Qt::black);
     p.drawRect(0, 0, 15, 11);
   }
-  if (at < 0) addItem(QIcon(swatch), name, QVariant::fromValue<int>(color));
-  else insertItem(at, QIcon(swatch), name, QVariant::fromValue<int>(color));
+  if (at < 0)
+    addItem(QIcon(swatch), name, QVariant::fromValue<int>(color));
+  else
+    insertItem(at, QIcon(swatch), name, QVariant::fromValue<int>(color));
 }
 
 TColor TColorBox::Colors(int index) const { return itemData(index).toInt(); }
@@ -224,4 +253,112 @@ void TColorBox::SetSelected(TColor color) {
   if (count() > 0 && itemText(0) == QLatin1String("Custom") && Colors(0) != color) removeItem(0);
   addColor(color, QStringLiteral("Custom"), 0);
   setCurrentIndex(0);
+}
+
+// ---------------------------------------------------------------- TPaintBox
+
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent), TControl(this) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAutoFillBackground(false);
+  resize(105, 105);
+}
+
+TPaintBox::~TPaintBox() = default;
+
+void TPaintBox::fitBuffer() {
+  const QSize want(std::max(1, width()), std::max(1, height()));
+  if (buffer.size() == want) return;
+  // Left uninitialised: a paint touches only the rows it shows, so a paint
+  // box as large as a tall page costs memory only for what was on screen.
+  buffer = QImage(want, QImage::Format_RGB32);
+  if (canvas) canvas->SetSurface(&buffer);
+}
+
+TCanvas* TPaintBox::Canvas() {
+  fitBuffer();
+  if (!canvas) canvas = std::make_unique<TCanvas>(&buffer);
+  return canvas.get();
+}
+
+void TPaintBox::paintEvent(QPaintEvent* event) {
+  // As on the system, OnPaint draws clipped to the area being painted, over
+  // the parent's background.
+  HDC dc = Canvas()->Handle();
+  {
+    QPainter fill(&buffer);
+    for (const QRect& r : event->region())
+      fill.fillRect(r, palette().color(QPalette::Window));
+  }
+  HRGN clip = ol::gdi::newRegion(event->region());
+  SelectClipRgn(dc, clip);
+  DeleteObject(clip);
+  fireFromUser(OnPaint);
+  SelectClipRgn(dc, nullptr);
+  QPainter p(this);
+  for (const QRect& r : event->region())
+    p.drawImage(r.topLeft(), buffer, r);
+}
+
+void TPaintBox::mousePressEvent(QMouseEvent* event) {
+  if (!OnMouseDown) return QWidget::mousePressEvent(event);
+  const QPoint p = event->position().toPoint();
+  const TMouseButton b = ol::vcl::mouseButtonOf(event);
+  ol::vcl::runGuarded([&] { OnMouseDown(this, b, ol::vcl::shiftStateOf(event), p.x(), p.y()); });
+}
+
+void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!OnMouseDown) return QWidget::mouseDoubleClickEvent(event);
+  const QPoint p = event->position().toPoint();
+  const TMouseButton b = ol::vcl::mouseButtonOf(event);
+  ol::vcl::runGuarded([&] { OnMouseDown(this, b, ol::vcl::shiftStateOf(event, true), p.x(), p.y()); });
+}
+
+void TPaintBox::mouseMoveEvent(QMouseEvent* event) {
+  if (!OnMouseMove) return QWidget::mouseMoveEvent(event);
+  const QPoint p = event->position().toPoint();
+  ol::vcl::runGuarded([&] { OnMouseMove(this, ol::vcl::shiftStateOf(event), p.x(), p.y()); });
+}
+
+void TPaintBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (!OnMouseUp) return QWidget::mouseReleaseEvent(event);
+  const QPoint p = event->position().toPoint();
+  const TMouseButton b = ol::vcl::mouseButtonOf(event);
+  ol::vcl::runGuarded([&] { OnMouseUp(this, b, ol::vcl::shiftStateOf(event), p.x(), p.y()); });
+}
+
+// ---------------------------------------------------------------- TShape
+
+TShape::TShape(QWidget* parent) : QWidget(parent), TControl(this) { resize(65, 65); }
+
+void TShape::SetBrushColor(TColor color) {
+  nBrushColor = color;
+  update();
+}
+
+void TShape::SetPenColor(TColor color) {
+  nPenColor = color;
+  update();
+}
+
+void TShape::SetShape(TShapeType shape) {
+  nShape = shape;
+  update();
+}
+
+void TShape::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setPen(ol::vcl::toQColor(nPenColor));
+  p.setBrush(ol::vcl::toQColor(nBrushColor));
+  const QRect r = rect().adjusted(0, 0, -1, -1);
+  if (nShape == stEllipse || nShape == stCircle)
+    p.drawEllipse(r);
+  else
+    p.drawRect(r);
+}
+
+void TShape::mousePressEvent(QMouseEvent* event) {
+  if (!OnMouseDown) return QWidget::mousePressEvent(event);
+  const QPoint p = event->position().toPoint();
+  const TMouseButton b = ol::vcl::mouseButtonOf(event);
+  ol::vcl::runGuarded([&] { OnMouseDown(this, b, ol::vcl::shiftStateOf(event), p.x(), p.y()); });
 }

@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QObject>
 #include <QWidget>
+#include <memory>
 
 class QTimer;
+class TCanvas;
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 
@@ -116,4 +118,61 @@ public:
 private:
   void addColor(TColor color, const QString& name, int at = -1);
   TColor nDefault = clBlack;
+};
+
+// A control that shows what its OnPaint handler draws on its Canvas. The
+// canvas draws into a buffer of the control's size; each paint runs OnPaint
+// clipped to the area being painted and puts that area on the screen, so
+// the background is never erased and nothing flickers. The canvas is usable
+// outside OnPaint too (it draws into the buffer, shown at the next paint).
+class TPaintBox : public QWidget, public TControl {
+  Q_OBJECT
+public:
+  explicit TPaintBox(QWidget* parent = nullptr);
+  ~TPaintBox() override;
+  TCanvas* Canvas();
+  // The buffer as last painted.
+  const QImage& Buffer() const { return buffer; }
+
+  TNotifyEvent OnPaint;
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+  void fitBuffer();
+  QImage buffer;
+  std::unique_ptr<TCanvas> canvas;
+};
+
+enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
+
+// A filled rectangle or ellipse (drag strips, swatches).
+class TShape : public QWidget, public TControl {
+  Q_OBJECT
+public:
+  explicit TShape(QWidget* parent = nullptr);
+  TColor BrushColor() const { return nBrushColor; }
+  void SetBrushColor(TColor color);
+  TColor PenColor() const { return nPenColor; }
+  void SetPenColor(TColor color);
+  TShapeType Shape() const { return nShape; }
+  void SetShape(TShapeType shape);
+  TMouseEvent OnMouseDown;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+private:
+  TColor nBrushColor = clWhite;
+  TColor nPenColor = clBlack;
+  TShapeType nShape = stRectangle;
 };

@@ -4,16 +4,18 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
 
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 
-TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), TControl(this) {
-  setAttribute(Qt::WA_DeleteOnClose, false);
-}
+TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), TControl(this) { setAttribute(Qt::WA_DeleteOnClose, false); }
 
 TForm::~TForm() {
   // A form deleted while it runs modally (by a handler inside the loop) must
@@ -77,8 +79,10 @@ TWindowState TForm::WindowState() const {
 
 void TForm::SetWindowState(TWindowState state) {
   Qt::WindowStates s = windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized);
-  if (state == wsMaximized) s |= Qt::WindowMaximized;
-  else if (state == wsMinimized) s |= Qt::WindowMinimized;
+  if (state == wsMaximized)
+    s |= Qt::WindowMaximized;
+  else if (state == wsMinimized)
+    s |= Qt::WindowMinimized;
   setWindowState(s);
 }
 
@@ -97,14 +101,20 @@ void TForm::SetBorderStyle(TFormBorderStyle style) {
 void TForm::applyWindowFlags() {
   Qt::WindowFlags f;
   switch (nBorderStyle) {
-  case bsNone: f = Qt::Window | Qt::FramelessWindowHint; break;
+  case bsNone:
+    f = Qt::Window | Qt::FramelessWindowHint;
+    break;
   case bsDialog:
     f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
         Qt::WindowCloseButtonHint;
     break;
   case bsToolWindow:
-  case bsSizeToolWin: f = Qt::Tool; break;
-  default: f = Qt::Window; break;
+  case bsSizeToolWin:
+    f = Qt::Tool;
+    break;
+  default:
+    f = Qt::Window;
+    break;
   }
   if (nFormStyle == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
   const bool wasVisible = isVisible();
@@ -143,8 +153,11 @@ void TForm::showEvent(QShowEvent* event) {
     case poScreenCenter:
     case poDesktopCenter:
     case poMainFormCenter:
-    case poOwnerFormCenter: CenterOnScreen(); break;
-    default: break;
+    case poOwnerFormCenter:
+      CenterOnScreen();
+      break;
+    default:
+      break;
     }
   }
   fireFromUser(OnShow);
@@ -218,18 +231,153 @@ QCursor TScreen::Cursors(int number) const {
   const auto it = mCursors.find(number);
   if (it != mCursors.end()) return it->second;
   switch (number) {
-  case -2: return QCursor(Qt::ArrowCursor);
-  case -3: return QCursor(Qt::CrossCursor);
-  case -4: return QCursor(Qt::IBeamCursor);
-  case -6: return QCursor(Qt::SizeBDiagCursor);
-  case -7: return QCursor(Qt::SizeVerCursor);
-  case -8: return QCursor(Qt::SizeFDiagCursor);
-  case -9: return QCursor(Qt::SizeHorCursor);
-  case -11: return QCursor(Qt::WaitCursor);
-  case -21: return QCursor(Qt::PointingHandCursor);
-  case -22: return QCursor(Qt::SizeAllCursor);
-  default: return QCursor(Qt::ArrowCursor);
+  case -2:
+    return QCursor(Qt::ArrowCursor);
+  case -3:
+    return QCursor(Qt::CrossCursor);
+  case -4:
+    return QCursor(Qt::IBeamCursor);
+  case -6:
+    return QCursor(Qt::SizeBDiagCursor);
+  case -7:
+    return QCursor(Qt::SizeVerCursor);
+  case -8:
+    return QCursor(Qt::SizeFDiagCursor);
+  case -9:
+    return QCursor(Qt::SizeHorCursor);
+  case -11:
+    return QCursor(Qt::WaitCursor);
+  case -21:
+    return QCursor(Qt::PointingHandCursor);
+  case -22:
+    return QCursor(Qt::SizeAllCursor);
+  default:
+    return QCursor(Qt::ArrowCursor);
   }
 }
 
 void TScreen::SetCursors(int number, const QCursor& cursor) { mCursors[number] = cursor; }
+
+void TScreen::SetCursor(int number) {
+  if (number == nCursor) return;
+  nCursor = number;
+  while (QGuiApplication::overrideCursor())
+    QGuiApplication::restoreOverrideCursor();
+  if (number != 0) QGuiApplication::setOverrideCursor(Cursors(number));
+}
+
+// ---------------------------------------------------------------- TScrollBox
+
+namespace {
+QScrollBar* barOf(TScrollBox* box, Qt::Orientation o) {
+  return o == Qt::Horizontal ? box->horizontalScrollBar() : box->verticalScrollBar();
+}
+} // namespace
+
+bool TControlScrollBar::Visible() const {
+  const Qt::ScrollBarPolicy p =
+      nOrientation == Qt::Horizontal ? pBox->horizontalScrollBarPolicy() : pBox->verticalScrollBarPolicy();
+  if (p == Qt::ScrollBarAlwaysOn) return true;
+  if (p == Qt::ScrollBarAlwaysOff) return false;
+  return !barOf(pBox, nOrientation)->isHidden();
+}
+
+void TControlScrollBar::SetVisible(bool on) {
+  const Qt::ScrollBarPolicy p = on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+  if (nOrientation == Qt::Horizontal)
+    pBox->setHorizontalScrollBarPolicy(p);
+  else
+    pBox->setVerticalScrollBarPolicy(p);
+}
+
+int TControlScrollBar::Position() const { return barOf(pBox, nOrientation)->value(); }
+void TControlScrollBar::SetPosition(int position) { barOf(pBox, nOrientation)->setValue(position); }
+
+int TControlScrollBar::Range() const {
+  const QWidget* content = pBox->widget();
+  if (!content) return 0;
+  return nOrientation == Qt::Horizontal ? content->width() : content->height();
+}
+
+int TControlScrollBar::Size() const { return pBox->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pBox); }
+
+TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent), TControl(this) {
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(false);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("ScrollBoxContent"));
+  content->resize(0, 0);
+  setWidget(content);
+  content->installEventFilter(this);
+  resize(185, 41);
+}
+
+TScrollBox::~TScrollBox() = default;
+
+int TScrollBox::ClientWidth() const {
+  int w = width() - 2 * frameWidth();
+  if (const_cast<TScrollBox*>(this)->vert.Visible()) w -= vert.Size();
+  return std::max(0, w);
+}
+
+int TScrollBox::ClientHeight() const {
+  int h = height() - 2 * frameWidth();
+  if (const_cast<TScrollBox*>(this)->horz.Visible()) h -= horz.Size();
+  return std::max(0, h);
+}
+
+void TScrollBox::UpdateRange() {
+  QWidget* content = widget();
+  if (!content || bUpdatingRange) return;
+  bUpdatingRange = true;
+  QRect extent(0, 0, 0, 0);
+  for (QObject* o : content->children()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (w && !w->isHidden()) extent = extent.united(QRect(0, 0, w->x() + w->width(), w->y() + w->height()));
+  }
+  if (content->size() != extent.size()) content->resize(extent.size());
+  bUpdatingRange = false;
+}
+
+bool TScrollBox::eventFilter(QObject* watched, QEvent* event) {
+  QWidget* content = widget();
+  if (watched == content) {
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) {
+      auto* child = static_cast<QChildEvent*>(event)->child();
+      if (event->type() == QEvent::ChildAdded && child->isWidgetType()) child->installEventFilter(this);
+      UpdateRange();
+    }
+  } else if (content && watched->parent() == content) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+      UpdateRange();
+      break;
+    default:
+      break;
+    }
+  }
+  return QScrollArea::eventFilter(watched, event);
+}
+
+void TScrollBox::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  fireFromUser(OnResize);
+}
+
+void TScrollBox::wheelEvent(QWheelEvent* event) {
+  if (OnMouseWheel) {
+    bool handled = false;
+    const QPoint p = event->position().toPoint();
+    ol::vcl::runGuarded([&] {
+      OnMouseWheel(this, ol::vcl::shiftStateOf(event), event->angleDelta().y(), TPoint(p.x(), p.y()), handled);
+    });
+    if (handled) {
+      event->accept();
+      return;
+    }
+  }
+  QScrollArea::wheelEvent(event);
+}

@@ -7,7 +7,9 @@
 #include "platform/vcl/Controls.h"
 
 #include <QCursor>
+#include <QScrollArea>
 #include <QWidget>
+#include <functional>
 #include <map>
 
 class QEventLoop;
@@ -108,9 +110,76 @@ public:
   void SetCursors(int number, const QCursor& cursor);
   bool HasCursor(int number) const { return mCursors.count(number) != 0; }
   void RemoveCursor(int number) { mCursors.erase(number); }
+  // The cursor shown over the whole application (crDefault: each control's
+  // own); one level of Qt's override cursor.
+  int Cursor() const { return nCursor; }
+  void SetCursor(int number);
 
 private:
   std::map<int, QCursor> mCursors;
+  int nCursor = 0;
 };
 
 extern TScreen* Screen;
+
+class TScrollBox;
+
+// One scroll bar of a scroll box: whether it shows, and the scroll position
+// (the content's pixel at the client area's edge).
+class TControlScrollBar {
+public:
+  bool Visible() const;
+  // A hidden bar takes no room; the content can still be scrolled in code.
+  void SetVisible(bool on);
+  int Position() const;
+  // Limited to 0 .. Range - client extent.
+  void SetPosition(int position);
+  // The content's extent along the bar.
+  int Range() const;
+  // The bar's thickness while shown.
+  int Size() const;
+
+private:
+  friend class TScrollBox;
+  TControlScrollBar(TScrollBox* box, Qt::Orientation orientation) : pBox(box), nOrientation(orientation) {}
+  TScrollBox* pBox;
+  Qt::Orientation nOrientation;
+};
+
+using TMouseWheelEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
+
+// A box whose controls scroll. The controls placed in it are children of
+// Content(), which is kept as large as their extent (VCL's automatic range);
+// both bars start visible and appear only when the range needs them, until
+// the program sets them itself. The client area is the box less its shown
+// bars; the box has no frame.
+class TScrollBox : public QScrollArea, public TControl {
+  Q_OBJECT
+public:
+  explicit TScrollBox(QWidget* parent = nullptr);
+  ~TScrollBox() override;
+
+  QWidget* Content() const { return widget(); }
+  TControlScrollBar* HorzScrollBar() { return &horz; }
+  TControlScrollBar* VertScrollBar() { return &vert; }
+  int ClientWidth() const override;
+  int ClientHeight() const override;
+  // Sizes the content to its children's extent now (it also follows them
+  // by itself).
+  void UpdateRange();
+
+  TNotifyEvent OnResize;
+  TMouseWheelEvent OnMouseWheel;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  friend class TControlScrollBar;
+  TControlScrollBar horz{this, Qt::Horizontal};
+  TControlScrollBar vert{this, Qt::Vertical};
+  bool bUpdatingRange = false;
+};

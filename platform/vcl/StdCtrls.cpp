@@ -125,13 +125,13 @@ void TComboBox::SetStyle(TComboBoxStyle style) {
   const bool editable = style == csDropDown || style == csSimple;
   if (editable == isEditable()) return;
   setEditable(editable);
-  if (editable)
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { fireFromUser(OnChange); });
+  if (editable) connect(lineEdit(), &QLineEdit::textEdited, this, [this] { fireFromUser(OnChange); });
 }
 
 QStringList TComboBox::Items() const {
   QStringList out;
-  for (int i = 0; i < count(); ++i) out << itemText(i);
+  for (int i = 0; i < count(); ++i)
+    out << itemText(i);
   return out;
 }
 
@@ -209,13 +209,21 @@ void TLabel::SetWordWrap(bool on) {
 
 void TLabel::fit() {
   if (!bAutoSize) return;
-  if (wordWrap()) resize(width(), heightForWidth(width()));
-  else resize(sizeHint());
+  if (wordWrap())
+    resize(width(), heightForWidth(width()));
+  else
+    resize(sizeHint());
 }
 
 void TLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) fireFromUser(OnClick);
+}
+
+TLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top) {
+  auto* l = makeControl<TLabel>(parent, name, left, top);
+  l->SetCaption(caption);
+  return l;
 }
 
 // ---------------------------------------------------------------- TGroupBox

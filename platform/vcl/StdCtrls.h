@@ -171,6 +171,9 @@ private:
   bool bAutoSize = true;
 };
 
+// An auto-sized label with its caption at (left, top).
+TLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top);
+
 // A framed, captioned container of other controls.
 class TGroupBox : public QGroupBox, public TControl {
   Q_OBJECT

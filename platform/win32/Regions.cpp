@@ -8,6 +8,13 @@ namespace ol::gdi {
 
 HRGN newRegion(const QRegion& region) { return new RegionObject(region); }
 
+void RegionHandle::reset(HRGN region) {
+  if (region == h) return;
+  HRGN old = h;
+  h = region;
+  if (old) DeleteObject(old);
+}
+
 const QRegion& regionOf(HRGN region) {
   static const QRegion empty;
   return region ? region->region : empty;

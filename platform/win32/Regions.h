@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/win32/Gdi.h"
 
+#include <cstddef>
 #include <vector>
 
 constexpr int RGN_AND = 1;
@@ -56,4 +57,44 @@ const QRegion& regionOf(HRGN region);
 int regionType(const QRegion& region);
 // The rectangles in GDI's banded order.
 std::vector<TRect> regionRects(const QRegion& region);
+
+// A region handle its holder owns: the region is deleted when the holder
+// is given another one, cleared or destroyed. It converts to HRGN for the
+// region calls, so code reads as with a plain handle; only what the holder
+// created (or was given to keep) may be assigned to it.
+class RegionHandle {
+public:
+  RegionHandle() = default;
+  explicit RegionHandle(HRGN region) : h(region) {}
+  ~RegionHandle() { reset(); }
+  RegionHandle(RegionHandle&& other) noexcept : h(other.release()) {}
+  RegionHandle& operator=(RegionHandle&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  RegionHandle(const RegionHandle&) = delete;
+  RegionHandle& operator=(const RegionHandle&) = delete;
+  // Takes `region` over (null clears).
+  RegionHandle& operator=(HRGN region) {
+    reset(region);
+    return *this;
+  }
+  RegionHandle& operator=(std::nullptr_t) {
+    reset();
+    return *this;
+  }
+
+  operator HRGN() const { return h; }
+  HRGN get() const { return h; }
+  // Gives the region up without deleting it.
+  HRGN release() {
+    HRGN r = h;
+    h = nullptr;
+    return r;
+  }
+  void reset(HRGN region = nullptr);
+
+private:
+  HRGN h = nullptr;
+};
 } // namespace ol::gdi

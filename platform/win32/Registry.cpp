@@ -1,5 +1,6 @@
 #include "platform/win32/Registry.h"
 
+#include "platform/shell/DesktopEntry.h"
 #include "platform/shell/Process.h"
 #include "platform/vcl/Classes.h"
 
@@ -121,20 +122,8 @@ private:
 // The Exec line of a desktop entry for a Windows command line.
 QString desktopExec(const QString& commandLine) {
   QStringList out;
-  for (const QString& arg : ol::shell::splitWindowsCommandLine(commandLine)) {
-    QString quoted;
-    for (QChar c : arg) {
-      if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$')) quoted += QStringLiteral("\\\\");
-      if (c == QLatin1Char('\\')) quoted += QStringLiteral("\\\\\\");
-      if (c == QLatin1Char('%')) quoted += QLatin1Char('%');
-      if (c == QLatin1Char('\n')) {
-        quoted += QStringLiteral("\\n");
-        continue;
-      }
-      quoted += c;
-    }
-    out << QLatin1Char('"') + quoted + QLatin1Char('"');
-  }
+  for (const QString& arg : ol::shell::splitWindowsCommandLine(commandLine))
+    out << ol::shell::desktopExecArgument(arg);
   return out.join(QLatin1Char(' '));
 }
 

@@ -7,9 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-HWND hwndOf(QWidget* window) {
-  return window ? hwndFromId(static_cast<uintptr_t>(window->winId())) : nullptr;
-}
+HWND hwndOf(QWidget* window) { return window ? hwndFromId(static_cast<uintptr_t>(window->winId())) : nullptr; }
 
 namespace ol::x11 {
 namespace {
@@ -53,6 +51,7 @@ WindowSystem& defaultSystem() {
 WindowSystem::~WindowSystem() = default;
 
 std::vector<HWND> WindowSystem::childWindows(HWND) { return {}; }
+bool WindowSystem::windowRegion(HWND, QRegion&) { return false; }
 QImage WindowSystem::grabWindow(HWND, const TRect&) { return {}; }
 
 void WindowSystem::deliverHotKey(HWND window, int id) {

@@ -7,6 +7,7 @@
 #include "platform/vcl/Types.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,9 @@ public:
   virtual QImage grabScreen(const TRect& area) = 0;
   // The window's child windows, the top of their stacking order first.
   virtual std::vector<HWND> childWindows(HWND window);
+  // The window's own shape, relative to its top-left corner, as a window
+  // region is; false when it has none (it is its rectangle).
+  virtual bool windowRegion(HWND window, QRegion& region);
   // The window's own pixels in `area` (window coordinates) as Format_RGB32,
   // as a copy from its drawing surface gives them; parts outside the window
   // are black. Null on failure.

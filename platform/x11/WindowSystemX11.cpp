@@ -27,7 +27,8 @@ QImage grabClipped(const TRect& area, int limitWidth, int limitHeight,
   for (int y = top; y < bottom; ++y) {
     auto* line = reinterpret_cast<uint32_t*>(out.scanLine(y - area.Top));
     const uint32_t* src = rgb.data() + static_cast<size_t>(y - top) * w;
-    for (int x = 0; x < w; ++x) line[left - area.Left + x] = 0xFF000000u | src[x];
+    for (int x = 0; x < w; ++x)
+      line[left - area.Left + x] = 0xFF000000u | src[x];
   }
   return out;
 }
@@ -38,8 +39,8 @@ WindowSystemX11::WindowSystemX11(const QByteArray& displayName) {
   pConnection = native::openConnection(displayName.isEmpty() ? nullptr : displayName.constData());
   if (!pConnection) return;
   // Parented to the application so that it goes before the event dispatcher.
-  pNotifier = new QSocketNotifier(native::connectionFd(pConnection), QSocketNotifier::Read,
-                                  QCoreApplication::instance());
+  pNotifier =
+      new QSocketNotifier(native::connectionFd(pConnection), QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(pNotifier, &QSocketNotifier::activated, pNotifier, [this] { readEvents(); });
   // Every round trip to the server reads whatever the socket holds, key
   // presses included, into Xlib's queue, where the notifier never sees them.
@@ -61,7 +62,8 @@ WindowSystemX11::WindowSystemX11(const QByteArray& displayName) {
 WindowSystemX11::~WindowSystemX11() {
   delete pNotifier.data();
   if (pConnection) {
-    for (const Grab& g : vGrabs) native::ungrabKey(pConnection, g.key);
+    for (const Grab& g : vGrabs)
+      native::ungrabKey(pConnection, g.key);
     native::closeConnection(pConnection);
   }
 }
@@ -140,7 +142,8 @@ std::vector<HWND> WindowSystemX11::topLevelWindows() {
   std::vector<HWND> out;
   if (!pConnection) return out;
   const auto stacked = native::stackedTopLevels(pConnection);
-  for (auto it = stacked.rbegin(); it != stacked.rend(); ++it) out.push_back(hwndFromId(*it));
+  for (auto it = stacked.rbegin(); it != stacked.rend(); ++it)
+    out.push_back(hwndFromId(*it));
   return out;
 }
 
@@ -176,8 +179,18 @@ std::vector<HWND> WindowSystemX11::childWindows(HWND window) {
   std::vector<HWND> out;
   if (!pConnection || !window) return out;
   const auto children = native::childWindows(pConnection, idOfHwnd(window));
-  for (auto it = children.rbegin(); it != children.rend(); ++it) out.push_back(hwndFromId(*it));
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    out.push_back(hwndFromId(*it));
   return out;
+}
+
+bool WindowSystemX11::windowRegion(HWND window, QRegion& region) {
+  std::vector<int> rects;
+  if (!pConnection || !window || !native::windowShape(pConnection, idOfHwnd(window), rects)) return false;
+  region = QRegion();
+  for (size_t i = 0; i + 3 < rects.size(); i += 4)
+    region += QRect(rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+  return true;
 }
 
 QImage WindowSystemX11::grabWindow(HWND window, const TRect& area) {

@@ -34,6 +34,7 @@ public:
   bool isWindowVisible(HWND window) override;
   QImage grabScreen(const TRect& area) override;
   std::vector<HWND> childWindows(HWND window) override;
+  bool windowRegion(HWND window, QRegion& region) override;
   QImage grabWindow(HWND window, const TRect& area) override;
 
   // Handles the key presses that have arrived (the notifier calls it).

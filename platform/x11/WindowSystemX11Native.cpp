@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 #include <cstring>
@@ -17,6 +18,7 @@ struct Connection {
   int screen = 0;
   unsigned numLockMask = 0;
   bool hasXFixes = false;
+  bool hasShape = false;
   Atom netActiveWindow = 0;
   Atom netClientListStacking = 0;
   Atom netWmName = 0;
@@ -74,15 +76,15 @@ struct VkSym {
   KeySym sym;
 };
 constexpr VkSym kKeys[] = {
-    {0x08, XK_BackSpace}, {0x09, XK_Tab},        {0x0D, XK_Return},     {0x13, XK_Pause},
-    {0x14, XK_Caps_Lock}, {0x1B, XK_Escape},     {0x20, XK_space},      {0x21, XK_Prior},
-    {0x22, XK_Next},      {0x23, XK_End},        {0x24, XK_Home},       {0x25, XK_Left},
-    {0x26, XK_Up},        {0x27, XK_Right},      {0x28, XK_Down},       {0x2C, XK_Print},
-    {0x2D, XK_Insert},    {0x2E, XK_Delete},     {0x5D, XK_Menu},       {0x6A, XK_KP_Multiply},
-    {0x6B, XK_KP_Add},    {0x6C, XK_KP_Separator}, {0x6D, XK_KP_Subtract}, {0x6E, XK_KP_Decimal},
-    {0x6F, XK_KP_Divide}, {0x90, XK_Num_Lock},   {0x91, XK_Scroll_Lock}, {0xBA, XK_semicolon},
-    {0xBB, XK_equal},     {0xBC, XK_comma},      {0xBD, XK_minus},      {0xBE, XK_period},
-    {0xBF, XK_slash},     {0xC0, XK_grave},      {0xDB, XK_bracketleft}, {0xDC, XK_backslash},
+    {0x08, XK_BackSpace},    {0x09, XK_Tab},          {0x0D, XK_Return},      {0x13, XK_Pause},
+    {0x14, XK_Caps_Lock},    {0x1B, XK_Escape},       {0x20, XK_space},       {0x21, XK_Prior},
+    {0x22, XK_Next},         {0x23, XK_End},          {0x24, XK_Home},        {0x25, XK_Left},
+    {0x26, XK_Up},           {0x27, XK_Right},        {0x28, XK_Down},        {0x2C, XK_Print},
+    {0x2D, XK_Insert},       {0x2E, XK_Delete},       {0x5D, XK_Menu},        {0x6A, XK_KP_Multiply},
+    {0x6B, XK_KP_Add},       {0x6C, XK_KP_Separator}, {0x6D, XK_KP_Subtract}, {0x6E, XK_KP_Decimal},
+    {0x6F, XK_KP_Divide},    {0x90, XK_Num_Lock},     {0x91, XK_Scroll_Lock}, {0xBA, XK_semicolon},
+    {0xBB, XK_equal},        {0xBC, XK_comma},        {0xBD, XK_minus},       {0xBE, XK_period},
+    {0xBF, XK_slash},        {0xC0, XK_grave},        {0xDB, XK_bracketleft}, {0xDC, XK_backslash},
     {0xDD, XK_bracketright}, {0xDE, XK_apostrophe},
 };
 
@@ -138,6 +140,7 @@ Connection* openConnection(const char* displayName) {
   c->numLockMask = findNumLockMask(d);
   int eventBase = 0, errorBase = 0;
   c->hasXFixes = XFixesQueryExtension(d, &eventBase, &errorBase);
+  c->hasShape = XShapeQueryExtension(d, &eventBase, &errorBase);
   c->netActiveWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
   c->netClientListStacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
   c->netWmName = XInternAtom(d, "_NET_WM_NAME", False);
@@ -277,7 +280,8 @@ bool cursorImage(Connection* c, CursorPixels& out) {
   const size_t n = static_cast<size_t>(img->width) * img->height;
   out.argb.resize(n);
   // The pixels come as unsigned longs, 32 bits of ARGB in each.
-  for (size_t i = 0; i < n; ++i) out.argb[i] = static_cast<uint32_t>(img->pixels[i]);
+  for (size_t i = 0; i < n; ++i)
+    out.argb[i] = static_cast<uint32_t>(img->pixels[i]);
   XFree(img);
   return true;
 }
@@ -296,7 +300,8 @@ bool grabDrawable(Connection* c, Drawable drawable, int x, int y, int width, int
     uint32_t* dst = rgb.data() + static_cast<size_t>(row) * width;
     if (direct) {
       std::memcpy(dst, img->data + static_cast<size_t>(row) * img->bytes_per_line, static_cast<size_t>(width) * 4);
-      for (int i = 0; i < width; ++i) dst[i] &= 0xFFFFFF;
+      for (int i = 0; i < width; ++i)
+        dst[i] &= 0xFFFFFF;
       continue;
     }
     for (int col = 0; col < width; ++col) {
@@ -316,6 +321,32 @@ bool grabRect(Connection* c, int x, int y, int width, int height, std::vector<ui
 bool grabWindowRect(Connection* c, unsigned long window, int x, int y, int width, int height,
                     std::vector<uint32_t>& rgb) {
   return grabDrawable(c, window, x, y, width, height, rgb);
+}
+
+bool windowShape(Connection* c, unsigned long window, std::vector<int>& rects) {
+  rects.clear();
+  if (!c->hasShape) return false;
+  ErrorTrap trap(c->display);
+  Bool boundingShaped = False, clipShaped = False;
+  int xb = 0, yb = 0, xc = 0, yc = 0;
+  unsigned wb = 0, hb = 0, wc = 0, hc = 0;
+  if (!XShapeQueryExtents(c->display, window, &boundingShaped, &xb, &yb, &wb, &hb, &clipShaped, &xc, &yc, &wc, &hc) ||
+      trap.error() || !boundingShaped)
+    return false;
+  int count = 0, ordering = 0;
+  XRectangle* r = XShapeGetRectangles(c->display, window, ShapeBounding, &count, &ordering);
+  if (trap.error()) {
+    if (r) XFree(r);
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    rects.push_back(r[i].x);
+    rects.push_back(r[i].y);
+    rects.push_back(r[i].width);
+    rects.push_back(r[i].height);
+  }
+  if (r) XFree(r);
+  return true;
 }
 
 std::vector<unsigned long> childWindows(Connection* c, unsigned long window) {
@@ -374,7 +405,8 @@ bool grabKey(Connection* c, const KeyCombo& key) {
 
 void ungrabKey(Connection* c, const KeyCombo& key) {
   ErrorTrap trap(c->display);
-  for (unsigned v : lockVariants(c)) XUngrabKey(c->display, static_cast<int>(key.keycode), key.modifiers | v, c->root);
+  for (unsigned v : lockVariants(c))
+    XUngrabKey(c->display, static_cast<int>(key.keycode), key.modifiers | v, c->root);
 }
 
 std::vector<KeyCombo> takeKeyPresses(Connection* c) {
@@ -383,7 +415,8 @@ std::vector<KeyCombo> takeKeyPresses(Connection* c) {
     XEvent e;
     XNextEvent(c->display, &e);
     if (e.type != KeyPress) continue;
-    const unsigned state = e.xkey.state & ~(LockMask | c->numLockMask) & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
+    const unsigned state =
+        e.xkey.state & ~(LockMask | c->numLockMask) & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
     out.push_back({e.xkey.keycode, state});
   }
   return out;

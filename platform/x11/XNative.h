@@ -53,6 +53,10 @@ bool grabRect(Connection* c, int x, int y, int width, int height, std::vector<ui
 // coordinates), as 0x00RRGGBB.
 bool grabWindowRect(Connection* c, unsigned long window, int x, int y, int width, int height,
                     std::vector<uint32_t>& rgb);
+// The rectangles of a window's bounding shape, relative to the window
+// (x, y, width, height each); false when the window has no shape of its own
+// (it is its rectangle) or the shape cannot be read.
+bool windowShape(Connection* c, unsigned long window, std::vector<int>& rects);
 // A window's children from the bottom of their stacking order to the top.
 std::vector<unsigned long> childWindows(Connection* c, unsigned long window);
 

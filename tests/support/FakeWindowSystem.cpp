@@ -45,6 +45,13 @@ std::vector<HWND> FakeWindowSystem::childWindows(HWND window) {
   return out;
 }
 
+bool FakeWindowSystem::windowRegion(HWND window, QRegion& region) {
+  const Window* w = find(window);
+  if (!w || !w->shape) return false;
+  region = *w->shape;
+  return true;
+}
+
 QImage FakeWindowSystem::grabWindow(HWND window, const TRect& area) {
   const Window* w = find(window);
   if (!w || area.IsEmpty()) return {};

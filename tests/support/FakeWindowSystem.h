@@ -5,6 +5,7 @@
 #include "platform/x11/WindowSystem.h"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -19,6 +20,8 @@ public:
     QString text;
     bool visible = true;
     HWND parent = nullptr; // null: a top-level window
+    // The window's own shape relative to its top-left corner; unset: none.
+    std::optional<QRegion> shape;
     // What a copy from the window's drawing surface gives for an area in
     // window coordinates; unset: the screen's pixels under the window.
     std::function<QImage(const TRect& area)> content;
@@ -62,6 +65,7 @@ public:
   bool isWindowVisible(HWND window) override;
   QImage grabScreen(const TRect& area) override;
   std::vector<HWND> childWindows(HWND window) override;
+  bool windowRegion(HWND window, QRegion& region) override;
   QImage grabWindow(HWND window, const TRect& area) override;
 
 private:

@@ -1,0 +1,291 @@
+// The edited picture and the canvas geometry. The captured picture is never
+// changed: the edited picture is the part the crops keep with every other
+// operation drawn over it again, so an undo only drops an operation and
+// replays the rest. While nothing has changed the captured pixels, the
+// edited picture shares them (no second copy of a tall page), and a rebuild
+// writes into the buffer it has instead of allocating a new one.
+#include "editor/uEditor.h"
+
+#include "annotation/uShapeObject.h"
+#include "core/uAssert.h"
+#include "core/uFormOptions.h"
+#include "editor/uWindows.h"
+#include "platform/vcl/ExtCtrls.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kUnit = "uEditor";
+
+TRect normalized(const TRect& r) {
+  return TRect(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+               std::max(r.Top, r.Bottom));
+}
+
+// As the system's union of rectangles: an empty one adds nothing.
+TRect unite(const TRect& a, const TRect& b) {
+  if (a.IsEmpty()) return b;
+  if (b.IsEmpty()) return a;
+  return TRect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+               std::max(a.Bottom, b.Bottom));
+}
+
+bool optionOn(const char* name) {
+  return TRegistryOptions::getControlValue(TRegistryOptions::findControl(QLatin1String(name), liveOptionsForm())) != 0;
+}
+
+// A new size without keeping the old pixels (the caller redraws them), so
+// the old buffer is gone before the new one is made.
+void resizeDiscarding(TBitmap* bitmap, int width, int height) {
+  if (bitmap->Width() == width && bitmap->Height() == height) return;
+  bitmap->Assign(nullptr);
+  bitmap->SetSize(width, height);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- operations
+
+void TEditForm::addBmpOperation(TBmpOperation op, bool bRedo) {
+  if (!bRedo) {
+    int32_t nGroupId = 0;
+    if (op.nType == boCrop) removeShapesOutside(op, nGroupId);
+    addUndoStep(uoBmpOperationApplied, nullptr, nGroupId, nullptr);
+  }
+  vBmpOperations.push_back(std::move(op));
+  const TBmpOperation& added = vBmpOperations.back();
+  if (pDisplayBmp) applyBmpOperation(pDisplayBmp->Canvas(), added);
+  if (added.nType == boCrop) {
+    TRect prev;
+    getImageRect(prev);
+    clipImageRegion(added);
+    adjustToImageRegion(prev);
+  }
+}
+
+void TEditForm::removeShapesOutside(const TBmpOperation& op, int32_t& nGroupId) {
+  nGroupId = _TUndoRedoStruct().nStepId;
+  std::vector<TQKShape*> outside;
+  getShapesOutside(op.bounds(), outside);
+  // Recording the removal takes the annotation (and its note) off the page.
+  for (TQKShape* pShape : outside)
+    addUndoStep(uoShapeRemoved, pShape, nGroupId, nullptr);
+}
+
+void TEditForm::getShapesOutside(const TRect& r, std::vector<TQKShape*>& out) {
+  out.clear();
+  for (TQKShape* pShape : vDrawingOrder) {
+    // An annotation's rectangle includes its right and bottom edges (a
+    // horizontal line is 0 high); the crop keeps the pixels left of Right
+    // and above Bottom. Sharing one point keeps the annotation.
+    const TRect a = normalized(pShape->getRect());
+    const bool touches = a.Left < r.Right && a.Right >= r.Left && a.Top < r.Bottom && a.Bottom >= r.Top;
+    if (!touches) out.push_back(pShape);
+  }
+}
+
+void TEditForm::clipImageRegion(const TBmpOperation& op) {
+  if (!hImageRgn) return;
+  if (op.hRgn) {
+    CombineRgn(hImageRgn, hImageRgn, op.hRgn, RGN_AND);
+    return;
+  }
+  ol::gdi::RegionHandle area(CreateRectRgn(op.rect.Left, op.rect.Top, op.rect.Right, op.rect.Bottom));
+  CombineRgn(hImageRgn, hImageRgn, area, RGN_AND);
+}
+
+void TEditForm::adjustToImageRegion(const TRect& prev) {
+  TRect now;
+  getImageRect(now);
+  const int dx = now.Left - prev.Left, dy = now.Top - prev.Top;
+  if (dx != 0 || dy != 0) shiftContent(dx, dy);
+  if (dx == 0 && dy == 0 && now.Width() == prev.Width() && now.Height() == prev.Height()) return;
+  recreateWorkingBitmaps();
+}
+
+void TEditForm::shiftContent(int dx, int dy) {
+  ptCursorPos = TPoint(ptCursorPos.x - dx, ptCursorPos.y - dy);
+  ptImageOffset = TPoint(ptImageOffset.x + dx, ptImageOffset.y + dy);
+  if (hImageRgn) OffsetRgn(hImageRgn, -dx, -dy);
+  for (TBmpOperation& op : vBmpOperations)
+    op.offset(-dx, -dy);
+  for (TShapeDescriptor& d : vShapes) {
+    d.pShape->moveLeftTo(d.pShape->getShapeObject()->getRect().Left - dx);
+    d.pShape->moveTopTo(d.pShape->getShapeObject()->getRect().Top - dy);
+  }
+  if (pWindows) pWindows->offsetRegions(-dx, -dy);
+}
+
+void TEditForm::rebuildImage() {
+  if (!pDisplayBmp || !pImageBmp) return;
+  TRect r;
+  getImageRect(r);
+  const QImage& source = pImageBmp->Image();
+  const bool anyEffect = std::any_of(vBmpOperations.begin(), vBmpOperations.end(),
+                                     [](const TBmpOperation& op) { return op.nType != boCrop; });
+  if (!anyEffect && ptImageOffset == TPoint(0, 0) && r.Width() == pImageBmp->Width() &&
+      r.Height() == pImageBmp->Height()) {
+    pDisplayBmp->Assign(pImageBmp.get());
+    return;
+  }
+  // Shared pixels are let go rather than copied and then overwritten.
+  if (!pDisplayBmp->Image().isNull() && !pDisplayBmp->Image().isDetached()) pDisplayBmp->Assign(nullptr);
+  pDisplayBmp->SetPixelFormat(pf32bit);
+  pDisplayBmp->SetSize(r.Width(), r.Height());
+  QImage& target = pDisplayBmp->Image();
+  if (!target.isNull() && !source.isNull()) {
+    const int bpp = 4;
+    for (int y = 0; y < target.height(); ++y) {
+      uchar* row = target.scanLine(y);
+      const int sy = ptImageOffset.y + y;
+      std::memset(row, 0xFF, static_cast<size_t>(target.width()) * bpp);
+      if (sy < 0 || sy >= source.height()) continue;
+      const int sx0 = std::max(0, ptImageOffset.x), sx1 = std::min(source.width(), ptImageOffset.x + target.width());
+      if (sx1 <= sx0) continue;
+      std::memcpy(row + (sx0 - ptImageOffset.x) * bpp, source.constScanLine(sy) + sx0 * bpp,
+                  static_cast<size_t>(sx1 - sx0) * bpp);
+    }
+  }
+  for (const TBmpOperation& op : vBmpOperations)
+    if (op.nType != boCrop) applyBmpOperation(pDisplayBmp->Canvas(), op);
+}
+
+void TEditForm::rebuildImageRegion() {
+  const int w = pImageBmp ? pImageBmp->Width() : 0, h = pImageBmp ? pImageBmp->Height() : 0;
+  hImageRgn = CreateRectRgn(-ptImageOffset.x, -ptImageOffset.y, w - ptImageOffset.x, h - ptImageOffset.y);
+  for (const TBmpOperation& op : vBmpOperations)
+    if (op.nType == boCrop) clipImageRegion(op);
+  adjustToImageRegion(TRect(0, 0, 0, 0));
+}
+
+void TEditForm::applyBmpOperation(TCanvas* pCanvas, const TBmpOperation& op) {
+  OL_ASSERT(pCanvas != NULL, kUnit);
+  HDC dc = pCanvas->Handle();
+  const TRect box = op.bounds();
+  switch (op.nType) {
+  case boCrop:
+    break;
+  case boBlank: {
+    ol::gdi::RegionHandle temp;
+    HRGN area = op.hRgn;
+    if (!area) area = temp = CreateRectRgn(op.rect.Left, op.rect.Top, op.rect.Right, op.rect.Bottom);
+    SelectClipRgn(dc, area);
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(op.clrFill));
+    FillRect(dc, &box, brush);
+    DeleteObject(brush);
+    break;
+  }
+  case boBlur:
+  case boBlackAndWhite:
+  case boInvert:
+  case boInterlace:
+    if (!op.pBmp) ol::reportAssertion("strOperation.pBmp != NULL", __LINE__, kUnit);
+    if (op.hRgn) SelectClipRgn(dc, op.hRgn);
+    BitBlt(dc, box.Left, box.Top, op.pBmp->Width(), op.pBmp->Height(), op.pBmp->Canvas()->Handle(), 0, 0, SRCCOPY);
+    break;
+  case boGlow:
+    if (!op.pBmp) ol::reportAssertion("strOperation.pBmp != NULL", __LINE__, kUnit);
+    BitBlt(dc, op.rect.Left, op.rect.Top, op.rect.Width(), op.rect.Height(), op.pBmp->Canvas()->Handle(), 0, 0,
+           SRCCOPY);
+    break;
+  default:
+    break;
+  }
+  SelectClipRgn(dc, nullptr);
+}
+
+// ---------------------------------------------------------------- working bitmaps and canvas
+
+void TEditForm::createWorkingBitmaps(bool bForOutput) {
+  if (!pImageBmp) return;
+  TRect r;
+  getImageRect(r);
+  if (!pDisplayBmp) {
+    pDisplayBmp = std::make_unique<TBitmap>();
+    if (ptImageOffset == TPoint(0, 0) && r.Width() == pImageBmp->Width() && r.Height() == pImageBmp->Height()) {
+      // The captured pixels are the right ones until an operation draws.
+      pDisplayBmp->Assign(pImageBmp.get());
+    } else {
+      pDisplayBmp->SetHandleType(bmDIB);
+      pDisplayBmp->SetSize(r.Width(), r.Height());
+    }
+  }
+  if (pCanvasBmp) return;
+  TRect c;
+  getContentRect(c);
+  pCanvasBmp = std::make_unique<TBitmap>();
+  pCanvasBmp->SetHandleType(bDIBImage || bForOutput ? bmDIB : bmDDB);
+  pCanvasBmp->SetSize(std::max({pDisplayBmp->Width(), scrollBox->ClientWidth(), c.Width() + 50}),
+                      std::max({pDisplayBmp->Height(), scrollBox->ClientHeight(), c.Height() + 50}));
+}
+
+void TEditForm::recreateWorkingBitmaps() {
+  // A page that is not shown builds them when it is shown again.
+  if (!pDisplayBmp && !pCanvasBmp) return;
+  pDisplayBmp.reset();
+  pCanvasBmp.reset();
+  createWorkingBitmaps(false);
+  rebuildImage();
+  scrollBoxResize(scrollBox);
+}
+
+TPoint TEditForm::getCanvasOffset() const {
+  if (!pCanvasBmp) return TPoint(0, 0);
+  TRect r;
+  getImageRect(r);
+  const int x = pbScreen->width() > r.Width() ? (pbScreen->width() - r.Width()) / 2 : 0;
+  const int y = pbScreen->height() > r.Height() ? (pbScreen->height() - r.Height()) / 2 : 0;
+  return TPoint(x, y);
+}
+
+void TEditForm::scrollBoxResize(TObject*) {
+  if (!pImageBmp) return;
+  TRect r;
+  getImageRect(r);
+  const int w = r.Width(), h = r.Height();
+  const int outerW = scrollBox->Width(), outerH = scrollBox->Height();
+  TControlScrollBar* horz = scrollBox->HorzScrollBar();
+  TControlScrollBar* vert = scrollBox->VertScrollBar();
+  bool showHorz = false, showVert = false;
+  if (outerW >= w && outerH >= h) {
+  } else if (outerW < w && outerH < h) {
+    showHorz = showVert = true;
+  } else if (outerW < w) {
+    showHorz = true;
+    showVert = outerH - horz->Size() < h;
+  } else {
+    showVert = true;
+    showHorz = outerW - vert->Size() < w;
+  }
+  horz->SetVisible(showHorz);
+  vert->SetVisible(showVert);
+  pbScreen->resize(showHorz ? w : scrollBox->ClientWidth(), showVert ? h : scrollBox->ClientHeight());
+  scrollBox->UpdateRange();
+  if (!pCanvasBmp) return;
+  TRect c;
+  getContentRect(c);
+  const TPoint o = getCanvasOffset();
+  const int height = std::max(pbScreen->height(), o.y + c.Height());
+  const int width = std::max(pbScreen->width(), getCanvasOffset().x + c.Width());
+  resizeDiscarding(pCanvasBmp.get(), width, height);
+  updatePropertyPanel(pSelectedShape);
+  renderCanvas(true, false);
+}
+
+void TEditForm::getImageRect(TRect& r) const {
+  r = TRect(0, 0, 0, 0);
+  if (hImageRgn) GetRgnBox(hImageRgn, &r);
+}
+
+void TEditForm::getContentRect(TRect& r) const {
+  getImageRect(r);
+  const bool shadows = optionOn("chkDisplayShadows");
+  for (TQKShape* pShape : vDrawingOrder) {
+    TRect b = normalized(shadows ? pShape->getExtentRect() : pShape->getBoundsRect());
+    b.Right += 1;
+    b.Bottom += 1;
+    r = unite(r, b);
+  }
+}

@@ -1,0 +1,162 @@
+// Small page services: content size, the thumbnail and its change flag,
+// the canvas copy, the fade over the frozen screen, the editor window's tool
+// buttons, the magnifier, the two timers, the wheel, and the controls whose
+// events the page intercepts.
+#include "editor/uEditor.h"
+
+#include "annotation/uGraphUtils.h"
+#include "editor/uMainEditor.h"
+#include "editor/uWindows.h"
+#include "editor/uZoomWnd.h"
+#include "platform/ui/Seams.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/win32/VirtualKeys.h"
+#include "platform/x11/WindowSystem.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <algorithm>
+
+namespace {
+// The editor window's thumbnails.
+constexpr int kThumbnailWidth = 140;
+constexpr int kThumbnailHeight = 105;
+// The fade over the frozen screen.
+constexpr int kDimMax = 40;
+constexpr int kDimStep = 2;
+constexpr uint32_t kFadeLimitMs = 1000;
+} // namespace
+
+TSize TEditForm::getContentSize() {
+  TRect c;
+  getContentRect(c);
+  return TSize(c.Width(), c.Height());
+}
+
+std::unique_ptr<TBitmap> TEditForm::makeThumbnail() {
+  if (!pImageBmp || pImageBmp->Empty()) return nullptr;
+  return createFittedBitmap(pImageBmp.get(), kThumbnailWidth, kThumbnailHeight);
+}
+
+bool TEditForm::copyCanvasRect(HDC dc, const TRect& r) {
+  if (!pCanvasBmp) return false;
+  renderCanvas(false, false);
+  const TPoint o = getCanvasOffset();
+  const bool ok = BitBlt(dc, 0, 0, r.Width(), r.Height(), pCanvasBmp->Canvas()->Handle(), r.Left + o.x, r.Top + o.y,
+                         SRCCOPY) != FALSE;
+  renderCanvas(true, false);
+  return ok;
+}
+
+bool TEditForm::takeThumbnailChange() {
+  if (!bThumbnailStale || isCanvasDragging()) return false;
+  bThumbnailStale = false;
+  return true;
+}
+
+bool TEditForm::isCanvasDragging() const { return bCanvasDragging || QWidget::mouseGrabber() == pbScreen; }
+
+void TEditForm::fadeFrozenScreen() {
+  if (!pImageBmp || !pCanvasBmp) {
+    nDimLevel = kDimMax;
+    return;
+  }
+  const uint32_t start = GetTickCount();
+  nDimLevel = 0;
+  const TSize screen = ol::x11::windowSystem().screenSize();
+  // Inclusive corners, as the translucent fill takes them.
+  const TRect area(0, 0, std::min(pImageBmp->Width(), screen.cx) - 1, std::min(pImageBmp->Height(), screen.cy) - 1);
+  while (nDimLevel < kDimMax) {
+    // Unsigned difference: right across the tick count's wrap.
+    if (GetTickCount() - start >= kFadeLimitMs) break;
+    drawTranslucentRect(pCanvasBmp->Canvas(), pImageBmp->Canvas(), nDimLevel, area, clBlack, false, clBlack);
+    pbScreen->Repaint();
+    nDimLevel += kDimStep;
+  }
+  nDimLevel = kDimMax;
+  renderCanvas(true, false);
+}
+
+void TEditForm::updateAnnotationTools() {
+  if (!pMainEditor) return;
+  if (pMainEditor->btnWndSelector) pMainEditor->btnWndSelector->SetEnabled(pWindows && pWindows->getRegionCount() > 0);
+  for (TToolButton* b : {pMainEditor->btnTextShape, pMainEditor->btnTextPen, pMainEditor->btnTextLine,
+                         pMainEditor->btnText, pMainEditor->btnImage})
+    if (b) b->SetEnabled(true);
+}
+
+void TEditForm::showMagnifier(int x, int y, int w, int h) {
+  if (!pZoomWnd) pZoomWnd = std::make_unique<TZoomWnd>();
+  QPoint cursor;
+  GetCursorPos(&cursor);
+  pZoomWnd->keepAwayFromCursor(cursor.x(), cursor.y(), false);
+  if (GetKeyState(VK_CONTROL) < 0) {
+    pZoomWnd->Hide();
+    return;
+  }
+  if (!pZoomWnd->isVisible()) {
+    // Over the frozen screen the magnifier belongs to the page's window.
+    QWidget* parent = bCaptureMode ? this : nullptr;
+    if (pZoomWnd->parentWidget() != parent) pZoomWnd->setParent(parent, pZoomWnd->windowFlags());
+    pZoomWnd->keepAwayFromCursor(cursor.x(), cursor.y(), true);
+    pZoomWnd->Show();
+    if (!bCaptureMode && pMainEditor) pMainEditor->Show();
+  }
+  if (bCaptureMode) pZoomWnd->raise();
+  pZoomWnd->showPixel(pCanvasBmp.get(), x, y, w, h);
+}
+
+void TEditForm::tmrScrollingTimer(TObject*) {
+  if (!isCanvasDragging()) {
+    tmrScrolling->SetEnabled(false);
+    return;
+  }
+  QPoint cursor;
+  GetCursorPos(&cursor);
+  const QPoint p = pbScreen->mapFromGlobal(cursor);
+  bool accept = true;
+  pbScreenDragOver(pbScreen, pbScreen, p.x(), p.y(), dsDragMove, accept);
+}
+
+void TEditForm::tmrCanvasCursorTimer(TObject* Sender) {
+  if (Sender) {
+    if (!bScreenCursorSet) return;
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive || !scrollBox->isVisible()) return;
+    QPoint cursor;
+    GetCursorPos(&cursor);
+    if (QApplication::widgetAt(cursor) == pbScreen) return;
+  }
+  Screen->SetCursor(crDefault);
+  bScreenCursorSet = false;
+}
+
+void TEditForm::scrollBoxMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos,
+                                    bool& Handled) {
+  if (pZoomWnd && pZoomWnd->isVisible()) pZoomWnd->FormMouseWheel(Sender, Shift, WheelDelta, MousePos, Handled);
+}
+
+// ---------------------------------------------------------------- intercepted controls
+
+void TEditForm::installHooks() {
+  if (bHooksInstalled) return;
+  bHooksInstalled = true;
+  // The opacity slider reports the press that starts a slide. (The scroll
+  // box and the canvas paint their whole area and are never erased; see the
+  // constructor.)
+  if (spnShapeOpacity) spnShapeOpacity->installEventFilter(this);
+}
+
+void TEditForm::removeHooks() {
+  if (!bHooksInstalled) return;
+  bHooksInstalled = false;
+  if (spnShapeOpacity) spnShapeOpacity->removeEventFilter(this);
+}
+
+bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
+  if (spnShapeOpacity && watched == spnShapeOpacity && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    ol::vcl::runGuarded([this] { spnShapeOpacityMouseDown(); });
+  return TForm::eventFilter(watched, event);
+}

@@ -1,0 +1,188 @@
+// The undo and redo engine. Undo and redo are one procedure run on opposite
+// stacks: the newest record (and every record of its group) is taken off
+// one stack, applied, and a record that reverses it goes onto the other.
+// Ownership travels with the records: an annotation taken off the page is
+// moved into the record that can put it back, and back into the page when
+// that record is applied, so nothing is freed while a record still names it.
+#include "editor/uEditor.h"
+
+#include "annotation/uAnnotationCtrl.h"
+#include "annotation/uGraphUtils.h"
+#include "annotation/uTextObject.h"
+#include "core/uAssert.h"
+#include "editor/uMainEditor.h"
+
+#include <algorithm>
+
+namespace {
+constexpr const char* kUnit = "uEditor.cpp";
+}
+
+void TEditForm::undoRedo(bool bUndo) {
+  TUndoStack& source = bUndo ? stkUndo : stkRedo;
+  TUndoStack& target = bUndo ? stkRedo : stkUndo;
+  if (pSelection) discardSelection();
+  clearSelectedRegion();
+  while (!source.empty()) {
+    _TUndoRedoStruct strOperation = std::move(source.back());
+    source.pop_back();
+    switch (strOperation.nOperation) {
+    case uoShapeRemoved: {
+      OL_ASSERT(strOperation.pShapeToCreate != NULL, kUnit);
+      TQKShape* pShape = addShape(nullptr, std::move(strOperation.pShapeToCreate));
+      target.push_back(makeUndoRecord(uoShapeAdded, pShape, strOperation.nStepId, nullptr));
+      selectShape(pShape);
+      updatePropertyPanel(pSelection ? pSelection.get() : pSelectedShape);
+      break;
+    }
+    case uoShapeAdded: {
+      OL_ASSERT(strOperation.pShapeToUse != NULL, kUnit);
+      // The new record takes the annotation off the page.
+      target.push_back(makeUndoRecord(uoShapeRemoved, strOperation.pShapeToUse, strOperation.nStepId, nullptr));
+      endTextEditing();
+      selectLastShape();
+      break;
+    }
+    case uoShapeSettings: {
+      OL_ASSERT(strOperation.pShapeToUse != NULL, kUnit);
+      TQKShape* pShape = strOperation.pShapeToUse;
+      target.push_back(makeUndoRecord(uoShapeSettings, pShape, strOperation.nStepId, pShape));
+      pShape->importSettings(strOperation.strSettings);
+      // The stored flags were those of that moment; the page decides now.
+      pShape->setSelected(pShape == pSelectedShape);
+      selectShape(pShape);
+      updatePropertyPanel(pSelection ? pSelection.get() : pSelectedShape);
+      break;
+    }
+    case uoShapeText: {
+      OL_ASSERT(strOperation.pShapeToUse != NULL, kUnit);
+      TQKShape* pShape = strOperation.pShapeToUse;
+      target.push_back(makeUndoRecord(uoShapeText, pShape, strOperation.nStepId, pShape));
+      endTextEditing();
+      TAnnotationCtrl* pAC = getAnnotationCtrl(pShape);
+      OL_ASSERT(pAC != NULL, kUnit);
+      pShape->getTextObject()->setText(strOperation.strText);
+      bSyncingText = true;
+      pAC->setNoteText(strOperation.strText);
+      bSyncingText = false;
+      break;
+    }
+    case uoBmpOperationUndone: {
+      addBmpOperation(std::move(strOperation.strBmpOperation), true);
+      _TUndoRedoStruct inverse;
+      inverse.nOperation = uoBmpOperationApplied;
+      inverse.nStepId = strOperation.nStepId;
+      target.push_back(std::move(inverse));
+      break;
+    }
+    case uoBmpOperationApplied: {
+      OL_ASSERT(vBmpOperations.size() > 0, kUnit);
+      _TUndoRedoStruct inverse;
+      inverse.nOperation = uoBmpOperationUndone;
+      inverse.nStepId = strOperation.nStepId;
+      inverse.strBmpOperation = std::move(vBmpOperations.back());
+      vBmpOperations.pop_back();
+      const TPoint before = ptImageOffset;
+      if (inverse.strBmpOperation.nType == boCrop) {
+        rebuildImageRegion();
+        // The operations still in the list moved with the content; this one
+        // was out of it.
+        inverse.strBmpOperation.offset(before.x - ptImageOffset.x, before.y - ptImageOffset.y);
+      } else {
+        rebuildImage();
+      }
+      target.push_back(std::move(inverse));
+      break;
+    }
+    case uoDrawingOrder: {
+      _TUndoRedoStruct inverse;
+      inverse.nOperation = uoDrawingOrder;
+      inverse.vOrder = vDrawingOrder;
+      target.push_back(std::move(inverse));
+      vDrawingOrder = strOperation.vOrder;
+      break;
+    }
+    case uoSelectedRegion: {
+      selectShape(nullptr, false);
+      _TUndoRedoStruct inverse;
+      inverse.nOperation = uoSelectedRegion;
+      inverse.hRgn = copyRegion(hSelectedRgn);
+      target.push_back(std::move(inverse));
+      hSelectedRgn = strOperation.hRgn.release();
+      break;
+    }
+    default:
+      break;
+    }
+    if (source.empty() || source.back().nStepId <= 0 || source.back().nStepId != strOperation.nStepId) break;
+  }
+  redraw();
+  if (isToolDown(&TMainEditor::btnWndSelector)) pMainEditor->selectToolButton(pMainEditor->btnPointer);
+  updatePropertyPanel(pSelection ? pSelection.get() : pSelectedShape);
+  if (pMainEditor) pMainEditor->updateUndoRedoButtons();
+}
+
+_TUndoRedoStruct TEditForm::makeUndoRecord(uint8_t nKind, TQKShape* pShape, int32_t nGroupId, TQKShape* pSrcShape) {
+  _TUndoRedoStruct record;
+  record.nOperation = nKind;
+  if (nGroupId != 0) record.nStepId = nGroupId;
+  switch (nKind) {
+  case uoShapeRemoved:
+    // The record keeps the annotation from now on: it leaves the page (with
+    // its note) here. One that is not on the page is not the page's to give.
+    record.pShapeToCreate = removeShape(pShape, false);
+    break;
+  case uoShapeAdded:
+    record.pShapeToUse = pShape;
+    break;
+  case uoShapeSettings:
+    OL_ASSERT(pSrcShape != NULL, kUnit);
+    record.pShapeToUse = pShape;
+    pSrcShape->exportSettings(record.strSettings);
+    break;
+  case uoShapeText:
+    OL_ASSERT(pSrcShape != NULL, kUnit);
+    record.pShapeToUse = pShape;
+    record.strText = pSrcShape->getTextObject()->getText();
+    break;
+  default:
+    break;
+  }
+  return record;
+}
+
+void TEditForm::addUndoStep(uint8_t nKind, TQKShape* pShape, int32_t nGroupId, TQKShape* pSrcShape) {
+  if (nKind == uoShapeText && !stkUndo.empty() && stkUndo.back().pShapeToUse == pShape &&
+      stkUndo.back().nOperation == uoShapeText) {
+    // A run of typing is one step; still, typing ends the redo history, or
+    // a redo would put back an older text over what was just typed.
+    if (!stkRedo.empty()) {
+      clearUndoStack(stkRedo);
+      if (pMainEditor) pMainEditor->updateUndoRedoButtons();
+    }
+    return;
+  }
+  _TUndoRedoStruct record = makeUndoRecord(nKind, pShape, 0, pSrcShape);
+  if (nGroupId != 0) record.nStepId = nGroupId;
+  stkUndo.push_back(std::move(record));
+  clearUndoStack(stkRedo);
+  if (pMainEditor) pMainEditor->updateUndoRedoButtons();
+}
+
+void TEditForm::addStateUndoStep(uint8_t nKind, int32_t nGroupId) {
+  _TUndoRedoStruct record;
+  record.nOperation = nKind;
+  if (nGroupId != 0) record.nStepId = nGroupId;
+  if (nKind == uoDrawingOrder) record.vOrder = vDrawingOrder;
+  if (nKind == uoSelectedRegion) record.hRgn = copyRegion(hSelectedRgn);
+  stkUndo.push_back(std::move(record));
+  clearUndoStack(stkRedo);
+  if (pMainEditor) pMainEditor->updateUndoRedoButtons();
+}
+
+void TEditForm::clearUndoStack(TUndoStack& stack) {
+  while (!stack.empty()) {
+    releaseUndoRecord(stack.back());
+    stack.pop_back();
+  }
+}
