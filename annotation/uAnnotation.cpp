@@ -31,7 +31,9 @@ TAnnotationCtrl* TAnnotationsForm::addEdit() {
 }
 
 void TAnnotationsForm::removeEdit(TAnnotationCtrl* pAC) {
-  OL_ASSERT(pAC != NULL, kUnit);
+  // clang-format off
+  OL_ASSERT(pAC!=NULL, kUnit);
+  // clang-format on
   vEdits.erase(std::remove(vEdits.begin(), vEdits.end(), pAC), vEdits.end());
   delete pAC;
 }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTextDocument>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -56,9 +57,24 @@ void freeWorkBitmap() {
   pWorkBitmap = nullptr;
 }
 
+namespace {
+// The part of the inclusive rectangle r that lies on the canvas's picture,
+// as an exclusive QRect; empty when none does (or there is no picture).
+QRect visiblePart(TCanvas* canvas, const TRect& r) {
+  const QImage* surface = canvas ? canvas->Surface() : nullptr;
+  if (!surface || surface->isNull()) return {};
+  const long long left = std::max<long long>(r.Left, 0), top = std::max<long long>(r.Top, 0);
+  const long long right = std::min<long long>(r.Right, surface->width() - 1);
+  const long long bottom = std::min<long long>(r.Bottom, surface->height() - 1);
+  if (right < left || bottom < top) return {};
+  return QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
+}
+} // namespace
+
 void fillRectAlpha(TCanvas* dest, int alpha, TRect r, TColor fillColor, bool frame, TColor frameColor) {
-  if (!dest) return;
-  const int w = r.Right - r.Left + 1, h = r.Bottom - r.Top + 1;
+  const QRect part = visiblePart(dest, r);
+  if (part.isEmpty()) return;
+  const int w = part.width(), h = part.height();
   if (!pWorkBitmap) createWorkBitmap();
   if (pWorkBitmap->Width() < w || pWorkBitmap->Height() < h) {
     pWorkBitmap->SetHeight(0);
@@ -69,17 +85,23 @@ void fillRectAlpha(TCanvas* dest, int alpha, TRect r, TColor fillColor, bool fra
   work->Brush->SetColor(fillColor);
   work->FillRect(TRect(0, 0, w, h));
   if (frame) {
+    // The frame of the whole rectangle, where its edges pass through the part.
     work->Brush->SetColor(frameColor);
-    work->FrameRect(TRect(0, 0, std::abs(w), std::abs(h)));
+    if (r.Left == part.left()) work->FillRect(TRect(0, 0, 1, h));
+    if (r.Right == part.right()) work->FillRect(TRect(w - 1, 0, w, h));
+    if (r.Top == part.top()) work->FillRect(TRect(0, 0, w, 1));
+    if (r.Bottom == part.bottom()) work->FillRect(TRect(0, h - 1, w, h));
   }
-  AlphaBlend(dest->Handle(), r.Left, r.Top, w, h, work->Handle(), 0, 0, w, h, constantAlpha(alpha));
+  AlphaBlend(dest->Handle(), part.left(), part.top(), w, h, work->Handle(), 0, 0, w, h, constantAlpha(alpha));
 }
 
 void drawTranslucentRect(TCanvas* dest, TCanvas* source, int alpha, TRect r, TColor fillColor, bool frame,
                          TColor frameColor) {
-  if (!dest || !source || r.Right - r.Left < 0 || r.Bottom - r.Top < 0) return;
-  BitBlt(dest->Handle(), r.Left, r.Top, r.Right - r.Left + 1, r.Bottom - r.Top + 1, source->Handle(), r.Left, r.Top,
-         SRCCOPY);
+  if (!dest || !source || (long long)r.Right - r.Left < 0 || (long long)r.Bottom - r.Top < 0) return;
+  const QRect part = visiblePart(dest, r);
+  if (part.isEmpty()) return;
+  BitBlt(dest->Handle(), part.left(), part.top(), part.width(), part.height(), source->Handle(), part.left(),
+         part.top(), SRCCOPY);
   fillRectAlpha(dest, alpha, r, fillColor, frame, frameColor);
 }
 
@@ -90,12 +112,17 @@ void tintRegion(TCanvas* dest, TCanvas* source, int alpha, HRGN hRgn, TColor inn
   // clang-format on
   TRect box;
   GetRgnBox(hRgn, &box);
-  const int w = box.Right - box.Left, h = box.Bottom - box.Top;
-  if (w <= 0 || h <= 0 || !dest || !source) return;
+  if (!dest || !source) return;
+  // Only the part of the region's box on dest is worked on: the scratch
+  // pictures are never larger than dest, however large the region.
+  const QRect part = visiblePart(dest, TRect(box.Left, box.Top, box.Right - 1, box.Bottom - 1));
+  if (part.isEmpty()) return;
+  const int w = part.width(), h = part.height();
+  const int dx = part.left() - box.Left, dy = part.top() - box.Top;
 
   TBitmap picture;
   picture.SetSize(w, h);
-  BitBlt(picture.Canvas()->Handle(), 0, 0, w, h, source->Handle(), box.Left, box.Top, SRCCOPY);
+  BitBlt(picture.Canvas()->Handle(), 0, 0, w, h, source->Handle(), part.left(), part.top(), SRCCOPY);
 
   TBitmap overlay;
   overlay.SetSize(w, h);
@@ -103,7 +130,10 @@ void tintRegion(TCanvas* dest, TCanvas* source, int alpha, HRGN hRgn, TColor inn
   if (elliptic) {
     o->Brush->SetColor(outerColor);
     o->FillRect(TRect(0, 0, w, h));
-    HRGN ellipse = CreateEllipticRgn(1, 1, w, h);
+    // The ellipse (1, 1, W, H) of the whole box, seen from the part.
+    HRGN ellipse =
+        CreateEllipticRgn(clampedSum(1, -dx), clampedSum(1, -dy), clampedSum(box.Right - 0LL - box.Left, -dx),
+                          clampedSum(box.Bottom - 0LL - box.Top, -dy));
     SelectClipRgn(o->Handle(), ellipse);
     o->Brush->SetColor(innerColor);
     o->FillRect(TRect(0, 0, w, h));
@@ -117,7 +147,7 @@ void tintRegion(TCanvas* dest, TCanvas* source, int alpha, HRGN hRgn, TColor inn
 
   HDC target = dest->Handle();
   SelectClipRgn(target, hRgn);
-  BitBlt(target, box.Left, box.Top, w, h, picture.Canvas()->Handle(), 0, 0, SRCCOPY);
+  BitBlt(target, part.left(), part.top(), w, h, picture.Canvas()->Handle(), 0, 0, SRCCOPY);
   SelectClipRgn(target, nullptr);
 }
 
@@ -317,36 +347,47 @@ void drawLineAntialiased(TCanvas* canvas, int x1, int y1, int x2, int y2, TColor
     return;
   }
   color = ColorToRGB(color);
-  const auto blend = [&](int x, int y, bool colorFirst, float f) {
-    const TColor old = canvas->Pixels(x, y);
+  const auto blend = [&](long long x, long long y, bool colorFirst, float f) {
+    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return;
+    const TColor old = canvas->Pixels(int(x), int(y));
     if (old == clNone) return; // off the canvas
-    canvas->SetPixels(x, y, colorFirst ? mixColors(color, old, f) : mixColors(old, color, f));
+    canvas->SetPixels(int(x), int(y), colorFirst ? mixColors(color, old, f) : mixColors(old, color, f));
   };
+  // Only the columns (rows, when steep) that cross the canvas are walked: a
+  // line from a file may run a billion pixels beyond it. Where the walk
+  // starts inside the line, the position there is computed, not summed.
+  const QImage* surface = canvas->Surface();
+  const long long width = surface ? surface->width() : 0, height = surface ? surface->height() : 0;
   canvas->SetPixels(x1, y1, color);
-  const int dx = x2 - x1, dy = y2 - y1;
-  // floor, not truncation: a coordinate between -1 and 0 belongs to row -1.
-  if (std::abs(dx) > std::abs(dy)) {
-    TPoint s(x1, y1), e(x2, y2);
-    if (dx < 0) std::swap(s, e);
-    const float g = static_cast<float>(e.y - s.y) / static_cast<float>(e.x - s.x);
-    float y = s.y + g;
-    for (int x = s.x + 1; x < e.x; ++x, y += g) {
-      const int i = static_cast<int>(std::floor(y));
-      const float f = y - i;
-      blend(x, i, false, f);
-      blend(x, i + 1, true, f);
+  const long long dx = (long long)x2 - x1, dy = (long long)y2 - y1;
+  // Along the major axis from the step after the start up to the end (or
+  // the canvas's edge, `limit`), the minor coordinate summed step by step;
+  // plot(major, minor, colourFirst, share) maps back to x and y. floor, not
+  // truncation: a coordinate between -1 and 0 belongs to row -1.
+  const auto walk = [](long long s0, long long s1, long long e0, long long e1, long long limit, auto plot) {
+    const long long run = e0 - s0, rise = e1 - s1;
+    const float g = static_cast<float>(rise) / static_cast<float>(run);
+    long long major = s0 + 1;
+    float minor = s1 + g;
+    if (major < 0) {
+      major = 0;
+      minor = static_cast<float>(s1 + double(rise) * double(major - s0) / double(run));
     }
+    for (const long long end = std::min(e0, limit); major < end; ++major, minor += g) {
+      const long long i = static_cast<long long>(std::floor(minor));
+      const float f = minor - static_cast<float>(i);
+      plot(major, i, false, f);
+      plot(major, i + 1, true, f);
+    }
+  };
+  if (std::llabs(dx) > std::llabs(dy)) {
+    const bool back = dx < 0;
+    walk(back ? x2 : x1, back ? y2 : y1, back ? x1 : x2, back ? y1 : y2, width,
+         [&](long long x, long long y, bool first, float f) { blend(x, y, first, f); });
   } else if (dy != 0) {
-    TPoint s(x1, y1), e(x2, y2);
-    if (dy < 0) std::swap(s, e);
-    const float g = static_cast<float>(e.x - s.x) / static_cast<float>(e.y - s.y);
-    float x = s.x + g;
-    for (int y = s.y + 1; y < e.y; ++y, x += g) {
-      const int i = static_cast<int>(std::floor(x));
-      const float f = x - i;
-      blend(i, y, false, f);
-      blend(i + 1, y, true, f);
-    }
+    const bool back = dy < 0;
+    walk(back ? y2 : y1, back ? x2 : x1, back ? y1 : y2, back ? x1 : x2, height,
+         [&](long long y, long long x, bool first, float f) { blend(x, y, first, f); });
   }
   canvas->SetPixels(x1, y1, color);
   canvas->SetPixels(x2, y2, color);
@@ -357,31 +398,53 @@ TRect richTextFormatRect(TRect r, int pixelsPerInch) {
   return TRect((r.Left + 1) * 1440 / ppi, r.Top * 1440 / ppi, (r.Right - 1) * 1440 / ppi, r.Bottom * 1440 / ppi);
 }
 
-void paintRichText(QTextDocument* edit, TCanvas* canvas, TRect r) {
-  if (!edit || !canvas || !canvas->Surface() || canvas->Surface()->isNull()) return;
-  HDC dc = canvas->Handle();
-  const int ppi = GetDeviceCaps(dc, LOGPIXELSY);
+namespace {
+// The canvas pixels the control formats into for r, through the twips of
+// the formatting rectangle at ppi pixels per inch.
+QRect richTextArea(TRect r, int ppi) {
   const TRect twips = richTextFormatRect(r, ppi);
-  // Back to the canvas's pixels: the rectangle the control formats into.
-  const QRect area(QPoint(twips.Left * ppi / 1440, twips.Top * ppi / 1440),
-                   QPoint(twips.Right * ppi / 1440 - 1, twips.Bottom * ppi / 1440 - 1));
-  if (area.width() <= 0 || area.height() <= 0) return;
+  return QRect(QPoint(twips.Left * ppi / 1440, twips.Top * ppi / 1440),
+               QPoint(twips.Right * ppi / 1440 - 1, twips.Bottom * ppi / 1440 - 1));
+}
 
-  canvas->Lock();
+// Draws the document laid out to area's width at area, clipped to clip.
+void drawDocument(QTextDocument* edit, QPainter& painter, const QRect& area, const QRegion& clip) {
   const qreal margin = edit->documentMargin(), textWidth = edit->textWidth();
   edit->setDocumentMargin(0);
   edit->setTextWidth(area.width());
-  {
-    QPainter painter(canvas->Surface());
-    QRegion clip(area);
-    if (dc->clip) clip &= *dc->clip;
-    painter.setClipRegion(clip);
-    painter.translate(area.topLeft());
-    edit->drawContents(&painter, QRectF(0, 0, area.width(), area.height()));
-  }
+  painter.setClipRegion(clip & QRegion(area));
+  painter.translate(area.topLeft());
+  edit->drawContents(&painter, QRectF(0, 0, area.width(), area.height()));
   if (textWidth != area.width()) edit->setTextWidth(textWidth);
   if (margin != 0) edit->setDocumentMargin(margin);
+}
+} // namespace
+
+void paintRichText(QTextDocument* edit, TCanvas* canvas, TRect r) {
+  if (!edit || !canvas || !canvas->Surface() || canvas->Surface()->isNull()) return;
+  HDC dc = canvas->Handle();
+  const QRect area = richTextArea(r, GetDeviceCaps(dc, LOGPIXELSY));
+  if (area.width() <= 0 || area.height() <= 0) return;
+
+  canvas->Lock();
+  {
+    QPainter painter(canvas->Surface());
+    drawDocument(edit, painter, area, dc->clip ? *dc->clip : QRegion(area));
+  }
   canvas->Unlock();
+}
+
+QImage renderRichTextPart(QTextDocument* edit, TRect r, QRect part) {
+  if (!edit || part.isEmpty()) return {};
+  QImage glyphs(part.size(), QImage::Format_ARGB32_Premultiplied);
+  if (glyphs.isNull()) return {};
+  glyphs.fill(Qt::transparent);
+  const QRect area = richTextArea(r, GetDeviceCaps(nullptr, LOGPIXELSY));
+  if (area.width() <= 0 || area.height() <= 0) return glyphs;
+  QPainter painter(&glyphs);
+  painter.translate(-part.topLeft());
+  drawDocument(edit, painter, area, QRegion(part));
+  return glyphs;
 }
 
 TRect drawDrawing(TCanvas* canvas, TDrawing& drawing, bool drawAll, int dx, int dy) {

@@ -11,6 +11,7 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/win32/Regions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -27,16 +28,25 @@ extern TBitmap* pWorkBitmap;
 void createWorkBitmap();
 void freeWorkBitmap();
 
+// a + b held to the 32-bit range: sums on coordinates that came from a file
+// go off the page rather than wrapping round onto it.
+inline int clampedSum(long long a, long long b) {
+  return static_cast<int>(std::clamp<long long>(a + b, INT32_MIN, INT32_MAX));
+}
+
 // Constant-alpha (0..255) fill of the inclusive rectangle r, optionally with
-// a one-pixel frame that is blended with it.
+// a one-pixel frame that is blended with it. Only the part on dest is worked
+// on (the frame where the rectangle's edges pass through it), so the work
+// bitmap never outgrows dest.
 void fillRectAlpha(TCanvas* dest, int alpha, TRect r, TColor fillColor, bool frame, TColor frameColor);
 // Copies the inclusive rectangle from source to dest, then fills it
-// translucently; nothing at all when Right < Left or Bottom < Top.
+// translucently; nothing at all when Right < Left or Bottom < Top. Only the
+// part on dest is worked on.
 void drawTranslucentRect(TCanvas* dest, TCanvas* source, int alpha, TRect r, TColor fillColor, bool frame,
                          TColor frameColor);
 // Tints the region of dest with source's pixels under a constant-alpha
 // colour: innerColor, or with elliptic an ellipse of innerColor inside a box
-// of outerColor.
+// of outerColor. Only the part of the region on dest is worked on.
 void tintRegion(TCanvas* dest, TCanvas* source, int alpha, HRGN hRgn, TColor innerColor, bool elliptic,
                 TColor outerColor);
 void tintEllipse(TCanvas* dest, TCanvas* source, int alpha, TRect r, TColor innerColor, bool elliptic,
@@ -64,11 +74,16 @@ long double pointDistance(TPoint a, TPoint b);
 TPoint nearestSideMidpoint(TPoint p, TRect r);
 
 // With plain, a canvas pen line; otherwise a two-pixel-wide mixed line whose
-// both end points take the colour.
+// both end points take the colour, walked only where it crosses the canvas.
 void drawLineAntialiased(TCanvas* canvas, int x1, int y1, int x2, int y2, TColor color, bool plain);
 // Renders the whole document into r (one pixel in on the left and the right)
 // at the screen's pixels per inch.
 void paintRichText(QTextDocument* edit, TCanvas* canvas, TRect r);
+// The document as paintRichText renders it into r, on a transparent picture
+// of only `part` of the canvas (the picture's (0, 0) is part's top-left):
+// glyphs with their own alpha, to be blended over a picture, for text
+// without a background.
+QImage renderRichTextPart(QTextDocument* edit, TRect r, QRect part);
 // The formatting rectangle of paintRichText in twips (1440 per inch).
 TRect richTextFormatRect(TRect r, int pixelsPerInch);
 

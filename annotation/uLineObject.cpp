@@ -1,9 +1,11 @@
 #include "annotation/uLineObject.h"
 
+#include "annotation/uAnnotationLimits.h"
 #include "annotation/uGraphUtils.h"
 #include "annotation/uShapeObject.h"
 #include "annotation/uTextObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -23,9 +25,14 @@ TPoint offsetBy(TPoint p, TPoint origin) { return TPoint(p.x + origin.x, p.y + o
 TLineObject::TLineObject(TQKShape* owner) : TBasicObject(owner) {}
 TLineObject::~TLineObject() = default;
 
-int TLineObject::arrowLength(int w) { return static_cast<int>(std::trunc((w * 0.125 + 1.0) * 16)); }
-int TLineObject::arrowHalfWidth(int w) { return static_cast<int>(std::trunc((w * 0.125 + 1.0) * 6)); }
-int TLineObject::dotRadius(int w) { return static_cast<int>(std::trunc((w / 12.0 + 1.0) * 5)); }
+namespace {
+// A size in pixels of a decoration, held to the 32-bit range.
+int decorationSize(double size) { return static_cast<int>(std::clamp(std::trunc(size), -2147483648.0, 2147483647.0)); }
+} // namespace
+
+int TLineObject::arrowLength(int w) { return decorationSize((w * 0.125 + 1.0) * 16); }
+int TLineObject::arrowHalfWidth(int w) { return decorationSize((w * 0.125 + 1.0) * 6); }
+int TLineObject::dotRadius(int w) { return decorationSize((w / 12.0 + 1.0) * 5); }
 
 void TLineObject::reset() {
   TBasicObject::reset();
@@ -175,7 +182,8 @@ void TLineObject::draw(TCanvas* canvas, TCanvas*, bool bFast, bool) {
   drawGuides(canvas);
 
   const TPoint a = strSettings.rect.TopLeft(), b = strSettings.rect.BottomRight();
-  const int w = strSettings.nPenWidth;
+  // A width from a file is drawn no wider than any annotation may be.
+  const int w = boundAnnotationPenWidth(strSettings.nPenWidth);
   const double len = static_cast<double>(pointDistance(a, b));
   const TColor decoration =
       (pOwner->isVisible() && pOwner->isSelected() && isActive() && pOwner->getMainObject() != this)

@@ -176,6 +176,33 @@ void TShapeObject::drawBlendedPicture(TCanvas* canvas, const TRect& r) {
              partCanvas.Handle(), 0, 0, part.width(), part.height(), blend);
 }
 
+// The outline of a filled rectangle or ellipse is painted in the frame
+// colour over the blended fill, not blended with it: however transparent
+// the fill (opacity 100 shows none of it), the annotation stays in sight.
+// Its pixels are those the blended frame covered: the rectangle's edges, or
+// the ellipse less the ellipse one pixel in from its top-left.
+void TShapeObject::drawOutline(TCanvas* canvas, const TRect& r) {
+  if (strSettings.nShapeType == 1) {
+    HRGN ring = CreateEllipticRgn(r.Left, r.Top, r.Right, r.Bottom);
+    TRect box;
+    GetRgnBox(ring, &box);
+    HRGN inner = CreateEllipticRgn(clampedSum(box.Left, 1), clampedSum(box.Top, 1), box.Right, box.Bottom);
+    CombineRgn(ring, ring, inner, RGN_DIFF);
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(strSettings.frameColor)));
+    FillRgn(canvas->Handle(), ring, brush);
+    DeleteObject(brush);
+    DeleteObject(inner);
+    DeleteObject(ring);
+  } else {
+    // Four edges of the inclusive rectangle, each only where it is on the
+    // canvas (a copy at full strength).
+    const TRect edges[] = {TRect(r.Left, r.Top, r.Right, r.Top), TRect(r.Left, r.Bottom, r.Right, r.Bottom),
+                           TRect(r.Left, r.Top, r.Left, r.Bottom), TRect(r.Right, r.Top, r.Right, r.Bottom)};
+    for (const TRect& edge : edges)
+      fillRectAlpha(canvas, 255, edge, strSettings.frameColor, false, strSettings.frameColor);
+  }
+}
+
 void TShapeObject::draw(TCanvas* canvas, TCanvas* background, bool bFast, bool bShadows) {
   if (!isVisible()) return;
   const TRect r = normalized(getRect());
@@ -185,7 +212,8 @@ void TShapeObject::draw(TCanvas* canvas, TCanvas* background, bool bFast, bool b
   case 0:
     if (strSettings.bFilled) {
       if (shadow) drawShadow(canvas, background);
-      drawTranslucentRect(canvas, background, alpha, r, strSettings.color, true, strSettings.frameColor);
+      drawTranslucentRect(canvas, background, alpha, r, strSettings.color, false, strSettings.frameColor);
+      drawOutline(canvas, r);
     } else {
       canvas->Pen->SetStyle(psSolid);
       canvas->Pen->SetColor(strSettings.frameColor);
@@ -212,7 +240,8 @@ void TShapeObject::draw(TCanvas* canvas, TCanvas* background, bool bFast, bool b
         }
         DeleteObject(outline);
       }
-      tintEllipse(canvas, background, alpha, r, strSettings.color, true, strSettings.frameColor);
+      tintEllipse(canvas, background, alpha, r, strSettings.color, false, strSettings.color);
+      drawOutline(canvas, r);
     } else {
       canvas->Pen->SetStyle(psSolid);
       canvas->Pen->SetColor(strSettings.frameColor);

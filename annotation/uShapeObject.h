@@ -65,6 +65,7 @@ private:
   bool assignPicture(const TGraphic* picture, uint8_t type);
   void drawFixedPicture(TCanvas* canvas, const TRect& r);
   void drawBlendedPicture(TCanvas* canvas, const TRect& r);
+  void drawOutline(TCanvas* canvas, const TRect& r);
 
   std::unique_ptr<TBitmap> pDrawingBmp;
   std::unique_ptr<TBitmap> pPicture;

@@ -270,10 +270,12 @@ void TBasicObject::drawShadow(TCanvas* canvas, TCanvas* background) {
   const TRect r = normalized(getRect());
   for (int i = 3; i >= 1; --i) {
     const int alpha = 200 - 56 * i;
-    drawTranslucentRect(canvas, background, alpha, TRect(r.Right + i, r.Top + i, r.Right + i, r.Bottom + i), clBlack,
-                        false, clBlack);
-    drawTranslucentRect(canvas, background, alpha, TRect(r.Left + i, r.Bottom + i, r.Right + i - 1, r.Bottom + i),
-                        clBlack, false, clBlack);
+    const int right = clampedSum(r.Right, i), bottom = clampedSum(r.Bottom, i);
+    drawTranslucentRect(canvas, background, alpha, TRect(right, clampedSum(r.Top, i), right, bottom), clBlack, false,
+                        clBlack);
+    drawTranslucentRect(canvas, background, alpha,
+                        TRect(clampedSum(r.Left, i), bottom, clampedSum(r.Right, i - 1), bottom), clBlack, false,
+                        clBlack);
   }
 }
 
@@ -506,7 +508,8 @@ TRect TQKShape::getExtentRect() const {
   for (TBasicObject* part : vObjects) {
     if (!part->isVisible()) continue;
     TRect r = normalized(part->getRect());
-    if (part == pShape.get() || part == pText.get()) r.Right += 3, r.Bottom += 3;
+    if (part == pShape.get() || part == pText.get())
+      r.Right = clampedSum(r.Right, 3), r.Bottom = clampedSum(r.Bottom, 3);
     e.Left = std::min(e.Left, r.Left);
     e.Top = std::min(e.Top, r.Top);
     e.Right = std::max(e.Right, r.Right);

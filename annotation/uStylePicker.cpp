@@ -1,5 +1,6 @@
 #include "annotation/uStylePicker.h"
 
+#include "annotation/uAnnotationLimits.h"
 #include "core/uMiscUtils.h"
 
 #include <cstdint>
@@ -42,7 +43,8 @@ bool TShapeStyle::load(const QString& name) {
   s.shape.nOpacity = static_cast<int8_t>(readInteger(QStringLiteral("shape.opacity"), 60));
   s.text.bVisible = flag("text.visible", 1);
   s.text.strFontName = readString(QStringLiteral("text.fontname"), QStringLiteral("Arial"));
-  s.text.nFontSize = number("text.fontsize", 11);
+  // Sizes come from a file: held to what any annotation may have.
+  s.text.nFontSize = boundAnnotationFontSize(number("text.fontsize", 11));
   s.text.bBold = flag("text.bold", 0);
   s.text.bItalic = flag("text.italic", 0);
   s.text.bUnderlined = flag("text.underlined", 0);
@@ -55,7 +57,7 @@ bool TShapeStyle::load(const QString& name) {
   s.line.bVisible = flag("line.visible", 1);
   s.line.leftEnd = byte("line.leftend", 2);
   s.line.rightEnd = byte("line.rightend", 1);
-  s.line.nPenWidth = number("line.penwidth", 3);
+  s.line.nPenWidth = boundAnnotationPenWidth(number("line.penwidth", 3));
   s.line.color = number("line.color", 255);
   s.line.frameColor = number("line.framecolor", 8421504);
   s.strName = name;

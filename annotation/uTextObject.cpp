@@ -39,21 +39,6 @@ TSize measureDocument(QTextDocument* doc) {
   return TSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
 
-// Smoothed glyph edges over the key colour are rounded by the blending; a
-// pixel within one step of the key in every channel is the key, so text in
-// the key colour leaves nothing behind.
-void snapToKey(QImage& image) {
-  const int kr = clDrawingKey & 0xFF, kg = (clDrawingKey >> 8) & 0xFF, kb = (clDrawingKey >> 16) & 0xFF;
-  const QRgb key = ol::vcl::colorToQRgb(clDrawingKey);
-  for (int y = 0; y < image.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb c = line[x];
-      if (std::abs(qRed(c) - kr) <= 1 && std::abs(qGreen(c) - kg) <= 1 && std::abs(qBlue(c) - kb) <= 1) line[x] = key;
-    }
-  }
-}
-
 } // namespace
 
 TTextObject::TTextObject(TQKShape* owner) : TBasicObject(owner) {}
@@ -184,42 +169,46 @@ TPoint TTextObject::getSnapPoint(int n) const {
   const TRect S = pOwner->getShapeRect();
   const TRect& box = strSettings.rect;
   if (S.Right == S.Left && S.Bottom == S.Top) return box.TopLeft();
-  const int W = nTextWidth + 32, H = nTextHeight + 12;
-  const int above = S.Top - H - 40, below = S.Bottom + 40;
-  const int left = S.Left - W - 40, right = S.Right + 40;
-  const int hCentre = S.Left + (S.Right - S.Left - W) / 2, vCentre = S.Top + (S.Bottom - S.Top - H) / 2;
+  // In 64 bits, held to 32 at the end: a shape at the end of the coordinates
+  // puts its text off the page rather than wrapping round.
+  const long long W = nTextWidth + 32LL, H = nTextHeight + 12LL;
+  const long long above = S.Top - H - 40, below = S.Bottom + 40LL;
+  const long long left = S.Left - W - 40, right = S.Right + 40LL;
+  const long long hCentre = S.Left + (S.Right - (long long)S.Left - W) / 2;
+  const long long vCentre = S.Top + (S.Bottom - (long long)S.Top - H) / 2;
+  const auto point = [](long long x, long long y) { return TPoint(clampedSum(x, 0), clampedSum(y, 0)); };
   switch (n) {
   case 1:
-    return {S.Left, above};
+    return point(S.Left, above);
   case 3:
-    return {S.Right - W, above};
+    return point(S.Right - W, above);
   case 4:
-    return {S.Left, below};
+    return point(S.Left, below);
   case 5:
-    return {hCentre, below};
+    return point(hCentre, below);
   case 6:
-    return {S.Right - W, below};
+    return point(S.Right - W, below);
   case 7:
-    return {left, S.Top};
+    return point(left, S.Top);
   case 8:
-    return {left, vCentre};
+    return point(left, vCentre);
   case 9:
-    return {left, S.Bottom - H};
+    return point(left, S.Bottom - H);
   case 10:
-    return {right, S.Top};
+    return point(right, S.Top);
   case 11:
-    return {right, vCentre};
+    return point(right, vCentre);
   case 12:
-    return {right, S.Bottom - H};
+    return point(right, S.Bottom - H);
   default:
-    return {hCentre, above}; // 2
+    return point(hCentre, above); // 2
   }
 }
 
 void TTextObject::updateLayout(bool force) {
   TPoint p = strSettings.rect.TopLeft();
   if ((isActive() || force) && strSettings.nSnapping != 0) p = getSnapPoint(strSettings.nSnapping);
-  setRect(TRect(p.x, p.y, p.x + nTextWidth + 32, p.y + nTextHeight + 12));
+  setRect(TRect(p.x, p.y, clampedSum(p.x, nTextWidth + 32LL), clampedSum(p.y, nTextHeight + 12LL)));
 }
 
 void TTextObject::relayoutAll() {
@@ -232,13 +221,15 @@ void TTextObject::relayoutAll() {
 TRect TTextObject::getTextRect() const {
   TPoint p = strSettings.rect.TopLeft();
   if (!isMoving() && strSettings.nSnapping != 0) p = getSnapPoint(strSettings.nSnapping);
-  TRect r(p.x, p.y + 6, p.x + nTextWidth + 15, p.y + 6 + nTextHeight);
+  long long shift = 0, widen = 0;
   if (strSettings.nAlignment == 0) {
-    r.Left += 16, r.Right += 16;
+    shift = 16;
   } else if (strSettings.nAlignment == 2 || (strSettings.nAlignment == 1 && strSettings.bItalic)) {
-    r.Left += 9, r.Right += 8;
+    shift = 8;
+    widen = 1;
   }
-  return r;
+  return TRect(clampedSum(p.x, shift + widen), clampedSum(p.y, 6), clampedSum(p.x, nTextWidth + 15LL + shift),
+               clampedSum(p.y, 6LL + nTextHeight));
 }
 
 bool TTextObject::dragTo(int x, int y) {
@@ -390,17 +381,25 @@ void TTextObject::draw(TCanvas* canvas, TCanvas* background, bool bFast, bool bS
     const TRect tr = getTextRect();
     if (boxPainted) {
       paintRichText(doc, canvas, tr);
-    } else if (tr.Width() > 0 && tr.Height() > 0) {
-      // Rendered over the key colour and copied without it: only the
-      // glyphs reach the picture.
-      TBitmap glyphs;
-      glyphs.SetSize(tr.Width(), tr.Height());
-      glyphs.Canvas()->Brush->SetColor(clDrawingKey);
-      glyphs.Canvas()->FillRect(TRect(0, 0, tr.Width(), tr.Height()));
-      paintRichText(doc, glyphs.Canvas(), TRect(0, 0, tr.Width(), tr.Height()));
-      snapToKey(glyphs.Image());
-      TransparentBlt(canvas->Handle(), tr.Left, tr.Top, tr.Width(), tr.Height(), glyphs.Canvas()->Handle(), 0, 0,
-                     tr.Width(), tr.Height(), clDrawingKey);
+    } else if (ColorToRGB(strSettings.color) != clDrawingKey) {
+      // The glyphs are rendered with their own alpha onto a transparent
+      // picture of the part of the text that is on the canvas, and blended
+      // over it: smoothed edges mix with the picture under them. Only text
+      // in exactly the key colour, which unfilled text never shows, is left
+      // out.
+      const QImage* surface = canvas->Surface();
+      QRect part;
+      if (surface) {
+        const long long left = std::max(tr.Left, 0), top = std::max(tr.Top, 0);
+        const long long right = std::min(tr.Right, surface->width()), bottom = std::min(tr.Bottom, surface->height());
+        if (right > left && bottom > top) part = QRect(int(left), int(top), int(right - left), int(bottom - top));
+      }
+      QImage glyphs = renderRichTextPart(doc, tr, part);
+      if (!glyphs.isNull()) {
+        TCanvas glyphCanvas(&glyphs);
+        AlphaBlend(canvas->Handle(), part.left(), part.top(), part.width(), part.height(), glyphCanvas.Handle(), 0, 0,
+                   part.width(), part.height(), BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
+      }
     }
   }
   drawCommon(canvas);

@@ -31,6 +31,27 @@ void BM_LoadSettingsFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSettingsFile)->Unit(benchmark::kMillisecond);
 
+// A file of 100,000 small sections (about 1.3 MB): each section is looked up
+// by name as it is read, so the load must not compare it with every earlier
+// one.
+void BM_LoadSettingsFileOfManySections(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("ol_settings.ini"));
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  QByteArray text;
+  for (int s = 0; s < 100000; ++s)
+    text += "[S" + QByteArray::number(s) + "]\r\nk=" + QByteArray::number(s) + "\r\n";
+  f.write(text);
+  f.close();
+  for (auto _ : state) {
+    TMemIniFile ini(path);
+    benchmark::DoNotOptimize(ini.ReadString(QStringLiteral("s99999"), QStringLiteral("K"), QString()));
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_LoadSettingsFileOfManySections)->Unit(benchmark::kMillisecond);
+
 void BM_ReadEveryOption(benchmark::State& state) {
   TMemIniFile ini(QString{});
   const QString section = QStringLiteral("\\Software\\Ordelune for Firefox");

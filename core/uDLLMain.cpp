@@ -203,9 +203,13 @@ bool dispatch(const QString& command, uintptr_t a1, uintptr_t a2, uintptr_t a3) 
   }
   if (command == QLatin1String("openFile")) {
     if (ensureProgram() && _pMainEditor) {
-      const size_t before = _pMainEditor->vectEditForms.size();
-      _pMainEditor->btnLoadProjectClick(nullptr);
-      if (_pMainEditor->vectEditForms.size() > before) {
+      // The Open dialog runs a message loop in which the host may shut the
+      // core down: the editor is looked at again afterwards.
+      TMainEditor* const editor = _pMainEditor;
+      const size_t before = editor->vectEditForms.size();
+      editor->btnLoadProjectClick(nullptr);
+      if (!_pProgram || _pMainEditor != editor) return true;
+      if (editor->vectEditForms.size() > before) {
         _pProgram->updateResumeMenu(true);
         bringEditorToFront();
         showPromptDialog(QStringLiteral("Hint"),
@@ -368,8 +372,12 @@ void processCapture(const char16_t* url, const char16_t* title, const char16_t*,
                     int32_t, int32_t, int32_t, int32_t width, int32_t height) {
   try {
     if (!ensureProgram()) return;
-    if (!isHostIE()) _pProgram->offerIEIntegration();
-    _pProgram->acceptCapture(wide(url), wide(title), readPng, nullptr, action, width, height);
+    // The offer is a box whose message loop runs the host's code, which may
+    // shut the core down: then the capture ends here.
+    TProgram* const program = _pProgram;
+    if (!isHostIE()) program->offerIEIntegration();
+    if (_pProgram != program) return;
+    program->acceptCapture(wide(url), wide(title), readPng, nullptr, action, width, height);
   } catch (...) {
     Application->HandleException();
   }

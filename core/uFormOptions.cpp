@@ -9,11 +9,15 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/x11/WindowSystem.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -157,22 +161,53 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
   return ok;
 }
 
+// Paths of files refused for their size whose error box has been shown.
+std::set<QString>& refusedPaths() {
+  static std::set<QString> paths;
+  return paths;
+}
+
 constexpr QChar kEscape(0x1B);
 
 } // namespace
 
-TCachedMemIniFile::TCachedMemIniFile(const QString& fileName) : TMemIniFile(fileName), strTargetFile(fileName) {}
+TCachedMemIniFile::TCachedMemIniFile(const QString& fileName) : TMemIniFile(fileName), strTargetFile(fileName) {
+  // A file too large to be a settings file was not read: writing the
+  // defaults over it would lose whatever it holds, so it is left alone.
+  if (!LoadRefused()) return;
+  if (refusedPaths().insert(strTargetFile).second)
+    MessageBox(nullptr,
+               QStringLiteral("The settings file %1 is larger than %2 MB and was not read.\nThe program runs on its "
+                              "default settings and leaves the file as it is.")
+                   .arg(strTargetFile)
+                   .arg(kMaxTextFileSize >> 20),
+               QStringLiteral("Error"), MB_ICONERROR | MB_TOPMOST);
+}
 
 TCachedMemIniFile::~TCachedMemIniFile() = default;
 
+namespace {
+bool isEndBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+} // namespace
+
+// The line format drops blanks and tabs at a line's ends and splits at line
+// breaks: those are escaped, as is the escape character itself; a value
+// without them is stored as it stands.
 QString TCachedMemIniFile::encodeValue(const QString& value) const {
-  bool needs = false;
+  qsizetype lead = 0, tail = value.size();
+  while (lead < tail && isEndBlank(value[lead]))
+    ++lead;
+  while (tail > lead && isEndBlank(value[tail - 1]))
+    --tail;
+  bool needs = lead > 0 || tail < value.size();
   for (QChar c : value)
     if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == kEscape) needs = true;
   if (!needs) return value;
   QString out;
   out.reserve(value.size() + 8);
-  for (QChar c : value) {
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    const bool atEnd = i < lead || i >= tail;
     if (c == QLatin1Char('\r')) {
       out += kEscape;
       out += QLatin1Char('r');
@@ -182,6 +217,12 @@ QString TCachedMemIniFile::encodeValue(const QString& value) const {
     } else if (c == kEscape) {
       out += kEscape;
       out += kEscape;
+    } else if (atEnd && c == QLatin1Char(' ')) {
+      out += kEscape;
+      out += QLatin1Char('s');
+    } else if (atEnd && c == QLatin1Char('\t')) {
+      out += kEscape;
+      out += QLatin1Char('t');
     } else {
       out += c;
     }
@@ -202,6 +243,10 @@ QString TCachedMemIniFile::decodeValue(const QString& stored) const {
     const QChar next = stored[i + 1];
     if (next == QLatin1Char('r')) out += QLatin1Char('\r');
     else if (next == QLatin1Char('n')) out += QLatin1Char('\n');
+    else if (next == QLatin1Char('s'))
+      out += QLatin1Char(' ');
+    else if (next == QLatin1Char('t'))
+      out += QLatin1Char('\t');
     else if (next == kEscape) out += kEscape;
     else {
       out += c; // not one of ours: keep both characters
@@ -213,6 +258,7 @@ QString TCachedMemIniFile::decodeValue(const QString& stored) const {
 }
 
 void TCachedMemIniFile::UpdateFile() {
+  if (LoadRefused()) return;
   auto rendered = std::make_unique<TStringList>();
   GetStrings(*rendered);
   if (pLastWritten && pLastWritten->Text() == rendered->Text()) return;
@@ -322,6 +368,26 @@ bool TRegistryBased::sectionExists() {
 
 namespace {
 QString className(QWidget* w) { return w ? QString::fromLatin1(w->metaObject()->className()) : QString(); }
+
+// The desktop windows are placed on: the window system's, else the one the
+// toolkit knows; empty when there is neither.
+QRect virtualDesktop() {
+  const TSize size = ol::x11::windowSystem().screenSize();
+  if (size.cx > 0 && size.cy > 0) return QRect(0, 0, size.cx, size.cy);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->virtualGeometry() : QRect();
+}
+
+// A stored placement comes from a file: a window off the desktop or larger
+// than it is not what the user saved, so it is moved and cut to fit.
+TRect boundToVirtualDesktop(int left, int top, int width, int height) {
+  const QRect desktop = virtualDesktop();
+  if (desktop.isEmpty()) return Bounds(left, top, width, height);
+  const int w = std::clamp(width, 1, desktop.width()), h = std::clamp(height, 1, desktop.height());
+  const int l = static_cast<int>(std::clamp<long long>(left, desktop.left(), desktop.left() + (desktop.width() - w)));
+  const int t = static_cast<int>(std::clamp<long long>(top, desktop.top(), desktop.top() + (desktop.height() - h)));
+  return Bounds(l, t, w, h);
+}
 } // namespace
 
 TWindowExtentsHolder::TWindowExtentsHolder(QWidget* form, const QString& key)
@@ -361,8 +427,11 @@ bool TWindowExtentsHolder::restore() {
       if (w != -10000) width = w;
       if (h != -10000) height = h;
     }
-    if (c) c->SetBounds(left, top, width, height);
-    else pForm->setGeometry(left, top, width, height);
+    const TRect bounded = boundToVirtualDesktop(left, top, width, height);
+    if (c)
+      c->SetBounds(bounded.Left, bounded.Top, bounded.Width(), bounded.Height());
+    else
+      pForm->setGeometry(bounded.Left, bounded.Top, bounded.Width(), bounded.Height());
     return true;
   }
   if (form) form->SetPosition(poScreenCenter);

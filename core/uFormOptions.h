@@ -58,9 +58,11 @@ QString createFolderPath(const QString& path);
 // when its text differs from what this object last wrote; a failed write is
 // tried again at the next flush, and its error box is shown once per path
 // until a write to it succeeds. The file is replaced atomically and created
-// readable by its owner only. Values holding a line break are stored with
-// CR, LF and the escape character (U+001B) escaped; every other value is
-// stored as it is.
+// readable by its owner only. Values holding a line break, the escape
+// character (U+001B) or blanks or tabs at their ends are stored with those
+// escaped (ESC r, ESC n, ESC ESC, ESC s, ESC t); every other value is stored
+// as it is. A file larger than kMaxTextFileSize is neither read nor ever
+// written; an error box says so once per path.
 class TCachedMemIniFile : public TMemIniFile {
 public:
   explicit TCachedMemIniFile(const QString& fileName);
@@ -115,7 +117,8 @@ class TWindowExtentsHolder : public TRegistryBased {
 public:
   TWindowExtentsHolder(QWidget* form, const QString& key);
   void save();
-  // Whether a stored position was applied; without one a form is centred.
+  // Whether a stored position was applied (moved and cut to fit the virtual
+  // desktop); without one a form is centred.
   bool restore();
 
 private:

@@ -8,6 +8,8 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace {
 
 template <class T> T* make(QWidget* parent, const QString& name, int left, int top, int width, int height) {
@@ -43,6 +45,7 @@ TIECaptureOptions::TIECaptureOptions(QWidget* owner) : TForm(owner) {
                              QStringLiteral("custom %..."), QStringLiteral("set Width to..."),
                              QStringLiteral("set Height to..."), QStringLiteral("set Width and Height to...")});
   cmbResizeMethod->SetItemIndex(0);
+  cmbResizeMethod->SetWidth(std::max(cmbResizeMethod->Width(), cmbResizeMethod->sizeHint().width()));
   cmbResizeMethod->OnChange = [this](TObject* s) { cmbResizeMethodChange(s); };
 
   edtResizePercents = make<TEdit>(this, QStringLiteral("edtResizePercents"), 290, 48, 45, 21);
@@ -69,20 +72,24 @@ TIECaptureOptions::TIECaptureOptions(QWidget* owner) : TForm(owner) {
     f.spin->SetAssociate(f.edit);
   }
 
-  gbUpdates = make<TGroupBox>(this, QStringLiteral("gbUpdates"), 16, 120, 441, 90);
+  gbUpdates = make<TGroupBox>(this, QStringLiteral("gbUpdates"), 16, 110, 441, 102);
   gbUpdates->SetCaption(QStringLiteral(" Updates "));
   chkPerformUpdateCheck = make<TCheckBox>(gbUpdates, QStringLiteral("chkPerformUpdateCheck"), 12, 22, 400, 17);
   chkPerformUpdateCheck->SetCaption(QStringLiteral("Perform checking for updates periodically"));
   chkPerformUpdateCheck->setChecked(true);
   chkPerformUpdateCheck->OnClick = [this](TObject* s) { updateUpdateControls(s); };
+  // The question and its answers on rows of their own: side by side they
+  // do not fit the group in larger fonts.
   lblUpdateAction = label(gbUpdates, QStringLiteral("lblUpdateAction"),
-                          QStringLiteral("Action to be taken when update is available:"), 12, 54);
+                          QStringLiteral("Action to be taken when update is available:"), 12, 48);
   cmbUpdateIEAddonAutomatically =
-      make<TComboBox>(gbUpdates, QStringLiteral("cmbUpdateIEAddonAutomatically"), 270, 51, 160, 21);
+      make<TComboBox>(gbUpdates, QStringLiteral("cmbUpdateIEAddonAutomatically"), 30, 68, 160, 21);
   cmbUpdateIEAddonAutomatically->SetStyle(csDropDownList);
   cmbUpdateIEAddonAutomatically->SetItems({QStringLiteral("Prompt for update"), QStringLiteral("Download and install "),
                                            QStringLiteral("Do nothing (ignore)")});
   cmbUpdateIEAddonAutomatically->SetItemIndex(0);
+  cmbUpdateIEAddonAutomatically->SetWidth(
+      std::max(cmbUpdateIEAddonAutomatically->Width(), cmbUpdateIEAddonAutomatically->sizeHint().width()));
   cmbUpdateIEAddonAutomatically->OnChange = [this](TObject* s) { cmbResizeMethodChange(s); };
 
   btnOK = make<TButton>(this, QStringLiteral("btnOK"), 301, 222, 75, 25);
@@ -94,14 +101,19 @@ TIECaptureOptions::TIECaptureOptions(QWidget* owner) : TForm(owner) {
   btnCancel->SetCancel(true);
   btnCancel->SetModalResult(mrCancel);
 
-  // Every size field lives on the method's row.
-  nFieldLeft = edtResizePercents->Left();
-  nFieldTop = edtResizePercents->Top();
-  nLabelLeft = lblResizePercents->Left();
-  nLabelTop = lblResizePercents->Top();
+  // The size fields share one row under the method, from its left edge: the
+  // widest (width, "x", height, "pixels") does not fit beside it.
+  nFieldLeft = cmbResizeMethod->Left();
+  nFieldTop = cmbResizeMethod->Top() + cmbResizeMethod->Height() + 8;
+  nLabelLeft = nFieldLeft + edtResizePercents->Width() + spnResizePercents->Width() + 6;
+  nLabelTop = nFieldTop + 3;
+  edtResizePercents->SetBounds(nFieldLeft, nFieldTop, edtResizePercents->Width(), edtResizePercents->Height());
+  spnResizePercents->SetBounds(nFieldLeft + edtResizePercents->Width(), nFieldTop, spnResizePercents->Width(),
+                               spnResizePercents->Height());
+  lblResizePercents->SetLeft(nLabelLeft);
   for (TControl* c : std::initializer_list<TControl*>{edtResizeWidth, spnResizeWidth, edtResizeHeight, spnResizeHeight})
     c->SetTop(nFieldTop);
-  for (TControl* c : std::initializer_list<TControl*>{lblResizeX, lblResizePixels})
+  for (TControl* c : std::initializer_list<TControl*>{lblResizePercents, lblResizeX, lblResizePixels})
     c->SetTop(nLabelTop);
 
   OnShow = [this](TObject* s) { FormShow(s); };

@@ -28,6 +28,8 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -243,7 +245,17 @@ void TProgram::hideProgress() {
 
 void TProgram::showOptions() {
   restoreAndActivate(_pMainEditor);
-  if (_OptionsHolder) _OptionsHolder->ShowModal();
+  if (!_OptionsHolder) return;
+  // Brings the program to the front: once the modal loop runs, the options
+  // window is raised and asked for the keyboard, so it never opens behind
+  // another program's windows.
+  QPointer<TVornikapOptions> options(_OptionsHolder);
+  QTimer::singleShot(0, options, [options] {
+    if (!options || !options->isVisible()) return;
+    options->raise();
+    options->activateWindow();
+  });
+  options->ShowModal();
 }
 
 void TProgram::showEditor() {
@@ -402,9 +414,11 @@ void TProgram::offerIEIntegration() {
   if (!_OptionsHolder || !_OptionsHolder->chkFirstPromotionIEIntegration->Checked()) return;
   _OptionsHolder->chkFirstPromotionIEIntegration->SetChecked(false);
   _OptionsHolder->onSettingsChanged(nullptr);
-  if (MessageBox(nullptr, QStringLiteral("Do you want Vornikap to be available in Internet Explorer?"),
-                 QStringLiteral("Vornikap Integration"), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES)
-    integrateIntoIE(QString());
+  const int answer = MessageBox(nullptr, QStringLiteral("Do you want Vornikap to be available in Internet Explorer?"),
+                                QStringLiteral("Vornikap Integration"), MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+  // The box's message loop may have shut the program down.
+  if (_pProgram != this) return;
+  if (answer == IDYES) integrateIntoIE(QString());
 }
 
 void TProgram::integrateIntoIE(const QString& argument) {
@@ -466,11 +480,14 @@ void TProgram::setAddonVersion(const QString& version) {
 void TProgram::openURL(const QString& url) {
   if (!getHostCallback()) return;
   callHost("openURL", url);
-  if (isStandalone() || !_pMainEditor) return;
+  // The host's callback and the hint's message loop run the host's code,
+  // which may shut the program down.
+  if (_pProgram != this || isStandalone() || !_pMainEditor) return;
   showPromptDialog(QStringLiteral("Hiding Vornikap"),
                    QStringLiteral("The editor will be closed now, but you can continue editing\r\nusing \"Resume "
                                   "option\" in Vornikap's context menu."),
                    MB_OK | MB_ICONINFORMATION, QStringLiteral("cmbHideBeforeNavigation"));
+  if (_pProgram != this || !_pMainEditor) return;
   _pMainEditor->SetModalResult(3);
 }
 
@@ -536,7 +553,7 @@ void TProgram::onUpdateInfo(const QString& text) {
                        "open download webpage?")
             .arg(current, newVersion),
         QStringLiteral("Update available"), MB_YESNO | MB_ICONINFORMATION | MB_TOPMOST);
-    if (answer == IDYES) openURL(page);
+    if (answer == IDYES && _pProgram == this) openURL(page);
     return;
   }
   if (bManualUpdateCheck)
@@ -584,7 +601,11 @@ void TProgram::processInfo(const QString& text) {
   for (const QString& line : lines) {
     if (line.isEmpty()) continue;
     if (line.startsWith(QLatin1Char('!'))) {
-      if (!name.isEmpty() && !body.isEmpty()) handleServerDirective(name, body);
+      if (!name.isEmpty() && !body.isEmpty()) {
+        handleServerDirective(name, body);
+        // A directive's box may have shut the program down.
+        if (_pProgram != this) return;
+      }
       const qsizetype colon = line.indexOf(QLatin1Char(':'));
       name = colon < 0 ? QString() : line.left(colon);
       body = colon < 0 ? line : line.mid(colon + 1, 10000);

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QPointer>
 
 extern "C" {
 __attribute__((visibility("default"))) TVornikapOptions* _OptionsHolder = nullptr;
@@ -76,6 +77,15 @@ TComboBox* combo(QWidget* parent, const QString& name, const QStringList& items,
   return c;
 }
 
+// The control made as wide as its caption needs.
+template <class T> T* fitted(T* control) {
+  control->SetWidth(control->sizeHint().width());
+  return control;
+}
+
+// Where a control that follows `c` on its row starts.
+int rightOf(const TControl* c, int gap) { return c->Left() + c->Width() + gap; }
+
 // An up-down with its edit box; the box is stored under its own name.
 TUpDown* upDown(QWidget* parent, const QString& spnName, const QString& edtName, int min, int max, int position,
                 int left, int top, int width, TEdit** edit) {
@@ -128,7 +138,12 @@ void TVornikapOptions::buildControls() {
 
   tvPages = make<TTreeView>(this, QStringLiteral("tvPages"), 8, 8, 145, 335);
   tvPages->SetReadOnly(true);
-  pcPages = make<TPageControl>(this, QStringLiteral("pcPages"), 161, 8, 553, 335 + TPageControl::TabHeight);
+  // A narrower step than the toolkit's leaves the nodes' texts room in the
+  // tree's width.
+  tvPages->setIndentation(14);
+  // As tall as the tree plus its top margin and the tab row, which the
+  // creation pushes above the form.
+  pcPages = make<TPageControl>(this, QStringLiteral("pcPages"), 161, 8, 553, 8 + 335 + TPageControl::TabHeight);
   btnOK = make<TButton>(this, QStringLiteral("btnOK"), 639, 351, 75, 25);
   btnOK->SetCaption(QStringLiteral("OK"));
   btnOK->SetDefault(true);
@@ -173,13 +188,18 @@ void TVornikapOptions::buildControls() {
   btnWorkingFolder = make<TButton>(gbWorkingFolder, QStringLiteral("btnWorkingFolder"), 478, 19, 30, 23);
   btnWorkingFolder->SetCaption(QStringLiteral("..."));
   btnWorkingFolder->OnClick = [this](TObject* s) { btnWorkingFolderClick(s); };
-  chkFolderCleanup = check(gbWorkingFolder, QStringLiteral("chkFolderCleanup"),
-                           QStringLiteral("Remove files from working folder that are older than"), false, 12, 52, 300);
+  // The sentence "Remove files ... older than [n] days" reads on: each part
+  // starts where the one before ends.
+  chkFolderCleanup =
+      fitted(check(gbWorkingFolder, QStringLiteral("chkFolderCleanup"),
+                   QStringLiteral("Remove files from working folder that are older than"), false, 12, 52));
   chkFolderCleanup->OnClick = changed;
-  spnFolderCleanupMax = upDown(gbWorkingFolder, QStringLiteral("spnFolderCleanupMax"),
-                               QStringLiteral("edtFolderCleanupMax"), 0, 32767, 5, 316, 50, 50, &edtFolderCleanupMax);
+  spnFolderCleanupMax =
+      upDown(gbWorkingFolder, QStringLiteral("spnFolderCleanupMax"), QStringLiteral("edtFolderCleanupMax"), 0, 32767, 5,
+             rightOf(chkFolderCleanup, 4), 50, 50, &edtFolderCleanupMax);
   edtFolderCleanupMax->OnChange = changed;
-  lblCleanupDays = label(gbWorkingFolder, QStringLiteral("lblCleanupDays"), QStringLiteral("days"), 390, 53);
+  lblCleanupDays = label(gbWorkingFolder, QStringLiteral("lblCleanupDays"), QStringLiteral("days"),
+                         rightOf(spnFolderCleanupMax, 6), 53);
   lblCleanupNotice = label(gbWorkingFolder, QStringLiteral("lblCleanupNotice"), QStringLiteral("Notice:"), 12, 82);
   lblCleanupWarning =
       label(gbWorkingFolder, QStringLiteral("lblCleanupWarning"),
@@ -227,14 +247,22 @@ void TVornikapOptions::buildControls() {
       {&cmbShowWelcomeMessage, &lblShowWelcomeMessage, "cmbShowWelcomeMessage", "Display welcome message at startup",
        display},
   };
+  // The boxes stand in one column right of the widest question.
   int top = 14;
+  int boxLeft = 330;
+  std::vector<TLabel*> questions;
   for (const Confirmation& c : confirmations) {
     const QString name = QString::fromLatin1(c.name);
     TLabel* l = label(p, QStringLiteral("lbl") + name.mid(3), QString::fromLatin1(c.text), 12, top + 3);
     if (c.caption) *c.caption = l;
-    *c.box = combo(p, name, c.items, 0, 330, top, 150);
-    (*c.box)->OnChange = changed;
+    questions.push_back(l);
+    boxLeft = std::max(boxLeft, rightOf(l, 8));
     top += 32;
+  }
+  for (size_t i = 0; i < std::size(confirmations); ++i) {
+    const Confirmation& c = confirmations[i];
+    *c.box = combo(p, QString::fromLatin1(c.name), c.items, 0, boxLeft, questions[i]->Top() - 3, 150);
+    (*c.box)->OnChange = changed;
   }
 
   // ---- File associations
@@ -309,13 +337,14 @@ void TVornikapOptions::buildControls() {
                       &edtNextNum);
   spnNextNum->SetThousands(false);
   edtNextNum->OnChange = changed;
+  // "Pad number with [n] zeroes" reads on as one sentence.
   chkPadNumber =
-      check(gbFileName, QStringLiteral("chkPadNumber"), QStringLiteral("Pad number with"), true, 200, 100, 110);
+      fitted(check(gbFileName, QStringLiteral("chkPadNumber"), QStringLiteral("Pad number with"), true, 200, 100));
   chkPadNumber->OnClick = changed;
   spnNumberPadding = upDown(gbFileName, QStringLiteral("spnNumberPadding"), QStringLiteral("edtNumberPadding"), 2, 10,
-                            3, 312, 98, 40, &edtNumberPadding);
+                            3, rightOf(chkPadNumber, 4), 98, 40, &edtNumberPadding);
   edtNumberPadding->OnChange = changed;
-  label(gbFileName, QStringLiteral("lblZeroes"), QStringLiteral("zeroes"), 376, 101);
+  label(gbFileName, QStringLiteral("lblZeroes"), QStringLiteral("zeroes"), rightOf(spnNumberPadding, 6), 101);
   lblObjectsNote = label(p, QStringLiteral("lblObjectsNote"),
                          QStringLiteral("Additionally some objects can be automatically created"), 12, 214);
   chkAddURL = check(p, QStringLiteral("chkAddURL"), QStringLiteral("Add webpage URL as Text object"), false, 12, 236);
@@ -385,6 +414,9 @@ void TVornikapOptions::buildControls() {
       check(p, QStringLiteral("chkRememberVisibility"),
             QStringLiteral("Styles remember elements Visibility (you may create arbitrary objects, i.e. Line+Number)"),
             false, 12, top + 4, 520);
+  // The sentence is longer than the page is wide in larger fonts.
+  chkRememberVisibility->SetWordWrap(true);
+  chkRememberVisibility->SetHeight(std::max(17, chkRememberVisibility->heightForWidth(520)));
   chkRememberVisibility->OnClick = changed;
   cmbAnnotationPlacement =
       combo(p, QStringLiteral("cmbAnnotationPlacement"),
@@ -448,8 +480,9 @@ void TVornikapOptions::buildControls() {
 
 void TVornikapOptions::FormCreate() {
   bLoading = true;
-  // Pages are chosen through the tree only.
-  pcPages->SetTop(8 - TPageControl::TabHeight);
+  // Pages are chosen through the tree only: the whole tab row lies above
+  // the form, where it can be neither seen nor clicked.
+  pcPages->SetTop(-TPageControl::TabHeight);
   fillStyleLists();
   tvPages->FullExpand();
   if (!tvPages->Items().empty()) tvPages->SetSelected(tvPages->Items().front());
@@ -592,7 +625,10 @@ void TVornikapOptions::btnClearStyle1Click(TObject* sender) {
 
 void TVornikapOptions::btnWorkingFolderClick(TObject*) {
   QString folder;
-  if (browseForFolder(folder, this, -1)) edtWorkingFolderPath->SetText(folder);
+  // The picker's message loop may end the program and this form with it.
+  const QPointer<TVornikapOptions> self(this);
+  const bool chosen = browseForFolder(folder, this, -1);
+  if (self && chosen) edtWorkingFolderPath->SetText(folder);
   QDir::setCurrent(ol::shell::executableFolder());
 }
 

@@ -56,6 +56,8 @@ TEditForm::TEditForm(QWidget* owner, TMainEditor* mainEditor, TPngImage* pngImpo
   SetCaption(QStringLiteral("Edit Screenshot"));
   SetBorderStyle(bsNone);
   resize(905, 734);
+  // The page's controls cover it; its background is never erased.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   QFont f(QStringLiteral("Tahoma"));
   f.setPixelSize(11);
   setFont(f);

@@ -250,6 +250,9 @@ public:
   // same once the mouse has left the canvas.
   void tmrCanvasCursorTimer(TObject* Sender);
   void scrollBoxMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
+  // The canvas's own event procedure stands in front of the paint box's and
+  // passes every event on (false: not taken).
+  bool pbScreenWndProc(QEvent* event);
 
   // ================================================================ canvas painting (uEditorPaint.cpp)
 
@@ -605,6 +608,8 @@ private:
   void createPenPanel();         // uEditorPen.cpp
   void createCapturePanel();     // uEditorTools.cpp
   void createShapeMenu();        // uEditorCommands.cpp
+  // Puts the annotation last (painted on top) or first, after its step.
+  void moveInDrawingOrder(TQKShape* pShape, bool bToFront);
   // Lays the scroll box and the tool column out in the form.
   void layoutControls();
   // Freezes the desktop into pImageBmp (startEditing).

@@ -161,7 +161,9 @@ void TEditForm::rebuildImageRegion() {
 }
 
 void TEditForm::applyBmpOperation(TCanvas* pCanvas, const TBmpOperation& op) {
-  OL_ASSERT(pCanvas != NULL, kUnit);
+  // clang-format off
+  OL_ASSERT(pCanvas!=NULL, kUnit);
+  // clang-format on
   HDC dc = pCanvas->Handle();
   const TRect box = op.bounds();
   switch (op.nType) {

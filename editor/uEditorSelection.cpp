@@ -146,22 +146,25 @@ std::unique_ptr<TQKShape> TEditForm::createSelectionFrame(const TRect& r, bool b
   return frame;
 }
 
-void TEditForm::bringToFront(TQKShape* pShape) {
-  OL_ASSERT(pShape != NULL, kUnit);
-  addStateUndoStep(uoDrawingOrder);
-  const auto itr = std::find(vDrawingOrder.begin(), vDrawingOrder.end(), pShape);
-  OL_ASSERT(itr != vDrawingOrder.end(), kUnit);
-  vDrawingOrder.erase(itr);
-  vDrawingOrder.push_back(pShape);
-}
+void TEditForm::bringToFront(TQKShape* pShape) { moveInDrawingOrder(pShape, true); }
 
-void TEditForm::sendToBack(TQKShape* pShape) {
-  OL_ASSERT(pShape != NULL, kUnit);
+void TEditForm::sendToBack(TQKShape* pShape) { moveInDrawingOrder(pShape, false); }
+
+void TEditForm::moveInDrawingOrder(TQKShape* pShape, bool bToFront) {
+  // clang-format off
+  OL_ASSERT(pShape!=NULL, kUnit);
+  // clang-format on
+  // Recorded even when the annotation is at that end already.
   addStateUndoStep(uoDrawingOrder);
   const auto itr = std::find(vDrawingOrder.begin(), vDrawingOrder.end(), pShape);
-  OL_ASSERT(itr != vDrawingOrder.end(), kUnit);
+  // clang-format off
+  OL_ASSERT(itr!=vDrawingOrder.end(), kUnit);
+  // clang-format on
   vDrawingOrder.erase(itr);
-  vDrawingOrder.push_front(pShape);
+  if (bToFront)
+    vDrawingOrder.push_back(pShape);
+  else
+    vDrawingOrder.push_front(pShape);
 }
 
 TAnnotationCtrl* TEditForm::getAnnotationCtrl(TQKShape* pShape) {

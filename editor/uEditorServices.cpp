@@ -15,7 +15,6 @@
 #include "platform/x11/WindowSystem.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -123,7 +122,8 @@ void TEditForm::tmrScrollingTimer(TObject*) {
 void TEditForm::tmrCanvasCursorTimer(TObject* Sender) {
   if (Sender) {
     if (!bScreenCursorSet) return;
-    if (QGuiApplication::applicationState() != Qt::ApplicationActive || !scrollBox->isVisible()) return;
+    // The application is active while one of its windows is.
+    if (!QApplication::activeWindow() || !scrollBox->isVisible()) return;
     QPoint cursor;
     GetCursorPos(&cursor);
     if (QApplication::widgetAt(cursor) == pbScreen) return;
@@ -142,19 +142,24 @@ void TEditForm::scrollBoxMouseWheel(TObject* Sender, TShiftState Shift, int Whee
 void TEditForm::installHooks() {
   if (bHooksInstalled) return;
   bHooksInstalled = true;
-  // The opacity slider reports the press that starts a slide. (The scroll
-  // box and the canvas paint their whole area and are never erased; see the
-  // constructor.)
+  // The opacity slider reports the press that starts a slide; the canvas's
+  // events pass through the page's procedure. (The scroll box and the canvas
+  // paint their whole area and are never erased; see the constructor.)
   if (spnShapeOpacity) spnShapeOpacity->installEventFilter(this);
+  pbScreen->installEventFilter(this);
 }
 
 void TEditForm::removeHooks() {
   if (!bHooksInstalled) return;
   bHooksInstalled = false;
   if (spnShapeOpacity) spnShapeOpacity->removeEventFilter(this);
+  pbScreen->removeEventFilter(this);
 }
 
+bool TEditForm::pbScreenWndProc(QEvent*) { return false; }
+
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pbScreen && pbScreenWndProc(event)) return true;
   if (spnShapeOpacity && watched == spnShapeOpacity && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     ol::vcl::runGuarded([this] { spnShapeOpacityMouseDown(); });

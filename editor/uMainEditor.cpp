@@ -156,6 +156,8 @@ std::unique_ptr<TQKShape> TMainEditor::getClipboardShape(TAnnotationPage*) { ret
 
 void TMainEditor::copyShapeToClipboard(TQKShape*) {}
 
+bool TMainEditor::showImageSettings(TBitmap*, uint32_t, const QString&) { return true; }
+
 void TMainEditor::setupToolbar() {}
 
 void TMainEditor::btnLoadProjectClick(TObject*) {}

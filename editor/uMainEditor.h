@@ -12,6 +12,7 @@
 #include <vector>
 
 class TAnnotationPage;
+class TBitmap;
 class TEditForm;
 class TMenuItem;
 class TPopupMenu;
@@ -71,6 +72,9 @@ public:
   // A copy of the annotation last copied, for `page`; null when there is none.
   std::unique_ptr<TQKShape> getClipboardShape(TAnnotationPage* page);
   void copyShapeToClipboard(TQKShape* shape);
+  // The image settings dialog for a picture about to become an annotation
+  // (transparent colour 0xFF000000: none); true when confirmed.
+  bool showImageSettings(TBitmap* bitmap, uint32_t transparentColour, const QString& caption);
 
   TToolBar* MainToolbar = nullptr;
   TToolButton* btnUpload = nullptr;

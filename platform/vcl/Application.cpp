@@ -24,7 +24,8 @@ void loadProcessCommandLine() {
     if (!part.isEmpty()) gArgStorage.push_back(part);
   if (gArgStorage.empty()) gArgStorage.push_back(QByteArrayLiteral("ordelune"));
   gArgv.clear();
-  for (auto& a : gArgStorage) gArgv.push_back(a.data());
+  for (auto& a : gArgStorage)
+    gArgv.push_back(a.data());
   gArgv.push_back(nullptr);
   gArgc = static_cast<int>(gArgStorage.size());
 }
@@ -67,15 +68,16 @@ void TApplication::HandleException() { HandleExceptionMessage(ol::vcl::currentEx
 void TApplication::HandleExceptionMessage(const QString& message) {
   // A handler that throws must not take the process down.
   try {
-    if (OnException) OnException(message);
-    else ShowException(message);
+    if (OnException)
+      OnException(message);
+    else
+      ShowException(message);
   } catch (...) {
   }
 }
 
 void TApplication::ShowException(const QString& message) {
-  ol::ui::seam().messageBox(nullptr, message, Title.isEmpty() ? QStringLiteral("Error") : Title,
-                            MB_OK | MB_ICONSTOP);
+  ol::ui::seam().messageBox(nullptr, message, Title.isEmpty() ? QStringLiteral("Error") : Title, MB_OK | MB_ICONSTOP);
 }
 
 int TApplication::MessageBox(const QString& text, const QString& caption, unsigned flags) {

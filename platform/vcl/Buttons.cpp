@@ -35,8 +35,10 @@ void TSpeedButton::SetDown(bool on) {
 void TSpeedButton::clickState() {
   if (nGroupIndex == 0) return;
   // Qt toggled the check state already; the group rules decide.
-  if (bDown) SetDown(!bAllowAllUp);
-  else SetDown(true);
+  if (bDown)
+    SetDown(!bAllowAllUp);
+  else
+    SetDown(true);
 }
 
 void TSpeedButton::Click() {

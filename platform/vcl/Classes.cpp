@@ -39,7 +39,9 @@ void TStringList::Delete(int index) {
   items.erase(items.begin() + index);
 }
 
-void TStringList::Exchange(int a, int b) { std::swap(items.at(static_cast<size_t>(a)), items.at(static_cast<size_t>(b))); }
+void TStringList::Exchange(int a, int b) {
+  std::swap(items.at(static_cast<size_t>(a)), items.at(static_cast<size_t>(b)));
+}
 
 void TStringList::Assign(const TStringList& other) { *this = other; }
 
@@ -57,7 +59,8 @@ int TStringList::IndexOfName(const QString& name) const {
   for (int i = 0; i < Count(); ++i) {
     const QString& t = items[static_cast<size_t>(i)].text;
     const qsizetype eq = t.indexOf(QLatin1Char('='));
-    if (eq >= 0 && QString::compare(QStringView(t).left(eq), name, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
+    if (eq >= 0 &&
+        QString::compare(QStringView(t).left(eq), name, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
       return i;
   }
   return -1;
@@ -87,14 +90,17 @@ void TStringList::SetValue(const QString& name, const QString& value) {
     return;
   }
   const QString line = name + QLatin1Char('=') + value;
-  if (i >= 0) SetString(i, line);
-  else Add(line);
+  if (i >= 0)
+    SetString(i, line);
+  else
+    Add(line);
 }
 
 QString TStringList::Text() const {
   QString out;
   qsizetype total = 0;
-  for (const auto& it : items) total += it.text.size() + 2;
+  for (const auto& it : items)
+    total += it.text.size() + 2;
   out.reserve(total);
   for (const auto& it : items) {
     out += it.text;
@@ -109,10 +115,13 @@ void TStringList::SetText(const QString& text) {
   qsizetype i = 0;
   while (i < n) {
     const qsizetype start = i;
-    while (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n')) ++i;
+    while (i < n && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+      ++i;
     const QString line = text.mid(start, i - start);
-    if (sorted) Add(line);
-    else items.push_back({line, nullptr});
+    if (sorted)
+      Add(line);
+    else
+      items.push_back({line, nullptr});
     if (i < n && text[i] == QLatin1Char('\r')) ++i;
     if (i < n && text[i] == QLatin1Char('\n')) ++i;
   }
@@ -140,7 +149,10 @@ void TStringList::SetCommaText(const QString& text) {
   items.clear();
   qsizetype i = 0;
   const qsizetype n = text.size();
-  auto skipBlanks = [&] { while (i < n && text[i].unicode() <= ' ') ++i; };
+  auto skipBlanks = [&] {
+    while (i < n && text[i].unicode() <= ' ')
+      ++i;
+  };
   skipBlanks();
   while (i < n) {
     QString value;
@@ -148,14 +160,19 @@ void TStringList::SetCommaText(const QString& text) {
       ++i;
       while (i < n) {
         if (text[i] == QLatin1Char('"')) {
-          if (i + 1 < n && text[i + 1] == QLatin1Char('"')) { value += QLatin1Char('"'); i += 2; continue; }
+          if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+            value += QLatin1Char('"');
+            i += 2;
+            continue;
+          }
           ++i;
           break;
         }
         value += text[i++];
       }
     } else {
-      while (i < n && text[i].unicode() > ' ' && text[i] != QLatin1Char(',')) value += text[i++];
+      while (i < n && text[i].unicode() > ' ' && text[i] != QLatin1Char(','))
+        value += text[i++];
     }
     Add(value);
     skipBlanks();
@@ -219,7 +236,9 @@ void TStringList::LoadFromFile(const QString& fileName) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly))
     throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-  fromBytes(f.readAll());
+  if (f.size() > kMaxTextFileSize)
+    throw Exception(QStringLiteral("File \"%1\" is larger than %2 MB.").arg(fileName).arg(kMaxTextFileSize >> 20));
+  fromBytes(f.read(kMaxTextFileSize));
 }
 
 void TStringList::SaveToFile(const QString& fileName) const {
@@ -243,24 +262,70 @@ bool TStringList::Equals(const TStringList& other) const {
 TMemIniFile::TMemIniFile(const QString& name) : fileName(name) { loadFromDisk(); }
 
 void TMemIniFile::loadFromDisk() {
-  sections.clear();
+  Clear();
+  bLoadRefused = false;
   if (fileName.isEmpty()) return;
   QFile f(fileName);
   if (!f.exists() || !f.open(QIODevice::ReadOnly)) return;
-  setBytes(f.readAll());
+  bLoadRefused = f.size() > kMaxTextFileSize;
+  if (bLoadRefused) return;
+  // Read no more than the limit even when the file grows meanwhile.
+  setBytes(f.read(kMaxTextFileSize));
 }
 
-int TMemIniFile::indexOfSection(const QString& name) const {
-  for (size_t i = 0; i < sections.size(); ++i)
-    if (QString::compare(sections[i].name, name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
-  return -1;
+namespace {
+// The key of an ini line: what stands before its first "="; none without one.
+bool lineKey(const QString& line, QString& key) {
+  const qsizetype eq = line.indexOf(QLatin1Char('='));
+  if (eq < 0) return false;
+  key = line.left(eq).toCaseFolded();
+  return true;
 }
+} // namespace
+
+// A section of a few keys is searched line by line: an index of its own would
+// cost more than it saves, in memory and in the time to build it.
+constexpr int kKeysIndexedFrom = 16;
+
+int TMemIniFile::Section::indexOfKey(const QString& key) const {
+  if (lines.Count() < kKeysIndexedFrom) return lines.IndexOfName(key);
+  return keys.value(key.toCaseFolded(), -1);
+}
+
+void TMemIniFile::Section::addLine(const QString& line) {
+  const int index = lines.Add(line);
+  if (lines.Count() == kKeysIndexedFrom) return reindex();
+  QString key;
+  if (lines.Count() > kKeysIndexedFrom && lineKey(line, key) && !keys.contains(key)) keys.insert(key, index);
+}
+
+void TMemIniFile::Section::reindex() {
+  keys.clear();
+  if (lines.Count() < kKeysIndexedFrom) return;
+  QString key;
+  for (int i = 0; i < lines.Count(); ++i)
+    if (lineKey(lines[i], key) && !keys.contains(key)) keys.insert(key, i);
+}
+
+int TMemIniFile::indexOfSection(const QString& name) const { return sectionIndex.value(name.toCaseFolded(), -1); }
 
 TMemIniFile::Section& TMemIniFile::addSection(const QString& name) {
   const int i = indexOfSection(name);
   if (i >= 0) return sections[static_cast<size_t>(i)];
-  sections.push_back({name, {}});
+  sectionIndex.insert(name.toCaseFolded(), static_cast<int>(sections.size()));
+  sections.push_back({name, {}, {}});
   return sections.back();
+}
+
+void TMemIniFile::reindexSections() {
+  sectionIndex.clear();
+  for (size_t i = 0; i < sections.size(); ++i)
+    sectionIndex.insert(sections[i].name.toCaseFolded(), static_cast<int>(i));
+}
+
+void TMemIniFile::Clear() {
+  sections.clear();
+  sectionIndex.clear();
 }
 
 void TMemIniFile::addLine(Section* current, const QString& rawLine) {
@@ -269,12 +334,14 @@ void TMemIniFile::addLine(Section* current, const QString& rawLine) {
   if (s.startsWith(QLatin1Char('[')) && s.endsWith(QLatin1Char(']'))) return; // handled by caller
   if (!current) return;                                                       // lines before any section
   const qsizetype eq = s.indexOf(QLatin1Char('='));
-  if (eq > 0) current->lines.Add(s.left(eq).trimmed() + QLatin1Char('=') + s.mid(eq + 1));
-  else current->lines.Add(s);
+  if (eq > 0)
+    current->addLine(s.left(eq).trimmed() + QLatin1Char('=') + s.mid(eq + 1));
+  else
+    current->addLine(s);
 }
 
 void TMemIniFile::setBytes(const QByteArray& raw) {
-  sections.clear();
+  Clear();
   QByteArrayView bytes(raw);
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
   Section* current = nullptr;
@@ -282,7 +349,8 @@ void TMemIniFile::setBytes(const QByteArray& raw) {
   const qsizetype n = bytes.size();
   while (i < n) {
     const qsizetype start = i;
-    while (i < n && bytes[i] != '\r' && bytes[i] != '\n') ++i;
+    while (i < n && bytes[i] != '\r' && bytes[i] != '\n')
+      ++i;
     const QString line = ol::text::decodeAnsi(bytes.data() + start, i - start).trimmed();
     if (i < n && bytes[i] == '\r') ++i;
     if (i < n && bytes[i] == '\n') ++i;
@@ -295,7 +363,7 @@ void TMemIniFile::setBytes(const QByteArray& raw) {
 }
 
 void TMemIniFile::SetStrings(const TStringList& list) {
-  sections.clear();
+  Clear();
   Section* current = nullptr;
   for (int i = 0; i < list.Count(); ++i) {
     const QString line = list[i].trimmed();
@@ -311,7 +379,8 @@ void TMemIniFile::GetStrings(TStringList& list) const {
   list.Clear();
   for (const auto& s : sections) {
     list.Add(QLatin1Char('[') + s.name + QLatin1Char(']'));
-    for (int i = 0; i < s.lines.Count(); ++i) list.Add(s.lines[i]);
+    for (int i = 0; i < s.lines.Count(); ++i)
+      list.Add(s.lines[i]);
     list.Add(QString());
   }
 }
@@ -319,17 +388,19 @@ void TMemIniFile::GetStrings(TStringList& list) const {
 QString TMemIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const {
   const int si = indexOfSection(section);
   if (si < 0) return def;
-  const TStringList& lines = sections[static_cast<size_t>(si)].lines;
-  const int li = lines.IndexOfName(ident);
-  return li >= 0 ? decodeValue(lines.ValueFromIndex(li)) : def;
+  const Section& s = sections[static_cast<size_t>(si)];
+  const int li = s.indexOfKey(ident);
+  return li >= 0 ? decodeValue(s.lines.ValueFromIndex(li)) : def;
 }
 
 void TMemIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
-  TStringList& lines = addSection(section).lines;
+  Section& s = addSection(section);
   const QString line = ident + QLatin1Char('=') + encodeValue(value);
-  const int li = lines.IndexOfName(ident);
-  if (li >= 0) lines.SetString(li, line);
-  else lines.Add(line);
+  const int li = s.indexOfKey(ident);
+  if (li >= 0)
+    s.lines.SetString(li, line);
+  else
+    s.addLine(line);
 }
 
 int TMemIniFile::ReadInteger(const QString& section, const QString& ident, int def) const {
@@ -363,7 +434,8 @@ void TMemIniFile::ReadSection(const QString& section, TStringList& keys) const {
 
 void TMemIniFile::ReadSections(TStringList& list) const {
   list.Clear();
-  for (const auto& s : sections) list.Add(s.name);
+  for (const auto& s : sections)
+    list.Add(s.name);
 }
 
 void TMemIniFile::ReadSectionValues(const QString& section, TStringList& out) const {
@@ -376,20 +448,24 @@ bool TMemIniFile::SectionExists(const QString& section) const { return indexOfSe
 
 bool TMemIniFile::ValueExists(const QString& section, const QString& ident) const {
   const int si = indexOfSection(section);
-  return si >= 0 && sections[static_cast<size_t>(si)].lines.IndexOfName(ident) >= 0;
+  return si >= 0 && sections[static_cast<size_t>(si)].indexOfKey(ident) >= 0;
 }
 
 void TMemIniFile::EraseSection(const QString& section) {
   const int si = indexOfSection(section);
-  if (si >= 0) sections.erase(sections.begin() + si);
+  if (si < 0) return;
+  sections.erase(sections.begin() + si);
+  reindexSections();
 }
 
 void TMemIniFile::DeleteKey(const QString& section, const QString& ident) {
   const int si = indexOfSection(section);
   if (si < 0) return;
-  TStringList& lines = sections[static_cast<size_t>(si)].lines;
-  const int li = lines.IndexOfName(ident);
-  if (li >= 0) lines.Delete(li);
+  Section& s = sections[static_cast<size_t>(si)];
+  const int li = s.indexOfKey(ident);
+  if (li < 0) return;
+  s.lines.Delete(li);
+  s.reindex();
 }
 
 void TMemIniFile::Rename(const QString& newFileName, bool reload) {

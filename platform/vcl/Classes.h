@@ -3,10 +3,15 @@
 // fallback and written as UTF-8.
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <vector>
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };
+
+// The largest text file the string list and the ini file read: far above any
+// real settings file or list, far below what would exhaust memory.
+constexpr qint64 kMaxTextFileSize = qint64(64) << 20;
 
 class TStringList {
 public:
@@ -83,6 +88,8 @@ public:
   virtual ~TMemIniFile() = default;
 
   QString FileName() const { return fileName; }
+  // The file was larger than kMaxTextFileSize and was not read.
+  bool LoadRefused() const { return bLoadRefused; }
 
   QString ReadString(const QString& section, const QString& ident, const QString& def) const;
   void WriteString(const QString& section, const QString& ident, const QString& value);
@@ -103,7 +110,7 @@ public:
   // "[name]", its lines, an empty line, per section.
   void GetStrings(TStringList& list) const;
   void SetStrings(const TStringList& list);
-  void Clear() { sections.clear(); }
+  void Clear();
   void Rename(const QString& newFileName, bool reload);
 
   // Writes the whole text to the file; throws Exception on failure.
@@ -120,14 +127,23 @@ protected:
   void setBytes(const QByteArray& bytes);
 
 private:
+  // Sections and the keys of each are indexed by their case-folded names, so
+  // a look-up costs the same however large the file is.
   struct Section {
     QString name;
     TStringList lines;
+    QHash<QString, int> keys; // case-folded key -> its first line (larger sections)
+    int indexOfKey(const QString& key) const;
+    void addLine(const QString& line);
+    void reindex();
   };
   int indexOfSection(const QString& name) const;
   Section& addSection(const QString& name);
   void addLine(Section* current, const QString& rawLine);
+  void reindexSections();
 
   QString fileName;
+  bool bLoadRefused = false;
   std::vector<Section> sections;
+  QHash<QString, int> sectionIndex; // case-folded name -> index in sections
 };

@@ -1,5 +1,7 @@
 #include "platform/vcl/CodecSupport.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -17,6 +19,44 @@ QImage allocateImage(int width, int height, QImage::Format format) noexcept {
   } catch (const std::bad_alloc&) {
     return {};
   }
+}
+
+GrowingImage::~GrowingImage() { std::free(pRows); }
+
+bool GrowingImage::start(int width, int height, QImage::Format format) noexcept {
+  std::free(pRows);
+  pRows = nullptr;
+  nMade = 0;
+  if (!sizeAllowed(width, height)) return false;
+  nWidth = width;
+  nHeight = height;
+  nBytesPerLine = qsizetype(width) * 4;
+  nFormat = format;
+  return true;
+}
+
+uchar* GrowingImage::row(int y) noexcept {
+  if (y < 0 || y >= nHeight) return nullptr;
+  if (y >= nMade) {
+    // Doubling keeps the number of moves small; large blocks are remapped,
+    // not copied, when they move.
+    const int rows = std::min(nHeight, std::max({y + 1, 2 * nMade, 16}));
+    auto* grown = static_cast<uchar*>(std::realloc(pRows, size_t(rows) * size_t(nBytesPerLine)));
+    if (!grown) return nullptr;
+    pRows = grown;
+    nMade = rows;
+  }
+  return pRows + qsizetype(y) * nBytesPerLine;
+}
+
+QImage GrowingImage::take() noexcept {
+  if (!pRows || nMade != nHeight) return {};
+  QImage image(
+      pRows, nWidth, nHeight, nBytesPerLine, nFormat, [](void* rows) { std::free(rows); }, pRows);
+  if (image.isNull()) return {};
+  pRows = nullptr;
+  nMade = 0;
+  return image;
 }
 
 qint64 bytesLeft(TStream& stream) {

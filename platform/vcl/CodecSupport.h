@@ -24,6 +24,33 @@ bool sizeAllowed(qint64 width, qint64 height);
 // bounds or the memory cannot be had. Never throws.
 QImage allocateImage(int width, int height, QImage::Format format) noexcept;
 
+// The rows of a picture being decoded, in one buffer that grows as rows are
+// asked for, so that a file declaring a large picture but holding little
+// data costs only the rows it held. Rows are asked for top to bottom; take
+// hands the finished picture on without a copy. Never throws.
+class GrowingImage {
+public:
+  GrowingImage() = default;
+  ~GrowingImage();
+  GrowingImage(const GrowingImage&) = delete;
+  GrowingImage& operator=(const GrowingImage&) = delete;
+
+  // The picture's size and 32-bit format; false when out of bounds. Makes
+  // no row yet.
+  bool start(int width, int height, QImage::Format format) noexcept;
+  // Row y, made (with those above it) when first asked for; null when the
+  // memory cannot be had or y is outside the picture.
+  uchar* row(int y) noexcept;
+  // The picture once every row was asked for; a null QImage otherwise.
+  QImage take() noexcept;
+
+private:
+  uchar* pRows = nullptr;
+  qsizetype nBytesPerLine = 0;
+  int nWidth = 0, nHeight = 0, nMade = 0;
+  QImage::Format nFormat = QImage::Format_RGB32;
+};
+
 // Bytes left to read in the stream, or -1 when the stream cannot tell
 // (a sequential device).
 qint64 bytesLeft(TStream& stream);

@@ -55,7 +55,8 @@ TEdit* TUpDown::Associate() const { return pAssociate.data(); }
 QString TUpDown::format(int v) const {
   if (!bThousands) return QString::number(v);
   QString digits = QString::number(v < 0 ? -static_cast<long long>(v) : v);
-  for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
+  for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+    digits.insert(i, QLatin1Char(','));
   return v < 0 ? QLatin1Char('-') + digits : digits;
 }
 
@@ -142,14 +143,30 @@ TShortCut THotKey::Apply(int vk, TShortCut modifiers) const {
   modifiers &= (scShift | scCtrl | scAlt);
   unsigned combination = 0;
   switch (modifiers) {
-  case 0: combination = hcNone; break;
-  case scShift: combination = hcShift; break;
-  case scCtrl: combination = hcCtrl; break;
-  case scAlt: combination = hcAlt; break;
-  case scShift | scCtrl: combination = hcShiftCtrl; break;
-  case scShift | scAlt: combination = hcShiftAlt; break;
-  case scCtrl | scAlt: combination = hcCtrlAlt; break;
-  default: combination = hcShiftCtrlAlt; break;
+  case 0:
+    combination = hcNone;
+    break;
+  case scShift:
+    combination = hcShift;
+    break;
+  case scCtrl:
+    combination = hcCtrl;
+    break;
+  case scAlt:
+    combination = hcAlt;
+    break;
+  case scShift | scCtrl:
+    combination = hcShiftCtrl;
+    break;
+  case scShift | scAlt:
+    combination = hcShiftAlt;
+    break;
+  case scCtrl | scAlt:
+    combination = hcCtrlAlt;
+    break;
+  default:
+    combination = hcShiftCtrlAlt;
+    break;
   }
   if (nInvalidKeys & combination) modifiers = nModifiers;
   return ShortCut(vk, modifiers);
@@ -199,7 +216,8 @@ void TListItem::SetSubItems(const QStringList& items) {
 }
 
 void TListItem::sync() {
-  for (int i = 0; i < vSubItems.size(); ++i) setText(i + 1, vSubItems[i]);
+  for (int i = 0; i < vSubItems.size(); ++i)
+    setText(i + 1, vSubItems[i]);
 }
 
 int TListItem::Index() const {
@@ -263,8 +281,10 @@ void TProgressBar::SetPosition(int v) { setValue(std::clamp(v, minimum(), std::m
 // ---------------------------------------------------------------- TTreeView
 
 void TTreeNode::Delete() {
-  if (QTreeWidgetItem* p = parent()) p->removeChild(this);
-  else if (QTreeWidget* view = treeWidget()) view->takeTopLevelItem(view->indexOfTopLevelItem(this));
+  if (QTreeWidgetItem* p = parent())
+    p->removeChild(this);
+  else if (QTreeWidget* view = treeWidget())
+    view->takeTopLevelItem(view->indexOfTopLevelItem(this));
   delete this;
 }
 
@@ -294,21 +314,25 @@ TTreeNode* TTreeView::AddNode(TTreeNode* parent, const QString& text, int imageI
   auto* node = new TTreeNode;
   node->SetText(text);
   node->SetImageIndex(imageIndex);
-  if (parent) parent->addChild(node);
-  else addTopLevelItem(node);
+  if (parent)
+    parent->addChild(node);
+  else
+    addTopLevelItem(node);
   return node;
 }
 
 namespace {
 void collectNodes(QTreeWidgetItem* item, std::vector<TTreeNode*>& out) {
   out.push_back(static_cast<TTreeNode*>(item));
-  for (int i = 0; i < item->childCount(); ++i) collectNodes(item->child(i), out);
+  for (int i = 0; i < item->childCount(); ++i)
+    collectNodes(item->child(i), out);
 }
 } // namespace
 
 std::vector<TTreeNode*> TTreeView::Items() const {
   std::vector<TTreeNode*> out;
-  for (int i = 0; i < topLevelItemCount(); ++i) collectNodes(topLevelItem(i), out);
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    collectNodes(topLevelItem(i), out);
   return out;
 }
 
@@ -348,7 +372,8 @@ TPageControl::TPageControl(QWidget* parent) : QWidget(parent), TControl(this) {
 
 TPageControl::~TPageControl() {
   // The pages go with the widget's children, after this object's members.
-  for (TTabSheet* page : vPages) page->pPageControl = nullptr;
+  for (TTabSheet* page : vPages)
+    page->pPageControl = nullptr;
 }
 
 TTabSheet* TPageControl::Pages(int index) const {
@@ -357,15 +382,18 @@ TTabSheet* TPageControl::Pages(int index) const {
 
 void TPageControl::SetActivePageIndex(int index) {
   nActive = index >= 0 && index < PageCount() ? index : -1;
-  for (int i = 0; i < PageCount(); ++i) vPages[static_cast<size_t>(i)]->setVisible(i == nActive);
+  for (int i = 0; i < PageCount(); ++i)
+    vPages[static_cast<size_t>(i)]->setVisible(i == nActive);
   syncTabs();
 }
 
 void TPageControl::addPage(TTabSheet* page) {
   vPages.push_back(page);
   syncTabs();
-  if (nActive < 0) SetActivePageIndex(0);
-  else page->setVisible(false);
+  if (nActive < 0)
+    SetActivePageIndex(0);
+  else
+    page->setVisible(false);
   layoutPages();
 }
 
@@ -374,23 +402,29 @@ void TPageControl::removePage(TTabSheet* page) {
   if (it == vPages.end()) return;
   const int index = static_cast<int>(it - vPages.begin());
   vPages.erase(it);
-  if (nActive >= PageCount()) nActive = PageCount() - 1;
-  else if (index < nActive) --nActive;
+  if (nActive >= PageCount())
+    nActive = PageCount() - 1;
+  else if (index < nActive)
+    --nActive;
   SetActivePageIndex(nActive);
 }
 
 void TPageControl::syncTabs() {
   bSyncing = true;
-  while (pTabs->count() > PageCount()) pTabs->removeTab(pTabs->count() - 1);
-  while (pTabs->count() < PageCount()) pTabs->addTab(QString());
-  for (int i = 0; i < PageCount(); ++i) pTabs->setTabText(i, vPages[static_cast<size_t>(i)]->Caption());
+  while (pTabs->count() > PageCount())
+    pTabs->removeTab(pTabs->count() - 1);
+  while (pTabs->count() < PageCount())
+    pTabs->addTab(QString());
+  for (int i = 0; i < PageCount(); ++i)
+    pTabs->setTabText(i, vPages[static_cast<size_t>(i)]->Caption());
   pTabs->setCurrentIndex(nActive);
   bSyncing = false;
 }
 
 void TPageControl::layoutPages() {
   pTabs->setGeometry(0, 0, width(), TabHeight);
-  for (TTabSheet* page : vPages) page->setGeometry(4, TabHeight + 4, std::max(0, width() - 8), std::max(0, height() - TabHeight - 8));
+  for (TTabSheet* page : vPages)
+    page->setGeometry(4, TabHeight + 4, std::max(0, width() - 8), std::max(0, height() - TabHeight - 8));
 }
 
 void TPageControl::resizeEvent(QResizeEvent* event) {

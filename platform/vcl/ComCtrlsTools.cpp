@@ -182,17 +182,9 @@ TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent), TControl(this) {
   connect(this, &QTextEdit::textChanged, this, [this] { fireFromUser(OnChange); });
 }
 
-QString TRichEdit::Text() const {
-  QString text = toPlainText();
-  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  return text;
-}
+QString TRichEdit::Text() const { return ol::vcl::toCrLf(toPlainText()); }
 
-void TRichEdit::SetText(const QString& text) {
-  QString plain = text;
-  plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  setPlainText(plain);
-}
+void TRichEdit::SetText(const QString& text) { setPlainText(ol::vcl::fromCrLf(text)); }
 
 int TRichEdit::SelStart() const { return textCursor().selectionStart(); }
 

@@ -83,6 +83,31 @@ TMouseButton mouseButtonOf(const QInputEvent* event) {
   return mbLeft;
 }
 
+void fireMouse(const TMouseEvent& handler, TObject* sender, const QMouseEvent* event, bool doubleClick) {
+  if (!handler) return;
+  const QPoint p = event->position().toPoint();
+  runGuarded([&] { handler(sender, mouseButtonOf(event), shiftStateOf(event, doubleClick), p.x(), p.y()); });
+}
+
+void fireMouseMove(const TMouseMoveEvent& handler, TObject* sender, const QMouseEvent* event) {
+  if (!handler) return;
+  const QPoint p = event->position().toPoint();
+  runGuarded([&] { handler(sender, shiftStateOf(event), p.x(), p.y()); });
+}
+
+QString toCrLf(const QString& plain) {
+  QString text = plain;
+  text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  return text;
+}
+
+QString fromCrLf(const QString& text) {
+  QString plain = text;
+  plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return plain;
+}
+
 void runGuarded(const std::function<void()>& body) {
   try {
     body();

@@ -46,6 +46,18 @@ TMouseButton mouseButtonOf(const QInputEvent* event);
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 
+class QMouseEvent;
+namespace ol::vcl {
+// Runs a control's mouse handler for a Qt mouse event (inside Qt's event
+// dispatch: an exception goes to the application's handler).
+void fireMouse(const TMouseEvent& handler, TObject* sender, const QMouseEvent* event, bool doubleClick = false);
+void fireMouseMove(const TMouseMoveEvent& handler, TObject* sender, const QMouseEvent* event);
+// Text with CR LF line breaks (as VCL's edit controls give it) from Qt's
+// plain text, and back (CR LF and lone CR become LF).
+QString toCrLf(const QString& plain);
+QString fromCrLf(const QString& text);
+} // namespace ol::vcl
+
 class TControl {
 public:
   TControl(const TControl&) = delete;

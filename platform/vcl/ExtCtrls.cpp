@@ -301,29 +301,22 @@ void TPaintBox::paintEvent(QPaintEvent* event) {
 
 void TPaintBox::mousePressEvent(QMouseEvent* event) {
   if (!OnMouseDown) return QWidget::mousePressEvent(event);
-  const QPoint p = event->position().toPoint();
-  const TMouseButton b = ol::vcl::mouseButtonOf(event);
-  ol::vcl::runGuarded([&] { OnMouseDown(this, b, ol::vcl::shiftStateOf(event), p.x(), p.y()); });
+  ol::vcl::fireMouse(OnMouseDown, this, event);
 }
 
 void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event) {
   if (!OnMouseDown) return QWidget::mouseDoubleClickEvent(event);
-  const QPoint p = event->position().toPoint();
-  const TMouseButton b = ol::vcl::mouseButtonOf(event);
-  ol::vcl::runGuarded([&] { OnMouseDown(this, b, ol::vcl::shiftStateOf(event, true), p.x(), p.y()); });
+  ol::vcl::fireMouse(OnMouseDown, this, event, true);
 }
 
 void TPaintBox::mouseMoveEvent(QMouseEvent* event) {
   if (!OnMouseMove) return QWidget::mouseMoveEvent(event);
-  const QPoint p = event->position().toPoint();
-  ol::vcl::runGuarded([&] { OnMouseMove(this, ol::vcl::shiftStateOf(event), p.x(), p.y()); });
+  ol::vcl::fireMouseMove(OnMouseMove, this, event);
 }
 
 void TPaintBox::mouseReleaseEvent(QMouseEvent* event) {
   if (!OnMouseUp) return QWidget::mouseReleaseEvent(event);
-  const QPoint p = event->position().toPoint();
-  const TMouseButton b = ol::vcl::mouseButtonOf(event);
-  ol::vcl::runGuarded([&] { OnMouseUp(this, b, ol::vcl::shiftStateOf(event), p.x(), p.y()); });
+  ol::vcl::fireMouse(OnMouseUp, this, event);
 }
 
 // ---------------------------------------------------------------- TShape
@@ -358,7 +351,5 @@ void TShape::paintEvent(QPaintEvent*) {
 
 void TShape::mousePressEvent(QMouseEvent* event) {
   if (!OnMouseDown) return QWidget::mousePressEvent(event);
-  const QPoint p = event->position().toPoint();
-  const TMouseButton b = ol::vcl::mouseButtonOf(event);
-  ol::vcl::runGuarded([&] { OnMouseDown(this, b, ol::vcl::shiftStateOf(event), p.x(), p.y()); });
+  ol::vcl::fireMouse(OnMouseDown, this, event);
 }

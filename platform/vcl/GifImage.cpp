@@ -15,11 +15,17 @@
 #include <cstring>
 #include <gif_lib.h>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
 
 constexpr int kMaxExtensionBlocks = 100000; // before the first frame
+// The logical screen is made only when it is not far larger than the frame
+// that fills it: at most this many times the frame's pixels, or this many
+// pixels (4 MiB of picture) whatever the frame.
+constexpr qint64 kScreenPerFrame = 4;
+constexpr qint64 kFreeScreenPixels = qint64(1) << 20;
 
 // ---------------------------------------------------------------- colour reduction
 
@@ -322,11 +328,36 @@ void TGIFImage::LoadFromStream(TStream& stream) {
   const GifImageDesc& frame = gif->Image;
   if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0)
     invalid(QStringLiteral("bad frame size"));
-  const qint64 width = std::max<qint64>(gif->SWidth, qint64(frame.Left) + frame.Width);
-  const qint64 height = std::max<qint64>(gif->SHeight, qint64(frame.Top) + frame.Height);
+  qint64 width = std::max<qint64>(gif->SWidth, qint64(frame.Left) + frame.Width);
+  qint64 height = std::max<qint64>(gif->SHeight, qint64(frame.Top) + frame.Height);
   if (!ol::codec::sizeAllowed(width, height)) invalid(QStringLiteral("the picture is too large"));
   const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
   if (!map || !map->Colors) invalid(QStringLiteral("the picture has no colour table"));
+
+  // The frame's rows are read before the picture is made: a file that
+  // declares a large frame but holds little data fails having cost only the
+  // rows it held.
+  std::vector<std::vector<GifPixelType>> rows(size_t(frame.Height));
+  for (int y : rowOrder(frame.Height, frame.Interlace)) {
+    std::vector<GifPixelType>& line = rows[size_t(y)];
+    try {
+      line.resize(size_t(frame.Width));
+    } catch (const std::bad_alloc&) {
+      invalid(QStringLiteral("the picture is too large"));
+    }
+    if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) invalid(reason(gif->Error));
+  }
+
+  // Only the frame holds pixels; the rest of the screen is background. A
+  // screen far larger than its frame would be a picture of background made
+  // from a few bytes of file: then the frame alone is the picture.
+  int left = frame.Left, top = frame.Top;
+  const qint64 frameArea = qint64(frame.Width) * frame.Height;
+  if (width * height > std::max(kScreenPerFrame * frameArea, kFreeScreenPixels)) {
+    width = frame.Width;
+    height = frame.Height;
+    left = top = 0;
+  }
 
   // Indices beyond the table show black, as they would on most viewers.
   std::array<QRgb, 256> palette;
@@ -348,14 +379,14 @@ void TGIFImage::LoadFromStream(TStream& stream) {
   }
   canvas.fill(background);
 
-  std::vector<GifPixelType> line(size_t(frame.Width));
-  for (int y : rowOrder(frame.Height, frame.Interlace)) {
-    if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) invalid(reason(gif->Error));
-    auto* target = reinterpret_cast<QRgb*>(canvas.scanLine(frame.Top + y)) + frame.Left;
+  for (int y = 0; y < frame.Height; ++y) {
+    const std::vector<GifPixelType>& line = rows[size_t(y)];
+    auto* target = reinterpret_cast<QRgb*>(canvas.scanLine(top + y)) + left;
     for (int x = 0; x < frame.Width; ++x) {
       const int index = line[size_t(x)];
       target[x] = transparent && index == transparentIndex ? qRgba(0, 0, 0, 0) : palette[size_t(index)];
     }
+    rows[size_t(y)] = {};
   }
   // The record after the frame must be there too: a file cut right after the
   // picture data is as damaged as one cut inside it.

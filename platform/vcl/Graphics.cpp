@@ -557,11 +557,16 @@ TPicture::~TPicture() = default;
 void TPicture::LoadFromFile(const QString& fileName) {
   const QString ext = ExtractFileExt(fileName).toLower();
   std::unique_ptr<TGraphic> loaded;
-  if (ext == QLatin1String(".bmp")) loaded = std::make_unique<TBitmap>();
-  else if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) loaded = std::make_unique<TJPEGImage>();
-  else if (ext == QLatin1String(".gif")) loaded = std::make_unique<TGIFImage>();
-  else if (ext == QLatin1String(".png")) loaded = std::make_unique<TPngImage>();
-  else throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (%1)").arg(ext.mid(1)));
+  if (ext == QLatin1String(".bmp"))
+    loaded = std::make_unique<TBitmap>();
+  else if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
+    loaded = std::make_unique<TJPEGImage>();
+  else if (ext == QLatin1String(".gif"))
+    loaded = std::make_unique<TGIFImage>();
+  else if (ext == QLatin1String(".png"))
+    loaded = std::make_unique<TPngImage>();
+  else
+    throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (%1)").arg(ext.mid(1)));
   loaded->LoadFromFile(fileName);
   graphic = std::move(loaded);
 }

@@ -10,9 +10,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-// jpeglib.h needs size_t and FILE declared first.
-#include <jerror.h>
+// jpeglib.h needs size_t and FILE declared first; jerror.h names the
+// arithmetic-coding messages only after jpeglib.h's configuration.
 #include <jpeglib.h>
+#include <jerror.h>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGB32 rows are handed to libjpeg as B, G, R, X bytes");
 
@@ -22,8 +23,10 @@ constexpr size_t kIoBuffer = 64 * 1024;
 // A progressive file keeps all its coefficients: up to 6 bytes per pixel
 // beside the 4 of the picture.
 constexpr long kMaxLibjpegMemory = long(ol::codec::kMaxPixelBytes) * 3 / 2;
-// Real progressive files have about ten scans; thousands only burn time.
-constexpr int kMaxScans = 1000;
+// Real progressive files have about ten scans, encoders' own limits are
+// near a hundred; more only burn time, each scan a pass over the whole
+// picture. Counted as each scan's header arrives.
+constexpr int kMaxScans = 100;
 
 struct ErrorManager {
   jpeg_error_mgr pub;
@@ -46,7 +49,25 @@ void failWith(j_common_ptr cinfo, const char* reason, int code) {
   std::longjmp(err->jump, 1);
 }
 
-void onMessage(j_common_ptr, int) {} // warnings are not shown anywhere
+// Warnings are shown nowhere, but those that say the picture data is cut
+// off or damaged end the read: libjpeg would go on and fill the rest of a
+// picture of any declared size with grey, as if the file held it.
+void onMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return; // trace messages
+  switch (cinfo->err->msg_code) {
+  case JWRN_HIT_MARKER:
+  case JWRN_JPEG_EOF:
+  case JWRN_HUFF_BAD_CODE:
+  case JWRN_ARITH_BAD_CODE:
+  case JWRN_MUST_RESYNC:
+  case JWRN_NOT_SEQUENTIAL:
+  case JWRN_BOGUS_PROGRESSION:
+    failWith(cinfo, "the picture data is damaged or cut off", cinfo->err->msg_code);
+    break;
+  default:
+    break; // extraneous bytes between markers and the like: the picture is whole
+  }
+}
 
 void onProgress(j_common_ptr cinfo) {
   if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
@@ -62,7 +83,7 @@ struct DecodeState {
   jpeg_progress_mgr progress{};
   TStream* stream = nullptr;
   JOCTET* buffer = nullptr; // kIoBuffer bytes, owned by the caller
-  QImage image;
+  ol::codec::GrowingImage rows; // the picture, grown as its rows are decoded
   TJPEGPerformance performance = jpBestQuality;
   bool cmyk = false;
   bool invertedCmyk = false;
@@ -75,11 +96,10 @@ struct DecodeState {
       return 0;
     }
   }
-  bool allocate(JDIMENSION width, JDIMENSION height) noexcept {
-    image = ol::codec::allocateImage(int(width), int(height), QImage::Format_RGB32);
-    return !image.isNull();
+  bool start(JDIMENSION width, JDIMENSION height) noexcept {
+    return rows.start(int(width), int(height), QImage::Format_RGB32);
   }
-  JSAMPROW row(JDIMENSION y) noexcept { return image.scanLine(int(y)); }
+  JSAMPROW row(JDIMENSION y) noexcept { return rows.row(int(y)); }
 };
 
 DecodeState* stateOf(j_decompress_ptr cinfo) { return reinterpret_cast<DecodeState*>(cinfo->client_data); }
@@ -154,10 +174,11 @@ void decodeSteps(DecodeState* st) {
   cinfo->dct_method = fast ? JDCT_IFAST : JDCT_ISLOW;
   cinfo->do_fancy_upsampling = fast ? FALSE : TRUE;
   jpeg_start_decompress(cinfo);
-  if (cinfo->output_components != 4 || !st->allocate(cinfo->output_width, cinfo->output_height))
+  if (cinfo->output_components != 4 || !st->start(cinfo->output_width, cinfo->output_height))
     failWith(reinterpret_cast<j_common_ptr>(cinfo), "the picture is too large", JERR_IMAGE_TOO_BIG);
   while (cinfo->output_scanline < cinfo->output_height) {
     JSAMPROW row = st->row(cinfo->output_scanline);
+    if (!row) failWith(reinterpret_cast<j_common_ptr>(cinfo), "the picture is too large", JERR_IMAGE_TOO_BIG);
     jpeg_read_scanlines(cinfo, &row, 1);
     if (st->cmyk) cmykToRgb32(row, cinfo->output_width, st->invertedCmyk);
   }
@@ -275,7 +296,7 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   const qint64 unread = qint64(st.source.bytes_in_buffer);
   jpeg_destroy_decompress(&st.cinfo);
   if (unread > 0 && !stream.isSequential()) stream.seek(stream.pos() - unread);
-  image = std::move(st.image);
+  image = st.rows.take();
 }
 
 void TJPEGImage::SaveToStream(TStream& stream) const {

@@ -31,7 +31,7 @@ namespace {
 constexpr png_uint_32 kMaxChunkBytes = 256u << 20; // one non-image chunk
 constexpr int kMaxChunks = 200000;                 // non-image chunks in a file
 constexpr int kMaxKeptChunks = 100000;             // chunks kept in the list
-constexpr qsizetype kMaxTextBytes = 16 << 20;      // one inflated text, and all of a file's together
+constexpr qsizetype kMaxTextBytes = TChunkzTXt::MaxTextBytes; // one inflated text, and all of a file's together
 
 constexpr int kWriteLevel = 2;
 constexpr int kWriteBuffer = 128 * 1024;
@@ -43,8 +43,9 @@ bool validChunkName(const QByteArray& name) {
 }
 bool isAncillary(const QByteArray& name) { return name[0] >= 'a' && name[0] <= 'z'; }
 
-// PNG keyword rules: 1 to 79 printable Latin-1 characters, no leading,
-// trailing or double spaces.
+// PNG keyword rules (PNG specification, 11.3.4.2): 1 to 79
+// printable Latin-1 characters, no leading, trailing or double spaces. Both
+// the reader and the writer hold texts to them.
 bool validKeyword(const QByteArray& k) {
   if (k.isEmpty() || k.size() > 79 || k.startsWith(' ') || k.endsWith(' ') || k.contains("  ")) return false;
   for (char ch : k) {
@@ -168,16 +169,17 @@ struct ReadState {
         return -1;
       }
       std::unique_ptr<TChunk> chunk = it->second(owner);
+      // A file's texts share one budget: each is inflated only as far as
+      // what is left of it, so a text that would not fit costs no more.
+      auto* compressed = dynamic_cast<TChunkzTXt*>(chunk.get());
+      if (compressed) compressed->SetTextLimit(kMaxTextBytes - textBytes);
       const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(raw.data), qsizetype(raw.size));
       QBuffer source;
       source.setData(bytes);
       source.open(QIODevice::ReadOnly);
       if (!chunk || !chunk->LoadFromStream(source, name, int(raw.size))) return 1;
-      // Each text may inflate to 16 MiB; a file of many of them would
-      // multiply that, so a text that would take all kept texts beyond
-      // 16 MiB is dropped too.
-      if (const auto* text = dynamic_cast<const TChunkzTXt*>(chunk.get())) {
-        const qsizetype size = text->Text().size();
+      if (compressed) {
+        const qsizetype size = compressed->Text().size();
         if (textBytes + size > kMaxTextBytes) return 1;
         textBytes += size;
       }
@@ -389,8 +391,9 @@ QByteArray deflateText(const QByteArray& text) {
   return out;
 }
 
-// Inflates a complete zlib stream of at most kMaxTextBytes; false otherwise.
-bool inflateText(const char* data, qsizetype size, QByteArray& out) {
+// Inflates a complete zlib stream of at most `limit` bytes; false otherwise,
+// found as soon as the limit is passed.
+bool inflateText(const char* data, qsizetype size, qsizetype limit, QByteArray& out) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
@@ -403,7 +406,7 @@ bool inflateText(const char* data, qsizetype size, QByteArray& out) {
     z.avail_out = sizeof buffer;
     rc = inflate(&z, Z_NO_FLUSH);
     const qsizetype produced = qsizetype(sizeof buffer - z.avail_out);
-    if (out.size() + produced > kMaxTextBytes)
+    if (out.size() + produced > limit)
       rc = Z_MEM_ERROR;
     else
       out.append(buffer, produced);
@@ -440,9 +443,11 @@ bool TChunkzTXt::LoadFromStream(TStream& stream, const QByteArray& chunkName, in
   if (!TChunk::LoadFromStream(stream, chunkName, size)) return false;
   const QByteArray& bytes = Data();
   const qsizetype end = bytes.indexOf('\0');
-  if (end < 1 || end > 79 || end + 2 > bytes.size() || bytes[end + 1] != 0) return false; // method 0 only
+  if (end < 1 || end + 2 > bytes.size() || bytes[end + 1] != 0) return false; // method 0 only
+  // The writer's rule: a text read is a text that can be written again.
+  if (!validKeyword(bytes.left(end))) return false;
   QByteArray inflated;
-  if (!inflateText(bytes.constData() + end + 2, bytes.size() - end - 2, inflated)) return false;
+  if (!inflateText(bytes.constData() + end + 2, bytes.size() - end - 2, textLimit, inflated)) return false;
   keyword = bytes.left(end);
   text = inflated;
   return true;

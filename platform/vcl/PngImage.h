@@ -27,6 +27,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,8 +83,14 @@ public:
   QString Text() const { return QString::fromLatin1(text); }
   void SetText(const QString& value) { text = value.toLatin1(); }
 
+  // The longest text LoadFromStream accepts: 16 MiB, or less when the
+  // reader gives a smaller share of what a file's texts may hold together.
+  static constexpr qsizetype MaxTextBytes = qsizetype(16) << 20;
+  void SetTextLimit(qsizetype maxBytes) { textLimit = std::clamp<qsizetype>(maxBytes, 0, MaxTextBytes); }
+
   // Parses keyword and text; false (chunk dropped) for a bad keyword, an
-  // unknown compression method, bad deflate data or a text above 16 MiB.
+  // unknown compression method, bad deflate data or a text above the limit,
+  // which is found without inflating past it.
   bool LoadFromStream(TStream& stream, const QByteArray& chunkName, int size) override;
   // Writes keyword, method 0 and the deflated text; false for an invalid keyword.
   bool SaveToStream(TStream& stream) override;
@@ -93,6 +100,7 @@ public:
 private:
   QByteArray keyword;
   QByteArray text;
+  qsizetype textLimit = MaxTextBytes;
 };
 
 using TChunkFactory = std::function<std::unique_ptr<TChunk>(TPngImage* owner)>;

@@ -3,7 +3,13 @@
 #include "platform/vcl/Forms.h"
 
 #include <QFocusEvent>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 // ---------------------------------------------------------------- TEdit
 
@@ -28,16 +34,10 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent), TCustomEdit(this) {
   });
 }
 
-QString TMemo::Text() const {
-  QString t = toPlainText();
-  t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-  return t;
-}
+QString TMemo::Text() const { return ol::vcl::toCrLf(toPlainText()); }
 
 void TMemo::SetText(const QString& value) {
-  QString plain = value;
-  plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  const QString plain = ol::vcl::fromCrLf(value);
   if (plain == toPlainText()) return;
   bSetting = true;
   setPlainText(plain);
@@ -81,6 +81,58 @@ void TCheckBox::SetChecked(bool on) {
   setChecked(on);
   bSetting = false;
   fire(OnClick);
+}
+
+void TCheckBox::SetWordWrap(bool on) {
+  if (bWordWrap == on) return;
+  bWordWrap = on;
+  updateGeometry();
+  update();
+}
+
+int TCheckBox::captionLeft() const {
+  return style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) +
+         style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this);
+}
+
+namespace {
+constexpr int kWrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic;
+}
+
+int TCheckBox::heightForWidth(int width) const {
+  if (!bWordWrap) return QCheckBox::heightForWidth(width);
+  const QRect text =
+      fontMetrics().boundingRect(QRect(0, 0, std::max(1, width - captionLeft()), 1 << 20), kWrapFlags, this->text());
+  return std::max(text.height(), style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this));
+}
+
+void TCheckBox::paintEvent(QPaintEvent* event) {
+  if (!bWordWrap) return QCheckBox::paintEvent(event);
+  QStylePainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  const QString caption = option.text;
+  const QFontMetrics fm = fontMetrics();
+  const int left = captionLeft();
+  const QRect bounds = fm.boundingRect(QRect(0, 0, std::max(1, width() - left), 1 << 20), kWrapFlags, caption);
+  // The caption's lines centred as one block, the box beside the first.
+  const QRect textRect(left, std::max(0, (height() - bounds.height()) / 2), width() - left, bounds.height());
+  const int boxWidth = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
+  const int boxHeight = style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this);
+  option.rect = QRect(0, textRect.top() + (fm.height() - boxHeight) / 2, boxWidth, boxHeight);
+  option.text.clear();
+  painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
+  style()->drawItemText(&painter, textRect, kWrapFlags, palette(), isEnabled(), caption, QPalette::WindowText);
+  if (hasFocus()) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = textRect.adjusted(-1, 0, 1, 0);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+  }
+}
+
+bool TCheckBox::hitButton(const QPoint& pos) const {
+  return bWordWrap ? rect().contains(pos) : QCheckBox::hitButton(pos);
 }
 
 // ---------------------------------------------------------------- TRadioButton

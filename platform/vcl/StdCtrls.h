@@ -90,10 +90,24 @@ public:
   void SetCaption(const QString& caption) { setText(caption); }
   bool Checked() const { return isChecked(); }
   void SetChecked(bool on);
+  // A caption wider than the box breaks into lines at word boundaries; the
+  // box beside its first line, the whole control clickable.
+  bool WordWrap() const { return bWordWrap; }
+  void SetWordWrap(bool on);
   TNotifyEvent OnClick;
 
+  bool hasHeightForWidth() const override { return bWordWrap; }
+  int heightForWidth(int width) const override;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool hitButton(const QPoint& pos) const override;
+
 private:
+  // Where the indicator's width and spacing leave the caption.
+  int captionLeft() const;
   bool bSetting = false;
+  bool bWordWrap = false;
 };
 
 // Radio buttons with the same parent exclude each other.

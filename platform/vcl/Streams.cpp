@@ -35,14 +35,21 @@ void TMemoryStream::SaveToStream(TStream& target) const { WriteBuffer(target, da
 TFileStream::TFileStream(const QString& fileName, TFileMode mode) : QFile(fileName) {
   QIODevice::OpenMode m;
   switch (mode) {
-  case fmOpenRead: m = QIODevice::ReadOnly; break;
-  case fmOpenWrite: m = QIODevice::WriteOnly; break;
-  case fmOpenReadWrite: m = QIODevice::ReadWrite; break;
-  case fmCreate: m = QIODevice::ReadWrite | QIODevice::Truncate; break;
+  case fmOpenRead:
+    m = QIODevice::ReadOnly;
+    break;
+  case fmOpenWrite:
+    m = QIODevice::WriteOnly;
+    break;
+  case fmOpenReadWrite:
+    m = QIODevice::ReadWrite;
+    break;
+  case fmCreate:
+    m = QIODevice::ReadWrite | QIODevice::Truncate;
+    break;
   }
   if (!open(m)) {
-    if (mode == fmCreate)
-      throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, errorString()));
+    if (mode == fmCreate) throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, errorString()));
     throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, errorString()));
   }
 }

@@ -41,7 +41,8 @@ QString IncludeTrailingPathDelimiter(const QString& path) {
 
 QString ExcludeTrailingPathDelimiter(const QString& path) {
   QString p = path;
-  while (p.size() > 1 && isSeparator(p.back())) p.chop(1);
+  while (p.size() > 1 && isSeparator(p.back()))
+    p.chop(1);
   return p;
 }
 
@@ -65,9 +66,12 @@ int StrToIntDef(const QString& text, int def) {
   bool ok = false;
   const QString t = text.trimmed();
   int v;
-  if (t.startsWith(QLatin1Char('$'))) v = t.mid(1).toInt(&ok, 16);
-  else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) v = t.mid(2).toInt(&ok, 16);
-  else v = t.toInt(&ok, 10);
+  if (t.startsWith(QLatin1Char('$')))
+    v = t.mid(1).toInt(&ok, 16);
+  else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+    v = t.mid(2).toInt(&ok, 16);
+  else
+    v = t.toInt(&ok, 10);
   return ok ? v : def;
 }
 

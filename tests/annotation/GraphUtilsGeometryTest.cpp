@@ -4,6 +4,7 @@
 
 #include <QTextDocument>
 #include <limits>
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,6 +117,29 @@ TEST(AntialiasedLine, AboveTheTopEdgeTheChannelsStayInRange) {
     EXPECT_EQ(GetGValue(c), GetBValue(c)) << x;
   }
   EXPECT_EQ(px(*b, 0, 0), clBlack);
+}
+
+TEST(AntialiasedLine, ALineFarBeyondTheBitmapDrawsItsVisiblePartWhereItLies) {
+  // From x = -1e9 to 1e9, rising 20 pixels: on the bitmap it lies at
+  // y = 110 (a whole row), walking only the pixels on the bitmap.
+  struct Case {
+    int x1, y1, x2, y2;
+  };
+  for (const Case& c : {Case{-1000000000, 100, 1000000000, 120}, Case{1000000000, 120, -1000000000, 100}}) {
+    auto b = filledBitmap(200, 200, clWhite);
+    drawLineAntialiased(b->Canvas(), c.x1, c.y1, c.x2, c.y2, clBlack, false);
+    for (int x : {0, 100, 199}) {
+      EXPECT_EQ(px(*b, x, 110), clBlack) << x;
+      EXPECT_EQ(px(*b, x, 109), clWhite) << x;
+      EXPECT_EQ(px(*b, x, 111), clWhite) << x;
+    }
+  }
+  // Steep, and from the far ends of a 32-bit coordinate.
+  auto steep = filledBitmap(200, 200, clWhite);
+  drawLineAntialiased(steep->Canvas(), 50, INT_MIN, 50, INT_MAX, clBlack, false);
+  EXPECT_EQ(px(*steep, 50, 0), clBlack);
+  EXPECT_EQ(px(*steep, 50, 199), clBlack);
+  EXPECT_EQ(px(*steep, 49, 100), clWhite);
 }
 
 TEST(AntialiasedLine, PlainDrawsWithTheCanvasPen) {

@@ -5,6 +5,10 @@
 
 #include "platform/win32/VirtualKeys.h"
 
+#include <climits>
+
+#include <climits>
+
 namespace ol::test {
 namespace {
 
@@ -69,6 +73,20 @@ TEST_F(LinePart, ThickArrowIsTwentyTwoLongSixteenWideAndTheBodyStopsShort) {
       EXPECT_EQ(rgbAt(*canvas, 205, 44), kWhite);
     }
   }
+}
+
+TEST_F(LinePart, APenWiderThanAnyListOffersIsDrawnAtTheWidestItMayBe) {
+  // Sizes from a file are held to 255 pixels where they are drawn too.
+  auto widest = freeLine(TRect(100, 300, 500, 300), 255, 2, 1);
+  auto huge = freeLine(TRect(100, 300, 500, 300), INT_MAX, 2, 1);
+  auto expected = solidBitmap(600, 600);
+  auto canvas = solidBitmap(600, 600);
+  widest->draw(expected->Canvas(), expected->Canvas(), false, false);
+  huge->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+  EXPECT_EQ(canvas->Image(), expected->Image());
+  EXPECT_GT(TLineObject::arrowLength(INT_MAX), 0) << "no size wraps round";
+  EXPECT_GT(TLineObject::arrowHalfWidth(INT_MAX), 0);
+  EXPECT_GT(TLineObject::dotRadius(INT_MAX), 0);
 }
 
 TEST_F(LinePart, EveryEndKindAtBothEnds) {

@@ -4,7 +4,9 @@
 #include "tests/annotation/AnnotationFixture.h"
 
 #include "platform/vcl/SysUtils.h"
+#include "tests/support/TestUtil.h"
 
+#include <climits>
 #include <limits>
 
 namespace ol::test {
@@ -111,19 +113,78 @@ TEST_F(ShapePart, FilledRectangleWithAndWithoutShadow) {
     auto background = solidBitmap(120, 100);
     a->draw(canvas->Canvas(), background->Canvas(), c.fast, c.shadows);
     EXPECT_EQ(rgbAt(*canvas, 50, 40), blendOverWhite(0x008000, 101));
-    EXPECT_EQ(rgbAt(*canvas, 20, 20), blendOverWhite(0x000000, 101)) << "outline, blended with the fill";
-    EXPECT_EQ(rgbAt(*canvas, 80, 60), blendOverWhite(0x000000, 101)) << "right and bottom edges included";
+    EXPECT_EQ(rgbAt(*canvas, 20, 20), 0x000000u) << "the outline, over the fill";
+    EXPECT_EQ(rgbAt(*canvas, 80, 60), 0x000000u) << "right and bottom edges included";
+    EXPECT_EQ(rgbAt(*canvas, 21, 21), blendOverWhite(0x008000, 101)) << "the outline is one pixel";
     EXPECT_EQ(rgbAt(*canvas, 81, 40), c.shadowDrawn ? greyOverWhite(144) : 0xFFFFFFu);
     EXPECT_EQ(rgbAt(*canvas, 50, 63), c.shadowDrawn ? greyOverWhite(32) : 0xFFFFFFu);
   }
-  // Fully transparent: nothing of the fill shows.
-  TAnnotationSettings s = defaultSettings(TRect(20, 20, 80, 60));
-  s.text.bVisible = s.line.bVisible = false;
-  s.shape.nOpacity = 100;
-  auto clear = make(s);
-  auto canvas = solidBitmap(120, 100);
-  clear->draw(canvas->Canvas(), canvas->Canvas(), false, false);
-  EXPECT_EQ(rgbAt(*canvas, 50, 40), 0xFFFFFFu);
+}
+
+TEST_F(ShapePart, AFullyTransparentFilledShapeStillShowsItsOutline) {
+  // Opacity 100: nothing of the fill, the whole outline; the rectangle's
+  // and the ellipse's alike.
+  for (uint8_t type : {uint8_t(0), uint8_t(1)}) {
+    SCOPED_TRACE(int(type));
+    TAnnotationSettings s = defaultSettings(TRect(20, 20, 81, 61));
+    s.text.bVisible = s.line.bVisible = false;
+    s.shape.nShapeType = type;
+    s.shape.nOpacity = 100;
+    s.shape.frameColor = 0x0000FF;
+    auto clear = make(s);
+    auto canvas = solidBitmap(120, 100);
+    clear->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+    EXPECT_EQ(rgbAt(*canvas, 50, 40), 0xFFFFFFu) << "no fill";
+    const TPoint leftEdge(type == 0 ? 20 : 21, 40), topEdge(50, 20);
+    EXPECT_EQ(rgbAt(*canvas, leftEdge.x, leftEdge.y), 0xFF0000u);
+    EXPECT_EQ(rgbAt(*canvas, topEdge.x, topEdge.y), 0xFF0000u);
+    EXPECT_EQ(rgbAt(*canvas, leftEdge.x + 2, leftEdge.y), 0xFFFFFFu) << "one pixel wide";
+    // Beside it the same shape at opacities 60 and 0, on a dark picture, for
+    // a person to look at.
+    auto sheet = solidBitmap(360, 100, 0x303030);
+    for (int i = 0; i < 3; ++i) {
+      s.shape.nOpacity = 100 - 50 * i;
+      s.shape.rect = TRect(20 + 120 * i, 20, 101 + 120 * i, 81);
+      make(s)->draw(sheet->Canvas(), sheet->Canvas(), false, true);
+    }
+    sheet->Image().save(testOutputPath(QStringLiteral("shape-outline-%1.png").arg(type)));
+  }
+}
+
+TEST_F(ShapePart, AFilledShapeAtTheEndOfTheCoordinatesDrawsNothingAndNothingWraps) {
+  for (uint8_t type : {uint8_t(0), uint8_t(1)}) {
+    auto a = shapeOnly(TRect(100, INT_MAX - 40, 200, INT_MAX - 1), type);
+    auto canvas = solidBitmap(300, 200);
+    const QImage before = canvas->Image().copy();
+    ASSERT_NO_THROW(a->draw(canvas->Canvas(), canvas->Canvas(), false, true)) << int(type);
+    EXPECT_EQ(canvas->Image(), before) << int(type);
+    const TRect e = a->getExtentRect();
+    EXPECT_GE(e.Bottom, e.Top) << "the extent does not wrap round";
+    EXPECT_EQ(e.Bottom, INT_MAX);
+  }
+}
+
+TEST_F(ShapePart, AHugeFilledShapeWorksOnlyOnWhatLandsOnThePage) {
+  // 20000 x 20000 around a 200 x 150 page: what shows is the page tinted
+  // throughout, and the scratch pictures are no larger than the page.
+  for (uint8_t type : {uint8_t(0), uint8_t(1)}) {
+    SCOPED_TRACE(int(type));
+    auto a = shapeOnly(TRect(-10000, -10000, 10000, 10000), type);
+    auto canvas = solidBitmap(200, 150);
+    ASSERT_NO_THROW(a->draw(canvas->Canvas(), canvas->Canvas(), false, true));
+    for (const TPoint p : {TPoint(0, 0), TPoint(199, 149), TPoint(100, 75)})
+      EXPECT_EQ(rgbAt(*canvas, p.x, p.y), blendOverWhite(0x008000, 101)) << p.x << "," << p.y;
+    EXPECT_LE(pWorkBitmap ? pWorkBitmap->Width() : 0, 200);
+    EXPECT_LE(pWorkBitmap ? pWorkBitmap->Height() : 0, 150);
+  }
+  // A full-height rectangle on a tall page keeps no page-sized scratch
+  // picture beyond the rectangle itself.
+  auto tall = shapeOnly(TRect(10, -5, 30, 4005), 0);
+  auto page = solidBitmap(60, 4000);
+  tall->draw(page->Canvas(), page->Canvas(), false, false);
+  EXPECT_EQ(rgbAt(*page, 20, 3999), blendOverWhite(0x008000, 101));
+  EXPECT_LE(pWorkBitmap->Width(), 21);
+  EXPECT_LE(pWorkBitmap->Height(), 4000);
 }
 
 TEST_F(ShapePart, UnfilledRectangleOutlineAndThePrintPreviewsThinOne) {
@@ -160,6 +221,8 @@ TEST_F(ShapePart, FilledEllipseWithItsSoftShadow) {
     a->draw(canvas->Canvas(), background->Canvas(), false, shadows);
     EXPECT_EQ(rgbAt(*canvas, 50, 40), blendOverWhite(0x008000, 101));
     EXPECT_EQ(rgbAt(*canvas, 20, 20), 0xFFFFFFu) << "outside the ellipse";
+    EXPECT_EQ(rgbAt(*canvas, 21, 40), 0x000000u) << "the outline at its leftmost point, over the fill";
+    EXPECT_EQ(rgbAt(*canvas, 22, 40), blendOverWhite(0x008000, 101));
     // Right of the ellipse's widest point: crescents 1, 2 and 3 pixels out,
     // each tinted over the background, the nearest last.
     EXPECT_EQ(rgbAt(*canvas, 81, 40), shadows ? greyOverWhite(120) : 0xFFFFFFu);

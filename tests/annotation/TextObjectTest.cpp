@@ -4,10 +4,12 @@
 #include "tests/annotation/AnnotationFixture.h"
 
 #include "platform/win32/VirtualKeys.h"
+#include "tests/support/TestUtil.h"
 
 #include <QTextBlock>
 #include <QTextLayout>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -89,6 +91,22 @@ TEST_F(TextPart, BoxIsTheMeasuredTextPlusItsMargins) {
   // Two lines are twice as high as one.
   const int one = withText(QStringLiteral("x"))->getTextObject()->getTextHeight();
   EXPECT_EQ(withText(QStringLiteral("x\ny"))->getTextObject()->getTextHeight(), 2 * one);
+}
+
+TEST_F(TextPart, ABoxAtTheEndOfTheCoordinatesDoesNotWrapRound) {
+  TAnnotationSettings s = defaultSettings(TRect(INT_MAX - 20, INT_MAX - 20, INT_MAX - 10, INT_MAX - 10));
+  s.line.bVisible = false;
+  s.text.nSnapping = 0;
+  s.text.rect = TRect(INT_MAX - 5, INT_MAX - 5, INT_MAX - 5, INT_MAX - 5);
+  auto a = make(s);
+  const TRect box = a->getTextObject()->getRect();
+  EXPECT_EQ(box.Left, INT_MAX - 5);
+  EXPECT_GE(box.Right, box.Left);
+  EXPECT_GE(box.Bottom, box.Top);
+  auto canvas = solidBitmap(100, 100);
+  const QImage before = canvas->Image().copy();
+  ASSERT_NO_THROW(a->draw(canvas->Canvas(), canvas->Canvas(), false, true));
+  EXPECT_EQ(canvas->Image(), before);
 }
 
 TEST_F(TextPart, EmptyTextTakesTheBoxOfTheLetterL) {
@@ -377,6 +395,60 @@ TEST_F(TextDrawing, UnfilledTextLeavesOnlyItsGlyphs) {
       ASSERT_NE(c, 0xFBFBFBu);
     }
   EXPECT_GT(glyph, 30);
+}
+
+TEST_F(TextDrawing, UnfilledTextEdgesMixWithThePictureUnderThemOnDarkAndLight) {
+  // Every pixel is the picture, the text colour or a mix of the two: no
+  // edge of another colour (the light fringe of glyphs smoothed against a
+  // near-white key) on any picture.
+  struct Case {
+    const char* name;
+    TColor picture;
+    TColor text;
+  };
+  const Case cases[] = {{"dark", 0x202020, 0x2020E0}, {"light", 0xF0F0F0, 0x000000}, {"mid", 0x808000, 0x00FFFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = bareNote(false, c.text);
+    a->getTextObject()->setFontSize(20);
+    auto canvas = solidBitmap(300, 200, c.picture);
+    a->draw(canvas->Canvas(), canvas->Canvas(), false, true);
+    canvas->Image().save(testOutputPath(QStringLiteral("text-unfilled-%1.png").arg(QLatin1String(c.name))));
+    const QRgb p = ol::vcl::colorToQRgb(c.picture), t = ol::vcl::colorToQRgb(c.text);
+    int mixed = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x) {
+        const QRgb v = canvas->Image().pixel(x, y);
+        // The share of the text colour in each channel must be one share.
+        double share = -1;
+        bool ok = true;
+        for (int shift : {0, 8, 16}) {
+          const int pv = (p >> shift) & 0xFF, tv = (t >> shift) & 0xFF, vv = (v >> shift) & 0xFF;
+          if (vv < std::min(pv, tv) - 1 || vv > std::max(pv, tv) + 1) ok = false;
+          if (std::abs(tv - pv) >= 64) {
+            const double s = double(vv - pv) / (tv - pv);
+            if (share >= 0 && std::abs(s - share) > 0.1) ok = false;
+            share = s;
+          }
+        }
+        ASSERT_TRUE(ok) << x << "," << y << ": " << std::hex << (v & 0xFFFFFF);
+        mixed += share > 0.05 && share < 0.95;
+      }
+    EXPECT_GT(mixed, 20) << "smoothed edges";
+  }
+}
+
+TEST_F(TextDrawing, TextOneStepFromTheKeyColourShows) {
+  for (TColor near : {TColor(0xFAFBFB), TColor(0xFBFBFC), TColor(0xFCFCFC)}) {
+    auto a = bareNote(false, near);
+    auto canvas = solidBitmap(300, 200, 0x000000);
+    a->draw(canvas->Canvas(), canvas->Canvas(), false, true);
+    int lit = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x)
+        lit += qGray(canvas->Image().pixel(x, y)) > 200;
+    EXPECT_GT(lit, 30) << std::hex << near;
+  }
 }
 
 TEST_F(TextDrawing, TextInTheKeyColourVanishesWhenUnfilled) {

@@ -9,6 +9,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
 #include "tests/core/ModuleFolder.h"
+#include "tests/support/FakeWindowSystem.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestUtil.h"
 
@@ -204,6 +205,38 @@ TEST_F(SettingsStore, AFailedWriteIsTriedAgainAndReportedOnce) {
   EXPECT_EQ(ui().messageBoxes().size(), 1u);
 }
 
+TEST_F(SettingsStore, AnOversizedFileIsLeftAloneAndTheProgramRunsOnItsDefaults) {
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[\\Software\\Ordelune for Firefox]\r\nedtName=stored\r\n");
+    ASSERT_TRUE(f.resize(kMaxTextFileSize + 1)); // a hole: nothing more is written
+  }
+  const auto head = [this] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(64) : QByteArray();
+  };
+  const QByteArray before = head();
+  ui().answerMessageBox(IDOK, QStringLiteral("larger than 64 MB"));
+  {
+    TRegistryBased values(kRoot);
+    EXPECT_EQ(values.readString(QStringLiteral("edtName"), QStringLiteral("default")), QStringLiteral("default"));
+    values.writeString(QStringLiteral("edtName"), QStringLiteral("changed"));
+    values.pIniFile->UpdateFile();
+    EXPECT_EQ(values.readString(QStringLiteral("edtName"), QString()), QStringLiteral("changed"))
+        << "values live on in memory";
+  }
+  ASSERT_EQ(ui().messageBoxes().size(), 1u);
+  EXPECT_EQ(ui().messageBoxes()[0].caption, QStringLiteral("Error"));
+  EXPECT_EQ(
+      ui().messageBoxes()[0].text,
+      QStringLiteral("The settings file %1 is larger than 64 MB and was not read.\nThe program runs on its default "
+                     "settings and leaves the file as it is.")
+          .arg(path));
+  EXPECT_EQ(QFileInfo(path).size(), kMaxTextFileSize + 1) << "never written over";
+  EXPECT_EQ(head(), before);
+}
+
 TEST_F(SettingsStore, ReplacesTheFileWholeAndOwnerOnly) {
   writeFile(path, "[old]\r\nx=1\r\n");
   ::chmod(QFile::encodeName(path).constData(), 0644);
@@ -273,6 +306,48 @@ TEST_F(SettingsStore, LineBreaksSurviveAReloadAndSingleLinesStayAsTheyWere) {
   TStringList sections;
   options.pIniFile->ReadSections(sections);
   EXPECT_EQ(sections.Count(), 1);
+}
+
+TEST_F(SettingsStore, BlanksAndTabsAtTheEndsOfATextSurviveAReload) {
+  struct Case {
+    const char* name;
+    QString text;
+    QByteArray stored; // the line in the file
+  };
+  const Case cases[] = {
+      {"edtTrailing", QStringLiteral("trailing   "), "edtTrailing=trailing\x1bs\x1bs\x1bs"},
+      {"edtLeading", QStringLiteral("\t lead"), "edtLeading=\x1bt\x1bslead"},
+      {"edtBlanks", QStringLiteral("   "), "edtBlanks=\x1bs\x1bs\x1bs"},
+      {"edtInside", QStringLiteral("in  side\tx"), "edtInside=in  side\tx"},
+      {"edtEscS", QStringLiteral("\x1bs "), "edtEscS=\x1b\x1bs\x1bs"},
+  };
+  TForm form;
+  form.setObjectName(QStringLiteral("frmTest"));
+  for (const Case& c : cases) {
+    auto* edit = new TEdit(&form);
+    edit->SetName(QString::fromLatin1(c.name));
+    edit->SetText(c.text);
+  }
+  {
+    TRegistryOptions options(&form, kRoot);
+    options.save();
+  }
+  const QByteArray bytes = readFile(path);
+  for (const Case& c : cases)
+    EXPECT_TRUE(bytes.contains("\r\n" + c.stored + "\r\n")) << c.name << " in\n" << bytes.toStdString();
+
+  TForm reloaded;
+  reloaded.setObjectName(QStringLiteral("frmTest"));
+  for (const Case& c : cases) {
+    auto* edit = new TEdit(&reloaded);
+    edit->SetName(QString::fromLatin1(c.name));
+  }
+  TRegistryOptions options(&reloaded, kRoot);
+  options.load();
+  for (const Case& c : cases)
+    EXPECT_EQ(static_cast<TEdit*>(TRegistryOptions::findControl(QString::fromLatin1(c.name), &reloaded))->Text(),
+              c.text)
+        << c.name;
 }
 
 // ---------------------------------------------------------------- control encodings
@@ -647,6 +722,37 @@ TEST_F(SettingsStore, WindowPlacementRoundTripsMaximisedAndNot) {
   TForm unstored;
   EXPECT_FALSE(restoreFormPlacement(&unstored, kRoot + QStringLiteral("\\Nothing")));
   EXPECT_EQ(unstored.Position(), poScreenCenter);
+}
+
+TEST_F(SettingsStore, AStoredPlacementIsBoundToTheVirtualDesktop) {
+  FakeWindowSystem desktop; // 1280 x 1024
+  const QString key = kRoot + QStringLiteral("\\Wndws");
+  struct Case {
+    const char* what;
+    int left, top, width, height;
+    TRect expected;
+  };
+  const Case cases[] = {
+      {"on the desktop", 40, 50, 300, 200, Bounds(40, 50, 300, 200)},
+      {"far right and below", 2147483647, 2147483647, 300, 200, Bounds(980, 824, 300, 200)},
+      {"far left and above", -2147483647, -5000, 300, 200, Bounds(0, 0, 300, 200)},
+      {"wider and higher than the desktop", 10, 10, 2147483647, 99999, Bounds(0, 0, 1280, 1024)},
+      {"partly off the right edge", 1200, 100, 300, 200, Bounds(980, 100, 300, 200)},
+  };
+  for (const Case& c : cases) {
+    {
+      TRegistryBased placement(key + QStringLiteral("\\TForm"));
+      placement.writeInteger(QStringLiteral("isMaximized"), 0);
+      placement.writeInteger(QStringLiteral("Left"), c.left);
+      placement.writeInteger(QStringLiteral("Top"), c.top);
+      placement.writeInteger(QStringLiteral("Width"), c.width);
+      placement.writeInteger(QStringLiteral("Height"), c.height);
+    }
+    TForm form;
+    form.SetBounds(0, 0, 640, 480);
+    EXPECT_TRUE(restoreFormPlacement(&form, key)) << c.what;
+    EXPECT_EQ(form.BoundsRect(), c.expected) << c.what;
+  }
 }
 
 #include "FormOptionsTest.moc"

@@ -546,6 +546,57 @@ TEST_F(HostInterface, ProcessCaptureHandsThePngReaderAndTheTargetSizeOn) {
   EXPECT_FALSE(captures()[1].bHasReader);
 }
 
+TEST_F(HostInterface, AShutDownWhileTheIntegrationOfferIsUpEndsTheCaptureQuietly) {
+  // The first capture of a browser host offers the integration; the host
+  // shuts the core down while the box is up (its message loop runs the
+  // host's code). Whatever the answer, nothing follows: no capture, no
+  // installer, no program brought back.
+  struct Case {
+    THostMode host;
+    int answer;
+  };
+  for (const Case& c : {Case{hmFirefox, IDNO}, Case{hmThunderbird, IDYES}}) {
+    SCOPED_TRACE(c.answer);
+    useHost(c.host);
+    host.setHost();
+    ui().reset();
+    ui().answerMessageBox(c.answer, QStringLiteral("available in Internet Explorer"), [] { shutdownCore(); });
+    FakeHost::block.pfnProcessCapture(u"https://example.net/", u"Net", u"-", &noPng, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(_pProgram, nullptr);
+    EXPECT_EQ(ui().messageBoxes().size(), 1u) << "only the offer";
+  }
+}
+
+TEST_F(HostInterface, AShutDownWhileTheHidingHintIsUpLeavesNoEditorToClose) {
+  ASSERT_TRUE(ensureProgram());
+  ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget*) {
+    shutdownCore();
+    return mrOk;
+  });
+  _pProgram->openURL(QStringLiteral("https://example.net/page"));
+  EXPECT_EQ(_pProgram, nullptr);
+  EXPECT_EQ(FakeHost::callsOf(QStringLiteral("openURL")), QStringList{QStringLiteral("https://example.net/page")});
+}
+
+TEST_F(HostInterface, AShutDownInsideTheHostsOwnCallbackEndsTheCommand) {
+  ASSERT_TRUE(ensureProgram());
+  FakeHost::onCall = [](const FakeHost::Call& call) {
+    if (call.command == QLatin1String("openURL")) shutdownCore();
+  };
+  _pProgram->openURL(QStringLiteral("https://example.net/other"));
+  FakeHost::onCall = nullptr;
+  EXPECT_EQ(_pProgram, nullptr);
+  EXPECT_TRUE(ui().calls().empty()) << "no hint for an editor that is gone";
+}
+
+TEST_F(HostInterface, AShutDownWhileAServerMessageIsUpShowsNoFurtherDirective) {
+  ASSERT_TRUE(ensureProgram());
+  ui().answerMessageBox(IDOK, QStringLiteral("first"), [] { shutdownCore(); });
+  EXPECT_TRUE(host.command(QStringLiteral("processInfo"), QStringLiteral("!MESSAGE:first\r\n!ERROR:second")));
+  EXPECT_EQ(_pProgram, nullptr);
+  EXPECT_EQ(ui().messageBoxes().size(), 1u);
+}
+
 TEST_F(HostInterface, InternetExplorerItselfIsNeverOfferedTheIntegration) {
   useHost(hmIE);
   host.setHost();

@@ -113,7 +113,7 @@ TEST_F(Styles, HandWrittenValuesReadAsTheirFieldsHoldThem) {
     int read;
   } cases[] = {{"shape.opacity", 200, -56}, {"shape.opacity", 300, 44},  {"shape.type", 259, 3},
                {"text.snapping", 256, 0},   {"text.alignment", 513, 1},  {"line.leftend", 258, 2},
-               {"line.rightend", -1, 255},  {"number.position", 257, 1}, {"line.penwidth", 70000, 70000},
+               {"line.rightend", -1, 255},  {"number.position", 257, 1}, {"line.penwidth", 70000, 255},
                {"shape.filled", 2, 1},      {"number.visible", -1, 1}};
   {
     TRegistryBased hand(section(QStringLiteral("Hand")));
@@ -176,4 +176,22 @@ TEST_F(Styles, ApplyingAStyleFollowsItsRules) {
   ellipse.shape.nShapeType = 1;
   style.applyTo(ellipse, true);
   EXPECT_EQ(ellipse.shape.nShapeType, 1);
+}
+
+TEST_F(Styles, SizesFromTheFileAreHeldToTheirRanges) {
+  // Pen widths 1..255, font sizes 1..1638 points, whatever the file holds.
+  const struct {
+    int penWidth, fontSize;
+    int expectedPen, expectedFont;
+  } cases[] = {{2147483647, 2147483647, 255, 1638}, {0, 0, 1, 1}, {-40, -2147483647 - 1, 1, 1}, {25, 72, 25, 72}};
+  for (const auto& c : cases) {
+    {
+      TRegistryBased hand(section(QStringLiteral("Sizes")));
+      hand.writeInteger(QStringLiteral("line.penwidth"), c.penWidth);
+      hand.writeInteger(QStringLiteral("text.fontsize"), c.fontSize);
+    }
+    TShapeStyle style(QStringLiteral("Sizes"));
+    EXPECT_EQ(style.settings.line.nPenWidth, c.expectedPen) << c.penWidth;
+    EXPECT_EQ(style.settings.text.nFontSize, c.expectedFont) << c.fontSize;
+  }
 }

@@ -20,7 +20,9 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -253,8 +255,17 @@ TEST_F(Options, TheTreeChoosesThePagesAndStaysExpanded) {
                                       QStringLiteral("Display"), QStringLiteral("Styles"), QStringLiteral("Saving")}));
   EXPECT_EQ(form->pcPages->ActivePageIndex(), 0);
   EXPECT_EQ(form->tvPages->Selected()->Text(), QStringLiteral("General"));
-  // The tab row is out of view.
-  EXPECT_EQ(form->pcPages->Top() + TPageControl::TabHeight, form->tvPages->Top());
+  // No part of the tab row lies in the form, so no tab can be seen or
+  // clicked; the pages themselves are in full view, beside the tree.
+  const auto* tabs = form->pcPages->findChild<QTabBar*>();
+  ASSERT_NE(tabs, nullptr);
+  const QRect tabRow(tabs->mapTo(form, QPoint(0, 0)), tabs->size());
+  EXPECT_FALSE(tabRow.intersects(form->rect())) << "tab row at top " << tabRow.top() << ", bottom " << tabRow.bottom();
+  const TTabSheet* page = form->pcPages->ActivePage();
+  const QRect pageArea(page->mapTo(form, QPoint(0, 0)), page->size());
+  EXPECT_TRUE(form->rect().contains(pageArea));
+  EXPECT_GE(pageArea.top(), form->tvPages->Top() - 4);
+  EXPECT_LE(pageArea.bottom(), form->tvPages->Top() + form->tvPages->Height());
   for (const char* page : {"Update", "Styles", "Hotkeys", "Saving"}) {
     TTreeNode* node = form->tvPages->FindNode(QString::fromLatin1(page));
     form->tvPages->SetSelected(node);
@@ -525,6 +536,16 @@ TEST_F(Options, ARegistryThatCannotBeWrittenDoesNotKeepTheProgramFromStarting) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, QStringLiteral("An exception occured"));
   EXPECT_TRUE(_OptionsHolder->chkRunAtStartup->Checked());
+}
+
+TEST_F(Options, AShutDownWhileTheFolderPickerIsUpLeavesTheGoneFormAlone) {
+  useHost(hmFirefox);
+  TVornikapOptions* form = start();
+  QPointer<TVornikapOptions> alive(form);
+  ui().answerFileDialog(ol::ui::FileDialogResult{true, {QDir::tempPath()}, 1}, [] { shutdownCore(); });
+  form->btnWorkingFolderClick(form->btnWorkingFolder);
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_EQ(_OptionsHolder, nullptr);
 }
 
 TEST_F(Options, TheButtonsAndTheLinkOfTheGeneralAndUpdatePages) {

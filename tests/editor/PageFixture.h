@@ -19,6 +19,8 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeWindowSystem.h"
 #include "tests/support/ScriptedUi.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/win32/VirtualKeys.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -64,6 +66,20 @@ inline TBmpOperation invertOperation(TEditForm& page, TRect r, bool elliptic = f
   patch->Image() = copy;
   if (elliptic) return TBmpOperation(CreateEllipticRgn(r.Left, r.Top, r.Right, r.Bottom), boInvert, std::move(patch));
   return TBmpOperation(r, boInvert, std::move(patch));
+}
+
+// An annotation of the counting kind with a shape over r (and a text box
+// there too, with withText), on the page.
+inline TQKShape* addBox(TEditForm& page, TRect r, bool withText = false) {
+  TAnnotationSettings s;
+  page.setDefaultAnnotationSettings(s);
+  s.shape.bVisible = true;
+  s.shape.rect = r;
+  s.text.bVisible = withText;
+  s.text.rect = r;
+  s.line.bVisible = false;
+  s.number.bVisible = false;
+  return page.addShape(&s, std::make_unique<CountedShape>(&page));
 }
 
 // The edited picture's pixels, opaque.
@@ -121,18 +137,6 @@ protected:
     page->startEditing(false, false);
     page->FormShow(page.get());
     return page;
-  }
-
-  // An annotation of the counting kind with a shape over r, on the page.
-  TQKShape* addBox(TEditForm& page, TRect r) {
-    TAnnotationSettings s;
-    page.setDefaultAnnotationSettings(s);
-    s.shape.bVisible = true;
-    s.shape.rect = r;
-    s.text.bVisible = false;
-    s.line.bVisible = false;
-    s.number.bVisible = false;
-    return page.addShape(&s, std::make_unique<CountedShape>(&page));
   }
 
   // First: the settings file lies in a folder of the test's own.

@@ -3,3 +3,23 @@
 target_sources(test_editor PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp)
 add_dependencies(test_editor olmoduleprobe)
 target_link_libraries(test_editor PRIVATE dl)
+
+# The undo fuzz test once more under AddressSanitizer: the page's and the
+# annotations' code is compiled into the program with the sanitizer, so a
+# record that outlives the annotation it names, a double free or a leak of
+# what the records own fails the run. The rest of the core comes from the
+# library as usual (the program's own copies of these units take precedence
+# for its calls).
+file(GLOB OL_ASAN_UNITS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/editor/*.cpp ${CMAKE_SOURCE_DIR}/editor/*.h
+     ${CMAKE_SOURCE_DIR}/annotation/*.cpp ${CMAKE_SOURCE_DIR}/annotation/*.h)
+add_executable(test_editor_asan ${CMAKE_CURRENT_LIST_DIR}/PageUndoFuzzTest.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp ${OL_ASAN_UNITS})
+set_target_properties(test_editor_asan PROPERTIES AUTOMOC ON)
+ol_setup_target(test_editor_asan NO_PCH)
+target_compile_options(test_editor_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+target_link_options(test_editor_asan PRIVATE -fsanitize=address)
+target_link_libraries(test_editor_asan PRIVATE OlTestSupport dl)
+add_dependencies(test_editor_asan olmoduleprobe)
+add_test(NAME EditorUndoFuzzUnderAddressSanitizer COMMAND test_editor_asan)
+set_tests_properties(EditorUndoFuzzUnderAddressSanitizer PROPERTIES LABELS unit TIMEOUT 600
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")

@@ -184,3 +184,78 @@ TEST(TMemIniFile, WritesSectionsInOrderWithCrLfAndReadsThemBack) {
   bad.WriteString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
   EXPECT_THROW(bad.UpdateFile(), Exception);
 }
+
+TEST(TMemIniFile, LookUpsInLargeSectionsFollowEveryChange) {
+  // Sections of many keys are looked up through an index that each write,
+  // delete and erase must keep in step with the lines.
+  TMemIniFile ini(QString{});
+  for (int s = 0; s < 3; ++s)
+    for (int k = 0; k < 40; ++k)
+      ini.WriteString(QStringLiteral("Section%1").arg(s), QStringLiteral("Key%1").arg(k),
+                      QStringLiteral("%1.%2").arg(s).arg(k));
+  const auto read = [&](int s, const QString& key) {
+    return ini.ReadString(QStringLiteral("SECTION%1").arg(s), key, QStringLiteral("none"));
+  };
+  EXPECT_EQ(read(1, QStringLiteral("kEY39")), QStringLiteral("1.39"));
+  ini.WriteString(QStringLiteral("section1"), QStringLiteral("KEY39"), QStringLiteral("new"));
+  EXPECT_EQ(read(1, QStringLiteral("key39")), QStringLiteral("new"));
+  ini.DeleteKey(QStringLiteral("Section1"), QStringLiteral("key3"));
+  EXPECT_EQ(read(1, QStringLiteral("Key3")), QStringLiteral("none"));
+  EXPECT_EQ(read(1, QStringLiteral("Key4")), QStringLiteral("1.4")) << "the lines after it moved up";
+  EXPECT_EQ(read(1, QStringLiteral("Key39")), QStringLiteral("new"));
+  ini.WriteString(QStringLiteral("Section1"), QStringLiteral("Key3"), QStringLiteral("back"));
+  EXPECT_EQ(read(1, QStringLiteral("Key3")), QStringLiteral("back"));
+  ini.EraseSection(QStringLiteral("section0"));
+  EXPECT_FALSE(ini.SectionExists(QStringLiteral("Section0")));
+  EXPECT_EQ(read(2, QStringLiteral("Key0")), QStringLiteral("2.0")) << "the sections after it moved up";
+  ini.WriteString(QStringLiteral("Section0"), QStringLiteral("Key0"), QStringLiteral("again"));
+  EXPECT_EQ(read(0, QStringLiteral("key0")), QStringLiteral("again"));
+  TStringList sections;
+  ini.ReadSections(sections);
+  EXPECT_EQ(sections.Text(), QStringLiteral("Section1\r\nSection2\r\nSection0\r\n"));
+
+  // A file with a key twice in a large section: the first line counts, as
+  // in a small one.
+  QByteArray text = "[S]\r\n";
+  for (int k = 0; k < 30; ++k)
+    text += "k" + QByteArray::number(k) + "=" + QByteArray::number(k) + "\r\n";
+  text += "K5=later\r\n";
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("dup.ini"));
+  writeFile(path, text);
+  TMemIniFile fromFile(path);
+  EXPECT_EQ(fromFile.ReadString(QStringLiteral("s"), QStringLiteral("k5"), QString()), QStringLiteral("5"));
+  EXPECT_EQ(fromFile.ReadString(QStringLiteral("s"), QStringLiteral("k29"), QString()), QStringLiteral("29"));
+}
+
+namespace {
+// A file of `size` bytes that begins with `head`; the rest is a hole, so
+// the test writes almost nothing.
+void writeSparseFile(const QString& path, const QByteArray& head, qint64 size) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(head), head.size());
+  ASSERT_TRUE(f.resize(size));
+}
+} // namespace
+
+TEST(TextFiles, FilesOverTheSizeLimitAreNotRead) {
+  QTemporaryDir dir;
+  const QString big = dir.filePath(QStringLiteral("big.ini"));
+  writeSparseFile(big, "[S]\r\nk=v\r\n", kMaxTextFileSize + 1);
+  TMemIniFile ini(big);
+  EXPECT_TRUE(ini.LoadRefused());
+  EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("default")),
+            QStringLiteral("default"));
+
+  TStringList list;
+  list.Add(QStringLiteral("kept"));
+  EXPECT_THROW(list.LoadFromFile(big), Exception);
+  EXPECT_EQ(list.Text(), QStringLiteral("kept\r\n")) << "a refused file changes nothing";
+
+  const QString small = dir.filePath(QStringLiteral("small.ini"));
+  writeSparseFile(small, "[S]\r\nk=v\r\n", 10);
+  TMemIniFile fine(small);
+  EXPECT_FALSE(fine.LoadRefused());
+  EXPECT_EQ(fine.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()), QStringLiteral("v"));
+}

@@ -358,6 +358,36 @@ TEST(GifImage, FirstFrameIsPlacedOnItsScreenAndDeinterlaced) {
   }
 }
 
+TEST(GifImage, AScreenFarLargerThanItsFrameGivesTheFrameAlone) {
+  // 16384 x 16384 (the largest picture allowed) with a 1 x 1 frame: a file
+  // of a few dozen bytes must not make a gigabyte picture of background.
+  Crafted tiny;
+  tiny.screenWidth = 16384;
+  tiny.screenHeight = 16384;
+  tiny.palette = {qRgb(0, 0, 0), qRgb(255, 0, 0)};
+  tiny.frames.push_back(Frame{5, 7, 1, 1, false, {1}});
+  const QByteArray file = craft(tiny);
+  ASSERT_LT(file.size(), 64);
+  TGIFImage gif;
+  load(gif, file);
+  EXPECT_EQ(gif.ToImage().size(), QSize(1, 1));
+  EXPECT_EQ(gif.ToImage().pixel(0, 0) | 0xFF000000, qRgb(255, 0, 0));
+
+  // A frame whose rows the file does not hold fails without a picture of
+  // its size being made first; what was there before stays.
+  Crafted declared;
+  declared.screenWidth = 16384;
+  declared.screenHeight = 16384;
+  declared.palette = {qRgb(0, 0, 0), qRgb(255, 0, 0)};
+  declared.frames.push_back(Frame{0, 0, 64, 64, false, std::vector<int>(64 * 64, 1)});
+  QByteArray cut = craft(declared);
+  cut.replace(cut.indexOf(QByteArray("\x2c\0\0\0\0\x40\0\x40\0", 9)) + 5, 4, QByteArray("\0\x40\0\x40", 4));
+  TGIFImage target;
+  target.AssignImage(blocks256());
+  EXPECT_THROW(load(target, cut), EInvalidGraphic);
+  EXPECT_EQ(target.ToImage().size(), QSize(64, 64));
+}
+
 TEST(GifImage, AssignKeepsOrCopiesTheTransparencySettings) {
   TGIFImage a;
   a.SetTransparent(true);

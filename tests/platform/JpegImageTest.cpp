@@ -79,6 +79,7 @@ struct RawJpeg {
   std::vector<unsigned char> pixels; // width * components per row
   unsigned char* out = nullptr;
   unsigned long outSize = 0;
+  std::vector<jpeg_scan_info> scans; // a progressive file's scans; none: one baseline scan
 };
 void encodeBody(jpeg_compress_struct* cinfo, RawJpeg* raw) {
   jpeg_create_compress(cinfo);
@@ -89,6 +90,10 @@ void encodeBody(jpeg_compress_struct* cinfo, RawJpeg* raw) {
   cinfo->in_color_space = raw->space;
   jpeg_set_defaults(cinfo);
   jpeg_set_quality(cinfo, 95, TRUE);
+  if (!raw->scans.empty()) {
+    cinfo->scan_info = raw->scans.data();
+    cinfo->num_scans = int(raw->scans.size());
+  }
   jpeg_start_compress(cinfo, TRUE);
   while (cinfo->next_scanline < cinfo->image_height) {
     JSAMPROW row = raw->pixels.data() + size_t(cinfo->next_scanline) * size_t(raw->width * raw->components);
@@ -116,6 +121,21 @@ QByteArray takeOutput(RawJpeg& raw) {
   free(raw.out);
   raw.out = nullptr;
   return bytes;
+}
+
+// A 16 x 16 grey progressive file of `count` scans (2 to 127): the DC scan,
+// then one scan per AC coefficient, then refinement scans of them.
+QByteArray progressiveWithScans(int count) {
+  RawJpeg raw{16, 16, 1, JCS_GRAYSCALE, {}, nullptr, 0, {}};
+  for (int i = 0; i < 16 * 16; ++i)
+    raw.pixels.push_back(static_cast<unsigned char>((i * 37) & 255));
+  raw.scans.push_back(jpeg_scan_info{1, {0}, 0, 0, 0, 0});
+  for (int k = 1; k <= 63 && int(raw.scans.size()) < count; ++k)
+    raw.scans.push_back(jpeg_scan_info{1, {0}, k, k, 0, 1});
+  for (int k = 1; k <= 63 && int(raw.scans.size()) < count; ++k)
+    raw.scans.push_back(jpeg_scan_info{1, {0}, k, k, 1, 0});
+  if (int(raw.scans.size()) != count || !libjpegEncode(&raw)) return {};
+  return takeOutput(raw);
 }
 
 bool hasMarker(const QByteArray& file, uchar marker) { return file.contains(QByteArray("\xFF", 1) + char(marker)); }
@@ -276,6 +296,26 @@ TEST(JpegImage, TruncatedDamagedAndOversizedFilesThrowAndChangeNothing) {
   huge[sof + 7] = char(0xEA); // width 60000
   huge[sof + 8] = char(0x60);
   cases.emplace_back(QStringLiteral("60000 x 60000 pixels"), huge);
+  // Picture data that ends or breaks early, which libjpeg only warns about
+  // and pads with grey to the declared size: cut but closed with an end
+  // marker, the same declaring 2049 x 47385 pixels from a few hundred
+  // bytes, and runs of one-bits, which no Huffman code is.
+  const qsizetype scan = file.indexOf(QByteArray("\xFF\xDA", 2));
+  ASSERT_GT(scan, 0);
+  const QByteArray end("\xFF\xD9", 2);
+  cases.emplace_back(QStringLiteral("cut and closed"), file.left(scan + (file.size() - scan) / 3) + end);
+  QByteArray tall = file.left(scan + 40) + end;
+  tall[sof + 5] = char(47385 >> 8);
+  tall[sof + 6] = char(47385 & 255);
+  tall[sof + 7] = char(2049 >> 8);
+  tall[sof + 8] = char(2049 & 255);
+  cases.emplace_back(QStringLiteral("2049 x 47385 from a few hundred bytes"), tall);
+  QByteArray garbled = file;
+  for (qsizetype i = scan + 200; i < scan + 260; i += 2) {
+    garbled[i] = char(0xFF);
+    garbled[i + 1] = 0;
+  }
+  cases.emplace_back(QStringLiteral("bad codes"), garbled);
 
   const QImage kept = samplePicture(9, 7, false);
   for (const auto& [name, bytes] : cases) {
@@ -289,5 +329,26 @@ TEST(JpegImage, TruncatedDamagedAndOversizedFilesThrowAndChangeNothing) {
     SequentialBuffer stream(bytes);
     EXPECT_THROW(sequential.LoadFromStream(stream), EInvalidGraphic);
     EXPECT_TRUE(samePixels(sequential.ToImage(), kept));
+  }
+}
+
+TEST(JpegImage, AProgressiveFileOfMoreThanAHundredScansIsRefused) {
+  const QByteArray hundred = progressiveWithScans(100);
+  ASSERT_FALSE(hundred.isEmpty());
+  TJPEGImage picture;
+  ASSERT_NO_THROW(load(picture, hundred));
+  EXPECT_EQ(picture.ToImage().size(), QSize(16, 16));
+  QImage direct;
+  ASSERT_TRUE(libjpegDecode(&hundred, &direct));
+  EXPECT_TRUE(samePixels(picture.ToImage(), direct)) << "read as libjpeg reads it";
+
+  const QByteArray more = progressiveWithScans(101);
+  ASSERT_FALSE(more.isEmpty());
+  TJPEGImage refused;
+  try {
+    load(refused, more);
+    ADD_FAILURE() << "101 scans were read";
+  } catch (const EInvalidGraphic& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("too many scans"))) << e.what();
   }
 }

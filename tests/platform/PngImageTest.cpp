@@ -389,6 +389,26 @@ TEST_F(PngImageTest, CompressedTextIsDeflatedEvenWhenEmptyAndKeepsLatin1) {
   EXPECT_THROW(png.AddzTXt(QString(80, QLatin1Char('k')), QStringLiteral("x")), Exception);
 }
 
+TEST_F(PngImageTest, ATextWhoseKeywordTheWriterWouldRefuseIsDroppedOnReading) {
+  // Reader and writer keep one keyword rule, so whatever is read can be
+  // written again.
+  QByteArray middle;
+  for (const QByteArray& keyword : {QByteArray(" Lead"), QByteArray("trail "), QByteArray("two  spaces"),
+                                    QByteArray("Ctl\x01"), QByteArray("Del\x7f"), QByteArray("C1\x85")})
+    middle += chunk("zTXt", keyword + QByteArray("\0\0", 2) + deflated("refused"));
+  middle += chunk("zTXt", QByteArray("Caf\xe9 \xbd\0\0", 8) + deflated("kept"));
+  TPngImage png;
+  load(png, smallPng(middle));
+  ASSERT_EQ(png.Chunks().Count(), 1);
+  EXPECT_EQ(png.zTXtText(QStringLiteral("Caf\u00e9 \u00bd")), QStringLiteral("kept"));
+
+  TMemoryStream out;
+  ASSERT_NO_THROW(png.SaveToStream(out));
+  TPngImage back;
+  load(back, out.data());
+  EXPECT_EQ(back.zTXtText(QStringLiteral("Caf\u00e9 \u00bd")), QStringLiteral("kept"));
+}
+
 TEST_F(PngImageTest, ARegisteredClassMayRefuseItsChunkAndOnlyThatChunkGoes) {
   // A tsTa chunk with no kind byte is refused by its class; a bad compressed
   // text is refused by the text class; the picture and the rest stay.
@@ -743,6 +763,20 @@ TEST_F(PngImageTest, ACompressedTextBombIsDroppedAndThePictureLoads) {
   EXPECT_EQ(png.Width(), 2);
   ASSERT_EQ(png.Chunks().Count(), 1);
   EXPECT_EQ(png.Chunks().Item(0)->Name(), QByteArray("tsTa"));
+}
+
+TEST_F(PngImageTest, TextsFillTheirSharedBudgetExactlyAndAnEmptyOneStillFits) {
+  const QByteArray eight = deflated(QByteArray(8 << 20, 'A'));
+  QByteArray middle;
+  for (const char* keyword : {"One", "Two"})
+    middle += chunk("zTXt", QByteArray(keyword) + QByteArray("\0\0", 2) + eight);
+  middle += chunk("zTXt", QByteArray("KARFEL\0\0", 8) + deflated(QByteArray()));
+  middle += chunk("zTXt", QByteArray("Byte\0\0", 6) + deflated("x"));
+  TPngImage png;
+  load(png, smallPng(middle));
+  EXPECT_EQ(png.zTXtText(QStringLiteral("Two"))->size(), 8 << 20);
+  EXPECT_EQ(png.zTXtText(QStringLiteral("KARFEL")), QString()) << "an empty text takes nothing";
+  EXPECT_FALSE(png.zTXtText(QStringLiteral("Byte"))) << "one byte more than the budget";
 }
 
 TEST_F(PngImageTest, ManyCompressedTextsTogetherAreBoundedLikeOne) {

@@ -14,6 +14,7 @@
 #include "tests/support/TestUtil.h"
 
 #include <QSignalSpy>
+#include <QFontMetrics>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -109,6 +110,38 @@ TEST(VclControls, SettingCheckedFiresOnClickOnlyOnChange) {
   QTest::mouseClick(a, Qt::LeftButton, {}, QPoint(8, 8));
   QTest::mouseClick(a, Qt::LeftButton, {}, QPoint(8, 8));
   EXPECT_EQ(aClicks.count, 2) << "a click on the checked button changes nothing";
+}
+
+TEST(VclControls, AWrappedCheckBoxShowsEveryLineAndTakesClicksOnAllOfThem) {
+  TForm form;
+  auto* check = new TCheckBox(&form);
+  check->SetCaption(QStringLiteral("A caption of several words that does not fit on one line"));
+  check->SetBounds(0, 0, 120, 17);
+  const int oneLine = check->heightForWidth(120);
+  check->SetWordWrap(true);
+  const int wrapped = check->heightForWidth(120);
+  EXPECT_GE(wrapped, 3 * QFontMetrics(check->font()).height()) << "three lines at least";
+  EXPECT_GT(wrapped, oneLine);
+  EXPECT_LT(check->heightForWidth(1000), wrapped) << "fewer lines when wider";
+  check->SetHeight(wrapped);
+  Counter clicks;
+  check->OnClick = clicks.handler();
+  form.show();
+  QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(110, wrapped - 2));
+  EXPECT_EQ(clicks.count, 1) << "a click on the last line";
+  EXPECT_TRUE(check->Checked());
+  // The text shows on every line: dark pixels in the top and the bottom
+  // third right of the box.
+  const QImage shot = check->grab().toImage();
+  const auto inks = [&](int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 30; x < shot.width(); ++x)
+        n += qGray(shot.pixel(x, y)) < 128;
+    return n;
+  };
+  EXPECT_GT(inks(0, wrapped / 3), 10);
+  EXPECT_GT(inks(2 * wrapped / 3, wrapped), 10);
 }
 
 TEST(VclControls, TextAndItemIndexFollowTheirEventRules) {

@@ -6,14 +6,22 @@
 namespace ol::test {
 
 void ScriptedUi::answerMessageBox(int result, const QString& textContains) {
-  boxAnswers.push_back({result, textContains});
+  boxAnswers.push_back({result, textContains, {}});
+}
+
+void ScriptedUi::answerMessageBox(int result, const QString& textContains, std::function<void()> during) {
+  boxAnswers.push_back({result, textContains, std::move(during)});
 }
 
 void ScriptedUi::onModal(const QString& form, std::function<int(QWidget*)> handler) {
   modalAnswers.push_back({form, std::move(handler)});
 }
 
-void ScriptedUi::answerFileDialog(const ui::FileDialogResult& result) { fileAnswers.push_back(result); }
+void ScriptedUi::answerFileDialog(const ui::FileDialogResult& result) { fileAnswers.push_back({result, {}}); }
+
+void ScriptedUi::answerFileDialog(const ui::FileDialogResult& result, std::function<void()> during) {
+  fileAnswers.push_back({result, std::move(during)});
+}
 
 void ScriptedUi::setKeyDown(int virtualKey, bool down) { keys[virtualKey] = down; }
 
@@ -52,6 +60,7 @@ int ScriptedUi::messageBox(QWidget*, const QString& text, const QString& caption
     const BoxAnswer next = boxAnswers.front();
     if (next.textContains.isEmpty() || text.contains(next.textContains)) {
       boxAnswers.pop_front();
+      if (next.during) next.during();
       return next.result;
     }
     ADD_FAILURE() << "message box \"" << text.toStdString() << "\" (caption \"" << caption.toStdString()
@@ -95,7 +104,8 @@ ui::FileDialogResult ScriptedUi::fileDialog(const ui::FileDialogRequest& request
   if (!fileAnswers.empty()) {
     auto next = fileAnswers.front();
     fileAnswers.pop_front();
-    return next;
+    if (next.during) next.during();
+    return next.result;
   }
   ADD_FAILURE() << "unscripted file dialog \"" << request.title.toStdString() << "\"";
   return {};

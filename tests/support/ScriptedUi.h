@@ -28,12 +28,18 @@ public:
   // The next message box whose text contains `textContains` (any text when
   // empty) is answered with `result`. Answers are used in order.
   void answerMessageBox(int result, const QString& textContains = {});
+  // The same, running `during` while the box is up (as a host or a timer
+  // may, in the box's message loop) before it answers.
+  void answerMessageBox(int result, const QString& textContains, std::function<void()> during);
   // The next modal run of a form whose class name or objectName is `form`
   // calls `handler`, which may work the form's controls, and returns its result.
   void onModal(const QString& form, std::function<int(QWidget*)> handler);
   // The next file or folder dialog returns `result`.
   void answerFileDialog(const ui::FileDialogResult& result);
   void answerFileDialog(const QString& file) { answerFileDialog(ui::FileDialogResult{true, {file}, 1}); }
+  // The next file or folder dialog runs `during` while it is up, then
+  // returns `result`.
+  void answerFileDialog(const ui::FileDialogResult& result, std::function<void()> during);
 
   void setKeyDown(int virtualKey, bool down = true);
   void setCursor(QPoint p) { cursor = p; }
@@ -54,6 +60,11 @@ private:
   struct BoxAnswer {
     int result;
     QString textContains;
+    std::function<void()> during;
+  };
+  struct FileAnswer {
+    ui::FileDialogResult result;
+    std::function<void()> during;
   };
   struct ModalAnswer {
     QString form;
@@ -61,7 +72,7 @@ private:
   };
   std::deque<BoxAnswer> boxAnswers;
   std::deque<ModalAnswer> modalAnswers;
-  std::deque<ui::FileDialogResult> fileAnswers;
+  std::deque<FileAnswer> fileAnswers;
   std::map<int, bool> keys;
   QPoint cursor;
   std::vector<UiCall> history;

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
@@ -23,6 +24,12 @@ bool writeFile(const QString& path, const QByteArray& bytes, bool executable) {
 }
 
 QString binPath(const QString& name) { return QStringLiteral(OL_BIN_DIR) + QLatin1Char('/') + name; }
+
+QString testOutputPath(const QString& name) {
+  const QString folder = QStringLiteral(OL_BIN_DIR) + QStringLiteral("/../test-output");
+  QDir().mkpath(folder);
+  return QDir(folder).absoluteFilePath(name);
+}
 
 RunResult runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env,
                      const QString& workingDir, int timeoutMs) {

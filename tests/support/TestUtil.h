@@ -12,6 +12,9 @@ QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false);
 // Path of a built program or library in the build's bin folder.
 QString binPath(const QString& name);
+// Path of a file the tests leave for a person to look at (pictures of forms
+// and drawings), in the build's "test-output" folder, which is made here.
+QString testOutputPath(const QString& name);
 
 struct RunResult {
   bool finished = false;
