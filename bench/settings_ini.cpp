@@ -55,12 +55,10 @@ BENCHMARK(BM_LoadSettingsFileOfManySections)->Unit(benchmark::kMillisecond);
 void BM_ReadEveryOption(benchmark::State& state) {
   TMemIniFile ini(QString{});
   const QString section = QStringLiteral("\\Software\\Ordelune for Firefox");
-  for (int k = 0; k < 250; ++k)
-    ini.WriteString(section, QStringLiteral("chkOption%1").arg(k), QStringLiteral("1"));
+  for (int k = 0; k < 250; ++k) ini.WriteString(section, QStringLiteral("chkOption%1").arg(k), QStringLiteral("1"));
   for (auto _ : state) {
     int sum = 0;
-    for (int k = 0; k < 250; ++k)
-      sum += ini.ReadInteger(section, QStringLiteral("CHKOPTION%1").arg(k), 0);
+    for (int k = 0; k < 250; ++k) sum += ini.ReadInteger(section, QStringLiteral("CHKOPTION%1").arg(k), 0);
     benchmark::DoNotOptimize(sum);
   }
 }

@@ -25,8 +25,7 @@ void BM_FlushWithNothingChanged(benchmark::State& state) {
   TRegistryOptions store(nullptr, settingsRoot(), dir.filePath(QStringLiteral("ol_settings.ini")));
   fillStyles(store);
   store.pIniFile->UpdateFile(); // the one write
-  for (auto _ : state)
-    store.pIniFile->UpdateFile();
+  for (auto _ : state) store.pIniFile->UpdateFile();
 }
 BENCHMARK(BM_FlushWithNothingChanged)->Unit(benchmark::kMillisecond);
 

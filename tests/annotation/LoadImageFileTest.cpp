@@ -15,8 +15,7 @@ namespace {
 QImage fixture() {
   QImage img(6, 4, QImage::Format_RGB32);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 6; ++x)
-      img.setPixel(x, y, x < 3 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    for (int x = 0; x < 6; ++x) img.setPixel(x, y, x < 3 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
   img.setPixel(1, 1, qRgb(0, 255, 0));
   return img;
 }
@@ -32,8 +31,11 @@ TEST(LoadImageFile, DecodesByUpperCasedExtension) {
     bool lossy;
   };
   const Case cases[] = {
-      {"picture.BMP", "BMP", false},  {"picture.bmp", "BMP", false}, {"picture.Png", "PNG", false},
-      {"picture.jpeg", "JPEG", true}, {"picture.JPG", "JPEG", true},
+      {"picture.BMP", "BMP", false},
+      {"picture.bmp", "BMP", false},
+      {"picture.Png", "PNG", false},
+      {"picture.jpeg", "JPEG", true},
+      {"picture.JPG", "JPEG", true},
   };
   for (const auto& c : cases) {
     const QString path = dir.filePath(QString::fromLatin1(c.name));
@@ -72,8 +74,7 @@ TEST(LoadImageFile, ReportsTheTransparentColourOfGifAndPng) {
   ASSERT_TRUE(fromGif);
   ASSERT_NE(transparent, 0xFF000000u);
   // The reported colour is the colour the transparent pixels now have.
-  EXPECT_EQ(pixelAt(*fromGif, 5, 0),
-            static_cast<uint32_t>(ol::vcl::colorToQRgb(static_cast<TColor>(transparent)) & 0xFFFFFF));
+  EXPECT_EQ(pixelAt(*fromGif, 5, 0), static_cast<uint32_t>(ol::vcl::colorToQRgb(static_cast<TColor>(transparent)) & 0xFFFFFF));
   EXPECT_EQ(pixelAt(*fromGif, 0, 0), 0xFF0000u);
 
   // A PNG whose alpha is all-or-nothing reports the colour of its clear pixels.
@@ -142,29 +143,10 @@ TEST(LoadImageFile, AZeroSizePictureGivesNullWithoutAMessage) {
   QTemporaryDir dir;
   // A well-formed 0x0 BMP: file header, info header, no pixels.
   QByteArray bmp("BM", 2);
-  auto le32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      bmp.append(char((v >> (8 * i)) & 0xFF));
-  };
-  auto le16 = [&](uint16_t v) {
-    bmp.append(char(v & 0xFF));
-    bmp.append(char(v >> 8));
-  };
-  le32(54);
-  le16(0);
-  le16(0);
-  le32(54);
-  le32(40);
-  le32(0);
-  le32(0);
-  le16(1);
-  le16(24);
-  le32(0);
-  le32(0);
-  le32(2835);
-  le32(2835);
-  le32(0);
-  le32(0);
+  auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bmp.append(char((v >> (8 * i)) & 0xFF)); };
+  auto le16 = [&](uint16_t v) { bmp.append(char(v & 0xFF)); bmp.append(char(v >> 8)); };
+  le32(54); le16(0); le16(0); le32(54);
+  le32(40); le32(0); le32(0); le16(1); le16(24); le32(0); le32(0); le32(2835); le32(2835); le32(0); le32(0);
   const QString path = dir.filePath(QStringLiteral("empty.bmp"));
   ASSERT_TRUE(ol::test::writeFile(path, bmp));
   uint32_t transparent = 0;
