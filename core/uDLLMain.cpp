@@ -438,13 +438,3 @@ void deliverCapture(int32_t, const char16_t* url, const char16_t* title, int32_t
     Application->HandleException();
   }
 }
-
-OLX_EXPORT void _runOlApplication() {
-  try {
-    ol::vcl::ensureApplication();
-    MessageBox(nullptr, QStringLiteral("The standalone program is not available yet."), QStringLiteral("Ordelune"),
-               MB_OK | MB_ICONINFORMATION);
-  } catch (...) {
-    Application->HandleException();
-  }
-}

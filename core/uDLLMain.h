@@ -9,7 +9,13 @@
 // application's exception handler and answers false where it answers.
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <memory>
+
+namespace ol::ipc {
+class SharedMemory;
+}
 
 #define OLX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -75,3 +81,30 @@ void standaloneHostCallback(const char* command, const char16_t* argument);
 
 // The size of the host's buffers of "downloadUpdate", in UTF-16 units.
 constexpr int kHostPathChars = 260;
+
+// ---------------------------------------------------------------- standalone program
+
+// The most characters a start hands to the running instance.
+constexpr int kHandOverMax = 10000;
+
+// The standalone program with these arguments (the command line's, without
+// the program): "-TERMINATE" ends the running instances; unless "-MULTI" is
+// the first or second argument, a start while another instance runs hands
+// its file over to it and returns; otherwise it runs the toolbar window
+// until the program is told to end.
+void runStandalone(const QStringList& arguments);
+// The arguments the standalone program was started with (empty in a host).
+QStringList standaloneArguments();
+// The command line's text from the first argument on: the arguments joined
+// with blanks, at most kHandOverMax characters.
+QString commandLineTail(const QStringList& arguments);
+// What a second start hands over: the tail, with `programFolder` (ending in
+// "/") in front of a bare file name; at most kHandOverMax characters.
+QString handOverText(const QStringList& arguments, const QString& programFolder);
+// The named shared block: made anew with `size` bytes (create), or the
+// existing one; null when there is none or it cannot be had.
+std::unique_ptr<ol::ipc::SharedMemory> mapSharedMemory(const QString& name, uint32_t size, bool create);
+// The text of a hand-over block: its 8-bit text up to the first zero byte,
+// never read past the block's end, at most kHandOverMax characters.
+QString readHandOverText(const ol::ipc::SharedMemory& block);
+

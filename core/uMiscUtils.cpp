@@ -23,8 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifndef OL_PROJECT_VERSION
-#error "OL_PROJECT_VERSION comes from the build"
+#ifndef OL_FILE_VERSION
+#error "OL_FILE_VERSION comes from the build"
 #endif
 
 // ---------------------------------------------------------------- sounds
@@ -279,12 +279,21 @@ bool getFileVersionInfo(const QString& path, QString& version, QString& language
   if (path.isEmpty() || core.isEmpty()) return false;
   const QFileInfo target(path);
   if (!target.exists() || target.canonicalFilePath() != QFileInfo(core).canonicalFilePath()) return false;
-  version = QStringLiteral(OL_PROJECT_VERSION ".0");
+  version = QStringLiteral(OL_FILE_VERSION);
   language = QStringLiteral("English (United States)");
   return true;
 }
 
 // ---------------------------------------------------------------- text
+
+QString trimControls(const QString& text) {
+  qsizetype start = 0, end = text.size();
+  while (start < end && text[start].unicode() <= 32)
+    ++start;
+  while (end > start && text[end - 1].unicode() <= 32)
+    --end;
+  return text.mid(start, end - start);
+}
 
 QString stripQuotes(const QString& text) {
   qsizetype start = 0, end = text.size();

@@ -59,6 +59,8 @@ bool isComCtlVersion6();
 bool getFileVersionInfo(const QString& path, QString& version, QString& language);
 
 QString stripQuotes(const QString& text);
+// The text without the blanks and control characters at its ends.
+QString trimControls(const QString& text);
 // Every "Vornikap", in any letter case, becomes "Ordelune".
 QString applyProductName(const QString& text);
 QString escapeXML(const QString& text);

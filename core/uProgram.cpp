@@ -7,12 +7,14 @@
 #include "core/uAssert.h"
 #include "core/uFormOptions.h"
 #include "core/uMainToolbar.h"
+#include "core/uDownloaderThread.h"
 #include "core/uMessageHandler.h"
 #include "core/uMiscUtils.h"
 #include "core/uPromptDialog.h"
 #include "core/uResources.h"
 #include "core/uStatusWnd.h"
 #include "core/uVornikapOptions.h"
+#include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/com/BrowserAutomation.h"
 #include "platform/shell/Process.h"
@@ -28,8 +30,10 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdlib>
 
@@ -85,7 +89,14 @@ extern "C" {
 __attribute__((visibility("default"))) TProgram* _pProgram = nullptr;
 }
 
-QString makerSite() { return QStringLiteral("https://www.ordelune.net"); }
+QString makerSite() {
+  TRegistryBased settings(settingsRoot() + QStringLiteral("\\Updates"));
+  QString site =
+      settings.readString(QStringLiteral("strMakerSite"), QStringLiteral("https://www.ordelune.net")).trimmed();
+  while (site.endsWith(QLatin1Char('/')))
+    site.chop(1);
+  return site;
+}
 
 void bringEditorToFront() {
   if (!_pMainEditor) return;
@@ -178,6 +189,8 @@ void TProgram::shutdown() {
   _PaletteForm = nullptr;
   delete _pStatusForm;
   _pStatusForm = nullptr;
+  // No update check may hand its answer to the window after it has gone.
+  TDownloaderThread::stopAll(5000);
   delete pMessageHandler;
   pMessageHandler = nullptr;
   _MessageHandlerForm = nullptr;
@@ -365,6 +378,37 @@ void TProgram::acceptCapture(const QString& url, const QString& title, TReadPngF
 
 void TProgram::openClipboardImage() {}
 
+TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, std::unique_ptr<TBitmap> bitmap,
+                                     const QString& url, const QString& title, bool noAdd) {
+  if (!_pMainEditor) return nullptr;
+  const bool fromScreen = !png && !bitmap;
+  // The page only reads the PNG.
+  auto* page = new TEditForm(nullptr, _pMainEditor, const_cast<TPngImage*>(png), std::move(bitmap));
+  page->setCaptureSource(url, title);
+  page->startEditing(bCaptureTopWindow, false);
+  // A fresh screen capture of the standalone program brings the editor up
+  // at once, unless it was made silently.
+  if (!noAdd) addCaptureToEditor(page, name, !(isStandalone() && fromScreen && !bSilentCapture));
+  return page;
+}
+
+void TProgram::addCaptureToEditor(TEditForm* page, const QString& name, bool noShow) {
+  if (!_pMainEditor || !page) return;
+  _pMainEditor->addEditForm(page, name);
+  _pMainEditor->activateEditForm(page, false);
+  _pMainEditor->setupToolbar();
+  if (!noShow) bringEditorToFront();
+}
+
+bool TProgram::openFile(const QString& path, bool) {
+  if (!QFileInfo(path).isFile()) return false;
+  uint32_t transparent = 0;
+  std::unique_ptr<TBitmap> picture = loadImageFile(path, transparent);
+  if (!picture) return false;
+  return captureToEditor(QFileInfo(path).fileName(), nullptr, std::move(picture), QString(), QString(), false) !=
+         nullptr;
+}
+
 void TProgram::updateResumeMenu(bool enable) {
   callHost("enableResumeMenu", enable ? QStringLiteral("enable") : QStringLiteral("disable"));
 }
@@ -513,6 +557,9 @@ void TProgram::showHelp() {
 void TProgram::checkForUpdates(bool manual) {
   if (!isStandalone()) return;
   bManualUpdateCheck = manual;
+  // Over HTTPS with the certificate checked: the answer names a page the
+  // user is offered to open.
+  (new TDownloaderThread)->start(makerSite() + QStringLiteral("/update.dat"), pMessageHandler, WM_USER + 2, false);
 }
 
 bool TProgram::onDownloaderMessage(TMessage& message) {
@@ -529,15 +576,14 @@ bool TProgram::onDownloaderMessage(TMessage& message) {
 }
 
 namespace {
-// Trims blanks and control characters at both ends.
-QString trimControls(const QString& text) {
-  qsizetype start = 0, end = text.size();
-  while (start < end && text[start].unicode() <= 32)
-    ++start;
-  while (end > start && text[end - 1].unicode() <= 32)
-    --end;
-  return text.mid(start, end - start);
+// An http or https address, as a server may name for the user to open.
+bool isWebAddress(const QString& text) {
+  const QUrl url(text.trimmed(), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && !url.host().isEmpty() &&
+         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
+
 } // namespace
 
 void TProgram::onUpdateInfo(const QString& text) {
@@ -553,7 +599,8 @@ void TProgram::onUpdateInfo(const QString& text) {
                        "open download webpage?")
             .arg(current, newVersion),
         QStringLiteral("Update available"), MB_YESNO | MB_ICONINFORMATION | MB_TOPMOST);
-    if (answer == IDYES && _pProgram == this) openURL(page);
+    // The page comes from a server: only a web address is opened.
+    if (answer == IDYES && _pProgram == this && isWebAddress(page)) openURL(page);
     return;
   }
   if (bManualUpdateCheck)
@@ -622,6 +669,6 @@ void TProgram::handleServerDirective(const QString& name, const QString& body) {
     Application->MessageBox(body, QStringLiteral("Server Message"), MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
   else if (name == QLatin1String("!ERROR"))
     Application->MessageBox(body, QStringLiteral("Server Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
-  else if (name == QLatin1String("!LINKS"))
+  else if (name == QLatin1String("!LINKS") && isWebAddress(body))
     callHost("openURL", body);
 }

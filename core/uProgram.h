@@ -14,7 +14,9 @@
 
 class QObject;
 class TBitmap;
+class TEditForm;
 class TMForm;
+class TPngImage;
 class TMessageHandlerForm;
 struct TMessage;
 
@@ -62,6 +64,21 @@ public:
   void acceptCapture(const QString& url, const QString& title, TReadPngFunc readPng, std::unique_ptr<TBitmap> bitmap,
                      int action, int width, int height);
   void openClipboardImage();
+  // The common core of every capture: a new page from the picture (png is
+  // only read; the page takes the bitmap) or, with neither, from the screen;
+  // added to the editor window under `name` unless noAdd, when the caller
+  // gets it alone. Null when no page could be made.
+  // FIXME: smallest form until the capture pipeline lands: no memory checks,
+  // no flash.
+  TEditForm* captureToEditor(const QString& name, const TPngImage* png, std::unique_ptr<TBitmap> bitmap,
+                             const QString& url, const QString& title, bool noAdd);
+  // Adds the page to the editor window and makes it current; unless noShow,
+  // brings the editor window up.
+  void addCaptureToEditor(TEditForm* page, const QString& name, bool noShow);
+  // Opens a picture or project file as pages; whether a page was added.
+  // FIXME: smallest form until the openers land: a picture file becomes one
+  // page named after it; no project files, no annotations read back.
+  bool openFile(const QString& path, bool quiet);
   // "enableResumeMenu" with "enable" or "disable".
   void updateResumeMenu(bool enable);
   // The default name of a new capture from the naming template.

@@ -19,6 +19,7 @@
 #include "annotation/uShapes.h"
 #include "editor/uBmpOperation.h"
 #include "editor/uUndo.h"
+#include "editor/uZoomWnd.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win32/Regions.h"
@@ -65,7 +66,7 @@ struct TShapeDescriptor {
   TAnnotationCtrl* pCtrl = nullptr; // the note control; the dialog's; null until attached
 };
 
-class TEditForm : public TForm, public TAnnotationPage {
+class TEditForm : public TForm, public TAnnotationPage, public TZoomSource {
   Q_OBJECT
 public:
   // ================================================================ lifecycle (uEditor.cpp)
@@ -245,6 +246,11 @@ public:
   // The magnifier at (x, y) of the canvas with a size (hidden while Ctrl is
   // held).
   void showMagnifier(int x, int y, int w, int h);
+  // What the magnifier reads: the working bitmap as it is now, the capture
+  // mode, the page.
+  TBitmap* zoomBitmap() override;
+  bool isPickingCaptureArea() override { return bCaptureMode; }
+  QWidget* zoomPage() override { return this; }
   void tmrScrollingTimer(TObject* Sender);
   // Called directly (null sender): the default cursor back; as a tick: the
   // same once the mouse has left the canvas.

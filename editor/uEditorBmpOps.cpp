@@ -5,6 +5,7 @@
 #include "editor/uEditor.h"
 
 #include "annotation/uShapeObject.h"
+#include "editor/uCaptureHint.h"
 #include "editor/uMainEditor.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/x11/WindowSystem.h"
@@ -49,5 +50,12 @@ void TEditForm::resetEditingState() {
   if (pSelection) discardSelection();
   if (isToolDown(&TMainEditor::btnWndSelector)) selectShape(nullptr, false);
   Screen->SetCursor(crDefault);
-  if (!bCaptureMode) redraw();
+  if (!bCaptureMode) {
+    redraw();
+    return;
+  }
+  // Picking starts: the hint for windows or for an area.
+  TCaptureHint hint;
+  hint.setMode(isToolDown(&TMainEditor::btnWndSelector) ? 0 : 1);
+  hint.ShowModal();
 }

@@ -87,25 +87,11 @@ void TEditForm::updateAnnotationTools() {
 }
 
 void TEditForm::showMagnifier(int x, int y, int w, int h) {
-  if (!pZoomWnd) pZoomWnd = std::make_unique<TZoomWnd>();
-  QPoint cursor;
-  GetCursorPos(&cursor);
-  pZoomWnd->keepAwayFromCursor(cursor.x(), cursor.y(), false);
-  if (GetKeyState(VK_CONTROL) < 0) {
-    pZoomWnd->Hide();
-    return;
-  }
-  if (!pZoomWnd->isVisible()) {
-    // Over the frozen screen the magnifier belongs to the page's window.
-    QWidget* parent = bCaptureMode ? this : nullptr;
-    if (pZoomWnd->parentWidget() != parent) pZoomWnd->setParent(parent, pZoomWnd->windowFlags());
-    pZoomWnd->keepAwayFromCursor(cursor.x(), cursor.y(), true);
-    pZoomWnd->Show();
-    if (!bCaptureMode && pMainEditor) pMainEditor->Show();
-  }
-  if (bCaptureMode) pZoomWnd->raise();
-  pZoomWnd->showPixel(pCanvasBmp.get(), x, y, w, h);
+  if (!pZoomWnd) pZoomWnd = std::make_unique<TZoomWnd>(nullptr, this);
+  pZoomWnd->showFor(x, y, w, h);
 }
+
+TBitmap* TEditForm::zoomBitmap() { return pCanvasBmp.get(); }
 
 void TEditForm::tmrScrollingTimer(TObject*) {
   if (!isCanvasDragging()) {
@@ -132,9 +118,8 @@ void TEditForm::tmrCanvasCursorTimer(TObject* Sender) {
   bScreenCursorSet = false;
 }
 
-void TEditForm::scrollBoxMouseWheel(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos,
-                                    bool& Handled) {
-  if (pZoomWnd && pZoomWnd->isVisible()) pZoomWnd->FormMouseWheel(Sender, Shift, WheelDelta, MousePos, Handled);
+void TEditForm::scrollBoxMouseWheel(TObject*, TShiftState, int WheelDelta, TPoint, bool& Handled) {
+  if (pZoomWnd && pZoomWnd->isVisible()) Handled = pZoomWnd->FormMouseWheel(WheelDelta);
 }
 
 // ---------------------------------------------------------------- intercepted controls

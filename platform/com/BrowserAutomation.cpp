@@ -1,25 +1,23 @@
 #include "platform/com/BrowserAutomation.h"
 
+#include "platform/com/BrowserHost.h"
+
 namespace ol::com {
 namespace {
 
-// REGDB_E_CLASSNOTREG: the browser's class is not registered here.
-constexpr HRESULT kClassNotRegistered = static_cast<HRESULT>(0x80040154u);
-
-class NoBrowser final : public BrowserAutomation {
+// The browser host the user runs, over the message bus; with none running
+// the browser's class counts as not registered.
+class RunningHost final : public BrowserAutomation {
 public:
-  std::unique_ptr<WebBrowserApp> createBrowser(HRESULT& result) override {
-    result = kClassNotRegistered;
-    return nullptr;
-  }
+  std::unique_ptr<WebBrowserApp> createBrowser(HRESULT& result) override { return connectRunningBrowserHost(result); }
 };
 
-NoBrowser gNoBrowser;
+RunningHost gRunningHost;
 BrowserAutomation* gInstalled = nullptr;
 
 } // namespace
 
-BrowserAutomation& browserAutomation() { return gInstalled ? *gInstalled : gNoBrowser; }
+BrowserAutomation& browserAutomation() { return gInstalled ? *gInstalled : gRunningHost; }
 void installBrowserAutomation(BrowserAutomation* replacement) { gInstalled = replacement; }
 
 } // namespace ol::com

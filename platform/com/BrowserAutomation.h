@@ -1,8 +1,9 @@
-// Automation of the browser that hosts the add-in's toolbar band: start its
-// application object out of process, keep it invisible, ask it to show a
-// browser bar by class identifier, and quit it. That browser does not exist
-// on this platform, so the program's implementation never gets an
-// application object; tests install one that records the calls.
+// Automation of the browser that hosts the add-in's toolbar band: reach its
+// application object, keep it invisible, ask it to show a browser bar by
+// class identifier, and quit it. The program's implementation reaches a
+// browser host the user runs over the message bus (BrowserHost.h), where
+// "invisible" and "quit" end only this session; with none running there is
+// no application object. Tests may install one that records the calls.
 #pragma once
 #include "platform/win32/WinTypes.h"
 

@@ -3,6 +3,7 @@
 #include "platform/win32/VirtualKeys.h"
 
 #include <QCursor>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QFileDialog>
@@ -178,6 +179,8 @@ RealClock& realClock() {
 Clock* gClock = nullptr;
 
 } // namespace
+
+QAction* UiSeam::popupMenu(QMenu* menu, const QPoint& at) { return menu ? menu->exec(at) : nullptr; }
 
 Clock& clock() { return gClock ? *gClock : realClock(); }
 void installClock(Clock* replacement) { gClock = replacement; }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+class QAction;
+class QMenu;
 class QWidget;
 
 // MessageBox flags as Windows defines them.
@@ -94,6 +96,9 @@ public:
   // Windows key state: bit 15 set while the key is down, bit 0 the toggle.
   virtual short keyState(int virtualKey) = 0;
   virtual QPoint cursorPos() = 0;
+  // A popup menu at `at` (screen coordinates), until it closes: the chosen
+  // action, or null when it was dismissed.
+  virtual QAction* popupMenu(QMenu* menu, const QPoint& at);
 };
 
 // The seam in force. Never null: the real implementation until a test

@@ -116,7 +116,10 @@ void TUpDown::Click(TUDBtnType button) {
 
 // ---------------------------------------------------------------- Shortcuts
 
-QString ShortCutToText(TShortCut shortCut) {
+namespace {
+// What the hot-key control shows: "Ctrl + Shift + A", as the system's
+// control spells a combination (the menus' text is ShortCutToText).
+QString hotKeyText(TShortCut shortCut) {
   if (shortCut == scNone) return {};
   QString out;
   if (shortCut & scCtrl) out += QStringLiteral("Ctrl + ");
@@ -124,6 +127,7 @@ QString ShortCutToText(TShortCut shortCut) {
   if (shortCut & scAlt) out += QStringLiteral("Alt + ");
   return out + ol::keys::vkName(shortCut & 0xFF);
 }
+} // namespace
 
 // ---------------------------------------------------------------- THotKey
 
@@ -136,7 +140,7 @@ THotKey::THotKey(QWidget* parent) : QLineEdit(parent), TControl(this) {
 
 void THotKey::SetHotKey(TShortCut value) {
   nHotKey = value;
-  setText(value ? ShortCutToText(value) : QStringLiteral("None"));
+  setText(value ? hotKeyText(value) : QStringLiteral("None"));
 }
 
 TShortCut THotKey::Apply(int vk, TShortCut modifiers) const {

@@ -107,14 +107,26 @@ void TBevel::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- TTimer
 
-TTimer::TTimer(QObject* owner) : QObject(owner), pTimer(new QTimer(this)) {
-  connect(pTimer, &QTimer::timeout, this, [this] {
-    if (onTimer) ol::vcl::runGuarded([this] { onTimer(this); });
-  });
+namespace {
+ol::vcl::TimerDriver* gTimerDriver = nullptr;
+} // namespace
+
+namespace ol::vcl {
+void installTimerDriver(TimerDriver* driver) { gTimerDriver = driver; }
+} // namespace ol::vcl
+
+TTimer::TTimer(QObject* owner) : QObject(owner), pTimer(new QTimer(this)), pDriver(gTimerDriver) {
+  connect(pTimer, &QTimer::timeout, this, [this] { tick(); });
   update();
 }
 
-TTimer::~TTimer() = default;
+TTimer::~TTimer() {
+  if (pDriver && pDriver == gTimerDriver) pDriver->timerGone(this);
+}
+
+void TTimer::tick() {
+  if (onTimer) ol::vcl::runGuarded([this] { onTimer(this); });
+}
 
 void TTimer::SetEnabled(bool on) {
   bEnabled = on;
@@ -132,10 +144,12 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
 }
 
 void TTimer::update() {
-  if (bEnabled && nInterval > 0 && onTimer)
-    pTimer->start(nInterval);
-  else
-    pTimer->stop();
+  if (pDriver && pDriver == gTimerDriver) {
+    pDriver->timerChanged(this, Running(), nInterval);
+    return;
+  }
+  if (Running()) pTimer->start(nInterval);
+  else pTimer->stop();
 }
 
 // ---------------------------------------------------------------- TImage

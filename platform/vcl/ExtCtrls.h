@@ -11,6 +11,9 @@
 
 class QTimer;
 class TCanvas;
+namespace ol::vcl {
+class TimerDriver;
+}
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 
@@ -53,8 +56,9 @@ private:
 };
 
 // Ticks every Interval milliseconds while Enabled, an interval is set and
-// OnTimer is assigned (VCL's rule). A handler's exception goes to the
-// application's handler.
+// OnTimer is assigned (VCL's rule); enabling it or setting its interval
+// starts the interval anew. A handler's exception goes to the application's
+// handler.
 class TTimer : public QObject {
   Q_OBJECT
 public:
@@ -67,10 +71,15 @@ public:
   void SetOnTimer(TNotifyEvent handler);
   const TNotifyEvent& OnTimer() const { return onTimer; }
   intptr_t Tag = 0;
+  // Whether it ticks (Enabled, an interval and a handler).
+  bool Running() const { return bEnabled && nInterval > 0 && onTimer; }
+  // One tick, as the clock gives it.
+  void tick();
 
 private:
   void update();
   QTimer* pTimer;
+  ol::vcl::TimerDriver* pDriver; // the driver in force when it was made
   TNotifyEvent onTimer;
   bool bEnabled = true;
   int nInterval = 1000;
@@ -176,3 +185,18 @@ private:
   TColor nPenColor = clBlack;
   TShapeType nShape = stRectangle;
 };
+
+namespace ol::vcl {
+// What makes the timers tick: Qt's timers, unless a test installed a clock of
+// its own that it advances by hand. Timers made before it was installed keep
+// Qt's.
+class TimerDriver {
+public:
+  virtual ~TimerDriver() = default;
+  // The timer starts its interval anew now (running), or stops.
+  virtual void timerChanged(TTimer* timer, bool running, int intervalMs) = 0;
+  virtual void timerGone(TTimer* timer) = 0;
+};
+// Installs `driver` (not owned); null goes back to Qt's timers.
+void installTimerDriver(TimerDriver* driver);
+} // namespace ol::vcl

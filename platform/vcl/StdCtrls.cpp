@@ -1,5 +1,6 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include "platform/ui/Seams.h"
 #include "platform/vcl/Forms.h"
 
 #include <QFocusEvent>
@@ -281,3 +282,15 @@ TLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, 
 // ---------------------------------------------------------------- TGroupBox
 
 TGroupBox::TGroupBox(QWidget* parent) : QGroupBox(parent), TControl(this) { resize(185, 105); }
+
+std::pair<TButton*, TButton*> makeOkCancelButtons(QWidget* form, const QString& okName, int left, int top) {
+  auto* ok = makeControl<TButton>(form, okName, left, top, 75, 25);
+  ok->SetCaption(QStringLiteral("OK"));
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  auto* cancel = makeControl<TButton>(form, QStringLiteral("btnCancel"), left + 81, top, 75, 25);
+  cancel->SetCaption(QStringLiteral("Cancel"));
+  cancel->SetCancel(true);
+  cancel->SetModalResult(mrCancel);
+  return {ok, cancel};
+}

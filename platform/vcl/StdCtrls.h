@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
+#include <utility>
 
 // What VCL's edit boxes and memos share: their text.
 class TCustomEdit : public TControl {
@@ -187,6 +188,11 @@ private:
 
 // An auto-sized label with its caption at (left, top).
 TLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, int left, int top);
+
+// A dialog's two closing buttons, 75 x 25 and 6 apart from `left`: the
+// default "OK" (modal result OK) and "Cancel" (modal result Cancel, also
+// Escape), named as given.
+std::pair<TButton*, TButton*> makeOkCancelButtons(QWidget* form, const QString& okName, int left, int top);
 
 // A framed, captioned container of other controls.
 class TGroupBox : public QGroupBox, public TControl {

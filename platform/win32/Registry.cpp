@@ -256,6 +256,39 @@ bool TRegistry::DeleteKey(const QString& key) {
   return true;
 }
 
+void TRegistry::GetKeyNames(TStringList& names) const {
+  names.Clear();
+  if (!bOpen) return;
+  Hive hive(hRoot);
+  TStringList sections;
+  hive.data().ReadSections(sections);
+  const QString prefix = strCurrent.isEmpty() ? QString() : strCurrent + QLatin1Char('\\');
+  QStringList seen;
+  for (int i = 0; i < sections.Count(); ++i) {
+    if (!sections[i].startsWith(prefix, Qt::CaseInsensitive) || sections[i].size() == prefix.size()) continue;
+    const QString child = sections[i].mid(prefix.size()).section(QLatin1Char('\\'), 0, 0);
+    if (!seen.contains(child, Qt::CaseInsensitive)) seen << child;
+  }
+  for (const QString& child : seen)
+    names.Add(child);
+}
+
+bool TRegistry::HasSubKeys() const {
+  TStringList names;
+  GetKeyNames(names);
+  return names.Count() > 0;
+}
+
+void TRegistry::GetValueNames(TStringList& names) const {
+  names.Clear();
+  if (!bOpen) return;
+  Hive hive(hRoot);
+  TStringList keys;
+  hive.data().ReadSection(strCurrent, keys);
+  for (int i = 0; i < keys.Count(); ++i)
+    names.Add(keys[i] == QLatin1String("@") ? QString() : decodeText(keys[i]));
+}
+
 void TRegistry::mirror(const QString& name) {
   if (hRoot != HKEY_CURRENT_USER || strCurrent.compare(kRunKey, Qt::CaseInsensitive) != 0 || name.isEmpty()) return;
   const QString file = autostartFile(name);

@@ -9,6 +9,8 @@
 #pragma once
 #include "platform/vcl/SysUtils.h"
 
+class TStringList;
+
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -59,6 +61,11 @@ public:
   bool DeleteValue(const QString& name);
   // Removes the key with its sub-keys and values; false when it was absent.
   bool DeleteKey(const QString& key);
+  // The open key's direct sub-keys and its value names ("" for the default
+  // value), in no particular order.
+  bool HasSubKeys() const;
+  void GetKeyNames(TStringList& names) const;
+  void GetValueNames(TStringList& names) const;
 
 private:
   QString absolute(const QString& key) const;

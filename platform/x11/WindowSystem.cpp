@@ -1,9 +1,11 @@
 #include "platform/x11/WindowSystem.h"
 
 #include "platform/vcl/Controls.h"
+#include "platform/win32/WindowMessages.h"
 #include "platform/x11/WindowSystemX11.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <memory>
 
@@ -52,6 +54,18 @@ WindowSystem::~WindowSystem() = default;
 
 std::vector<HWND> WindowSystem::childWindows(HWND) { return {}; }
 bool WindowSystem::windowRegion(HWND, QRegion&) { return false; }
+bool WindowSystem::setForegroundWindow(HWND) { return false; }
+
+TRect WindowSystem::primaryMonitor() {
+  const TSize whole = screenSize();
+  // Qt knows the monitors of the display it runs on.
+  if (const QScreen* primary = QGuiApplication::primaryScreen();
+      primary && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    const QRect g = primary->geometry();
+    return Bounds(g.x(), g.y(), g.width(), g.height());
+  }
+  return Bounds(0, 0, whole.cx, whole.cy);
+}
 QImage WindowSystem::grabWindow(HWND, const TRect&) { return {}; }
 
 void WindowSystem::deliverHotKey(HWND window, int id) {
@@ -72,8 +86,31 @@ bool RegisterHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey
 bool UnregisterHotKey(HWND window, int id) { return ol::x11::windowSystem().unregisterHotKey(window, id); }
 
 HWND GetForegroundWindow() { return ol::x11::windowSystem().foregroundWindow(); }
+bool SetForegroundWindow(HWND window) { return ol::x11::windowSystem().setForegroundWindow(window); }
+
+int GetSystemMetrics(int index) {
+  auto& ws = ol::x11::windowSystem();
+  switch (index) {
+  case SM_CXSCREEN:
+    return ws.primaryMonitor().Width();
+  case SM_CYSCREEN:
+    return ws.primaryMonitor().Height();
+  case SM_CXVIRTUALSCREEN:
+    return ws.screenSize().cx;
+  case SM_CYVIRTUALSCREEN:
+    return ws.screenSize().cy;
+  default:
+    return 0;
+  }
+}
 
 HWND FindWindowEx(HWND parent, HWND childAfter, const QString& className, const QString& windowName) {
+  // The windows of this process's message layer come first.
+  if (parent ? ol::win::isLayerWindow(parent) : !childAfter || ol::win::isLayerWindow(childAfter)) {
+    HWND found = ol::win::findLayerWindow(parent, childAfter, className, windowName);
+    if (found || parent) return found;
+    childAfter = nullptr;
+  }
   auto& ws = ol::x11::windowSystem();
   const std::vector<HWND> candidates = parent ? ws.childWindows(parent) : ws.topLevelWindows();
   bool searching = childAfter == nullptr;

@@ -56,7 +56,12 @@ public:
   void setHotKeyHandler(HotKeyHandler handler) { hotKeyHandler = std::move(handler); }
 
   virtual HWND foregroundWindow() = 0;
+  // Makes the window the foreground window; false when that failed.
+  virtual bool setForegroundWindow(HWND window);
+  // The whole screen (all monitors: the virtual desktop).
   virtual TSize screenSize() = 0;
+  // The primary monitor's rectangle; by default the whole screen.
+  virtual TRect primaryMonitor();
   virtual TPoint cursorPos() = 0;
   virtual CursorImage cursorImage() = 0;
   // Top-level windows, the top of the stacking order first.
@@ -100,6 +105,15 @@ void installWindowSystem(WindowSystem* replacement);
 bool RegisterHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey);
 bool UnregisterHotKey(HWND window, int id);
 HWND GetForegroundWindow();
+bool SetForegroundWindow(HWND window);
+
+// The screen metrics the system reads: the primary monitor's size and the
+// virtual desktop's.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXVIRTUALSCREEN = 78;
+constexpr int SM_CYVIRTUALSCREEN = 79;
+int GetSystemMetrics(int index);
 // The first child of `parent` after `childAfter` (null: from the first) whose
 // class name and title match (an empty text matches any); a null parent
 // searches the top-level windows. Null when none matches.

@@ -114,6 +114,10 @@ HWND WindowSystemX11::foregroundWindow() {
   return pConnection ? hwndFromId(native::activeWindow(pConnection)) : nullptr;
 }
 
+bool WindowSystemX11::setForegroundWindow(HWND window) {
+  return pConnection && native::activateWindow(pConnection, idOfHwnd(window));
+}
+
 TSize WindowSystemX11::screenSize() {
   int w = 0, h = 0;
   if (pConnection) native::screenSize(pConnection, w, h);

@@ -24,6 +24,7 @@ public:
   bool registerHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey) override;
   bool unregisterHotKey(HWND window, int id) override;
   HWND foregroundWindow() override;
+  bool setForegroundWindow(HWND window) override;
   TSize screenSize() override;
   TPoint cursorPos() override;
   CursorImage cursorImage() override;

@@ -185,6 +185,25 @@ unsigned long activeWindow(Connection* c) {
   return trap.error() ? 0 : top;
 }
 
+bool activateWindow(Connection* c, unsigned long window) {
+  if (!window) return false;
+  ErrorTrap trap(c->display);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = c->netActiveWindow;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2; // from a pager: the window manager does not second-guess it
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(c->display, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XRaiseWindow(c->display, window);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(c->display, window, &attributes) && attributes.map_state == IsViewable)
+    XSetInputFocus(c->display, window, RevertToParent, CurrentTime);
+  XSync(c->display, False);
+  return !trap.error();
+}
+
 std::vector<unsigned long> stackedTopLevels(Connection* c) {
   ErrorTrap trap(c->display);
   std::vector<unsigned long> out;

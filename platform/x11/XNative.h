@@ -20,6 +20,9 @@ bool screenSize(Connection* c, int& width, int& height);
 // The window the desktop calls active, else the top-level window that holds
 // the keyboard focus; 0 when there is none.
 unsigned long activeWindow(Connection* c);
+// Makes the window the active one: asks the window manager (as a pager
+// does) and, where none manages the windows, raises and focuses it itself.
+bool activateWindow(Connection* c, unsigned long window);
 // Top-level windows from the bottom of the stacking order to the top: the
 // window manager's client list when it keeps one, else the root's children.
 std::vector<unsigned long> stackedTopLevels(Connection* c);

@@ -12,6 +12,13 @@ void CoreTest::SetUp() {
   sound::installPlayer(&sounds);
   shell::installUrlOpener(&opener);
   win::setRegistryFolder(module.root() + QStringLiteral("registry"));
+  // No test reaches the maker's site: in every host mode's settings the
+  // update server is a port on this machine where nothing listens.
+  for (THostMode mode : {hmStandalone, hmFirefox, hmIE, hmThunderbird}) {
+    selectSettingsFile(mode);
+    TRegistryBased updates(settingsRoot() + QStringLiteral("\\Updates"));
+    updates.writeString(QStringLiteral("strMakerSite"), QStringLiteral("https://127.0.0.1:9"));
+  }
   useHost(hmFirefox);
 }
 

@@ -25,6 +25,7 @@
 #include "editor/uMainEditor.h"
 #include "editor/uZoomWnd.h"
 #include "platform/ui/Seams.h"
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/core/CoreFixture.h"
@@ -94,7 +95,12 @@ const FormRow kForms[] = {
     {"Palette", hmFirefox, [] { return std::make_unique<TPaletteForm>(nullptr); }},
     {"StylePicker", hmFirefox, [] { return std::make_unique<TStylePicker>(nullptr); }},
     {"FontPicker", hmFirefox, [] { return std::make_unique<TFontPicker>(nullptr); }},
-    {"Toolbar", hmStandalone, [] { return std::make_unique<TMForm>(nullptr); }},
+    {"Toolbar", hmStandalone,
+     [] {
+       // The welcome was seen: the toolbar alone.
+       TRegistryBased(settingsRoot()).writeString(QStringLiteral("cmbShowWelcomeMessage"), QStringLiteral("1"));
+       return std::make_unique<TMForm>(nullptr);
+     }},
     {"MainEditor", hmFirefox, [] { return std::make_unique<TMainEditor>(nullptr); }},
     {"EditorPage", hmFirefox, [] { return std::make_unique<TEditForm>(nullptr); }},
     {"AnnotationList", hmFirefox,
@@ -106,7 +112,28 @@ const FormRow kForms[] = {
        return list;
      }},
     {"CaptureHint", hmFirefox, [] { return std::make_unique<TCaptureHint>(nullptr); }},
+    {"CaptureHint-area", hmStandalone,
+     [] {
+       auto hint = std::make_unique<TCaptureHint>(nullptr);
+       hint->setMode(1);
+       return hint;
+     }},
     {"Magnifier", hmFirefox, [] { return std::make_unique<TZoomWnd>(nullptr); }},
+    {"Magnifier-far-corner", hmFirefox,
+     [] {
+       // The last pixel of a 3840 x 2160 desktop, a drag over all of it.
+       auto magnifier = std::make_unique<TZoomWnd>(nullptr);
+       magnifier->showPixel(nullptr, 3839, 2159, 3840, 2160);
+       return magnifier;
+     }},
+    {"Toolbar-with-pages", hmStandalone,
+     [] {
+       TRegistryBased(settingsRoot()).writeString(QStringLiteral("cmbShowWelcomeMessage"), QStringLiteral("1"));
+       auto toolbar = std::make_unique<TMForm>(nullptr);
+       _pMainEditor->addEditForm(new TEditForm(nullptr, _pMainEditor), QStringLiteral("one"));
+       toolbar->layoutToolbar();
+       return toolbar;
+     }},
 };
 
 // Shown as far as the form decides: hidden pages of a page control count
@@ -161,6 +188,13 @@ QSize neededSize(const QWidget* w, QString& caption) {
     const int indicator = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) +
                           style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
     return QSize(indicator + fm.horizontalAdvance(caption), fm.height());
+  }
+  if (const auto* tool = qobject_cast<const TSpeedButton*>(w)) {
+    // A speed button that shows its caption: glyph, text and the style's margins.
+    if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly) return {};
+    caption = tool->text();
+    if (caption.isEmpty()) return {};
+    return tool->sizeHint();
   }
   return {};
 }

@@ -8,6 +8,7 @@
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/com/BrowserAutomation.h"
+#include "platform/shell/Process.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Graphics.h"
@@ -180,24 +181,41 @@ TEST_F(HostInterface, CommandsThatNeedTheProgramCreateItAndAnswerAsTheTableSays)
   EXPECT_EQ(program->strAddonVersion, QStringLiteral("4.2"));
   EXPECT_EQ(program->strVersion, QStringLiteral("4.2"));
 
-  // The updater's steps report what they did; nothing is done yet.
+  // The updater's steps report what they did. The update server is one on
+  // this machine where nothing listens (the fixture's), and registration
+  // cannot start.
+  struct NoStart final : ol::shell::ProcessLauncher {
+    ol::shell::ProcessResult start(const ol::shell::ProcessRequest& request) override {
+      programs << request.program;
+      return {false, -1, ENOENT};
+    }
+    QStringList programs;
+  } launcher;
+  ol::shell::installLauncher(&launcher);
   char16_t folder[kHostPathChars] = {}, version[kHostPathChars] = {};
   char16_t* folderCell = folder;
   char16_t* versionCell = version;
+  ui().answerMessageBox(IDOK, QStringLiteral("Error downloading update info."));
   EXPECT_FALSE(host.command(QStringLiteral("downloadUpdate"), reinterpret_cast<uintptr_t>(&folderCell),
                             reinterpret_cast<uintptr_t>(&versionCell)));
   EXPECT_EQ(folder[0], 0);
   EXPECT_FALSE(host.command(QStringLiteral("isUpdateAvailable"), QStringLiteral("4.2"), QStringLiteral("silent")));
-  const char* texts[] = {"/tmp/addin", "4.3", "4.2"};
+  const QByteArray destination = QFile::encodeName(module.root() + QStringLiteral("addin"));
+  const char* texts[] = {destination.constData(), "4.3", "4.2"};
   const char* cells[] = {texts[0], texts[1], texts[2]};
+  ui().answerMessageBox(IDOK, QStringLiteral("failed to register libraries"));
   ui().answerMessageBox(IDOK, QStringLiteral("was not properly installed"));
   EXPECT_FALSE(host.command(QStringLiteral("installUpdate"), reinterpret_cast<uintptr_t>(&cells[0]),
                             reinterpret_cast<uintptr_t>(&cells[1]), reinterpret_cast<uintptr_t>(&cells[2])));
+  ol::shell::installLauncher(nullptr);
+  EXPECT_EQ(launcher.programs.size(), 2); // unregistering the old library, registering the new one
   const auto boxes = ui().messageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, QStringLiteral("Not installed successfully"));
-  EXPECT_EQ(boxes[0].flags & MB_ICONMASK, MB_ICONWARNING);
-  EXPECT_TRUE(boxes[0].flags & MB_TOPMOST);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+  EXPECT_EQ(boxes[1].caption, QStringLiteral("Error registering libraries"));
+  EXPECT_EQ(boxes[2].caption, QStringLiteral("Not installed successfully"));
+  EXPECT_EQ(boxes[2].flags & MB_ICONMASK, MB_ICONWARNING);
+  EXPECT_TRUE(boxes[2].flags & MB_TOPMOST);
 
   // The same program object served every command.
   EXPECT_EQ(_pProgram, program);

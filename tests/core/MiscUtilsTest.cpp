@@ -334,7 +334,7 @@ TEST(MiscUtils, FileVersionOfTheCoreLibraryOnly) {
   EXPECT_EQ(version, QStringLiteral("unchanged"));
   EXPECT_EQ(language, QStringLiteral("unchanged"));
   EXPECT_TRUE(getFileVersionInfo(core, version, language));
-  EXPECT_EQ(version, QStringLiteral("1.8.0.0"));
+  EXPECT_EQ(version, QStringLiteral("0.82.0.0"));
   EXPECT_EQ(language, QStringLiteral("English (United States)"));
 }
 

@@ -9,6 +9,7 @@
 #include "core/uAssert.h"
 #include "core/uMessageHandler.h"
 #include "core/uMiscUtils.h"
+#include "core/uDownloaderThread.h"
 #include "core/uProgram.h"
 #include "core/uPromptDialog.h"
 #include "core/uResources.h"
@@ -584,7 +585,11 @@ TEST_F(Program, ServerDirectivesRunOneByOne) {
        {QStringLiteral("Server Message|Hello\r\nworld")},
        {}},
       {"a directive without a body", QStringLiteral("!MESSAGE:"), {}, {}},
-      {"links over two lines", QStringLiteral("!LINKS:a\nb"), {}, {QStringLiteral("a\r\nb")}},
+      {"links over two lines are no web address", QStringLiteral("!LINKS:a\nb"), {}, {}},
+      {"only web addresses are opened",
+       QStringLiteral("!LINKS:file:///etc/passwd\r\n!LINKS:javascript:x\r\n!LINKS:http://ok.example/p"),
+       {},
+       {QStringLiteral("http://ok.example/p")}},
       {"names are case-sensitive", QStringLiteral("!message:x"), {}, {}},
       {"text before the first directive",
        QStringLiteral("intro\r\n!ERROR:bad\r\n\r\n!MESSAGE:m"),
@@ -706,4 +711,9 @@ TEST_F(Program, ABrowserHostStartsNoUpdateCheck) {
   program = start();
   program->checkForUpdates(true);
   EXPECT_TRUE(program->bManualUpdateCheck);
+  // The standalone check asks the update server (the fixture's, where
+  // nothing listens) on a worker; shut-down stops it.
+  EXPECT_LE(TDownloaderThread::running(), 1);
+  shutdownCore();
+  EXPECT_EQ(TDownloaderThread::running(), 0);
 }

@@ -150,7 +150,7 @@ TEST_F(PageTest, TheMagnifierShowsTheCanvasHidesWhileCtrlIsHeldAndTakesTheWheel)
   page->showMagnifier(40, 30, 11, 6);
   ASSERT_TRUE(page->pZoomWnd);
   EXPECT_TRUE(page->pZoomWnd->isVisible());
-  EXPECT_EQ(page->pZoomWnd->pSourceBmp, page->pCanvasBmp.get());
+  EXPECT_EQ(page->zoomBitmap(), page->pCanvasBmp.get()) << "what the magnifier reads";
   EXPECT_EQ(page->pZoomWnd->rcArea, TRect(40, 30, 51, 36));
   page->scrollBoxMouseWheel(page->scrollBox, 0, 120, TPoint(5, 5), handled);
   EXPECT_TRUE(handled);

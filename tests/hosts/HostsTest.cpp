@@ -60,10 +60,3 @@ TEST(Ordlune, FailsClearlyWithoutTheCoreLibraryBesideIt) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("libOlx.so")) << r.err.constData();
 }
-
-TEST(Ordlune, TheStandaloneEntryTellsThatItIsNotAvailableYet) {
-  ui().answerMessageBox(IDOK, QStringLiteral("not available yet"));
-  _runOlApplication();
-  ASSERT_EQ(ui().messageBoxes().size(), 1u);
-  EXPECT_TRUE(ui().unusedAnswers().isEmpty());
-}

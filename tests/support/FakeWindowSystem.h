@@ -40,6 +40,10 @@ public:
   std::vector<Window> windows; // top of the stacking order first (children too)
   HWND foreground = nullptr;
   TSize screen{1280, 1024};
+  // The primary monitor; empty: the whole screen.
+  TRect primary;
+  // Every window made the foreground window, in order.
+  std::vector<HWND> activations;
   TPoint cursor;
   x11::CursorImage cursorImg;
   QImage screenImage; // the whole screen; grabs cut from it
@@ -55,7 +59,13 @@ public:
   bool registerHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey) override;
   bool unregisterHotKey(HWND window, int id) override;
   HWND foregroundWindow() override { return foreground; }
+  bool setForegroundWindow(HWND window) override {
+    activations.push_back(window);
+    foreground = window;
+    return window != nullptr;
+  }
   TSize screenSize() override { return screen; }
+  TRect primaryMonitor() override { return primary.IsEmpty() ? Bounds(0, 0, screen.cx, screen.cy) : primary; }
   TPoint cursorPos() override { return cursor; }
   x11::CursorImage cursorImage() override { return cursorImg; }
   std::vector<HWND> topLevelWindows() override;

@@ -1,6 +1,7 @@
 #include "tests/support/PyServer.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 
 namespace ol::test {
 
@@ -43,6 +44,27 @@ PyServer::~PyServer() {
 
 QString PyServer::url(const QString& path) const {
   return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+}
+
+QStringList PyServer::lines(int count, int waitMsecs) {
+  QElapsedTimer timer;
+  timer.start();
+  for (;;) {
+    pending_ += process.readAllStandardOutput();
+    qsizetype nl;
+    while ((nl = pending_.indexOf('\n')) >= 0) {
+      lines_ << QString::fromUtf8(pending_.left(nl));
+      pending_.remove(0, nl + 1);
+    }
+    if (lines_.size() >= count || timer.elapsed() >= waitMsecs) break;
+    if (!process.waitForReadyRead(static_cast<int>(std::max<qint64>(1, waitMsecs - timer.elapsed())))) {
+      if (process.state() == QProcess::NotRunning) {
+        pending_ += process.readAllStandardOutput();
+        if (!pending_.contains('\n')) break;
+      }
+    }
+  }
+  return lines_;
 }
 
 QString PyServer::output(int waitMsecs) {

@@ -23,6 +23,9 @@ public:
   // `msecs` for it to end when asked.
   QString output(int waitMsecs = 0);
   QString errorText() const { return error_; }
+  // The lines the server has printed after its port line, waiting up to
+  // `waitMsecs` until there are at least `count` of them.
+  QStringList lines(int count, int waitMsecs = 5000);
 
   static QString serversDir();
 
@@ -30,6 +33,8 @@ private:
   QProcess process;
   int port_ = 0;
   QString error_;
+  QByteArray pending_;
+  QStringList lines_;
 };
 
 } // namespace ol::test

@@ -1,5 +1,7 @@
 #include "tests/support/ScriptedUi.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,25 @@ void ScriptedUi::answerFileDialog(const ui::FileDialogResult& result, std::funct
   fileAnswers.push_back({result, std::move(during)});
 }
 
+void ScriptedUi::onPopupMenu(std::function<QAction*(QMenu*)> chooser) { menuAnswers.push_back(std::move(chooser)); }
+
+void ScriptedUi::choosePopupItem(const QString& item) {
+  onPopupMenu([item](QMenu* menu) -> QAction* {
+    QAction* found = nullptr;
+    for (const QString& step : item.split(QLatin1Char('/'))) {
+      found = nullptr;
+      for (QAction* a : menu ? menu->actions() : QList<QAction*>{})
+        if (QString(a->text()).remove(QLatin1Char('&')) == step) found = a;
+      if (!found) {
+        ADD_FAILURE() << "the popup menu has no item \"" << step.toStdString() << "\"";
+        return nullptr;
+      }
+      menu = found->menu();
+    }
+    return found;
+  });
+}
+
 void ScriptedUi::setKeyDown(int virtualKey, bool down) { keys[virtualKey] = down; }
 
 std::vector<UiCall> ScriptedUi::messageBoxes() const {
@@ -37,6 +58,7 @@ QStringList ScriptedUi::unusedAnswers() const {
   for (const auto& a : boxAnswers) out << QStringLiteral("message box answer %1 for \"%2\"").arg(a.result).arg(a.textContains);
   for (const auto& a : modalAnswers) out << QStringLiteral("modal answer for %1").arg(a.form);
   for (size_t i = 0; i < fileAnswers.size(); ++i) out << QStringLiteral("file dialog answer");
+  for (size_t i = 0; i < menuAnswers.size(); ++i) out << QStringLiteral("popup menu answer");
   return out;
 }
 
@@ -44,6 +66,7 @@ void ScriptedUi::reset() {
   boxAnswers.clear();
   modalAnswers.clear();
   fileAnswers.clear();
+  menuAnswers.clear();
   keys.clear();
   cursor = {};
   history.clear();
@@ -114,6 +137,29 @@ ui::FileDialogResult ScriptedUi::fileDialog(const ui::FileDialogRequest& request
 short ScriptedUi::keyState(int virtualKey) {
   const auto it = keys.find(virtualKey);
   return (it != keys.end() && it->second) ? static_cast<short>(0x8000) : 0;
+}
+
+QAction* ScriptedUi::popupMenu(QMenu* menu, const QPoint& at) {
+  UiCall call;
+  call.kind = UiCall::PopupMenu;
+  call.at = at;
+  if (menu) {
+    for (QAction* a : menu->actions()) {
+      if (!a->isVisible()) continue;
+      QString text = a->isSeparator() ? QStringLiteral("-") : QString(a->text()).remove(QLatin1Char('&'));
+      if (!a->isEnabled()) text += QStringLiteral(" (off)");
+      if (a->isChecked()) text += QStringLiteral(" (x)");
+      call.items << text;
+    }
+  }
+  history.push_back(call);
+  if (!menuAnswers.empty()) {
+    auto chooser = std::move(menuAnswers.front());
+    menuAnswers.pop_front();
+    return chooser ? chooser(menu) : nullptr;
+  }
+  ADD_FAILURE() << "unscripted popup menu: " << call.items.join(QStringLiteral(", ")).toStdString();
+  return nullptr;
 }
 
 } // namespace ol::test

@@ -13,7 +13,7 @@
 namespace ol::test {
 
 struct UiCall {
-  enum Kind { MessageBox, Modal, FileDialog };
+  enum Kind { MessageBox, Modal, FileDialog, PopupMenu };
   Kind kind = MessageBox;
   QString caption;
   QString text;
@@ -21,6 +21,9 @@ struct UiCall {
   QString formClass; // Modal: the form's class name
   QString formName;  // Modal: the form's objectName
   ui::FileDialogRequest request;
+  QPoint at;         // PopupMenu: where it opened
+  QStringList items; // PopupMenu: its visible items, "-" for a separator,
+                     // "(off)" after a disabled one, "(x)" after a checked one
 };
 
 class ScriptedUi final : public ui::UiSeam {
@@ -37,6 +40,12 @@ public:
   // The next file or folder dialog returns `result`.
   void answerFileDialog(const ui::FileDialogResult& result);
   void answerFileDialog(const QString& file) { answerFileDialog(ui::FileDialogResult{true, {file}, 1}); }
+  // The next popup menu calls `chooser` with the menu; it returns the action
+  // to choose (null: dismissed).
+  void onPopupMenu(std::function<QAction*(QMenu*)> chooser);
+  // The next popup menu chooses the item whose text (without "&") is `item`;
+  // a path "Capture Region/Capture Ellipse" goes through a sub-menu.
+  void choosePopupItem(const QString& item);
   // The next file or folder dialog runs `during` while it is up, then
   // returns `result`.
   void answerFileDialog(const ui::FileDialogResult& result, std::function<void()> during);
@@ -55,6 +64,7 @@ public:
   ui::FileDialogResult fileDialog(const ui::FileDialogRequest& request) override;
   short keyState(int virtualKey) override;
   QPoint cursorPos() override { return cursor; }
+  QAction* popupMenu(QMenu* menu, const QPoint& at) override;
 
 private:
   struct BoxAnswer {
@@ -73,6 +83,7 @@ private:
   std::deque<BoxAnswer> boxAnswers;
   std::deque<ModalAnswer> modalAnswers;
   std::deque<FileAnswer> fileAnswers;
+  std::deque<std::function<QAction*(QMenu*)>> menuAnswers;
   std::map<int, bool> keys;
   QPoint cursor;
   std::vector<UiCall> history;

@@ -1,0 +1,254 @@
+// The failure record and last-error text, the debug log, and the status
+// popup.
+#include "net/uInternetStatusForm.h"
+
+#include "core/uMiscUtils.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/SysTime.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScreen>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString gLastW3Error;
+int gLogLineCounter = 20;
+
+constexpr uint32_t kLogLimit = 8000000;
+// A server's reply appended to an error text is cut here.
+constexpr qsizetype kMaxReplyChars = 9999;
+
+} // namespace
+
+// ---------------------------------------------------------------- failures
+
+_TInetException inetFailure(const char* text, int number) {
+  _TInetException failure;
+  failure.strMessage =
+      QString::fromLatin1(text) + QStringLiteral(" (line ") + QString::number(number) + QLatin1Char(')');
+  failure.nCode = GetLastError();
+  return failure;
+}
+
+void recordInetError(const _TInetException& failure, const QString& host, int32_t port, uint8_t protocol,
+                     const QString& uri, bool log) {
+  const QString scheme = protocol == protoHTTP    ? QStringLiteral("http://")
+                         : protocol == protoHTTPS ? QStringLiteral("https://")
+                                                  : QStringLiteral("ftp://");
+  // The address may carry a token in its query: it is shown masked.
+  const QString url = maskSecrets(scheme + host + QLatin1Char(':') + QString::number(port) + uri);
+  QString description = ol::inet::libraryMessage(failure.nCode);
+  if (description.isEmpty()) description = ol::inet::systemMessage(failure.nCode);
+  QString text = failure.strMessage + QStringLiteral("\r\n\r\n") + url + QStringLiteral("\r\n\r\n[") +
+                 QString::number(static_cast<int32_t>(failure.nCode)) + QStringLiteral("] - ") + description;
+  if (log) {
+    LogDebugLine(QStringLiteral("*** Error ***"));
+    LogDebugLine(url + failure.strMessage);
+  }
+  if (failure.nCode == ERROR_INTERNET_EXTENDED_ERROR) {
+    DWORD length = 0;
+    InternetGetLastResponseInfoW(nullptr, nullptr, &length);
+    if (length > 0) {
+      std::u16string reply(length + 1, u'\0');
+      DWORD size = length + 1;
+      if (InternetGetLastResponseInfoW(nullptr, reply.data(), &size) && size > 0)
+        text += QStringLiteral("\r\n") +
+                QString::fromUtf16(reply.data(), static_cast<qsizetype>(size)).left(kMaxReplyChars);
+    }
+  }
+  gLastW3Error = text;
+  if (log) LogDebugLine(text);
+}
+
+QString getLastW3Error() { return gLastW3Error; }
+
+// ---------------------------------------------------------------- debug log
+
+QString maskSecrets(const QString& text) {
+  // Names whose values are secrets: passwords, tokens, signatures, session
+  // ids and authorisation headers, in forms, queries, replies, headers,
+  // XML and JSON.
+  static const QString names = QStringLiteral(
+      "(?:passwd|password|pass|pwd|secret|[a-z_]*_secret|token|[a-z_]*_token|[a-z_]*token|auth|authorization|"
+      "proxy-authorization|api_sig|sig|signature|sid|lsid|cookie|set-cookie|captchatoken)");
+  static const QRegularExpression field(QStringLiteral("(^|[?&;\\s])(") + names +
+                                            QStringLiteral(")=(?![\"'])([^&\\s]*)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression header(QStringLiteral("(^|\\s)(") + names + QStringLiteral(")(:[ \\t]*)([^\\r\\n]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression attribute(QStringLiteral("(\\s)(") + names +
+                                                QStringLiteral(")(\\s*=\\s*)(\"[^\"]*\"|'[^']*')"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression element(QStringLiteral("<(") + names + QStringLiteral(")(\\s[^>]*)?>([^<]*)</"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression json(QStringLiteral("(\"") + names + QStringLiteral("\"\\s*:\\s*)\"[^\"]*\""),
+                                       QRegularExpression::CaseInsensitiveOption);
+  QString out = text;
+  out.replace(attribute, QStringLiteral("\\1\\2\\3\"***\""));
+  out.replace(field, QStringLiteral("\\1\\2=***"));
+  out.replace(header, QStringLiteral("\\1\\2\\3***"));
+  out.replace(element, QStringLiteral("<\\1\\2>***</"));
+  out.replace(json, QStringLiteral("\\1\"***\""));
+  return out;
+}
+
+uint32_t fileSizeOf(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  return static_cast<uint32_t>(file.size() & 0xFFFFFFFF);
+}
+
+int debugLogLineCounter() { return gLogLineCounter; }
+void setDebugLogLineCounter(int value) { gLogLineCounter = value; }
+
+void LogDebugLine(const QString& text) {
+  const QString path = getDebugLogPath();
+  const QByteArray encoded = QFile::encodeName(path);
+  ++gLogLineCounter;
+  if (gLogLineCounter > 20 && fileSizeOf(path) > kLogLimit) {
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    gLogLineCounter = 0;
+  }
+  // The product's folder is made when missing, private to the user: the
+  // log holds what the program sent and received.
+  const QString folder = QFileInfo(path).absolutePath();
+  if (!QFileInfo::exists(folder)) ::mkdir(QFile::encodeName(folder).constData(), 0700);
+  const QString entry = QLatin1Char('\n') + Now().toString(QStringLiteral("H:mm:ss")) + QStringLiteral(":\t ") +
+                        ol::text::decodeAnsi(ol::text::encodeAnsi(maskSecrets(text))) + QLatin1Char('\n');
+  // Written as a text-mode file is: every line feed as CR LF.
+  QByteArray bytes = ol::text::encodeAnsi(entry);
+  bytes.replace("\n", "\r\n");
+  const int fd = ::open(encoded.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const char* p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+    if (n <= 0) break;
+    p += n;
+    left -= n;
+  }
+  ::close(fd);
+}
+
+// ---------------------------------------------------------------- popup
+
+namespace {
+
+// Two linked screens on white, 25 x 25.
+QImage connectionPicture() {
+  QImage image(25, 25, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  const QColor frame(0x40, 0x40, 0x40), glass(0x3A, 0x7B, 0xD5);
+  for (const QPoint at : {QPoint(1, 2), QPoint(13, 11)}) {
+    p.setPen(frame);
+    p.setBrush(glass);
+    p.drawRect(at.x(), at.y(), 10, 8);
+    p.drawLine(at.x() + 5, at.y() + 9, at.x() + 5, at.y() + 10);
+    p.drawLine(at.x() + 2, at.y() + 11, at.x() + 8, at.y() + 11);
+  }
+  p.setPen(QPen(QColor(0xD0, 0x6A, 0x1E), 1, Qt::DotLine));
+  p.drawLine(6, 14, 6, 17);
+  p.drawLine(6, 17, 12, 17);
+  return image;
+}
+
+// While events run inside a transport operation, the window that owns the
+// proxy settings (the upload dialog) takes no input and refuses to close,
+// so the operation's caller is not destroyed under it.
+class TOwnerLock : public QObject {
+public:
+  TOwnerLock() {
+    if (nDepth++ > 0 || !_ProxySettings || !_ProxySettings->parentWidget()) return;
+    pOwner = _ProxySettings->parentWidget()->window();
+    bWasDisabled = pOwner->testAttribute(Qt::WA_Disabled);
+    pOwner->installEventFilter(this);
+    pOwner->setEnabled(false);
+  }
+  ~TOwnerLock() override {
+    --nDepth;
+    if (!pOwner) return;
+    pOwner->removeEventFilter(this);
+    if (!bWasDisabled) pOwner->setEnabled(true);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == pOwner && event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    return false;
+  }
+
+private:
+  static inline int nDepth = 0;
+  QPointer<QWidget> pOwner;
+  bool bWasDisabled = false;
+};
+
+void processPendingEvents() {
+  for (int i = 0; i < 10; ++i)
+    Application->ProcessMessages();
+}
+
+} // namespace
+
+TInternetStatusForm::TInternetStatusForm(QWidget* owner) : TForm(owner) {
+  setObjectName(QStringLiteral("InternetStatusForm"));
+  SetBorderStyle(bsNone);
+  SetFormStyle(fsStayOnTop);
+  SetPosition(poScreenCenter);
+  setWindowFlag(Qt::Tool, true);
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPointSize(8);
+  setFont(font);
+  resize(369, 75);
+
+  Panel1 = new TPanel(this);
+  Panel1->SetName(QStringLiteral("Panel1"));
+  Panel1->SetBevelOuter(bvNone);
+  Panel1->SetBounds(0, 0, 369, 75);
+  Panel1->setAutoFillBackground(true);
+  QPalette white = Panel1->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  Panel1->setPalette(white);
+
+  Image1 = new TImage(Panel1);
+  Image1->SetName(QStringLiteral("Image1"));
+  Image1->SetBounds(21, 22, 25, 25);
+  Image1->SetImage(connectionPicture());
+
+  lblStatus = new TLabel(Panel1);
+  lblStatus->SetName(QStringLiteral("lblStatus"));
+  QFont bold(QStringLiteral("Tahoma"));
+  bold.setPointSize(10);
+  bold.setBold(true);
+  lblStatus->setFont(bold);
+  lblStatus->SetBounds(60, 27, 10, 16);
+  lblStatus->SetCaption(QStringLiteral("  "));
+}
+
+void TInternetStatusForm::SetStatus(const QString& text) {
+  lblStatus->SetCaption(text);
+  Repaint();
+  TOwnerLock lock;
+  processPendingEvents();
+  if (!isVisible()) CenterOnScreen();
+  Show();
+  processPendingEvents();
+}

@@ -1,0 +1,186 @@
+// The transport: the client `W3Client` for HTTP, HTTPS and FTP (one object
+// per operation, used synchronously on the user-interface thread), its
+// status popup, the failure record and the last-error text, the debug log,
+// and the text helpers the upload clients use with it (URL splitting,
+// percent-encoding, content types).
+//
+// Failures never leave the transport as exceptions: each operation catches
+// its `_TInetException`, closes what it opened, records one text (read with
+// getLastW3Error) and returns false or 0.
+#pragma once
+#include "net/uProxySettingsForm.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Streams.h"
+#include "platform/wininet/WinInet.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TImage;
+class TLabel;
+class TPanel;
+
+// ---------------------------------------------------------------- failures
+
+struct _TInetException {
+  uint32_t nCode = 0;
+  QString strMessage;
+};
+
+// "%s (line %d)" from the failure text and its number, with the calling
+// thread's last error code.
+_TInetException inetFailure(const char* text, int number);
+
+// Protocols of a connection.
+constexpr uint8_t protoFTP = 0;
+constexpr uint8_t protoHTTP = 1;
+constexpr uint8_t protoHTTPS = 2;
+
+// Builds the user-visible text of a failure and keeps it as the last error;
+// with `log`, writes the failure to the debug log.
+void recordInetError(const _TInetException& failure, const QString& host, int32_t port, uint8_t protocol,
+                     const QString& uri, bool log);
+// The text of the most recent failure of any client.
+QString getLastW3Error();
+
+// ---------------------------------------------------------------- debug log
+
+// Appends one time-stamped entry to "debug.txt" (tests no flag itself).
+// Values of secret fields and headers are written as "***".
+void LogDebugLine(const QString& text);
+// The file's size in bytes (low 32 bits); 0 when it cannot be opened.
+uint32_t fileSizeOf(const QString& fileName);
+// The text with the values of password, token, signature, session and
+// authorisation fields, headers, attributes and elements replaced by "***".
+QString maskSecrets(const QString& text);
+// The log's counter of lines written since it was last emptied (tests).
+int debugLogLineCounter();
+void setDebugLogLineCounter(int value);
+
+// ---------------------------------------------------------------- helpers
+
+// Percent-encodes the text's UTF-8 bytes in lower-case hex, keeping A-Z,
+// a-z, 0-9 and ~ ! * ( ) '.
+QString urlEncode(const QString& text);
+// Splits a URL into scheme, user, password, host, port and path by the
+// first ":", "@", "/" and ":" in turn; each part at most 1023 characters.
+void parseUrl(const QString& url, QString& scheme, QString& user, QString& password, QString& host, int32_t& port,
+              QString& path);
+// What the splitter found, and whether the URL named the port itself.
+struct TUrlParts {
+  QString strScheme, strUser, strPassword, strHost, strPath;
+  int32_t nPort = 0;
+  bool bPortGiven = false;
+};
+TUrlParts splitUrl(const QString& url);
+// The content type for a file name's extension; "text/plain" by default.
+QString MimeTypeOf(const QString& fileName);
+// Ten hyphens and 40 letters drawn from the run-time's random numbers.
+QString MakeBoundary();
+
+// ---------------------------------------------------------------- popup
+
+// The borderless popup that tells what a client is doing and keeps the
+// user interface alive while it works.
+class TInternetStatusForm : public TForm {
+  Q_OBJECT
+public:
+  explicit TInternetStatusForm(QWidget* owner = nullptr);
+  // Shows the text, shows the popup centred above other windows, and lets
+  // pending events run (10 rounds before showing it, 10 after). While they
+  // run, the window that owns the proxy settings cannot be closed.
+  void SetStatus(const QString& text);
+
+  TPanel* Panel1;
+  TImage* Image1;
+  TLabel* lblStatus;
+};
+
+// ---------------------------------------------------------------- client
+
+class W3Client {
+public:
+  // One POST argument, file part or extra header.
+  struct HTTP_ARG {
+    QString strName;
+    QString strValue;
+    QString strContentType;
+    std::unique_ptr<TStream> pStream;
+    bool bFile = false;
+  };
+
+  explicit W3Client(bool bVerbose);
+  virtual ~W3Client();
+  W3Client(const W3Client&) = delete;
+  W3Client& operator=(const W3Client&) = delete;
+
+  void setProxy(_TProxyOptions options);
+  // A null user or password (QString()) takes the URL's; an empty one wins.
+  bool connect(const QString& url, const QString& user, const QString& password, const QString& agent, bool bPassive);
+  virtual bool openConnection(const QString& host, int32_t port, const QString& user, const QString& password,
+                              uint8_t protocol, const QString& agent, bool bPassive);
+
+  void addArgument(const QString& name, const QString& value, const QString& contentType = QString());
+  void addIntArgument(const QString& name, int32_t value);
+  // The client owns the stream from now on.
+  void addStreamArgument(const QString& name, std::unique_ptr<TStream> stream, const QString& fileName,
+                         const QString& contentType = QString());
+  void addHeader(const QString& name, const QString& value);
+  void clearArguments();
+  void clearHeaders();
+  void clearAll();
+
+  // Methods: 0 GET, 1 url-encoded POST, 2 multipart/form-data POST, 3
+  // multipart/related POST. A null URI means strUri.
+  bool request(const QString& uri, uint8_t method, const QString& referer = QString());
+  // Stores the stream (from its start) as the remote file; the bytes stored,
+  // 0 on failure.
+  uint32_t ftpPutStream(const QString& remotePath, TStream& stream, bool bAscii);
+
+  QString getResponseText();
+  uint32_t readResponse(char* buffer, uint32_t size);
+  int32_t queryStatusCode();
+  QString getRawHeaders();
+  uint32_t queryRawHeadersLength();
+  bool queryRawHeaders(char16_t* buffer, uint32_t byteSize);
+
+  bool bVerbose;
+  _TProxyOptions strProxyOptions;
+  std::unique_ptr<TInternetStatusForm> pStatusForm;
+  HINTERNET hSession = nullptr;
+  HINTERNET hConnection = nullptr;
+  HINTERNET hRequest = nullptr;
+  QString strHost;
+  QString strUser;
+  QString strPassword;
+  QString strUri;
+  int32_t nPort = 0;
+  uint8_t nProtocol = protoHTTP;
+  std::vector<std::unique_ptr<HTTP_ARG>> vArguments;
+  std::vector<std::unique_ptr<HTTP_ARG>> vHeaders;
+
+protected:
+  virtual bool sendMultipartPost(const QString& uri, const QString& referrer, uint8_t kind);
+  virtual bool sendUrlEncodedPost(const QString& uri, const QString& referrer);
+  virtual bool sendGet(const QString& uri, const QString& referrer);
+
+  size_t urlEncodedBodyLength() const;
+  size_t writeUrlEncodedBody(char* destination, size_t size) const;
+  QString buildHeaderText();
+  // Sends the extra headers (consuming them) with the open request; a
+  // refusal fails with "additional header failed..." and that number.
+  void addExtraHeaders(int failureNumber);
+  // The whole multipart body; `capacity` gets the size estimate the log names.
+  QByteArray buildMultipartBody(const QString& boundary, uint8_t kind);
+  uint32_t multipartBodyCapacity() const;
+
+  void closeRequest();
+  void closeConnection();
+};
+
+// Whether a handle is open (neither null nor -1).
+inline bool isInetHandleOpen(HINTERNET handle) {
+  return handle != nullptr && handle != reinterpret_cast<HINTERNET>(static_cast<intptr_t>(-1));
+}

@@ -1,0 +1,170 @@
+// Splitting URLs, and reading what the server answered to the last request.
+#include "net/uInternetStatusForm.h"
+
+#include "platform/win32/CodePage.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// Every part of a URL has room for 1023 characters; longer parts are cut.
+constexpr qsizetype kPartChars = 1023;
+
+// A decimal number as the run-time reads it: leading white space, a sign,
+// digits up to the first other character; 0 when there are none. Values
+// beyond 32 bits stop at its limits.
+int32_t decimalValue(const QString& text, qsizetype from = 0) {
+  qsizetype i = from;
+  while (i < text.size() && (text[i] == QLatin1Char(' ') || (text[i].unicode() >= 9 && text[i].unicode() <= 13)))
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+    negative = text[i++] == QLatin1Char('-');
+  long long value = 0;
+  for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+    value = value * 10 + (text[i].unicode() - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) break;
+  }
+  if (negative) value = -value;
+  return static_cast<int32_t>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+} // namespace
+
+TUrlParts splitUrl(const QString& url) {
+  TUrlParts parts;
+  // The text ends at its end or at a NUL, as the zero-terminated text would.
+  const qsizetype nul = url.indexOf(QChar(0));
+  const qsizetype end = nul >= 0 ? nul : url.size();
+  auto find = [&](char ch, qsizetype from, qsizetype to) {
+    for (qsizetype i = from; i < to; ++i)
+      if (url[i] == QLatin1Char(ch)) return i;
+    return to;
+  };
+  auto part = [&](qsizetype from, qsizetype to) { return url.mid(from, std::min(to - from, kPartChars)); };
+
+  const qsizetype c = find(':', 0, end);
+  qsizetype start = 0;
+  if (c + 1 < end && url[c + 1] == QLatin1Char('/')) {
+    parts.strScheme = part(0, c);
+    // "://" is skipped without looking at the second slash, but never past
+    // the end of the text.
+    start = std::min(c + 3, end);
+  } else
+    parts.strScheme = QStringLiteral("http");
+
+  qsizetype hostStart = start;
+  const qsizetype a = find('@', start, end);
+  if (a < end) {
+    const qsizetype colon = find(':', start, end);
+    if (colon < a) {
+      parts.strUser = part(start, colon);
+      parts.strPassword = part(colon + 1, a);
+    }
+    hostStart = a + 1;
+  }
+  const qsizetype e = find('/', hostStart, end);
+  const qsizetype p = find(':', hostStart, e);
+  if (p < e) {
+    parts.nPort = decimalValue(url.left(end), p + 1);
+    parts.bPortGiven = true;
+    parts.strHost = part(hostStart, p);
+  } else {
+    parts.nPort = parts.strScheme == QLatin1String("https") ? 443 : parts.strScheme == QLatin1String("ftp") ? 21 : 80;
+    parts.strHost = part(hostStart, e);
+  }
+  parts.strPath = e < end ? part(e, end) : QStringLiteral("/");
+  return parts;
+}
+
+void parseUrl(const QString& url, QString& scheme, QString& user, QString& password, QString& host, int32_t& port,
+              QString& path) {
+  const TUrlParts parts = splitUrl(url);
+  scheme = parts.strScheme;
+  if (!parts.strUser.isEmpty() || !parts.strPassword.isEmpty()) {
+    user = parts.strUser;
+    password = parts.strPassword;
+  }
+  if (!parts.strHost.isEmpty()) host = parts.strHost;
+  port = parts.nPort;
+  path = parts.strPath;
+}
+
+// ---------------------------------------------------------------- reading
+
+uint32_t W3Client::readResponse(char* buffer, uint32_t size) {
+  try {
+    if (!isInetHandleOpen(hRequest)) throw inetFailure("connection failed...", 1163);
+    DWORD read = 0;
+    if (!InternetReadFile(hRequest, buffer, size, &read)) throw inetFailure("response failed...", 1166);
+    return read;
+  } catch (const _TInetException& failure) {
+    closeRequest();
+    recordInetError(failure, strHost, nPort, nProtocol, strUri, bVerbose);
+  } catch (...) {
+    closeRequest();
+    recordInetError(_TInetException{0, QStringLiteral("unknown exception...")}, strHost, nPort, nProtocol, strUri,
+                    bVerbose);
+  }
+  return 0;
+}
+
+QString W3Client::getResponseText() {
+  // The body is gathered first and decoded as a whole, so a character whose
+  // bytes straddle two reads stays whole; each read still ends at its first
+  // zero byte.
+  QByteArray bytes;
+  char buffer[1025];
+  for (;;) {
+    std::memset(buffer, 0, sizeof(buffer));
+    const uint32_t count = readResponse(buffer, 1024);
+    if (count == 0) break;
+    bytes.append(buffer, static_cast<qsizetype>(strnlen(buffer, count)));
+  }
+  const QString text = ol::text::decodeAnsi(bytes);
+  if (bVerbose) {
+    LogDebugLine(getRawHeaders());
+    LogDebugLine(text);
+    LogDebugLine(QStringLiteral("============================"));
+  }
+  return text;
+}
+
+int32_t W3Client::queryStatusCode() {
+  char16_t buffer[512] = {};
+  DWORD length = 1024;
+  if (HttpQueryInfoW(hRequest, HTTP_QUERY_STATUS_CODE, buffer, &length, nullptr))
+    return decimalValue(QString::fromUtf16(buffer));
+  recordInetError(_TInetException{0, QStringLiteral("query staus code failed...")}, strHost, nPort, nProtocol, strUri,
+                  bVerbose);
+  return 404;
+}
+
+uint32_t W3Client::queryRawHeadersLength() {
+  DWORD length = 0;
+  if (!HttpQueryInfoW(hRequest, HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &length, nullptr) &&
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    recordInetError(_TInetException{0, QStringLiteral("query raw header length failed...")}, strHost, nPort, nProtocol,
+                    strUri, bVerbose);
+    return 0;
+  }
+  return length + 1;
+}
+
+bool W3Client::queryRawHeaders(char16_t* buffer, uint32_t byteSize) {
+  DWORD length = byteSize;
+  if (HttpQueryInfoW(hRequest, HTTP_QUERY_RAW_HEADERS_CRLF, buffer, &length, nullptr)) return true;
+  recordInetError(_TInetException{0, QStringLiteral("query raw header failed...")}, strHost, nPort, nProtocol, strUri,
+                  bVerbose);
+  return false;
+}
+
+QString W3Client::getRawHeaders() {
+  const uint32_t length = queryRawHeadersLength();
+  if (length == 0) return QString();
+  std::vector<char16_t> buffer(length + 1, u'\0'); // twice `length` bytes
+  queryRawHeaders(buffer.data(), length);
+  return QString::fromUtf16(buffer.data());
+}

@@ -1,0 +1,107 @@
+// The browser's automation object and its page's document and elements, with
+// the methods the add-in and the installers call, in the platform's order.
+// The identifiers are this platform's own.
+#pragma once
+#include "platform/com/Com.h"
+
+inline constexpr IID IID_IWebBrowser2{0x76C44002, 0xE6E2, 0x42A6, {0xB8, 0xED, 0x36, 0xEF, 0xA5, 0x13, 0x0A, 0xBE}};
+inline constexpr IID IID_IHTMLDocument2{0x30BD6CB4, 0xA0F2, 0x4FCD, {0xA6, 0x5E, 0x51, 0xC1, 0xE6, 0x99, 0x92, 0x97}};
+inline constexpr IID IID_IHTMLDocument3{0xB9FB1BAE, 0xC663, 0x4AB8, {0x8A, 0x4A, 0x67, 0x0E, 0x20, 0xE4, 0xEF, 0xB9}};
+inline constexpr IID IID_IHTMLElement{0x856DABF2, 0xECD3, 0x40DF, {0x96, 0x6A, 0xFE, 0x46, 0x1F, 0x0C, 0x7E, 0x90}};
+inline constexpr IID IID_IHTMLElement2{0xD0235975, 0xCEFF, 0x4945, {0x9B, 0x31, 0xDC, 0x30, 0x16, 0xD2, 0x16, 0x4F}};
+// The service of a band's site that gives the browser's automation object.
+inline constexpr GUID SID_SWebBrowserApp{0x940B6CA1, 0x6ED1, 0x4937, {0xA0, 0x02, 0xE3, 0xE1, 0x34, 0x66, 0x5E, 0x39}};
+// The browser's application class (a local server).
+inline constexpr CLSID CLSID_InternetExplorer{
+    0x9626B02D, 0x10DE, 0x40D9, {0xAD, 0xC7, 0xE4, 0x7F, 0x11, 0x69, 0xCD, 0x19}};
+
+using SHANDLE_PTR = LONG_PTR;
+
+// Navigate2 flags.
+constexpr int32_t navOpenInNewTab = 0x0800;
+
+struct IHTMLElement : IDispatch {
+  using Base = IDispatch;
+  static constexpr const IID& kIid = IID_IHTMLElement;
+  virtual HRESULT setAttribute(BSTR name, VARIANT value, LONG flags) = 0;
+
+protected:
+  ~IHTMLElement() = default;
+};
+
+struct IHTMLElement2 : IDispatch {
+  using Base = IDispatch;
+  static constexpr const IID& kIid = IID_IHTMLElement2;
+  virtual HRESULT get_clientHeight(LONG* height) = 0;
+  virtual HRESULT get_clientWidth(LONG* width) = 0;
+  virtual HRESULT get_scrollHeight(LONG* height) = 0;
+  virtual HRESULT get_scrollWidth(LONG* width) = 0;
+  virtual HRESULT put_scrollTop(LONG top) = 0;
+  virtual HRESULT get_scrollTop(LONG* top) = 0;
+  virtual HRESULT put_scrollLeft(LONG left) = 0;
+  virtual HRESULT get_scrollLeft(LONG* left) = 0;
+
+protected:
+  ~IHTMLElement2() = default;
+};
+
+struct IHTMLDocument2 : IDispatch {
+  using Base = IDispatch;
+  static constexpr const IID& kIid = IID_IHTMLDocument2;
+  virtual HRESULT get_body(IHTMLElement** body) = 0;
+
+protected:
+  ~IHTMLDocument2() = default;
+};
+
+struct IHTMLDocument3 : IDispatch {
+  using Base = IDispatch;
+  static constexpr const IID& kIid = IID_IHTMLDocument3;
+  virtual HRESULT get_documentElement(IHTMLElement** root) = 0;
+
+protected:
+  ~IHTMLDocument3() = default;
+};
+
+struct IWebBrowser2 : IDispatch {
+  using Base = IDispatch;
+  static constexpr const IID& kIid = IID_IWebBrowser2;
+  virtual HRESULT get_Document(IDispatch** document) = 0;
+  virtual HRESULT get_LocationName(BSTR* name) = 0;
+  virtual HRESULT get_LocationURL(BSTR* url) = 0;
+  virtual HRESULT Quit() = 0;
+  virtual HRESULT get_HWND(SHANDLE_PTR* window) = 0;
+  virtual HRESULT put_Visible(VARIANT_BOOL visible) = 0;
+  virtual HRESULT Navigate2(VARIANT* url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
+                            VARIANT* headers) = 0;
+  virtual HRESULT ShowBrowserBar(VARIANT* clsid, VARIANT* show, VARIANT* size) = 0;
+
+protected:
+  ~IWebBrowser2() = default;
+};
+
+namespace ol::com {
+
+// IDispatch for an object whose dispatch interface has no members of its own.
+template <typename Base> class NoMembersDispatch : public Base {
+public:
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, IUnknown** info) override {
+    if (info) *info = nullptr;
+    return DISP_E_BADINDEX;
+  }
+  HRESULT GetIDsOfNames(REFIID, char16_t**, UINT count, LCID, DISPID* ids) override {
+    for (UINT i = 0; ids && i < count; ++i)
+      ids[i] = -1;
+    return DISP_E_UNKNOWNNAME;
+  }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, void*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+};
+
+} // namespace ol::com

@@ -1,0 +1,18 @@
+# The add-in's tests load copies of the add-in library with a core of their
+# own beside it (fakeolx), and start a browser host (emulatedbrowserhost).
+# The module-file rules and the settings store are also compiled in, to be
+# checked directly.
+add_library(fakeolx SHARED ${CMAKE_CURRENT_LIST_DIR}/fakecore/FakeCore.cpp)
+target_link_libraries(fakeolx PRIVATE OlPlatform)
+target_compile_options(fakeolx PRIVATE -fno-gnu-unique)
+set_target_properties(fakeolx PROPERTIES CXX_VISIBILITY_PRESET hidden)
+ol_setup_target(fakeolx NO_PCH)
+
+add_executable(emulatedbrowserhost ${CMAKE_CURRENT_LIST_DIR}/host/EmulatedHost.cpp)
+target_link_libraries(emulatedbrowserhost PRIVATE OlTestSupport)
+ol_setup_target(emulatedbrowserhost)
+
+target_sources(test_ieaddin PRIVATE ${CMAKE_SOURCE_DIR}/ieaddin/uAddinModule.cpp
+                                    ${CMAKE_SOURCE_DIR}/ieaddin/uSettingsStore.cpp)
+target_link_libraries(test_ieaddin PRIVATE dl)
+add_dependencies(test_ieaddin VkAddin fakeolx emulatedbrowserhost regsvr32 elevreg)

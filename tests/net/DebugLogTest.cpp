@@ -1,0 +1,90 @@
+// The debug log's bytes, its size rule, what it hides, and the error texts.
+#include "tests/net/NetFixture.h"
+
+#include "core/uMiscUtils.h"
+#include "tests/support/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace ol::test;
+
+namespace {
+
+class DebugLog : public NetTest {
+protected:
+  void fillLog(qint64 size) {
+    QDir().mkpath(QFileInfo(getDebugLogPath()).absolutePath());
+    QFile file(getDebugLogPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+    file.write(QByteArray(static_cast<qsizetype>(size), 'z'));
+  }
+};
+
+} // namespace
+
+TEST_F(DebugLog, AnEntryIsATimeStampAndTheTextWithEveryLineFeedWrittenAsCrLf) {
+  LogDebugLine(QStringLiteral("first"));
+  clock.tNow = clock.tNow.addSecs(3600 * 5);
+  LogDebugLine(QStringLiteral("a\r\nb\nç"));
+  EXPECT_EQ(debugLog(), QByteArray("\r\n9:05:07:\t first\r\n") + "\r\n14:05:07:\t a\r\r\nb\r\n" +
+                            QStringLiteral("ç").toUtf8() + "\r\n");
+}
+
+TEST_F(DebugLog, AFileBeyondTheLimitIsEmptiedWhenTheCounterAllowsACheck) {
+  fillLog(8000001);
+  LogDebugLine(QStringLiteral("after"));
+  EXPECT_EQ(debugLog(), QByteArray("\r\n9:05:07:\t after\r\n"));
+  EXPECT_EQ(debugLogLineCounter(), 0);
+  // After an emptying the size is looked at again only from the 21st line.
+  fillLog(8000001);
+  for (int i = 1; i <= 20; ++i)
+    LogDebugLine(QStringLiteral("line %1").arg(i));
+  EXPECT_GT(fileSizeOf(getDebugLogPath()), 8000001u);
+  LogDebugLine(QStringLiteral("21st"));
+  EXPECT_EQ(debugLog(), QByteArray("\r\n9:05:07:\t 21st\r\n"));
+  // A file of exactly the limit is kept.
+  fillLog(8000000 - debugLog().size());
+  setDebugLogLineCounter(30);
+  LogDebugLine(QStringLiteral("kept"));
+  EXPECT_GT(fileSizeOf(getDebugLogPath()), 8000000u);
+}
+
+TEST_F(DebugLog, SecretValuesAreMaskedWhereverTheyStand) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Email=a%40b.c&Passwd=hunter2&service=lh2", "Email=a%40b.c&Passwd=***&service=lh2"},
+      {"/rest/?method=x&auth_token=123-abc&api_sig=f00", "/rest/?method=x&auth_token=***&api_sig=***"},
+      {"SID=s1\nLSID=s2\nAuth=s3\n", "SID=***\nLSID=***\nAuth=***\n"},
+      {"Headers: Authorization: GoogleLogin auth=xyz\r\nX-Other: 1", "Headers: Authorization: ***\r\nX-Other: 1"},
+      {"<rsp><auth><token>45-76</token><perms>write</perms></auth></rsp>",
+       "<rsp><auth><token>***</token><perms>write</perms></auth></rsp>"},
+      {"<user token=\"abc\" nsid=\"1\"/>", "<user token=\"***\" nsid=\"1\"/>"},
+      {"{\"password\": \"pw\", \"user\": \"u\"}", "{\"password\": \"***\", \"user\": \"u\"}"},
+      {"Connecting to: example.com", "Connecting to: example.com"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST_F(DebugLog, ErrorTextsNameTheFailureTheAddressAndTheCodesDescription) {
+  recordInetError(_TInetException{12029, QStringLiteral("connect failed... (line 329)")}, QStringLiteral("host"), 80,
+                  protoHTTP, QString(), true);
+  EXPECT_EQ(getLastW3Error(), QStringLiteral("connect failed... (line 329)\r\n\r\nhttp://host:80\r\n\r\n[12029] - "
+                                             "A connection with the server could not be established.\r\n"));
+  EXPECT_EQ(debugLog(), QByteArray("\r\n9:05:07:\t *** Error ***\r\n") +
+                            "\r\n9:05:07:\t http://host:80connect failed... (line 329)\r\n" + "\r\n9:05:07:\t " +
+                            getLastW3Error().toUtf8().replace("\n", "\r\n") + "\r\n");
+
+  recordInetError(_TInetException{0, QStringLiteral("unknown exception...")}, QStringLiteral("h"), 443, protoHTTPS,
+                  QStringLiteral("/x"), false);
+  EXPECT_EQ(getLastW3Error(), QStringLiteral("unknown exception...\r\n\r\nhttps://h:443/x\r\n\r\n[0] - The operation "
+                                             "completed successfully.\r\n"));
+  recordInetError(_TInetException{4242, QStringLiteral("odd")}, QStringLiteral("h"), 21, protoFTP, QStringLiteral("/f"),
+                  false);
+  EXPECT_EQ(getLastW3Error(), QStringLiteral("odd\r\n\r\nftp://h:21/f\r\n\r\n[4242] - "));
+}
