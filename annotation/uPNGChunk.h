@@ -1,18 +1,189 @@
-// The two private chunks in which the program keeps annotations inside its
-// PNG files: "qKIn" (the annotations) and "qKPn". Registered at start-up, so
-// that every PNG read afterwards keeps them as objects of these classes; so
-// far they carry their raw bytes only.
+// The two private chunks in which the program keeps a page's annotations
+// inside its PNG files, and the writing and reading of a whole page's worth
+// of them.
+//
+// "qKIn" holds a kind byte and one small record: an annotation (kind 1, a
+// TAnnotationStruct) or the picture rectangle of the page (kind 2, left,
+// top, right, bottom as int32 little-endian). "qKPn" holds one complete PNG:
+// the first in a file is the difference between the page's plain picture and
+// the flattened one the file shows, every further one the picture of one
+// picture annotation. Both names mark the chunks ancillary and safe to copy;
+// stored files rely on exactly these names. The chunk classes are registered
+// at start-up (RegisterChunk), so every PNG read afterwards holds them as
+// objects of these classes. Their bytes live in the payload (and kind);
+// TChunk's Data() stays empty.
+//
+// A file is outside input: pictures are bounded by their declared size
+// before anything is decoded, and what one file may make the program hold
+// (pictures, drawing bitmaps) is bounded in all, so a small crafted file
+// cannot ask for gigabytes.
 #pragma once
+#include "annotation/uAnnotationStruct.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/PngImage.h"
+#include "platform/vcl/Streams.h"
+
+#include <QSize>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+class TQKShape;
+
+// Record kinds of a "qKIn" chunk.
+constexpr uint8_t ckUnbound = 0;
+constexpr uint8_t ckAnnotation = 1;
+constexpr uint8_t ckCropInfo = 2;
+
+// The compressed text chunks that mark a PNG as one of the program's own.
+constexpr char kPNGVersionKeyword[] = "VERSION";
+constexpr char kPNGVersionText[] = "1.8";
+constexpr char kPNGCreatorKeyword[] = "CREATOR";
+constexpr char kPNGCreatorText[] = "ORDELUNE";
+constexpr char kPNGKarfelKeyword[] = "KARFEL"; // written with an empty text
+
+// Bounds on what one file may make the program hold.
+// The picture of one picture annotation, each side (and so 2^28 pixels).
+constexpr int kMaxPictureSide = 16384;
+// The pictures of all picture annotations of one file together, in pixels.
+constexpr qint64 kMaxFilePicturePixels = qint64(1) << 28;
+// The freehand drawings of one file together (each becomes a bitmap of its
+// bounds), in pixels.
+constexpr qint64 kMaxFileDrawingPixels = qint64(1) << 28;
 
 class TChunkqKIn : public TChunk {
 public:
   static constexpr char Type[] = "qKIn";
-  explicit TChunkqKIn(TPngImage* owner) : TChunk(owner, Type) {}
+  explicit TChunkqKIn(TPngImage* owner);
+  ~TChunkqKIn() override;
+
+  // The record bytes, without the kind byte.
+  TMemoryStream& getPayload() { return msPayload; }
+  const TMemoryStream& getPayload() const { return msPayload; }
+  uint8_t getKind() const { return nKind; }
+  void setKind(uint8_t kind) { nKind = kind; }
+
+  // A chunk without data has no kind byte: it is refused (dropped).
+  bool LoadFromStream(TStream& stream, const QByteArray& chunkName, int size) override;
+  // Writes the kind byte and the payload.
+  bool SaveToStream(TStream& stream) override;
+  // Copies kind and payload, so a copied picture saves the same records.
+  void Assign(const TChunk& source) override;
+
+private:
+  TMemoryStream msPayload;
+  uint8_t nKind = ckUnbound;
 };
 
 class TChunkqKPn : public TChunk {
 public:
   static constexpr char Type[] = "qKPn";
-  explicit TChunkqKPn(TPngImage* owner) : TChunk(owner, Type) {}
+  explicit TChunkqKPn(TPngImage* owner);
+  ~TChunkqKPn() override;
+
+  // The embedded PNG, possibly empty.
+  TMemoryStream& getPayload() { return msPayload; }
+  const TMemoryStream& getPayload() const { return msPayload; }
+
+  bool LoadFromStream(TStream& stream, const QByteArray& chunkName, int size) override;
+  bool SaveToStream(TStream& stream) override;
+  // Copies the payload.
+  void Assign(const TChunk& source) override;
+
+  // Appends the bitmap encoded as a PNG: with its alpha channel when the
+  // bitmap is transparent, as plain RGB otherwise (every RGB value kept).
+  // Throws Exception when it cannot be encoded.
+  void storeBitmap(const TBitmap* pBitmap);
+  // The size the embedded PNG declares, read from its header; nothing when
+  // the payload does not start like a PNG.
+  std::optional<QSize> getPictureSize() const;
+  // The embedded picture as a new 32-bit bitmap: transparent (with the
+  // PNG's transparent colour) when the PNG has alpha. Null for an empty
+  // payload. Throws EInvalidGraphic for a damaged PNG or one that declares
+  // a size beyond maxWidth x maxHeight, before decoding anything.
+  std::unique_ptr<TBitmap> loadBitmap(int maxWidth = kMaxPictureSide, int maxHeight = kMaxPictureSide) const;
+
+private:
+  TMemoryStream msPayload;
 };
+
+// An annotation record bound to a "qKIn" chunk (not owned).
+class TAnnotationChunk {
+public:
+  TAnnotationStruct strRecord;
+  TChunkqKIn* const pChunk;
+
+  explicit TAnnotationChunk(TChunkqKIn* chunk) : pChunk(chunk) {}
+  // The record becomes a copy of these settings (version 3) and replaces
+  // the chunk's payload.
+  void write(const TAnnotationSettings* pAnnotationStruct);
+  // The record read from the chunk's payload; null when it is refused.
+  TAnnotationChunk* read();
+};
+
+// The picture rectangle of a page bound to a "qKIn" chunk (not owned).
+class TCropInfoChunk {
+public:
+  TRect rect;
+  TChunkqKIn* const pChunk;
+
+  explicit TCropInfoChunk(TChunkqKIn* chunk) : pChunk(chunk) {}
+  // Replaces the chunk's payload with the rectangle.
+  void write();
+  // The rectangle in the payload; fields it is too short for are 0.
+  TRect read();
+};
+
+// Bind a chunk as an annotation (kind 1) or crop rectangle (kind 2).
+std::unique_ptr<TAnnotationChunk> createAnnotationChunk(TChunkqKIn* chunk);
+std::unique_ptr<TCropInfoChunk> createCropInfoChunk(TChunkqKIn* chunk);
+
+// ---------------------------------------------------------------- a page's worth
+
+// Adds, after whatever the PNG already holds, everything an annotated file
+// carries besides its flattened picture, in this order: the compressed texts
+// "VERSION", "CREATOR" and "KARFEL"; the picture rectangle rcImage; one
+// annotation record per annotation, in the order given; the difference
+// picture; one picture chunk per picture annotation (types 4 and 5) in the
+// same order, empty for one without a picture. A transparent picture is
+// stored with its transparent pixels (all four bytes 0) in its transparent
+// colour with alpha 0 and all others opaque; the annotation's own picture is
+// left as it is. False when a picture cannot be stored: the chunks added
+// before it stay, none follows.
+bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
+                         const TBitmap& difference);
+
+// One annotation read back from a file.
+struct TLoadedAnnotation {
+  // Not selected.
+  TAnnotationStruct strRecord;
+  // For a picture annotation: its picture, transparent pixels 0 and all
+  // others opaque; null when the file holds none for it.
+  std::unique_ptr<TBitmap> pPicture;
+
+  // Takes the record's settings into the annotation, then the picture.
+  void applyTo(TQKShape& shape) const;
+};
+
+// What the private chunks of an annotated PNG hold.
+struct TAnnotationContent {
+  // The picture rectangle: the last crop record before the difference
+  // picture; (0, 0, 0, 0) without one.
+  TRect rcImage;
+  // The first "qKPn" decoded. Null when the file has none (or an empty one):
+  // then the file lacks its plain picture and nothing else is read.
+  std::unique_ptr<TBitmap> pDifference;
+  // The annotations in file order, each picture annotation paired with the
+  // next picture chunk while there is one (a refused record takes none).
+  std::vector<TLoadedAnnotation> vAnnotations;
+  // Records refused (another version, damaged, beyond the bounds) and
+  // pictures that could not be read; the rest loaded without them.
+  int nUnreadable = 0;
+};
+
+// Reads the private chunks of a PNG in file order. Throws EInvalidGraphic
+// when the plain picture cannot be rebuilt: a damaged difference picture, one
+// larger than the file's picture, or a picture rectangle beyond the bounds.
+TAnnotationContent readAnnotationChunks(const TPngImage& png);

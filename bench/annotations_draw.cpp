@@ -7,6 +7,7 @@
 #include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
 #include "annotation/uTextObject.h"
+#include "bench/support/BenchPage.h"
 #include "core/uFormOptions.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -19,14 +20,7 @@
 
 namespace {
 
-class BenchPage : public TAnnotationPage {
-public:
-  QTextDocument* getPaintingDocument() override { return &document; }
-  bool isTextEditorShown() override { return false; }
-  TBitmap* getBadgePicture() override { return badge.get(); }
-  QTextDocument document;
-  std::unique_ptr<TBitmap> badge = createBadgePicture();
-};
+using ol::bench::BenchPage;
 
 struct Scene {
   Scene() {

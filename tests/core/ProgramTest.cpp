@@ -172,8 +172,10 @@ TEST_F(Program, ThePrivateChunksReadBackAsTheirClasses) {
   start();
   TPngImage png;
   png.AssignImage(QImage(2, 2, QImage::Format_RGB32));
-  png.Chunks().Add<TChunkqKIn>()->Data() = QByteArray("in");
-  png.Chunks().Add<TChunkqKPn>()->Data() = QByteArray("pn");
+  auto* written = png.Chunks().Add<TChunkqKIn>();
+  written->setKind(ckCropInfo);
+  written->getPayload().buffer() = QByteArray("in");
+  png.Chunks().Add<TChunkqKPn>()->getPayload().buffer() = QByteArray("pn");
   TMemoryStream stream;
   png.SaveToStream(stream);
   stream.seek(0);
@@ -183,8 +185,9 @@ TEST_F(Program, ThePrivateChunksReadBackAsTheirClasses) {
   auto* in = dynamic_cast<TChunkqKIn*>(read.Chunks().Item(0));
   auto* pn = dynamic_cast<TChunkqKPn*>(read.Chunks().Item(1));
   ASSERT_TRUE(in && pn);
-  EXPECT_EQ(in->Data(), QByteArray("in"));
-  EXPECT_EQ(pn->Data(), QByteArray("pn"));
+  EXPECT_EQ(in->getKind(), ckCropInfo);
+  EXPECT_EQ(in->getPayload().data(), QByteArray("in"));
+  EXPECT_EQ(pn->getPayload().data(), QByteArray("pn"));
 }
 
 TEST_F(Program, TheWindowIconFollowsTheHost) {

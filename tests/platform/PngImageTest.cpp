@@ -4,6 +4,7 @@
 // and hostile files.
 #include "platform/vcl/PngImage.h"
 #include "tests/platform/CodecTestUtil.h"
+#include "tests/support/PngChunks.h"
 #include "tests/support/TestUtil.h"
 
 #include <QBuffer>
@@ -16,6 +17,7 @@
 #include <zlib.h>
 
 using namespace ol::test;
+using namespace ol::test::png;
 
 namespace {
 
@@ -54,73 +56,6 @@ TChunktsTa* addTsTa(TPngImage& png, uint8_t kind, const QByteArray& payload) {
   c->kind = kind;
   c->payload = payload;
   return c;
-}
-
-// ---- the file's structure, read independently of libpng
-
-struct RawChunk {
-  QByteArray type;
-  QByteArray data;
-  bool crcOk = false;
-};
-
-std::vector<RawChunk> walk(const QByteArray& file) {
-  std::vector<RawChunk> out;
-  if (!file.startsWith("\x89PNG\r\n\x1a\n")) return out;
-  qsizetype p = 8;
-  while (p + 12 <= file.size()) {
-    const auto* u = reinterpret_cast<const uchar*>(file.constData() + p);
-    const quint32 len = (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | u[3];
-    if (p + 12 + qsizetype(len) > file.size()) break;
-    RawChunk c;
-    c.type = file.mid(p + 4, 4);
-    c.data = file.mid(p + 8, len);
-    const auto* crcBytes = u + 8 + len;
-    const quint32 stored =
-        (quint32(crcBytes[0]) << 24) | (quint32(crcBytes[1]) << 16) | (quint32(crcBytes[2]) << 8) | crcBytes[3];
-    c.crcOk = stored == crc32(0, u + 4, len + 4);
-    out.push_back(c);
-    p += 12 + len;
-  }
-  return out;
-}
-
-QStringList types(const std::vector<RawChunk>& chunks, bool squashIdat = true) {
-  QStringList out;
-  for (const auto& c : chunks) {
-    const QString t = QString::fromLatin1(c.type);
-    if (squashIdat && t == QLatin1String("IDAT") && !out.isEmpty() && out.last() == t) continue;
-    out << t;
-  }
-  return out;
-}
-
-QByteArray chunk(const QByteArray& type, const QByteArray& data) {
-  QByteArray out;
-  const quint32 len = quint32(data.size());
-  out.append(char(len >> 24)).append(char(len >> 16)).append(char(len >> 8)).append(char(len));
-  const QByteArray body = type + data;
-  out += body;
-  const quint32 crc = crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()));
-  out.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
-  return out;
-}
-
-QByteArray ihdr(quint32 w, quint32 h, int depth = 8, int colorType = 2) {
-  QByteArray d;
-  for (quint32 v : {w, h})
-    d.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
-  d.append(char(depth)).append(char(colorType)).append('\0').append('\0').append('\0');
-  return chunk("IHDR", d);
-}
-
-QByteArray deflated(const QByteArray& raw) {
-  uLongf size = compressBound(uLong(raw.size()));
-  QByteArray out(qsizetype(size), '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
-           uLong(raw.size()));
-  out.truncate(qsizetype(size));
-  return out;
 }
 
 // A valid 2 x 2 RGB file with `middle` between IDAT and IEND.

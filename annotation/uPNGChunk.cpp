@@ -1,0 +1,371 @@
+#include "annotation/uPNGChunk.h"
+
+#include "annotation/uAnnotationLimits.h"
+#include "annotation/uGraphUtils.h"
+#include "annotation/uShapeObject.h"
+#include "annotation/uShapes.h"
+#include "core/uAssert.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <cstring>
+#include <deque>
+
+namespace {
+
+constexpr const char* kUnit = "uPNGChunk";
+
+constexpr uint8_t kBlendedPicture = 4;
+constexpr uint8_t kFixedPicture = 5;
+bool isPictureType(uint8_t type) { return type == kBlendedPicture || type == kFixedPicture; }
+
+// The crop record: four int32 little-endian; fields the bytes are too short
+// for stay 0.
+TRect readCropRect(const QByteArray& bytes) {
+  int32_t v[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 4 && (i + 1) * 4 <= bytes.size(); ++i) {
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData()) + i * 4;
+    v[i] = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+  }
+  return TRect(v[0], v[1], v[2], v[3]);
+}
+
+QByteArray cropBytes(const TRect& r) {
+  QByteArray out;
+  for (int32_t v : {r.Left, r.Top, r.Right, r.Bottom})
+    for (int shift = 0; shift < 32; shift += 8)
+      out.append(char(uint8_t(uint32_t(v) >> shift)));
+  return out;
+}
+
+void replacePayload(TMemoryStream& payload, QByteArray bytes) {
+  payload.buffer() = std::move(bytes);
+  payload.seek(0);
+}
+
+bool writeAll(TStream& stream, const char* data, qint64 size) { return size == 0 || stream.write(data, size) == size; }
+
+// 32-bit scanline value (0x00RRGGBB) of a colour.
+uint32_t scanlineColor(TColor c) {
+  if (c == clNone) return 0;
+  return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+// A picture annotation's picture as it goes into the file: a transparent
+// one with its transparent pixels (value 0) in its transparent colour with
+// alpha 0 and all others opaque. Works on a copy: saving never changes the
+// picture in memory.
+void storePicture(TChunkqKPn& chunk, const TBitmap& picture) {
+  if (!picture.Transparent()) {
+    chunk.storeBitmap(&picture);
+    return;
+  }
+  TBitmap copy;
+  copy.Assign(&picture);
+  applyTransparentColor(&copy, 0, scanlineColor(picture.TransparentColor()));
+  chunk.storeBitmap(&copy);
+}
+
+// The fix-up of a picture read back: transparent pixels become 0 and all
+// others opaque. Transparency is taken from alpha, not from the colour, so
+// opaque pixels that share the transparent colour stay opaque.
+void settlePicture(TBitmap& picture) {
+  if (!picture.Transparent()) {
+    applyTransparentColor(&picture, 0xFF000000u, 0); // matches nothing: all opaque
+    return;
+  }
+  picture.SetPixelFormat(pf32bit);
+  QImage& image = picture.Image();
+  const bool alpha = image.format() == QImage::Format_ARGB32;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* p = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      p[x] = (alpha && (p[x] >> 24) == 0) ? 0 : (p[x] | 0xFF000000u);
+  }
+  image.reinterpretAsFormat(QImage::Format_ARGB32);
+}
+
+// Pixels of the bitmap a freehand drawing of these bounds gets; 0 for one
+// that gets none.
+qint64 drawingPixels(const TDrawing& d) {
+  if (d.vInks.empty()) return 0;
+  const qint64 w = qint64(d.rect.Right) - d.rect.Left, h = qint64(d.rect.Bottom) - d.rect.Top;
+  return (w > 0 && h > 0) ? w * h : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- qKIn
+
+TChunkqKIn::TChunkqKIn(TPngImage* owner) : TChunk(owner, Type) {}
+TChunkqKIn::~TChunkqKIn() = default;
+
+bool TChunkqKIn::LoadFromStream(TStream& stream, const QByteArray&, int size) {
+  if (size < 1) return false;
+  QByteArray bytes = stream.read(size);
+  if (bytes.size() != size) return false;
+  nKind = uint8_t(bytes[0]);
+  bytes.remove(0, 1);
+  replacePayload(msPayload, std::move(bytes));
+  return true;
+}
+
+bool TChunkqKIn::SaveToStream(TStream& stream) {
+  const char kind = char(nKind);
+  const QByteArray& bytes = msPayload.data();
+  return writeAll(stream, &kind, 1) && writeAll(stream, bytes.constData(), bytes.size());
+}
+
+void TChunkqKIn::Assign(const TChunk& source) {
+  if (&source == this) return;
+  const auto* in = dynamic_cast<const TChunkqKIn*>(&source);
+  if (!in) {
+    TChunk::Assign(source);
+    return;
+  }
+  nKind = in->nKind;
+  replacePayload(msPayload, in->msPayload.data());
+}
+
+// ---------------------------------------------------------------- qKPn
+
+TChunkqKPn::TChunkqKPn(TPngImage* owner) : TChunk(owner, Type) {}
+TChunkqKPn::~TChunkqKPn() = default;
+
+bool TChunkqKPn::LoadFromStream(TStream& stream, const QByteArray&, int size) {
+  if (size < 0) return false;
+  QByteArray bytes = stream.read(size);
+  if (bytes.size() != size) return false;
+  replacePayload(msPayload, std::move(bytes));
+  return true;
+}
+
+bool TChunkqKPn::SaveToStream(TStream& stream) {
+  const QByteArray& bytes = msPayload.data();
+  return writeAll(stream, bytes.constData(), bytes.size());
+}
+
+void TChunkqKPn::Assign(const TChunk& source) {
+  if (&source == this) return;
+  if (const auto* pn = dynamic_cast<const TChunkqKPn*>(&source))
+    replacePayload(msPayload, pn->msPayload.data());
+  else
+    TChunk::Assign(source);
+}
+
+void TChunkqKPn::storeBitmap(const TBitmap* pBitmap) {
+  // clang-format off
+  OL_ASSERT(pBitmap!=NULL, kUnit);
+  // clang-format on
+  QImage pixels = pBitmap->ToImage();
+  // Without transparency the fourth byte means nothing (a device bitmap may
+  // hold anything there): the PNG gets plain RGB.
+  if (!pBitmap->Transparent() && pixels.format() == QImage::Format_ARGB32) {
+    pixels = pixels.copy();
+    pixels.reinterpretAsFormat(QImage::Format_RGB32);
+  }
+  TPngImage png;
+  png.AssignImage(pixels);
+  msPayload.seek(msPayload.size());
+  png.SaveToStream(msPayload);
+}
+
+std::optional<QSize> TChunkqKPn::getPictureSize() const {
+  // PNG signature, then the header chunk, which a PNG must begin with:
+  // length 13, "IHDR", width and height big-endian.
+  static const uint8_t kHead[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  const QByteArray& bytes = msPayload.data();
+  if (bytes.size() < 24 || std::memcmp(bytes.constData(), kHead, sizeof kHead) != 0) return std::nullopt;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+  const auto be32 = [](const uint8_t* q) {
+    return (uint32_t(q[0]) << 24) | (uint32_t(q[1]) << 16) | (uint32_t(q[2]) << 8) | q[3];
+  };
+  const uint32_t width = be32(p + 16), height = be32(p + 20);
+  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return std::nullopt;
+  return QSize(int(width), int(height));
+}
+
+std::unique_ptr<TBitmap> TChunkqKPn::loadBitmap(int maxWidth, int maxHeight) const {
+  const QByteArray& bytes = msPayload.data();
+  if (bytes.isEmpty()) return nullptr;
+  const std::optional<QSize> size = getPictureSize();
+  if (!size) throw EInvalidGraphic(QStringLiteral("Invalid PNG image: an embedded picture has no PNG header."));
+  if (size->width() > maxWidth || size->height() > maxHeight)
+    throw EInvalidGraphic(QStringLiteral("Invalid PNG image: an embedded picture of %1 x %2 pixels is too large.")
+                              .arg(size->width())
+                              .arg(size->height()));
+  QBuffer source;
+  source.setData(bytes);
+  source.open(QIODevice::ReadOnly);
+  TPngImage png;
+  png.LoadFromStream(source);
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->Assign(&png);
+  return bitmap;
+}
+
+// ---------------------------------------------------------------- binding
+
+void TAnnotationChunk::write(const TAnnotationSettings* pAnnotationStruct) {
+  // clang-format off
+  OL_ASSERT(pAnnotationStruct!=NULL, kUnit);
+  // clang-format on
+  strRecord.nVersion = TAnnotationStruct::kVersion;
+  strRecord.settings = *pAnnotationStruct;
+  replacePayload(pChunk->getPayload(), strRecord.toBytes());
+}
+
+TAnnotationChunk* TAnnotationChunk::read() { return strRecord.readFrom(pChunk->getPayload().data()) ? this : nullptr; }
+
+void TCropInfoChunk::write() { replacePayload(pChunk->getPayload(), cropBytes(rect)); }
+
+TRect TCropInfoChunk::read() {
+  rect = readCropRect(pChunk->getPayload().data());
+  return rect;
+}
+
+std::unique_ptr<TAnnotationChunk> createAnnotationChunk(TChunkqKIn* chunk) {
+  auto bound = std::make_unique<TAnnotationChunk>(chunk);
+  chunk->setKind(ckAnnotation);
+  return bound;
+}
+
+std::unique_ptr<TCropInfoChunk> createCropInfoChunk(TChunkqKIn* chunk) {
+  auto bound = std::make_unique<TCropInfoChunk>(chunk);
+  chunk->setKind(ckCropInfo);
+  return bound;
+}
+
+// ---------------------------------------------------------------- a page's worth
+
+bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
+                         const TBitmap& difference) {
+  // Built aside and added at the end: a difference picture that cannot be
+  // stored leaves the PNG as it was.
+  std::vector<std::unique_ptr<TChunk>> chunks;
+  const auto text = [&](const char* keyword, const char* value) {
+    auto chunk = std::make_unique<TChunkzTXt>(&png);
+    chunk->SetKeyword(QString::fromLatin1(keyword));
+    chunk->SetText(QString::fromLatin1(value));
+    chunks.push_back(std::move(chunk));
+  };
+  text(kPNGVersionKeyword, kPNGVersionText);
+  text(kPNGCreatorKeyword, kPNGCreatorText);
+  text(kPNGKarfelKeyword, "");
+
+  auto crop = std::make_unique<TChunkqKIn>(&png);
+  auto cropInfo = createCropInfoChunk(crop.get());
+  cropInfo->rect = rcImage;
+  cropInfo->write();
+  chunks.push_back(std::move(crop));
+
+  for (TQKShape* shape : vShapes) {
+    TAnnotationSettings settings;
+    shape->exportSettings(settings);
+    auto chunk = std::make_unique<TChunkqKIn>(&png);
+    createAnnotationChunk(chunk.get())->write(&settings);
+    chunks.push_back(std::move(chunk));
+  }
+
+  auto plain = std::make_unique<TChunkqKPn>(&png);
+  plain->storeBitmap(&difference);
+  chunks.push_back(std::move(plain));
+
+  bool complete = true;
+  for (TQKShape* shape : vShapes) {
+    const TShapeObject* part = shape->getShapeObject();
+    if (!isPictureType(part->getShapeType())) continue;
+    auto chunk = std::make_unique<TChunkqKPn>(&png);
+    if (const TBitmap* picture = part->getPicture()) {
+      try {
+        storePicture(*chunk, *picture);
+      } catch (const Exception&) {
+        complete = false;
+        break;
+      }
+    }
+    chunks.push_back(std::move(chunk));
+  }
+
+  for (auto& chunk : chunks)
+    png.Chunks().Add(std::move(chunk));
+  return complete;
+}
+
+void TLoadedAnnotation::applyTo(TQKShape& shape) const {
+  shape.importSettings(strRecord.settings);
+  if (!pPicture) return;
+  TShapeObject* part = shape.getShapeObject();
+  if (strRecord.settings.shape.nShapeType == kBlendedPicture)
+    part->setPicture(pPicture.get());
+  else if (strRecord.settings.shape.nShapeType == kFixedPicture)
+    part->setFixedPicture(pPicture.get());
+}
+
+TAnnotationContent readAnnotationChunks(const TPngImage& png) {
+  TAnnotationContent content;
+
+  // First pass: the picture rectangle and the difference picture; the
+  // picture chunks after it queue up in file order, still undecoded.
+  std::deque<const TChunkqKPn*> pictures;
+  const TChunkqKPn* difference = nullptr;
+  for (const auto& chunk : png.Chunks()) {
+    if (const auto* in = dynamic_cast<const TChunkqKIn*>(chunk.get())) {
+      if (in->getKind() == ckCropInfo && !difference) content.rcImage = readCropRect(in->getPayload().data());
+    } else if (const auto* pn = dynamic_cast<const TChunkqKPn*>(chunk.get())) {
+      if (!difference)
+        difference = pn;
+      else
+        pictures.push_back(pn);
+    }
+  }
+  if (!difference || difference->getPayload().size() == 0) {
+    content.rcImage = TRect();
+    return content;
+  }
+  if (boundAnnotationRect(content.rcImage) != content.rcImage)
+    throw EInvalidGraphic(QStringLiteral("Invalid PNG image: the picture rectangle is out of range."));
+  // The plain picture is never larger than the flattened one it is read from.
+  content.pDifference = difference->loadBitmap(png.Width(), png.Height());
+
+  // Second pass: the annotations, each picture annotation taking the next
+  // queued picture.
+  qint64 picturePixels = 0, drawingPixelsSoFar = 0;
+  for (const auto& chunk : png.Chunks()) {
+    const auto* in = dynamic_cast<const TChunkqKIn*>(chunk.get());
+    if (!in || in->getKind() != ckAnnotation) continue;
+    TLoadedAnnotation loaded;
+    if (!loaded.strRecord.readFrom(in->getPayload().data())) {
+      ++content.nUnreadable;
+      continue;
+    }
+    const qint64 drawing = drawingPixels(loaded.strRecord.settings.shape.drawing);
+    if (drawing > kMaxFileDrawingPixels - drawingPixelsSoFar) {
+      ++content.nUnreadable;
+      continue;
+    }
+    drawingPixelsSoFar += drawing;
+    loaded.strRecord.settings.bSelected = false;
+
+    if (isPictureType(loaded.strRecord.settings.shape.nShapeType) && !pictures.empty()) {
+      const TChunkqKPn* source = pictures.front();
+      pictures.pop_front();
+      // What a picture declares counts against the bounds, read or not.
+      const std::optional<QSize> size = source->getPictureSize();
+      const qint64 pixels = size ? qint64(size->width()) * size->height() : 0;
+      const bool allowed = pixels <= kMaxFilePicturePixels - picturePixels;
+      picturePixels += allowed ? pixels : 0;
+      try {
+        if (!allowed)
+          ++content.nUnreadable;
+        else if ((loaded.pPicture = source->loadBitmap()))
+          settlePicture(*loaded.pPicture);
+      } catch (const Exception&) {
+        loaded.pPicture.reset();
+        ++content.nUnreadable;
+      }
+    }
+    content.vAnnotations.push_back(std::move(loaded));
+  }
+  return content;
+}

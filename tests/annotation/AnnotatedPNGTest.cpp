@@ -1,0 +1,431 @@
+// A page's annotations in a PNG file and back: every kind of annotation and
+// every field, the pictures of picture annotations, the chunk order checked
+// by walking the file, outside readers, a file of 1500 annotations with a
+// picture chunk over 8 MB, and hand-made files that are damaged or hostile.
+#include "tests/annotation/AnnotationFixture.h"
+#include "tests/annotation/ChunkTestUtil.h"
+#include "tests/support/TestUtil.h"
+
+#include <QTemporaryDir>
+
+namespace ol::test {
+namespace {
+
+class AnnotatedPNG : public AnnotationTest {
+protected:
+  static void SetUpTestSuite() { registerAnnotationChunks(); }
+
+  TQKShape* add(const TAnnotationSettings& s) {
+    vOwned.push_back(make(s));
+    vShapes.push_back(vOwned.back().get());
+    return vShapes.back();
+  }
+  // A shape alone of one type.
+  TQKShape* addShape(uint8_t type, TRect r) {
+    TAnnotationSettings s = defaultSettings(r);
+    s.text.bVisible = s.line.bVisible = false;
+    s.shape.nShapeType = type;
+    return add(s);
+  }
+
+  std::vector<std::unique_ptr<TQKShape>> vOwned;
+  std::vector<TQKShape*> vShapes;
+};
+
+// Left half transparent (value 0), right half opaque noise, and one opaque
+// pixel of the transparent colour.
+std::unique_ptr<TBitmap> transparentPicture() {
+  QImage image = noiseImage(12, 10, QImage::Format_ARGB32, 3);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, x < 6 ? 0u : (image.pixel(x, y) | 0xFF000000u));
+  image.setPixel(8, 4, qRgba(255, 0, 255, 255));
+  auto picture = bitmapOf(image);
+  picture->SetTransparent(true);
+  picture->SetTransparentColor(clFuchsia);
+  return picture;
+}
+
+TDrawing sampleDrawing() {
+  TDrawing d;
+  d.rect = TRect(300, 40, 340, 90);
+  TInk pen;
+  pen.color = clBlue;
+  pen.nWidth = 5;
+  pen.vPoints = {{2, 3}, {30, 40}, {35, 2}};
+  TInk eraser;
+  eraser.color = 0xFBFBFB;
+  eraser.nKind = 2;
+  eraser.nWidth = 9;
+  eraser.vPoints = {{10, 10}, {12, 30}};
+  d.vInks = {pen, eraser};
+  return d;
+}
+
+TEST_F(AnnotatedPNG, EveryKindOfAnnotationComesBackFieldByFieldWithItsPicture) {
+  addShape(0, TRect(10, 10, 60, 40));
+  TAnnotationSettings ellipse = defaultSettings(TRect(80, 20, 20, 70)); // drawn inside out
+  ellipse.bSelected = true;
+  ellipse.strName = QStringLiteral("Ellipse \u00e9\u4e2d");
+  ellipse.shape.nShapeType = 1;
+  ellipse.shape.bFilled = false;
+  ellipse.text.strText = QStringLiteral("Two\nlines");
+  ellipse.text.nAlignment = 2;
+  ellipse.text.bBold = ellipse.text.bItalic = true;
+  ellipse.number.bVisible = true;
+  ellipse.nNumberPosition = 3;
+  ellipse.line.nPenWidth = 7;
+  add(ellipse);
+  TAnnotationSettings freehand = defaultSettings(sampleDrawing().rect);
+  freehand.text.bVisible = freehand.line.bVisible = false;
+  freehand.shape.nShapeType = 3;
+  freehand.shape.drawing = sampleDrawing();
+  add(freehand);
+  TQKShape* blended = addShape(0, TRect(-30, -20, 10, 5)); // past the left and top edges
+  const auto picture = transparentPicture();
+  ASSERT_TRUE(blended->getShapeObject()->setPicture(picture.get()));
+  addShape(4, TRect(100, 100, 120, 120)); // a picture annotation that lost its picture
+  TQKShape* fixed = addShape(0, TRect(200, 150, 208, 158));
+  const auto cursor = bitmapOf(noiseImage(8, 16, QImage::Format_RGB32, 5));
+  ASSERT_TRUE(fixed->getShapeObject()->setFixedPicture(cursor.get()));
+  TAnnotationSettings none = defaultSettings(TRect(150, 10, 190, 50));
+  none.shape.nShapeType = 2;
+  none.number.bVisible = true;
+  add(none);
+
+  std::vector<TAnnotationSettings> expected;
+  for (TQKShape* shape : vShapes) {
+    expected.emplace_back();
+    shape->exportSettings(expected.back());
+    expected.back().bSelected = false;
+  }
+  const QImage pictureBefore = blended->getShapeObject()->getPicture()->Image().copy();
+
+  TPngImage png;
+  const QImage flattened = noiseImage(400, 200, QImage::Format_RGB32, 9);
+  png.AssignImage(flattened);
+  const TRect rcImage(-30, -20, 370, 180);
+  const auto difference = bitmapOf(noiseImage(380, 180, QImage::Format_RGB32, 11));
+  ASSERT_TRUE(addAnnotationChunks(png, rcImage, vShapes, *difference));
+  EXPECT_EQ(blended->getShapeObject()->getPicture()->Image(), pictureBefore) << "saving leaves the picture alone";
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("annotated.png"));
+  png.SaveToFile(path);
+  TPngImage read;
+  read.LoadFromFile(path);
+  const TAnnotationContent content = readAnnotationChunks(read);
+
+  EXPECT_EQ(content.rcImage, rcImage);
+  ASSERT_TRUE(content.pDifference);
+  EXPECT_EQ(rgbOnly(content.pDifference->Image()), rgbOnly(difference->Image()));
+  EXPECT_EQ(content.nUnreadable, 0);
+  ASSERT_EQ(content.vAnnotations.size(), vShapes.size());
+  for (size_t i = 0; i < vShapes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(content.vAnnotations[i].strRecord.settings, expected[i]);
+    EXPECT_EQ(bool(content.vAnnotations[i].pPicture), i == 3 || i == 5);
+  }
+
+  const TBitmap& blendedBack = *content.vAnnotations[3].pPicture;
+  EXPECT_TRUE(blendedBack.Transparent());
+  EXPECT_EQ(blendedBack.Image().convertToFormat(QImage::Format_ARGB32), pictureBefore)
+      << "transparent pixels 0, the rest opaque, the opaque pixel of the transparent colour too";
+  const TBitmap& fixedBack = *content.vAnnotations[5].pPicture;
+  EXPECT_FALSE(fixedBack.Transparent());
+  EXPECT_EQ(rgbOnly(fixedBack.Image()), rgbOnly(cursor->Image()));
+
+  // Applied to new annotations they are the saved ones again.
+  for (size_t i = 0; i < vShapes.size(); ++i) {
+    SCOPED_TRACE(i);
+    TQKShape shape(&page);
+    content.vAnnotations[i].applyTo(shape);
+    TAnnotationSettings again;
+    shape.exportSettings(again);
+    EXPECT_EQ(again, expected[i]);
+    const TBitmap* mine = shape.getShapeObject()->getPicture();
+    const TBitmap* saved = vShapes[i]->getShapeObject()->getPicture();
+    ASSERT_EQ(bool(mine), bool(saved));
+    if (mine) EXPECT_EQ(rgbOnly(mine->Image()), rgbOnly(saved->Image()));
+  }
+  EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), flattened) << "any viewer shows the flattened picture";
+}
+
+TEST_F(AnnotatedPNG, TheFileHoldsTheChunksInTheirOrder) {
+  addShape(0, TRect(10, 10, 60, 40));
+  TQKShape* pictured = addShape(0, TRect(5, 5, 9, 9));
+  const auto picture = bitmapOf(noiseImage(4, 4));
+  pictured->getShapeObject()->setPicture(picture.get());
+  addShape(1, TRect(20, 20, 30, 30));
+
+  TPngImage png;
+  png.AssignImage(noiseImage(64, 48));
+  const TRect rcImage(0, 0, 64, 48);
+  const auto difference = bitmapOf(QImage(64, 48, QImage::Format_RGB32));
+  difference->Image().fill(0);
+  ASSERT_TRUE(addAnnotationChunks(png, rcImage, vShapes, *difference));
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("order.png"));
+  png.SaveToFile(path);
+  const QByteArray file = readFile(path);
+
+  const auto raw = png::walk(file);
+  ASSERT_EQ(png::types(raw), QStringList({"IHDR", "IDAT", "zTXt", "zTXt", "zTXt", "qKIn", "qKIn", "qKIn", "qKIn",
+                                          "qKPn", "qKPn", "IEND"}));
+  for (const auto& c : raw)
+    EXPECT_TRUE(c.crcOk) << c.type.constData();
+  size_t first = 0;
+  while (first < raw.size() && raw[first].type != "zTXt")
+    ++first;
+  const char* keywords[] = {"VERSION", "CREATOR", "KARFEL"};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(raw[first + size_t(i)].data.startsWith(QByteArray(keywords[i]) + QByteArray(2, '\0')))
+        << keywords[i] << ": keyword, separator, compression method 0";
+  const size_t cropAt = first + 3;
+  EXPECT_EQ(raw[cropAt].data, QByteArray(1, '\2') + QByteArray::fromHex("00000000000000004000000030000000"));
+  for (size_t i = 0; i < vShapes.size(); ++i) {
+    TAnnotationStruct record;
+    vShapes[i]->exportSettings(record.settings);
+    EXPECT_EQ(raw[cropAt + 1 + i].data, QByteArray(1, '\1') + record.toBytes()) << i;
+  }
+  const QImage plain = QImage::fromData(raw[cropAt + 4].data, "PNG");
+  EXPECT_EQ(plain.size(), QSize(64, 48));
+  EXPECT_EQ(plain.pixel(10, 10) & 0xFFFFFF, 0u) << "a difference of nothing is all zero";
+  EXPECT_EQ(QImage::fromData(raw[cropAt + 5].data, "PNG").convertToFormat(QImage::Format_RGB32),
+            noiseImage(4, 4).convertToFormat(QImage::Format_RGB32));
+
+  // The private names mark public chunks to pngcheck, which stops at the
+  // first; everything before it passes.
+  const RunResult check = runProgram(QStringLiteral("pngcheck"), {QStringLiteral("-v"), path});
+  EXPECT_TRUE(check.out.contains("keyword: KARFEL")) << check.out.constData();
+  EXPECT_TRUE(check.out.contains("chunk qKIn")) << check.out.constData();
+  EXPECT_FALSE(check.out.contains("CRC")) << check.out.constData();
+}
+
+TEST_F(AnnotatedPNG, ManyAnnotationsAndAPictureChunkOverEightMegabytesAreAllKept) {
+  // libpng's defaults would silently drop chunks past 1000 and any over 8 MB.
+  for (int i = 0; i < 1500; ++i)
+    addShape(uint8_t(i % 2), TRect(i, i, i + 20, i + 10));
+  TQKShape* big = addShape(0, TRect(0, 0, 1700, 1700));
+  const auto picture = bitmapOf(noiseImage(1700, 1700, QImage::Format_RGB32, 21));
+  big->getShapeObject()->setPicture(picture.get());
+
+  TPngImage png;
+  png.AssignImage(noiseImage(16, 16));
+  const auto difference = bitmapOf(noiseImage(16, 16));
+  ASSERT_TRUE(addAnnotationChunks(png, TRect(0, 0, 16, 16), vShapes, *difference));
+  const QByteArray file = pngBytes(png);
+  EXPECT_GT(png::walk(file)[size_t(png::walk(file).size() - 2)].data.size(), 8000000);
+
+  const TAnnotationContent content = readAnnotationChunks(*pngFrom(file));
+  ASSERT_EQ(content.vAnnotations.size(), 1501u);
+  EXPECT_EQ(content.vAnnotations[1499].strRecord.settings.shape.rect, TRect(1499, 1499, 1519, 1509));
+  ASSERT_TRUE(content.vAnnotations[1500].pPicture);
+  EXPECT_EQ(rgbOnly(content.vAnnotations[1500].pPicture->Image()), rgbOnly(picture->Image()));
+}
+
+TEST_F(AnnotatedPNG, APictureThatCannotBeStoredEndsThePicturesButKeepsTheRest) {
+  addShape(0, TRect(0, 0, 4, 4))->getShapeObject()->setPicture(bitmapOf(noiseImage(4, 4)).get());
+  TQKShape* broken = addShape(0, TRect(0, 0, 4, 4));
+  broken->getShapeObject()->setPicture(bitmapOf(noiseImage(4, 4)).get());
+  broken->getShapeObject()->getPicture()->SetSize(0, 4); // an empty picture cannot be encoded
+  addShape(0, TRect(0, 0, 4, 4))->getShapeObject()->setPicture(bitmapOf(noiseImage(4, 4)).get());
+
+  TPngImage png;
+  png.AssignImage(noiseImage(8, 8));
+  EXPECT_FALSE(addAnnotationChunks(png, TRect(0, 0, 8, 8), vShapes, *bitmapOf(noiseImage(8, 8))));
+  EXPECT_EQ(png::types(png::walk(pngBytes(png))), QStringList({"IHDR", "IDAT", "zTXt", "zTXt", "zTXt", "qKIn", "qKIn",
+                                                               "qKIn", "qKIn", "qKPn", "qKPn", "IEND"}));
+
+  TPngImage untouched;
+  untouched.AssignImage(noiseImage(8, 8));
+  TBitmap empty;
+  EXPECT_THROW(addAnnotationChunks(untouched, TRect(), vShapes, empty), Exception);
+  EXPECT_EQ(untouched.Chunks().Count(), 0) << "a difference picture that cannot be stored adds nothing";
+}
+
+// ---------------------------------------------------------------- hand-made files
+
+QByteArray qKIn(uint8_t kind, const QByteArray& payload) {
+  return png::chunk("qKIn", QByteArray(1, char(kind)) + payload);
+}
+QByteArray qKPn(const QByteArray& payload) { return png::chunk("qKPn", payload); }
+
+// A record told apart by its shape's left edge.
+TAnnotationStruct record(int id, uint8_t type = 0) {
+  TAnnotationStruct r;
+  r.settings.bVisible = true;
+  r.settings.shape.bVisible = true;
+  r.settings.shape.nShapeType = type;
+  r.settings.shape.rect = TRect(id, 0, id + 10, 10);
+  r.settings.text.nFontSize = 11;
+  r.settings.line.nPenWidth = 1;
+  return r;
+}
+QByteArray annotation(int id, uint8_t type = 0) { return qKIn(ckAnnotation, record(id, type).toBytes()); }
+QByteArray crop(const TRect& r) {
+  TChunkqKIn chunk(nullptr);
+  auto bound = createCropInfoChunk(&chunk);
+  bound->rect = r;
+  bound->write();
+  return qKIn(ckCropInfo, chunk.getPayload().data());
+}
+// A 3 x 3 picture told apart by its seed.
+QByteArray picture(uint32_t seed) { return qKPn(embeddedPng(noiseImage(3, 3, QImage::Format_RGB32, seed))); }
+const QByteArray kDifference = qKPn(embeddedPng(noiseImage(2, 2)));
+
+TEST_F(AnnotatedPNG, HandMadeFilesReadAsTheirChunksSay) {
+  const QByteArray version4 = qKIn(ckAnnotation, [] {
+    QByteArray b = record(99, 4).toBytes();
+    b[0] = 4;
+    return b;
+  }());
+  TAnnotationStruct bigDrawing = record(0, 3);
+  bigDrawing.settings.shape.drawing.rect = TRect(0, 0, 16384, 16384);
+  bigDrawing.settings.shape.drawing.vInks = {TInk{clRed, 1, 0, {{1, 1}}}};
+  const QByteArray hugeDeclared = qKPn(png::kSignature + png::ihdr(16384, 16384) + png::chunk("IEND", {}));
+
+  const struct {
+    const char* name;
+    QByteArray chunks;
+    TRect rcImage;
+    std::vector<int> ids;      // the annotations loaded, by id
+    std::vector<int> pictures; // the seed of each one's picture, 0 for none
+    int unreadable;
+  } cases[] = {
+      {"the usual order", crop(TRect(1, 2, 3, 4)) + annotation(10) + kDifference, TRect(1, 2, 3, 4), {10}, {0}, 0},
+      {"no crop record", annotation(10) + kDifference, TRect(), {10}, {0}, 0},
+      {"a crop record of 8 bytes",
+       qKIn(ckCropInfo, QByteArray::fromHex("0100000002000000")) + kDifference,
+       TRect(1, 2, 0, 0),
+       {},
+       {},
+       0},
+      {"the last crop record before the difference counts",
+       crop(TRect(1, 1, 1, 1)) + crop(TRect(2, 2, 2, 2)) + kDifference + crop(TRect(3, 3, 3, 3)),
+       TRect(2, 2, 2, 2),
+       {},
+       {},
+       0},
+      {"annotations after the pictures",
+       kDifference + picture(5) + annotation(10, 4) + annotation(11),
+       TRect(),
+       {10, 11},
+       {5, 0},
+       0},
+      {"a record of another version is skipped and takes no picture",
+       annotation(10) + version4 + annotation(11, 5) + kDifference + picture(5),
+       TRect(),
+       {10, 11},
+       {0, 5},
+       1},
+      {"a cut record is skipped",
+       qKIn(ckAnnotation, record(10).toBytes().chopped(1)) + annotation(11) + kDifference,
+       TRect(),
+       {11},
+       {0},
+       1},
+      {"a record kind of no meaning is ignored", qKIn(7, "what") + annotation(10) + kDifference, TRect(), {10}, {0}, 0},
+      {"more picture annotations than pictures",
+       annotation(10, 4) + annotation(11, 5) + kDifference + picture(5),
+       TRect(),
+       {10, 11},
+       {5, 0},
+       0},
+      {"more pictures than picture annotations",
+       annotation(10, 4) + kDifference + picture(5) + picture(6),
+       TRect(),
+       {10},
+       {5},
+       0},
+      {"an empty picture keeps its place",
+       annotation(10, 4) + annotation(11, 4) + kDifference + qKPn({}) + picture(6),
+       TRect(),
+       {10, 11},
+       {0, 6},
+       0},
+      {"a picture too large keeps its place",
+       annotation(10, 4) + annotation(11, 4) + kDifference + qKPn(embeddedPng(noiseImage(kMaxPictureSide + 1, 1))) +
+           picture(6),
+       TRect(),
+       {10, 11},
+       {0, 6},
+       1},
+      {"a damaged picture keeps its place",
+       annotation(10, 4) + annotation(11, 4) + kDifference + qKPn(embeddedPng(noiseImage(3, 3)).chopped(20)) +
+           picture(6),
+       TRect(),
+       {10, 11},
+       {0, 6},
+       1},
+      {"pictures together within the bounds",
+       annotation(10, 4) + annotation(11, 4) + kDifference + hugeDeclared + picture(6),
+       TRect(),
+       {10, 11},
+       {0, 0},
+       2},
+      {"drawings together within the bounds",
+       qKIn(ckAnnotation, bigDrawing.toBytes()) + qKIn(ckAnnotation, bigDrawing.toBytes()) + kDifference,
+       TRect(),
+       {0},
+       {0},
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto png = pngFrom(png::rgbFile(4, 4, c.chunks));
+    const TAnnotationContent content = readAnnotationChunks(*png);
+    ASSERT_TRUE(content.pDifference);
+    EXPECT_EQ(rgbOnly(content.pDifference->Image()), rgbOnly(noiseImage(2, 2)));
+    EXPECT_EQ(content.rcImage, c.rcImage);
+    EXPECT_EQ(content.nUnreadable, c.unreadable);
+    std::vector<int> ids, pictures;
+    for (const TLoadedAnnotation& a : content.vAnnotations) {
+      ids.push_back(a.strRecord.settings.shape.rect.Left);
+      int seed = 0;
+      for (uint32_t s : {5u, 6u})
+        if (a.pPicture && rgbOnly(a.pPicture->Image()) == rgbOnly(noiseImage(3, 3, QImage::Format_RGB32, s)))
+          seed = int(s);
+      EXPECT_TRUE(seed || !a.pPicture) << "a picture that is none of the file's";
+      pictures.push_back(seed);
+    }
+    EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(pictures, c.pictures);
+  }
+}
+
+TEST_F(AnnotatedPNG, AFileWithoutItsPlainPictureLoadsNothing) {
+  const QByteArray cases[] = {
+      crop(TRect(1, 2, 3, 4)) + annotation(10),
+      crop(TRect(1, 2, 3, 4)) + annotation(10) + qKPn({}) + picture(5),
+  };
+  for (const QByteArray& chunks : cases) {
+    const TAnnotationContent content = readAnnotationChunks(*pngFrom(png::rgbFile(4, 4, chunks)));
+    EXPECT_FALSE(content.pDifference);
+    EXPECT_TRUE(content.vAnnotations.empty());
+  }
+}
+
+TEST_F(AnnotatedPNG, AFileWhosePlainPictureCannotBeRebuiltIsRefused) {
+  const struct {
+    const char* name;
+    QByteArray chunks;
+  } cases[] = {
+      {"a difference wider than the picture", annotation(10) + qKPn(embeddedPng(noiseImage(5, 4)))},
+      {"a difference higher than the picture", annotation(10) + qKPn(embeddedPng(noiseImage(4, 5)))},
+      {"a difference declaring a huge size", qKPn(png::kSignature + png::ihdr(0x7FFFFFFF, 0x7FFFFFFF))},
+      {"a damaged difference", qKPn("not a picture at all, but long enough")},
+      {"a picture rectangle far away", crop(TRect(-(1 << 24) - 1, 0, 0, 0)) + kDifference},
+      {"a picture rectangle far away on the other side", crop(TRect(0, 0, 0, INT32_MAX)) + kDifference},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto png = pngFrom(png::rgbFile(4, 4, c.chunks));
+    EXPECT_THROW(readAnnotationChunks(*png), EInvalidGraphic);
+  }
+  EXPECT_NO_THROW(readAnnotationChunks(*pngFrom(png::rgbFile(4, 4, qKPn(embeddedPng(noiseImage(4, 4)))))))
+      << "a difference as large as the picture is what the writer makes";
+}
+
+} // namespace
+} // namespace ol::test
