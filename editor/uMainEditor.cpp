@@ -78,8 +78,19 @@ std::vector<TToolButton*> TMainEditor::tools() const {
   return {btnPointer, btnWndSelector, btnTextShape, btnTextPen, btnTextLine, btnText, btnRectHightlight, btnLine};
 }
 
+namespace {
+// The private format: only its presence on the clipboard counts; the
+// annotation itself stays here.
+UINT privateClipboardFormat() {
+  static const UINT format = RegisterClipboardFormat(QStringLiteral("Ordelune Clipboard Object"));
+  return format;
+}
+} // namespace
+
 TMainEditor::~TMainEditor() {
   pClipboardShape.reset();
+  // The marker would offer an annotation nobody keeps any more.
+  if (Clipboard()->HasFormat(privateClipboardFormat())) Clipboard()->Clear();
   pCurrentEditForm = nullptr;
   for (TEditForm* page : vectEditForms)
     delete page;
@@ -152,14 +163,6 @@ void TMainEditor::onUndoRedo(TObject* Sender) {
   updateUndoRedoButtons();
 }
 
-namespace {
-// The private format: only its presence on the clipboard counts; the
-// annotation itself stays here.
-UINT privateClipboardFormat() {
-  static const UINT format = RegisterClipboardFormat(QStringLiteral("Ordelune Clipboard Object"));
-  return format;
-}
-} // namespace
 
 bool TMainEditor::canPaste() {
   TClipboard* clipboard = Clipboard();

@@ -209,5 +209,20 @@ TEST_F(ClipboardTest, ZOrderCommandsRecordTheOrderAndTheTrackBarsTheirSteps) {
   EXPECT_EQ(page->stkUndo.size(), 4u) << "the width itself records nothing";
 }
 
+TEST_F(ClipboardTest, AnEditorWindowThatGoesTakesItsMarkerOffTheClipboard) {
+  auto page = shownPage();
+  TQKShape* a = addBox(*page, TRect(10, 10, 60, 40));
+  {
+    TMainEditor other;
+    other.copyShapeToClipboard(a);
+    EXPECT_TRUE(other.canPaste());
+    EXPECT_TRUE(editor.getClipboardShape(page.get()) == nullptr) << "the marker is the other window's";
+  }
+  EXPECT_FALSE(editor.canPaste());
+  Clipboard()->SetAsText(QStringLiteral("kept"));
+  { TMainEditor other; }
+  EXPECT_EQ(Clipboard()->AsText(), QStringLiteral("kept")) << "other contents stay";
+}
+
 } // namespace
 } // namespace ol::test
