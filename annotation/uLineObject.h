@@ -44,6 +44,7 @@ public:
   // False while the line is active and the shape shown: it then belongs to
   // the shape and does not move by itself.
   bool canMoveAlone() const;
+  int getPenWidth() const { return strSettings.nPenWidth; }
 
   // Length of an arrow head, 16 + 2w; its half-width, 6 + 0.75w truncated;
   // the radius of an end dot, (w / 12 + 1) * 5 truncated.

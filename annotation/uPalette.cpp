@@ -1,5 +1,7 @@
 #include "annotation/uPalette.h"
 
+#include "core/uAssert.h"
+
 extern "C" {
 __attribute__((visibility("default"))) TPaletteForm* _PaletteForm = nullptr;
 }
@@ -10,3 +12,10 @@ TPaletteForm::TPaletteForm(QWidget* owner) : TForm(owner) {
 }
 
 TPaletteForm::~TPaletteForm() = default;
+
+void TPaletteForm::notifyColor(TColor color) {
+  OL_ASSERT(pCallbackProc != NULL, "uPalette");
+  TPaletteCallback callback = std::move(pCallbackProc);
+  pCallbackProc = nullptr;
+  callback(nCallerId, color);
+}

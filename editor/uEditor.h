@@ -31,6 +31,7 @@
 #include <optional>
 #include <vector>
 
+class QEvent;
 class QTextDocument;
 class TAnnotationCtrl;
 class TAnnotationsForm;
@@ -268,6 +269,30 @@ public:
   void drawShapes(TBitmap* pTarget, bool bOpaqueShapes, TQKShape* pExcluded, bool bFast);
   void drawSelectionMarks(TBitmap* pTarget);
 
+  // What is drawn over the canvas on the screen only, in XOR: the rubber
+  // band of a drag or the cross-hair of capture mode. It is part of no
+  // render; pbScreenPaint draws it over the copied canvas, and the next
+  // render of the canvas ends it (as a repaint wipes a band off the screen).
+  enum TOverlayKind : uint8_t { okNone, okLine, okRect, okEllipse, okCrossHair };
+  struct TCanvasOverlay {
+    TOverlayKind nKind = okNone;
+    TRect r;                   // canvas coordinates; the cross-hair's point is (Left, Top)
+    TPenStyle style = psSolid; // of a rectangle
+    friend bool operator==(const TCanvasOverlay&, const TCanvasOverlay&) = default;
+  };
+  TCanvasOverlay overlay;
+  // Shows a new overlay in place of the current one, repainting only where
+  // either lies.
+  void setOverlay(const TCanvasOverlay& o);
+  void drawOverlay(TCanvas* pCanvas, const TCanvasOverlay& o);
+  // A drag moved or resized pObject (the selected annotation or the frame):
+  // redraws the canvas, once the drag renders fast only where the object
+  // was and is (the rest of the canvas is what a whole render gives).
+  void redrawDragged(TQKShape* pObject);
+  // Where an annotation paints, handles and shadows included (image
+  // coordinates); empty when it paints nothing.
+  static TRect paintedArea(TQKShape* pShape);
+
   // ================================================================ keyboard and mouse-down (uEditorInput.cpp)
 
   void FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
@@ -280,6 +305,14 @@ public:
   void selectWholeImage();
   // Ctrl+arrow: moves the selected annotation, faster while the key is held.
   void moveSelectedShapeByKey(WORD Key);
+  // Key preview: the page's keys reach FormKeyDown, FormKeyPress and
+  // FormKeyUp whichever of its controls has the focus (true: consumed).
+  bool previewKeyEvent(QObject* watched, QEvent* event);
+  // The canvas's drag events and the key preview are connected while the
+  // page edits.
+  void installInputHooks();
+  void removeInputHooks();
+  bool bKeyPreview = true; // off while the in-place editor has the keys
 
   // ================================================================ canvas drags and mouse moves (uEditorDrag.cpp)
 
@@ -614,6 +647,8 @@ private:
   void createPenPanel();         // uEditorPen.cpp
   void createCapturePanel();     // uEditorTools.cpp
   void createShapeMenu();        // uEditorCommands.cpp
+  // The line's first (left) or second end from a line-end item's Tag.
+  void setLineEnd(TObject* Sender, bool bFirst);
   // Puts the annotation last (painted on top) or first, after its step.
   void moveInDrawingOrder(TQKShape* pShape, bool bToFront);
   // Lays the scroll box and the tool column out in the form.
@@ -627,4 +662,8 @@ private:
 
   std::unique_ptr<TBitmap> pBadgeBmp; // the number badge picture
   bool bHooksInstalled = false;
+  // The canvas is a whole fast render of the page as it is but for the
+  // dragged object, which was drawn inside rcDragArea (canvas coordinates).
+  bool bDragAreaValid = false;
+  TRect rcDragArea;
 };

@@ -1,11 +1,181 @@
-// The page's clipboard commands, z-order and the two track bars' handlers.
-// So far nothing: they come with the page's interaction.
+// The page's clipboard commands, the z-order commands, renumbering, and the
+// two track bars of the shape panel. Paste prefers text (a new text note),
+// then the annotation the editor window keeps for the private format, then a
+// picture; copy takes the selected area as a picture (the selection is gone
+// afterwards, for Cut as for Copy: the picture never changes) or the
+// selected annotation into the private clipboard.
 #include "editor/uEditor.h"
 
-void TEditForm::mnuPasteShapeClick(TObject*) {}
-void TEditForm::mnuCutShapeClick(TObject*) {}
-void TEditForm::onChangeZOrder(TObject*) {}
-void TEditForm::mnuNumberSetClick(TObject*) {}
-void TEditForm::spnShapeOpacityKeyDown(TObject*, WORD&, TShiftState) {}
-void TEditForm::spnLineWidthChange(TObject*) {}
-void TEditForm::copySelectionImage() {}
+#include "annotation/uAnnotation.h"
+#include "annotation/uAnnotationCtrl.h"
+#include "annotation/uGraphUtils.h"
+#include "annotation/uLineObject.h"
+#include "annotation/uTextObject.h"
+#include "core/uAssert.h"
+#include "core/uFormOptions.h"
+#include "editor/uMainEditor.h"
+#include "platform/ui/Seams.h"
+#include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/win32/VirtualKeys.h"
+
+#include <QCursor>
+#include <QToolTip>
+
+namespace {
+
+constexpr const char* kUnit = "uEditor";
+// Repeated pastes cascade by this much.
+constexpr int kPasteStep = 20;
+
+} // namespace
+
+void TEditForm::mnuPasteShapeClick(TObject*) {
+  if (isToolDown(&TMainEditor::btnWndSelector)) return;
+  const TPoint o = getCanvasOffset();
+  if (pSelection) discardSelection();
+  if (hSelectedRgn) clearSelectedRegion();
+  TClipboard* clipboard = Clipboard();
+
+  if (clipboard->HasFormat(CF_TEXT)) {
+    const QString text = clipboard->AsText();
+    TQKShape* pShape = addShape();
+    TAnnotationCtrl* pAC = getAnnotationCtrl(pShape);
+    // Without the note list there is no note to write the text into.
+    if (!pAC && pAnnotationsForm) ol::reportAssertion("pAC!=NULL", __LINE__, kUnit);
+    if (pAC) pAC->setTextSilently(QStringLiteral("1. ") + text);
+    TAnnotationSettings s;
+    setDefaultAnnotationSettings(s);
+    s.number.bVisible = false;
+    s.line.bVisible = false;
+    s.shape.bVisible = false;
+    s.shape.bAutoPlace = false;
+    s.text.bVisible = true;
+    s.text.strText = text;
+    s.text.rect = TRect(0, 0, 0, 0);
+    s.text.bUnderlined = true;
+    s.text.color = 0xFF0000;
+    s.text.backColor = 0xFFFFFF;
+    s.text.nSnapping = 0;
+    // Importing measures the text; the record then has the box's size.
+    pShape->importSettings(s);
+    pShape->getTextObject()->measureText();
+    pShape->exportSettings(s);
+    const int w = s.text.rect.Width(), h = s.text.rect.Height();
+    s.shape.rect = TRect(w / 2 - 20, h + 20, w / 2 + 20, h + 60);
+    const QString style = TRegistryOptions::getControlText(
+        TRegistryOptions::findControl(QStringLiteral("scbTextStyle"), liveOptionsForm()));
+    if (style != QLatin1String("Set style..."))
+      applyNamedStyle(style, s);
+    else if (pMainEditor && pMainEditor->bLastStyleValid)
+      pMainEditor->LastUsedStyle.applyTo(s, false);
+    pShape->importSettings(s);
+    pShape->moveLeftTo(ptLastClick.x - o.x + kPasteStep);
+    pShape->moveTopTo(ptLastClick.y - o.y + kPasteStep);
+    selectShape(pShape);
+    addUndoStep(uoShapeAdded, pSelectedShape);
+    ptLastClick = TPoint(ptLastClick.x + kPasteStep, ptLastClick.y + kPasteStep);
+    return;
+  }
+
+  if (std::unique_ptr<TQKShape> copy = pMainEditor ? pMainEditor->getClipboardShape(this) : nullptr) {
+    copy->moveLeftTo(ptLastClick.x - o.x);
+    copy->moveTopTo(ptLastClick.y - o.y);
+    ptLastClick = TPoint(ptLastClick.x + kPasteStep, ptLastClick.y + kPasteStep);
+    TQKShape* pShape = addShape(nullptr, std::move(copy));
+    selectShape(pShape);
+    addUndoStep(uoShapeAdded, pSelectedShape);
+    return;
+  }
+
+  if (clipboard->HasFormat(CF_BITMAP)) {
+    // A picture that cannot be read pastes as nothing.
+    TBitmap picture;
+    clipboard->GetBitmap(picture);
+    if (picture.Width() > 0 && picture.Height() > 0 && pMainEditor &&
+        pMainEditor->showImageSettings(&picture, 0xFF000000u, QStringLiteral("Paste Image")))
+      addPictureAnnotation(&picture, ptLastClick.x - o.x, ptLastClick.y - o.y, false);
+  }
+}
+
+void TEditForm::mnuCutShapeClick(TObject* Sender) {
+  if (pSelection || hSelectedRgn) {
+    copySelectionImage();
+    if (pSelection)
+      discardSelection();
+    else
+      clearSelectedRegion();
+    redraw();
+  } else if (pSelectedShape) {
+    if (pMainEditor) pMainEditor->copyShapeToClipboard(pSelectedShape);
+    const bool cut = (mnuCutShape && Sender == mnuCutShape) || (tbtnCutShape && Sender == tbtnCutShape);
+    if (cut) tbtnDeleteAnnotationClick(Sender);
+  }
+  if (tbtnPasteShape) tbtnPasteShape->SetEnabled(true);
+}
+
+void TEditForm::copySelectionImage() {
+  // A copy of the selected region: the page's own stays where it is.
+  ol::gdi::RegionHandle region =
+      pSelection ? getSelectionRegion(pSelection.get()) : ol::gdi::RegionHandle(copyRegion(hSelectedRgn));
+  bool copied = false;
+  if (region && pDisplayBmp) {
+    TRect box;
+    GetRgnBox(region, &box);
+    OffsetRgn(region, -box.Left, -box.Top);
+    if (box.Width() > 0 && box.Height() > 0) {
+      TBitmap picture;
+      picture.SetPixelFormat(pf32bit);
+      picture.SetSize(box.Width(), box.Height());
+      HDC dc = picture.Canvas()->Handle();
+      // What lies outside an elliptic area stays this colour.
+      HBRUSH background = CreateSolidBrush(0xFEFEFE);
+      const TRect all(0, 0, box.Width(), box.Height());
+      FillRect(dc, &all, background);
+      DeleteObject(background);
+      SelectClipRgn(dc, region);
+      BitBlt(dc, 0, 0, box.Width(), box.Height(), pDisplayBmp->Canvas()->Handle(), box.Left, box.Top, SRCCOPY);
+      SelectClipRgn(dc, nullptr);
+      copied = Clipboard()->SetBitmap(picture);
+    }
+  }
+  if (!copied) ShowMessage(QStringLiteral("Failed to copy image to clipboard!"));
+}
+
+void TEditForm::onChangeZOrder(TObject* Sender) {
+  if (!pSelectedShape) return;
+  if (Sender && Sender == mnuBringToFront)
+    bringToFront(pSelectedShape);
+  else
+    sendToBack(pSelectedShape);
+  redraw();
+}
+
+void TEditForm::mnuNumberSetClick(TObject*) {
+  if (pAnnotationsForm) pAnnotationsForm->Show();
+}
+
+void TEditForm::spnShapeOpacityKeyDown(TObject*, WORD& Key, TShiftState) {
+  if (Key != VK_UP && Key != VK_DOWN && Key != VK_LEFT && Key != VK_RIGHT) return;
+  OL_ASSERT(pSelectedShape != NULL, kUnit);
+  // The settings before the key moves the track bar.
+  addUndoStep(uoShapeSettings, pSelectedShape, 0, pSelectedShape);
+}
+
+void TEditForm::spnLineWidthChange(TObject*) {
+  // Filling the panel sets the position in code: that is no change of the user's.
+  if (bUpdatingPanel || !spnLineWidth) return;
+  OL_ASSERT(pSelectedShape != NULL, kUnit);
+  const int width = spnLineWidth->Position();
+  TAnnotationSettings s;
+  pSelectedShape->exportSettings(s);
+  s.line.nPenWidth = width;
+  pSelectedShape->importSettings(s);
+  const QString hint = QStringLiteral("Line Width (%1)").arg(width);
+  spnLineWidth->SetHint(hint);
+  QPoint cursor;
+  GetCursorPos(&cursor);
+  QToolTip::showText(cursor, hint, spnLineWidth);
+  redraw();
+}

@@ -1,11 +1,552 @@
-// What a key or a mouse button does on the page. So far nothing: the
-// shortcuts and the mouse-down cases come with the page's interaction.
+// What a key or a mouse button does on the page. The page sees its keys
+// first (key preview), whichever of its controls has the focus; a mouse
+// button on the canvas either acts at once (colour pick, menu, window
+// picking, clearing a region) or leaves the page in a drag state that the
+// drag handlers (uEditorDrag.cpp) carry on and finish.
 #include "editor/uEditor.h"
 
-void TEditForm::FormKeyDown(TObject*, WORD&, TShiftState) {}
-void TEditForm::FormKeyUp(TObject*, WORD&, TShiftState) {}
-void TEditForm::FormKeyPress(TObject*, QChar&) {}
-void TEditForm::pbScreenMouseDown(TObject*, TMouseButton, TShiftState, int, int) {}
-void TEditForm::toggleHoverWindow(bool, TPoint) {}
-void TEditForm::selectWholeImage() {}
-void TEditForm::moveSelectedShapeByKey(WORD) {}
+#include "annotation/uAnnotation.h"
+#include "annotation/uGraphUtils.h"
+#include "annotation/uPalette.h"
+#include "annotation/uShapeObject.h"
+#include "annotation/uTextObject.h"
+#include "core/uAssert.h"
+#include "core/uFormOptions.h"
+#include "core/uProgram.h"
+#include "core/uPromptDialog.h"
+#include "editor/uMainEditor.h"
+#include "editor/uWindows.h"
+#include "platform/ui/Seams.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ControlDrag.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/win32/KeyMap.h"
+#include "platform/win32/VirtualKeys.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr const char* kUnit = "uEditor";
+// A click this soon after a colour was picked from the canvas is ignored.
+constexpr int kColourPickQuietMs = 100;
+// Keyboard moves: a gap shorter than this continues the same move.
+constexpr uint32_t kMoveRepeatGapMs = 100;
+constexpr int kMaxMoveStep = 70;
+// Drags of the canvas start after this many pixels (the text tool's click
+// must stay a click).
+constexpr int kDragThreshold = 5;
+constexpr int kFineDragThreshold = 1;
+
+// Shared by all pages, as the system's module-wide values are.
+struct TColourPick {
+  bool bKnown = false;
+  uint32_t nTime = 0;
+} lastColourPick;
+
+struct TKeyMove {
+  bool bKnown = false;
+  WORD nKey = 0;
+  uint32_t nTime = 0;
+  uint32_t nAccumulated = 0;
+} keyMove;
+
+// A key sent on by the preview is not previewed again.
+bool bResending = false;
+
+bool optionOn(const char* name) {
+  return TRegistryOptions::getControlValue(TRegistryOptions::findControl(QLatin1String(name), liveOptionsForm())) != 0;
+}
+
+bool isArrow(WORD key) { return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN; }
+
+// The virtual key of a Qt key event, the modifier keys included.
+WORD virtualKeyOf(const QKeyEvent* event) {
+  switch (event->key()) {
+  case Qt::Key_Control:
+    return VK_CONTROL;
+  case Qt::Key_Shift:
+    return VK_SHIFT;
+  case Qt::Key_Alt:
+    return VK_MENU;
+  default:
+    return static_cast<WORD>(ol::keys::vkFromQtKey(event->key(), event->modifiers() & Qt::KeypadModifier));
+  }
+}
+
+void clickIf(TToolButton* button, bool needEnabled) {
+  if (button && (!needEnabled || button->Enabled())) button->Click();
+}
+
+// Forwards the key events of the page's controls to the page.
+class TKeyPreview final : public QObject {
+public:
+  explicit TKeyPreview(TEditForm* page) : QObject(page), pPage(page) { setObjectName(QStringLiteral("keyPreview")); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override { return pPage->previewKeyEvent(watched, event); }
+
+private:
+  TEditForm* pPage;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- key preview and the canvas's drag events
+
+void TEditForm::installInputHooks() {
+  // The drag's own filter (which ends a drag on Escape) comes before the
+  // preview, so that the page's Escape rules see the key first.
+  ol::vcl::ControlDrag::instance();
+  auto dragOver = [this](TObject* s, TObject* src, int x, int y, TDragState st, bool& accept) {
+    pbScreenDragOver(s, src, x, y, st, accept);
+  };
+  pbScreen->OnDragOver = dragOver;
+  scrollBox->OnDragOver = dragOver;
+  pbScreen->OnEndDrag = [this](TObject* s, TObject* target, int x, int y) {
+    struct Clear {
+      bool& flag;
+      ~Clear() { flag = false; }
+    } clear{bCanvasDragging};
+    pbScreenEndDrag(s, target, x, y);
+  };
+  if (!findChild<TKeyPreview*>(QStringLiteral("keyPreview"), Qt::FindDirectChildrenOnly) && qApp)
+    qApp->installEventFilter(new TKeyPreview(this));
+}
+
+void TEditForm::removeInputHooks() {
+  if (pbScreen && pbScreen->Dragging()) pbScreen->EndDrag(false);
+  if (pbScreen) {
+    pbScreen->OnDragOver = nullptr;
+    pbScreen->OnEndDrag = nullptr;
+  }
+  if (scrollBox) scrollBox->OnDragOver = nullptr;
+  delete findChild<TKeyPreview*>(QStringLiteral("keyPreview"), Qt::FindDirectChildrenOnly);
+}
+
+bool TEditForm::previewKeyEvent(QObject* watched, QEvent* event) {
+  if (bResending || !bKeyPreview || !watched->isWidgetType()) return false;
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  const bool ours = widget == this || isAncestorOf(widget) || widget == scrollBox || scrollBox->isAncestorOf(widget) ||
+                    widget == pnlTools || pnlTools->isAncestorOf(widget);
+  if (!ours) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  WORD vk = virtualKeyOf(key);
+  const TShiftState shift = ol::vcl::shiftStateOf(key);
+  bool consumed = false;
+  ol::vcl::runGuarded([&] {
+    if (event->type() == QEvent::KeyRelease) {
+      // The system repeats presses only.
+      if (key->isAutoRepeat()) return;
+      FormKeyUp(this, vk, shift);
+      consumed = vk == 0 && virtualKeyOf(key) != 0;
+      return;
+    }
+    FormKeyDown(this, vk, shift);
+    consumed = vk == 0 && virtualKeyOf(key) != 0;
+    QChar ch = key->key() == Qt::Key_Escape ? QChar(27) : (key->text().isEmpty() ? QChar() : key->text().at(0));
+    if (!ch.isNull()) {
+      FormKeyPress(this, ch);
+      consumed = consumed || ch.isNull();
+    }
+  });
+  if (consumed) return true;
+  // The control gets the key now, and its parents after it, without the
+  // preview seeing it again on the way up.
+  bResending = true;
+  std::unique_ptr<QKeyEvent> copy(key->clone());
+  QCoreApplication::sendEvent(watched, copy.get());
+  bResending = false;
+  event->setAccepted(copy->isAccepted());
+  return true;
+}
+
+// ---------------------------------------------------------------- keys
+
+void TEditForm::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
+  if (bCaptureMode || isTextEditorShown()) return;
+  updateCanvasCursor();
+  tmrEditingAnnotation->SetEnabled(false);
+  const bool ctrl = Shift & ssCtrl;
+
+  if (pnlSelectionIcons && !pnlSelectionIcons->isHidden()) {
+    // The selection tool bar's shortcuts, and nothing else.
+    if (Key == VK_DELETE && !ctrl) clickIf(tbtnDelete, false);
+    if (ctrl) {
+      switch (Key) {
+      case 'A':
+        clickIf(tbtnAnnotate, true);
+        break;
+      case 'B':
+        clickIf(tbtnBlur, true);
+        break;
+      case 'C':
+        clickIf(tbtnCopyShape1, false);
+        break;
+      case 'F':
+        clickIf(tbtnBlank, true);
+        break;
+      case 'G':
+        clickIf(tbtnBW, true);
+        break;
+      case 'I':
+        clickIf(tbtnInvertSelection, false);
+        break;
+      case 'L':
+        clickIf(tbtnGlow, true);
+        break;
+      case 'N':
+        clickIf(tbtnInvertColors, true);
+        break;
+      case 'R':
+        clickIf(tbtnCrop, false);
+        break;
+      case 'T':
+        clickIf(tbtnInterlace, true);
+        break;
+      default:
+        break;
+      }
+    }
+    Key = 0;
+    return;
+  }
+
+  const bool fontSizeFocused = cmbFontSize && cmbFontSize->hasFocus();
+  if (pSelectedShape && !fontSizeFocused && !isTextEditorShown()) {
+    setCopyDragFlag();
+    updateCanvasCursor();
+    if (Key == VK_DELETE && (Shift & ssShift)) {
+      addUndoStep(uoShapeSettings, pSelectedShape, 0, pSelectedShape);
+      hideActivePart();
+    } else if (Key == VK_DELETE) {
+      // The removal step takes the annotation off the page and keeps it.
+      addUndoStep(uoShapeRemoved, pSelectedShape);
+      selectLastShape();
+    } else if (Key >= '1' && Key <= '4') {
+      TCheckBox* boxes[] = {chkShowShape, chkShowText, chkShowLine, chkShowNumber};
+      TCheckBox* box = boxes[Key - '1'];
+      if (box && box->Enabled()) box->SetChecked(!box->Checked());
+    }
+  }
+  if (Key == VK_DELETE) {
+    Key = 0;
+    return;
+  }
+
+  if (ctrl) {
+    switch (Key) {
+    case 'A':
+      selectWholeImage();
+      break;
+    case 'C':
+      if (pSelectedShape) mnuCutShapeClick(mnuCopyShape);
+      break;
+    case 'X':
+      if (pSelectedShape) mnuCutShapeClick(mnuCutShape);
+      break;
+    case 'V':
+      mnuPasteShapeClick(nullptr);
+      break;
+    case 'Z':
+      undoRedo(true);
+      break;
+    case 'Y':
+      undoRedo(false);
+      break;
+    default:
+      break;
+    }
+  }
+  if (Key == VK_BACK && (Shift & ssAlt) && !vShapes.empty()) mnuNumberSetClick(nullptr);
+  if (Key == VK_INSERT) mnuAddAnnotationClick(nullptr);
+
+  if (!isArrow(Key)) return;
+  const WORD arrow = Key;
+  Key = 0;
+  if (!ctrl) {
+    if (vShapes.empty()) return;
+    TQKShape* pShape = nullptr;
+    if (!pSelectedShape) {
+      pShape = vShapes.front().pShape.get();
+    } else {
+      const auto itr = std::find_if(vShapes.begin(), vShapes.end(),
+                                    [this](const TShapeDescriptor& d) { return d.pShape.get() == pSelectedShape; });
+      if (itr == vShapes.end()) ol::reportAssertion("itr!=vShapes.end()", __LINE__, kUnit);
+      const size_t n = vShapes.size(), at = static_cast<size_t>(itr - vShapes.begin());
+      const bool forward = arrow == VK_DOWN || arrow == VK_RIGHT;
+      pShape = vShapes[forward ? (at + 1) % n : (at + n - 1) % n].pShape.get();
+    }
+    if (!pShape) ol::reportAssertion("pShape!=NULL", __LINE__, kUnit);
+    selectShape(pShape);
+    return;
+  }
+  if (!pSelectedShape) return;
+  if (Shift & ssAlt) {
+    if (arrow == VK_UP) {
+      bringToFront(pSelectedShape);
+      redraw();
+    } else if (arrow == VK_DOWN) {
+      sendToBack(pSelectedShape);
+      redraw();
+    }
+    return;
+  }
+  moveSelectedShapeByKey(arrow);
+}
+
+void TEditForm::moveSelectedShapeByKey(WORD Key) {
+  if (!pSelectedShape) return;
+  const uint32_t now = GetTickCount();
+  if (!keyMove.bKnown) {
+    keyMove.bKnown = true;
+    keyMove.nKey = Key;
+    keyMove.nTime = now;
+  }
+  // Unsigned: right across the tick count's wrap.
+  const uint32_t gap = now - keyMove.nTime;
+  if (gap < kMoveRepeatGapMs && Key == keyMove.nKey)
+    keyMove.nAccumulated += gap;
+  else
+    keyMove.nAccumulated = 0;
+  keyMove.nTime = now;
+  keyMove.nKey = Key;
+  // One pixel per 200 ms of held key.
+  int step = static_cast<int>(static_cast<double>(keyMove.nAccumulated) * 5 * 0.001);
+  step = std::clamp(step, 1, kMaxMoveStep);
+
+  const TRect r = pSelectedShape->getShapeObject()->getRect();
+  int x = r.Left, y = r.Top;
+  switch (Key) {
+  case VK_LEFT:
+    x -= step;
+    break;
+  case VK_RIGHT:
+    x += step;
+    break;
+  case VK_UP:
+    y -= step;
+    break;
+  case VK_DOWN:
+    y += step;
+    break;
+  default:
+    break;
+  }
+  // The page ends where its picture and the other annotations end, or the
+  // canvas, whichever is further (not at the desktop's edge, which a tall
+  // page passes; and not where this annotation itself ends, which would move
+  // on with it). Only the axis that moves is held back, and there is no
+  // limit to the left or top.
+  TRect content;
+  getImageRect(content);
+  for (TQKShape* pOther : vDrawingOrder) {
+    if (pOther == pSelectedShape || pOther == pDraggedShape) continue;
+    TRect b = pOther->getBoundsRect();
+    normalizeRect(b);
+    content = TRect(std::min(content.Left, b.Left), std::min(content.Top, b.Top), std::max(content.Right, b.Right),
+                    std::max(content.Bottom, b.Bottom));
+  }
+  const TPoint o = getCanvasOffset();
+  const int pageRight = std::max(content.Right, pCanvasBmp ? pCanvasBmp->Width() - o.x : content.Right);
+  const int pageBottom = std::max(content.Bottom, pCanvasBmp ? pCanvasBmp->Height() - o.y : content.Bottom);
+  const int w = std::abs(r.Right - r.Left), h = std::abs(r.Bottom - r.Top);
+  if ((Key == VK_LEFT || Key == VK_RIGHT) && x > pageRight - w) x = pageRight - w;
+  if ((Key == VK_UP || Key == VK_DOWN) && y > pageBottom - h) y = pageBottom - h;
+  pSelectedShape->moveLeftTo(x);
+  pSelectedShape->moveTopTo(y);
+  updatePropertyPanel(pSelection ? pSelection.get() : pSelectedShape);
+  redraw();
+}
+
+void TEditForm::FormKeyUp(TObject*, WORD&, TShiftState) {
+  setCopyDragFlag();
+  updateCanvasCursor();
+}
+
+void TEditForm::FormKeyPress(TObject*, QChar& Key) {
+  if (Key != QChar(27)) return;
+  if (bCaptureMode) {
+    if (pbScreen->Dragging()) pbScreen->EndDrag(false);
+    if (pSelection) discardSelection();
+    SetModalResult(mrCancel);
+    return;
+  }
+  if (pbScreen->Dragging()) {
+    pbScreen->EndDrag(false);
+    return;
+  }
+  if (isPenMode()) {
+    drwCurrent.vInks.clear();
+    endPenDrawing(this);
+  } else if (pSelection) {
+    discardSelection();
+    redraw();
+  } else if (pSelectedShape) {
+    // The first Escape steps back from a part to the whole annotation, the
+    // second lets go of it.
+    TBasicObject* main = pSelectedShape->getMainObject();
+    if (pSelectedShape->getActiveObject() != main) {
+      pSelectedShape->setActiveObject(main);
+      updatePropertyPanel(pSelectedShape);
+      redraw();
+    } else {
+      selectShape(nullptr);
+    }
+  } else {
+    const int answer =
+        showPromptDialog(QStringLiteral("Confirmation"), QStringLiteral("Are you sure you want to close editor?"),
+                         MB_YESNO | MB_ICONQUESTION, QStringLiteral("cmbConfirmExit"));
+    if (answer == IDYES && _pProgram) _pProgram->closeEditor();
+  }
+  Key = QChar();
+}
+
+// ---------------------------------------------------------------- mouse down
+
+void TEditForm::pbScreenMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (pMainEditor) pMainEditor->bListFocused = false;
+  shiftAtMouseDown = Shift;
+  const TPoint o = getCanvasOffset();
+  const TPoint P(X - o.x, Y - o.y);
+  const uint32_t now = GetTickCount();
+  if (lastColourPick.bKnown && std::abs(static_cast<int32_t>(now - lastColourPick.nTime)) < kColourPickQuietMs) return;
+
+  if (_PaletteForm && _PaletteForm->isVisible()) {
+    // The colour as the user sees it, without the hatch and with opaque
+    // annotations.
+    renderCanvas(false, true);
+    const TColor color = pCanvasBmp ? pCanvasBmp->Canvas()->Pixels(X, Y) : clBlack;
+    if (_PaletteForm->pCallbackProc) _PaletteForm->notifyColor(color);
+    renderCanvas(true, false);
+    lastColourPick.bKnown = true;
+    lastColourPick.nTime = GetTickCount();
+    _PaletteForm->Hide();
+    updateCanvasCursor();
+    return;
+  }
+
+  endTextEditing();
+  pDraggedShape = nullptr;
+  tmrEditingAnnotation->SetEnabled(false);
+
+  auto startDrag = [this](int threshold) {
+    bCanvasDragging = true;
+    pbScreen->BeginDrag(false, threshold);
+    tmrScrolling->SetEnabled(true);
+  };
+
+  if (Button == mbRight) {
+    if (isToolDown(&TMainEditor::btnWndSelector)) return;
+    if (isPenMode()) {
+      endPenDrawing(this);
+      return;
+    }
+    if (TQKShape* pShape = shapeAt(P.x, P.y)) {
+      selectShape(pShape);
+      popupShapeMenu(X, Y);
+      return;
+    }
+    if (pSelection && !pSelection->hitTest(P.x, P.y))
+      discardSelection();
+    else if (pSelectedShape)
+      selectShape(nullptr);
+    if (!bCaptureMode) popupShapeMenu(X, Y);
+    updateCanvasCursor();
+    return;
+  }
+
+  ptLastClick = TPoint(X, Y);
+  if (isToolDown(&TMainEditor::btnWndSelector)) {
+    toggleHoverWindow(Button == mbMiddle, P);
+    updatePropertyPanel(nullptr);
+    bThumbnailStale = false;
+    return;
+  }
+  const bool adding = isAddingToSelection();
+  if (hSelectedRgn && !adding) {
+    // A click that clears a region starts nothing else.
+    clearSelectedRegion();
+    redraw();
+    return;
+  }
+  if ((hSelectedRgn || pSelection) && adding) {
+    startDrag(kDragThreshold);
+    return;
+  }
+  if (pSelection && (pSelection->grabAt(P.x, P.y) != -1 || pSelection->hitTest(P.x, P.y))) {
+    if (pSelection->grabAt(P.x, P.y) != -1)
+      pSelection->beginResize(P.x, P.y, -1);
+    else
+      pSelection->beginMove(P.x, P.y);
+    if (optionOn("chkFloatingToolbar") || bCaptureMode) hideFloatingPanels();
+    selectShape(nullptr);
+    redraw();
+    startDrag(kFineDragThreshold);
+    return;
+  }
+  if (isPenMode()) {
+    beginInkStroke();
+    startDrag(kFineDragThreshold);
+    redraw();
+    return;
+  }
+
+  if (pSelection) discardSelection();
+  if (TQKShape* pShape = pSelectedShape) {
+    if (pShape->grabAt(P.x, P.y) != -1) {
+      // The state before the resize, for the undo step of the drop.
+      pShapeBeforeDrag = pShape->clone();
+      pShape->beginResize(P.x, P.y, -1);
+      TRect a = pShape->getActiveObject()->getRect();
+      normalizeRect(a);
+      dAspect = a.Height() == 0 ? 1.0 : static_cast<double>(a.Width()) / a.Height();
+    } else if (pShape->hitTest(P.x, P.y)) {
+      dwMouseDownTime = now;
+      bClickInText = pShape->isInsideTextArea(P.x, P.y);
+      pShape->activatePartAt(P.x, P.y);
+      // A copy stays at the old place, hidden: a drop with Ctrl held puts
+      // the annotation back from it and keeps the moved one as the copy.
+      std::unique_ptr<TQKShape> hidden = pShape->clone();
+      hidden->setSelected(false);
+      hidden->setVisible(false);
+      pDraggedShape = hidden.get();
+      vShapes.push_back(TShapeDescriptor{std::move(hidden), getAnnotationCtrl(pShape)});
+      vDrawingOrder.push_back(pDraggedShape);
+      pShapeBeforeDrag = pShape->clone();
+      pShape->beginMove(P.x, P.y);
+    } else {
+      selectShape(nullptr);
+      bClickInText = false;
+    }
+  }
+  if (!pSelectedShape || optionOn("chkFloatingToolbar")) hideFloatingPanels();
+  startDrag(isToolDown(&TMainEditor::btnText) ? kFineDragThreshold : kDragThreshold);
+  redraw();
+  updateCanvasCursor();
+}
+
+void TEditForm::toggleHoverWindow(bool bMiddle, TPoint P) {
+  if (hHoverRgn && !bMiddle) {
+    if (!hSelectedRgn) hSelectedRgn = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(hSelectedRgn, hSelectedRgn, hHoverRgn, PtInRegion(hSelectedRgn, P.x, P.y) ? RGN_DIFF : RGN_OR);
+  }
+  redraw();
+}
+
+void TEditForm::selectWholeImage() {
+  clickTool(&TMainEditor::btnPointer);
+  selectShape(nullptr);
+  TRect r;
+  getImageRect(r);
+  pSelection = createSelectionFrame(r, false);
+  updatePropertyPanel(pSelection.get());
+  redraw();
+  updateCanvasCursor();
+}

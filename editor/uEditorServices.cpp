@@ -132,6 +132,7 @@ void TEditForm::installHooks() {
   // paint their whole area and are never erased; see the constructor.)
   if (spnShapeOpacity) spnShapeOpacity->installEventFilter(this);
   pbScreen->installEventFilter(this);
+  installInputHooks();
 }
 
 void TEditForm::removeHooks() {
@@ -139,6 +140,7 @@ void TEditForm::removeHooks() {
   bHooksInstalled = false;
   if (spnShapeOpacity) spnShapeOpacity->removeEventFilter(this);
   pbScreen->removeEventFilter(this);
+  removeInputHooks();
 }
 
 bool TEditForm::pbScreenWndProc(QEvent*) { return false; }

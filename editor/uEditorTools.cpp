@@ -28,7 +28,13 @@ void TEditForm::setFontName(const QString&) {}
 void TEditForm::applyStyle(const QString&) {}
 void TEditForm::saveStyle() {}
 void TEditForm::applyNamedStyle(const QString&, TAnnotationSettings&) {}
-void TEditForm::tbtnDeleteAnnotationClick(TObject*) {}
+void TEditForm::tbtnDeleteAnnotationClick(TObject*) {
+  if (!pSelectedShape) return;
+  endTextEditing();
+  // The removal step takes the annotation and its note off the page.
+  addUndoStep(uoShapeRemoved, pSelectedShape);
+  selectLastShape();
+}
 void TEditForm::tbtnInvertSelectionClick(TObject*) {}
 void TEditForm::tbtnCaptureClick(TObject*) { SetModalResult(mrOk); }
 void TEditForm::tbtnCancelClick(TObject*) { SetModalResult(mrCancel); }

@@ -3,6 +3,8 @@
 #include "editor/uEditor.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
+#include "core/uAssert.h"
+#include "platform/vcl/Clipbrd.h"
 
 #include <algorithm>
 
@@ -76,8 +78,19 @@ std::vector<TToolButton*> TMainEditor::tools() const {
   return {btnPointer, btnWndSelector, btnTextShape, btnTextPen, btnTextLine, btnText, btnRectHightlight, btnLine};
 }
 
+namespace {
+// The private format: only its presence on the clipboard counts; the
+// annotation itself stays here.
+UINT privateClipboardFormat() {
+  static const UINT format = RegisterClipboardFormat(QStringLiteral("Ordelune Clipboard Object"));
+  return format;
+}
+} // namespace
+
 TMainEditor::~TMainEditor() {
   pClipboardShape.reset();
+  // The marker would offer an annotation nobody keeps any more.
+  if (Clipboard()->HasFormat(privateClipboardFormat())) Clipboard()->Clear();
   pCurrentEditForm = nullptr;
   for (TEditForm* page : vectEditForms)
     delete page;
@@ -150,11 +163,25 @@ void TMainEditor::onUndoRedo(TObject* Sender) {
   updateUndoRedoButtons();
 }
 
-bool TMainEditor::canPaste() { return false; }
 
-std::unique_ptr<TQKShape> TMainEditor::getClipboardShape(TAnnotationPage*) { return nullptr; }
+bool TMainEditor::canPaste() {
+  TClipboard* clipboard = Clipboard();
+  return (clipboard->HasFormat(privateClipboardFormat()) && pClipboardShape) || clipboard->HasFormat(CF_TEXT) ||
+         clipboard->HasFormat(CF_BITMAP);
+}
 
-void TMainEditor::copyShapeToClipboard(TQKShape*) {}
+std::unique_ptr<TQKShape> TMainEditor::getClipboardShape(TAnnotationPage* page) {
+  if (!Clipboard()->HasFormat(privateClipboardFormat()) || !pClipboardShape) return nullptr;
+  // A fresh copy each time, for the page that pastes it.
+  return pClipboardShape->clone(page);
+}
+
+void TMainEditor::copyShapeToClipboard(TQKShape* shape) {
+  OL_ASSERT(shape != NULL, "uMainEditor");
+  pClipboardShape.reset();
+  Clipboard()->SetMarker(privateClipboardFormat());
+  pClipboardShape = shape->clone();
+}
 
 bool TMainEditor::showImageSettings(TBitmap*, uint32_t, const QString&) { return true; }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/Seams.h"
 
 #include "platform/win32/VirtualKeys.h"
+#include "platform/x11/WindowSystem.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -116,6 +117,10 @@ public:
   }
 
   short keyState(int vk) override {
+    // Qt's modifiers do not tell the left key from the right one; the
+    // window system's key map does.
+    bool sided = false;
+    if (ol::x11::windowSystem().sidedKeyDown(vk, sided)) return sided ? static_cast<short>(0x8000) : 0;
     const auto mods = QGuiApplication::queryKeyboardModifiers();
     const auto buttons = QGuiApplication::mouseButtons();
     bool down = false;

@@ -45,6 +45,14 @@ TMouseButton mouseButtonOf(const QInputEvent* event);
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+// A drag of a control (see ControlDrag.h): a target is told where the drag
+// is over it (client coordinates) and says whether it would take the drop;
+// the target gets the drop; the source is told how the drag ended (the
+// accepting target and its client point, or no target and a screen point).
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
 
 class QMouseEvent;
 namespace ol::vcl {
@@ -105,6 +113,18 @@ public:
   void SetFocus();
   void Repaint();
   void Invalidate();
+
+  // Starts a drag of this control: at once, or once the mouse has moved
+  // `threshold` pixels (-1: the system's 5) from where its button went down.
+  void BeginDrag(bool immediate, int threshold = -1);
+  // Ends this control's drag: dropped where the mouse is, or (drop false)
+  // with no target.
+  void EndDrag(bool drop);
+  // This control's drag runs (from BeginDrag to the end of OnEndDrag).
+  bool Dragging() const;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
 
 protected:
   explicit TControl(QWidget* self);

@@ -54,6 +54,7 @@ WindowSystem::~WindowSystem() = default;
 
 std::vector<HWND> WindowSystem::childWindows(HWND) { return {}; }
 bool WindowSystem::windowRegion(HWND, QRegion&) { return false; }
+bool WindowSystem::sidedKeyDown(int, bool&) { return false; }
 bool WindowSystem::setForegroundWindow(HWND) { return false; }
 
 TRect WindowSystem::primaryMonitor() {

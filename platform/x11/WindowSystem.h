@@ -83,6 +83,10 @@ public:
   // as a copy from its drawing surface gives them; parts outside the window
   // are black. Null on failure.
   virtual QImage grabWindow(HWND window, const TRect& area);
+  // Whether the key is held down now, for the keys whose side Qt cannot
+  // tell (VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU,
+  // VK_RMENU); false when this window system cannot say.
+  virtual bool sidedKeyDown(int virtualKey, bool& down);
 
 protected:
   // Runs the handler inside event dispatch (exceptions go to the

@@ -1,6 +1,7 @@
 #include "platform/x11/WindowSystemX11.h"
 
 #include "platform/x11/XNative.h"
+#include "platform/win32/VirtualKeys.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -122,6 +123,43 @@ TSize WindowSystemX11::screenSize() {
   int w = 0, h = 0;
   if (pConnection) native::screenSize(pConnection, w, h);
   return {w, h};
+}
+
+bool WindowSystemX11::sidedKeyDown(int virtualKey, bool& down) {
+  using native::SidedKey;
+  if (!pConnection) return false;
+  SidedKey key;
+  switch (virtualKey) {
+  case VK_LSHIFT:
+    key = SidedKey::LeftShift;
+    break;
+  case VK_RSHIFT:
+    key = SidedKey::RightShift;
+    break;
+  case VK_LCONTROL:
+    key = SidedKey::LeftControl;
+    break;
+  case VK_RCONTROL:
+    key = SidedKey::RightControl;
+    break;
+  case VK_LMENU:
+    key = SidedKey::LeftAlt;
+    break;
+  case VK_RMENU:
+    key = SidedKey::RightAlt;
+    break;
+  default:
+    return false;
+  }
+  bool known = false;
+  down = false;
+  for (unsigned long sym : native::keysymsOf(key)) {
+    bool held = false;
+    if (!native::keysymDown(pConnection, sym, held)) continue;
+    known = true;
+    down = down || held;
+  }
+  return known;
 }
 
 TPoint WindowSystemX11::cursorPos() {

@@ -37,6 +37,7 @@ public:
   std::vector<HWND> childWindows(HWND window) override;
   bool windowRegion(HWND window, QRegion& region) override;
   QImage grabWindow(HWND window, const TRect& area) override;
+  bool sidedKeyDown(int virtualKey, bool& down) override;
 
   // Handles the key presses that have arrived (the notifier calls it).
   void readEvents();

@@ -382,6 +382,33 @@ std::vector<unsigned long> childWindows(Connection* c, unsigned long window) {
   return out;
 }
 
+bool keysymDown(Connection* c, unsigned long keysym, bool& down) {
+  const KeyCode code = XKeysymToKeycode(c->display, static_cast<KeySym>(keysym));
+  if (code == 0) return false;
+  char keys[32] = {};
+  XQueryKeymap(c->display, keys);
+  down = (keys[code / 8] >> (code % 8)) & 1;
+  return true;
+}
+
+std::vector<unsigned long> keysymsOf(SidedKey key) {
+  switch (key) {
+  case SidedKey::LeftShift:
+    return {XK_Shift_L};
+  case SidedKey::RightShift:
+    return {XK_Shift_R};
+  case SidedKey::LeftControl:
+    return {XK_Control_L};
+  case SidedKey::RightControl:
+    return {XK_Control_R};
+  case SidedKey::LeftAlt:
+    return {XK_Alt_L};
+  case SidedKey::RightAlt:
+    return {XK_Alt_R, XK_ISO_Level3_Shift};
+  }
+  return {};
+}
+
 bool resolveKey(Connection* c, unsigned virtualKey, unsigned winModifiers, KeyCombo& out) {
   const KeySym sym = keysymOf(virtualKey);
   if (sym == NoSymbol) return false;

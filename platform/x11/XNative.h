@@ -78,6 +78,14 @@ bool grabKey(Connection* c, const KeyCombo& key);
 void ungrabKey(Connection* c, const KeyCombo& key);
 // Key presses of grabbed keys received so far, lock bits removed.
 std::vector<KeyCombo> takeKeyPresses(Connection* c);
+// Whether the one key that makes `keysym` on this keyboard is held down
+// now; false (and `down` untouched) when the keyboard has no such key.
+bool keysymDown(Connection* c, unsigned long keysym, bool& down);
+// The key symbols of the left and right Shift, Ctrl and Alt keys (the right
+// Alt key also as the third-level shift many layouts make of it).
+enum class SidedKey { LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt };
+std::vector<unsigned long> keysymsOf(SidedKey key);
+
 // Whether events wait in Xlib's own queue (read off the socket during an
 // earlier round trip); asks the server nothing.
 bool hasQueuedEvents(Connection* c);

@@ -4,7 +4,8 @@ target_sources(test_editor PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolde
 add_dependencies(test_editor olmoduleprobe)
 target_link_libraries(test_editor PRIVATE dl)
 
-# The undo fuzz test once more under AddressSanitizer: the page's and the
+# The undo fuzz test and the random runs of the page's commands once more
+# under AddressSanitizer: the page's and the
 # annotations' code is compiled into the program with the sanitizer, so a
 # record that outlives the annotation it names, a double free or a leak of
 # what the records own fails the run. The rest of the core comes from the
@@ -13,6 +14,7 @@ target_link_libraries(test_editor PRIVATE dl)
 file(GLOB OL_ASAN_UNITS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/editor/*.cpp ${CMAKE_SOURCE_DIR}/editor/*.h
      ${CMAKE_SOURCE_DIR}/annotation/*.cpp ${CMAKE_SOURCE_DIR}/annotation/*.h)
 add_executable(test_editor_asan ${CMAKE_CURRENT_LIST_DIR}/PageUndoFuzzTest.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/PageCommandHistoryTest.cpp
                ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp ${OL_ASAN_UNITS})
 set_target_properties(test_editor_asan PROPERTIES AUTOMOC ON)
 ol_setup_target(test_editor_asan NO_PCH)

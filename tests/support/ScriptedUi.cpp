@@ -1,5 +1,7 @@
 #include "tests/support/ScriptedUi.h"
 
+#include "platform/win32/VirtualKeys.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
@@ -135,8 +137,16 @@ ui::FileDialogResult ScriptedUi::fileDialog(const ui::FileDialogRequest& request
 }
 
 short ScriptedUi::keyState(int virtualKey) {
-  const auto it = keys.find(virtualKey);
-  return (it != keys.end() && it->second) ? static_cast<short>(0x8000) : 0;
+  auto down = [this](int vk) {
+    const auto it = keys.find(vk);
+    return it != keys.end() && it->second;
+  };
+  // As on the system, a key held on either side holds its generic key too.
+  bool held = down(virtualKey);
+  if (virtualKey == VK_SHIFT) held = held || down(VK_LSHIFT) || down(VK_RSHIFT);
+  if (virtualKey == VK_CONTROL) held = held || down(VK_LCONTROL) || down(VK_RCONTROL);
+  if (virtualKey == VK_MENU) held = held || down(VK_LMENU) || down(VK_RMENU);
+  return held ? static_cast<short>(0x8000) : 0;
 }
 
 QAction* ScriptedUi::popupMenu(QMenu* menu, const QPoint& at) {

@@ -1,0 +1,168 @@
+// One mouse move while an annotation is dragged on a page with 200
+// annotations: the drag-over event moves the annotation, the canvas is
+// rendered again (after the first fast render, only where the annotation
+// was and is) and the paint box repaints. The pacing wait is off (as it is
+// during a drag). Target on a 1920x1080 desktop capture: at most 8 ms
+// median on one core. Also measured on a 1920x20000 web page scrolled to
+// its middle, and for the moves that need the whole render.
+#include "bench/support/ScreenContent.h"
+#include "core/uFormOptions.h"
+#include "editor/uEditor.h"
+#include "editor/uMainEditor.h"
+#include "platform/ui/Seams.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ControlDrag.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+// Time as the page reads it, without waits.
+class NoWaitClock final : public ol::ui::Clock {
+public:
+  uint32_t tickCount() override { return nNow += 1; }
+  void sleep(uint32_t) override {}
+  uint32_t nNow = 1000;
+};
+
+// No window ever waits for an answer here (the settings file the editor
+// window would write at its end has no folder in a benchmark).
+class QuietUi final : public ol::ui::UiSeam {
+public:
+  int messageBox(QWidget*, const QString&, const QString&, unsigned) override { return IDOK; }
+  int showModal(QWidget*, const ol::ui::ModalLoop&) override { return mrCancel; }
+  ol::ui::FileDialogResult fileDialog(const ol::ui::FileDialogRequest&) override { return {}; }
+  short keyState(int) override { return 0; }
+  QPoint cursorPos() override { return {}; }
+};
+
+// The options the page reads, as the options form has them.
+struct Options {
+  Options() {
+    form.setObjectName(QStringLiteral("VornikapOptions"));
+    for (const char* name : {"chkDisplayAnnotations", "chkDisplayCalloutLines", "chkDisplayNumbers",
+                             "chkDisplayShadows", "chkAddMouseCursor", "chkFloatingToolbar", "chkRememberVisibility"}) {
+      auto* box = new TCheckBox(&form);
+      box->SetName(QString::fromLatin1(name));
+      box->SetChecked(QByteArray(name).startsWith("chkDisplay"));
+    }
+    for (const char* name : {"cmbAnnotationPlacement", "cmbNumberPlacement", "cmbAnnotationCtlFont"}) {
+      auto* box = new TComboBox(&form);
+      box->SetName(QString::fromLatin1(name));
+      box->addItems({QStringLiteral("First"), QStringLiteral("Second")});
+      box->setCurrentIndex(0);
+    }
+    for (const char* name : {"scbShapeStyle", "scbPointerStyle", "scbTextStyle"}) {
+      auto* box = new TComboBox(&form);
+      box->SetName(QString::fromLatin1(name));
+      box->SetStyle(csDropDown);
+      box->SetText(QStringLiteral("Set style..."));
+    }
+    setLiveOptionsForm(&form);
+  }
+  ~Options() { setLiveOptionsForm(nullptr); }
+  TForm form;
+};
+
+struct Scene {
+  Scene(const QImage& picture, int viewTop) {
+    ol::ui::installClock(&clock);
+    ol::ui::installSeam(&ui);
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->AssignImage(picture);
+    page = std::make_unique<TEditForm>(nullptr, &editor, nullptr, std::move(bitmap));
+    page->resize(1920 + 96, 1080);
+    page->startEditing(false, false);
+    page->show(); // the paint box paints for real
+    QCoreApplication::processEvents();
+    page->scrollBox->VertScrollBar()->SetPosition(viewTop);
+    // 200 annotations over the whole page, of every tool.
+    using Tool = TToolButton* TMainEditor::*;
+    const Tool tools[] = {&TMainEditor::btnTextShape, &TMainEditor::btnTextLine, &TMainEditor::btnText,
+                          &TMainEditor::btnRectHightlight, &TMainEditor::btnLine};
+    const int rows = 10, stepY = picture.height() / rows;
+    for (int i = 0; i < 200; ++i) {
+      editor.selectToolButton(editor.*tools[i % 5]);
+      const int x = 60 + (i % 20) * 92, y = 40 + (i / 20) * stepY;
+      page->createAnnotationFromTool(TRect(x, y, x + 60, y + 40), false);
+    }
+    editor.selectToolButton(editor.btnPointer);
+    // The dragged one lies in the middle of the view.
+    const int midY = viewTop + 500;
+    dragged = page->createAnnotationFromTool(TRect(900, midY, 1000, midY + 60), true);
+    TControl* canvas = page->pbScreen;
+    ol::vcl::ControlDrag::instance().findTarget = [canvas](QPoint) { return canvas; };
+    page->pbScreenMouseDown(page->pbScreen, mbLeft, ssLeft, 950, midY + 30);
+    from = page->pbScreen->mapToGlobal(QPoint(950, midY + 30));
+  }
+  ~Scene() {
+    ol::vcl::ControlDrag::instance().end(false);
+    ol::vcl::ControlDrag::instance().findTarget = nullptr;
+    page.reset();
+  }
+  // Installed first, gone last.
+  struct Seams {
+    ~Seams() {
+      ol::ui::installClock(nullptr);
+      ol::ui::installSeam(nullptr);
+    }
+  } seams;
+  NoWaitClock clock;
+  QuietUi ui;
+  Options options;
+  TMainEditor editor;
+  std::unique_ptr<TEditForm> page;
+  TQKShape* dragged = nullptr;
+  QPoint from;
+};
+
+void dragMoves(benchmark::State& state, const QImage& picture, int viewTop) {
+  Scene scene(picture, viewTop);
+  auto& drag = ol::vcl::ControlDrag::instance();
+  int step = 0;
+  for (auto _ : state) {
+    // To and fro, so that every move changes the annotation.
+    const int dx = 10 + (step++ % 2) * 10;
+    drag.moveTo(scene.from + QPoint(dx, dx));
+    benchmark::DoNotOptimize(scene.page->pCanvasBmp->Image().constBits());
+  }
+  state.counters["annotations"] = static_cast<double>(scene.page->vShapes.size());
+}
+
+// A drag move that needs the whole render (a line end with its guides, a
+// region on the page): the canvas composed again in the fast form and the
+// visible part of the paint box repainted.
+void wholeRenders(benchmark::State& state, const QImage& picture, int viewTop) {
+  Scene scene(picture, viewTop);
+  ol::vcl::ControlDrag::instance().moveTo(scene.from + QPoint(10, 10));
+  for (auto _ : state) {
+    scene.page->redraw();
+    benchmark::DoNotOptimize(scene.page->pCanvasBmp->Image().constBits());
+  }
+}
+
+void BM_DragMoveDesktopCapture(benchmark::State& state) {
+  dragMoves(state, ol::bench::makeDesktopImage(1920, 1080), 0);
+}
+BENCHMARK(BM_DragMoveDesktopCapture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_DragMoveTallPageMiddle(benchmark::State& state) {
+  dragMoves(state, ol::bench::makeWebPage(1920, 20000), 10000);
+}
+BENCHMARK(BM_DragMoveTallPageMiddle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_WholeRenderDesktopCapture(benchmark::State& state) {
+  wholeRenders(state, ol::bench::makeDesktopImage(1920, 1080), 0);
+}
+BENCHMARK(BM_WholeRenderDesktopCapture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_WholeRenderTallPageMiddle(benchmark::State& state) {
+  wholeRenders(state, ol::bench::makeWebPage(1920, 20000), 10000);
+}
+BENCHMARK(BM_WholeRenderTallPageMiddle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace

@@ -1,0 +1,135 @@
+// What the tests of a page's interaction share: a page shown in a window of
+// its own, so that its canvas takes real mouse events and real drags, the
+// current tool, and the mouse and keys as the user works them.
+#pragma once
+#include "tests/editor/PageFixture.h"
+
+#include "annotation/uLineObject.h"
+#include "annotation/uNumberObject.h"
+#include "platform/vcl/ControlDrag.h"
+#include "platform/win32/VirtualKeys.h"
+
+#include <QTest>
+
+namespace ol::test {
+
+class InteractionTest : public PageTest {
+protected:
+  InteractionTest() {
+    clock.nNow = 100000;
+    // The further options the page's interaction reads, as the options form
+    // has them.
+    for (const char* name : {"scbShapeStyle", "scbPointerStyle", "scbTextStyle"}) {
+      auto* box = new TComboBox(&options);
+      box->SetName(QString::fromLatin1(name));
+      box->SetStyle(csDropDown);
+      box->SetText(QStringLiteral("Set style..."));
+    }
+    for (const char* name : {"chkFloatingToolbar", "chkRememberVisibility"}) {
+      auto* box = new TCheckBox(&options);
+      box->SetName(QString::fromLatin1(name));
+    }
+    auto* confirm = new TComboBox(&options);
+    confirm->SetName(QStringLiteral("cmbConfirmExit"));
+    confirm->addItems({QStringLiteral("Ask"), QStringLiteral("Exit"), QStringLiteral("Don't Exit")});
+    confirm->setCurrentIndex(0);
+  }
+  void setStyleOption(const char* name, const QString& text) {
+    static_cast<TComboBox*>(TRegistryOptions::findControl(QString::fromLatin1(name), &options))->SetText(text);
+  }
+  ~InteractionTest() override {
+    vcl::ControlDrag::instance().end(false);
+    vcl::ControlDrag::instance().findTarget = nullptr;
+  }
+
+  // A page of a w x h pattern in a window of its own, away from where the
+  // magnifier opens.
+  std::unique_ptr<TEditForm> visiblePage(int w = 640, int h = 480) {
+    auto page = std::make_unique<TEditForm>(nullptr, &editor, nullptr, patternBitmap(w, h));
+    page->setGeometry(400, 300, 800, 600);
+    page->startEditing(false, false);
+    page->show();
+    exposed = QTest::qWaitForWindowExposed(page.get());
+    // The offscreen screen is smaller than the page's window, and the
+    // magnifier opens over it: drags find their control inside the page's
+    // window alone (the real look-up under the mouse is the drag's own test).
+    TEditForm* form = page.get();
+    vcl::ControlDrag::instance().findTarget = [form](QPoint global) -> TControl* {
+      for (QWidget* w = form->childAt(form->mapFromGlobal(global)); w; w = w->parentWidget())
+        if (TControl* c = asControl(w)) return c;
+      return nullptr;
+    };
+    return page;
+  }
+
+  void useTool(TToolButton* TMainEditor::*tool) { editor.selectToolButton(editor.*tool); }
+
+  // A box (its shape alone) on the page, selected; with `recorded`, its
+  // drawing is in the history as the user's would be.
+  TQKShape* selectedBox(TEditForm& page, TRect r, bool recorded = false) {
+    TQKShape* a = addBox(page, r);
+    page.selectShape(a);
+    if (recorded) page.addUndoStep(uoShapeAdded, a);
+    return a;
+  }
+
+  // Canvas point of an image point.
+  static QPoint at(const TEditForm& page, TPoint image) {
+    const TPoint o = page.getCanvasOffset();
+    return QPoint(image.x + o.x, image.y + o.y);
+  }
+
+  // The user's mouse on the canvas, at image points. Held keys go both into
+  // the events and into the key state the page reads.
+  void press(TEditForm& page, TPoint p, Qt::KeyboardModifiers keys = {}, Qt::MouseButton button = Qt::LeftButton) {
+    holdKeys(keys);
+    pointAt(page, p);
+    QTest::mousePress(page.pbScreen, button, keys, at(page, p));
+  }
+  void moveTo(TEditForm& page, TPoint p, Qt::KeyboardModifiers keys = {}) {
+    holdKeys(keys);
+    pointAt(page, p);
+    QTest::mouseMove(page.pbScreen, at(page, p));
+  }
+  void release(TEditForm& page, TPoint p, Qt::KeyboardModifiers keys = {}) {
+    holdKeys(keys);
+    pointAt(page, p);
+    QTest::mouseRelease(page.pbScreen, Qt::LeftButton, keys, at(page, p));
+    holdKeys({});
+  }
+  // A drag from one image point to another through a point on the way.
+  void drag(TEditForm& page, TPoint from, TPoint to, Qt::KeyboardModifiers keys = {}) {
+    press(page, from, keys);
+    moveTo(page, TPoint((from.x + to.x) / 2 + 7, (from.y + to.y) / 2 + 7), keys);
+    moveTo(page, to, keys);
+    release(page, to, keys);
+  }
+  void click(TEditForm& page, TPoint p, Qt::KeyboardModifiers keys = {}) {
+    press(page, p, keys);
+    release(page, p, keys);
+  }
+
+  // The cursor position the page reads (the auto-scroll timer asks it)
+  // follows the events.
+  static void pointAt(TEditForm& page, TPoint p) { ui().setCursor(page.pbScreen->mapToGlobal(at(page, p))); }
+  void holdKeys(Qt::KeyboardModifiers keys) {
+    ui().setKeyDown(VK_SHIFT, keys & Qt::ShiftModifier);
+    ui().setKeyDown(VK_LCONTROL, keys & Qt::ControlModifier);
+    ui().setKeyDown(VK_LMENU, keys & Qt::AltModifier);
+  }
+
+  // A key as FormKeyDown gets it; the key code after the call.
+  WORD keyDown(TEditForm& page, WORD key, TShiftState shift = 0) {
+    page.FormKeyDown(&page, key, shift);
+    return key;
+  }
+
+  static TRect normalized(const TRect& r) {
+    return TRect(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+                 std::max(r.Top, r.Bottom));
+  }
+
+  bool exposed = false;
+};
+
+} // namespace ol::test
