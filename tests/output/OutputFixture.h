@@ -10,6 +10,7 @@
 #include "output/uSaver.h"
 #include "output/uSaverDialogs.h"
 #include "platform/shell/Process.h"
+#include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"

@@ -78,7 +78,11 @@ TEST_F(ZipArchive, EntriesCarryTheirFieldsInOrderWithTheGlobalComment) {
   QStringList files;
   for (int i = 0; i < names.size(); ++i) {
     files << dir.filePath(names[i]);
-    ASSERT_TRUE(writeFile(files.last(), QByteArray(1000 * (i + 1), static_cast<char>('a' + i))));
+    // Binary data, as pictures are (minizip marks an entry it takes for text).
+    QByteArray bytes(1000 * (i + 1), Qt::Uninitialized);
+    for (qsizetype k = 0; k < bytes.size(); ++k)
+      bytes[k] = static_cast<char>((k * 131 + i * 7) ^ (k >> 3));
+    ASSERT_TRUE(writeFile(files.last(), bytes));
   }
   const QString zip = dir.filePath(QStringLiteral("shots.zip"));
   // An older archive of that name holds an entry of an earlier run.
