@@ -1,6 +1,7 @@
 #include "upload/uImagePropertiesForm.h"
 
 #include "core/uVornikapOptions.h"
+#include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
@@ -72,8 +73,8 @@ TImagePropertiesForm::TImagePropertiesForm(QWidget* owner) : TForm(owner) {
   SetPosition(poScreenCenter);
   resize(393, 217);
 
-  Label1 = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("Specify image Type:"), 12, 12);
-  cmbImageType = makeControl<TComboBox>(this, QStringLiteral("cmbImageType"), 12, 29, 369, 21);
+  Label1 = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("Specify image Type:"), 12, 8);
+  cmbImageType = makeControl<TComboBox>(this, QStringLiteral("cmbImageType"), 12, 25, 369, 21);
   cmbImageType->SetStyle(csDropDownList);
   cmbImageType->SetItems({QStringLiteral("Autodetect by smallest size  (PNG or JPEG )"), QStringLiteral("PNG "),
                           QStringLiteral("JPEG"), QStringLiteral("GIF")});
@@ -81,19 +82,19 @@ TImagePropertiesForm::TImagePropertiesForm(QWidget* owner) : TForm(owner) {
   cmbImageType->SetHint(QStringLiteral("An image Type the capture will be stored in at server"));
   cmbImageType->OnChange = [this](TObject*) { updateControls(); };
 
-  lbl5 = makeLabel(this, QStringLiteral("lbl5"), QStringLiteral("Specify JPEG image Quality (1 - 100):"), 12, 63);
-  edtJPEGQuality = makeControl<TEdit>(this, QStringLiteral("edtJPEGQuality"), 230, 60, 50, 21);
+  lbl5 = makeLabel(this, QStringLiteral("lbl5"), QStringLiteral("Specify JPEG image Quality (1 - 100):"), 12, 58);
+  edtJPEGQuality = makeControl<TEdit>(this, QStringLiteral("edtJPEGQuality"), 250, 55, 56, 21);
   spnJPEGImageQuality = makeSpin(this, QStringLiteral("spnJPEGImageQuality"), edtJPEGQuality, 1, 100, 80);
 
-  grpResize = makeControl<TGroupBox>(this, QStringLiteral("grpResize"), 12, 95, 369, 80);
+  grpResize = makeControl<TGroupBox>(this, QStringLiteral("grpResize"), 12, 88, 369, 90);
   // The check box sits on the group's frame, standing in for its caption.
-  chkResizeImage = makeControl<TCheckBox>(this, QStringLiteral("chkResizeImage"), 20, 87, 95, 17);
+  chkResizeImage = makeControl<TCheckBox>(this, QStringLiteral("chkResizeImage"), 20, 80, 120, 17);
   chkResizeImage->SetCaption(QStringLiteral("Resize image"));
   chkResizeImage->setAutoFillBackground(true);
   chkResizeImage->OnClick = [this](TObject*) { updateControls(); };
 
-  lbl1 = makeLabel(grpResize, QStringLiteral("lbl1"), QStringLiteral("Select size:"), 10, 21);
-  cmbImageSize = makeControl<TComboBox>(grpResize, QStringLiteral("cmbImageSize"), 90, 18, 170, 21);
+  lbl1 = makeLabel(grpResize, QStringLiteral("lbl1"), QStringLiteral("Select size:"), 10, 19);
+  cmbImageSize = makeControl<TComboBox>(grpResize, QStringLiteral("cmbImageSize"), 90, 16, 170, 21);
   cmbImageSize->SetStyle(csDropDownList);
   QStringList sizes;
   for (const TSizePreset& p : kSizePresets) sizes << QString::fromLatin1(p.caption);
@@ -102,13 +103,13 @@ TImagePropertiesForm::TImagePropertiesForm(QWidget* owner) : TForm(owner) {
   cmbImageSize->SetItemIndex(0);
   cmbImageSize->OnChange = [this](TObject* s) { cmbImageSizeChange(s); };
 
-  lbl2 = makeLabel(grpResize, QStringLiteral("lbl2"), QStringLiteral("Width:"), 10, 51);
-  edtWidth = makeControl<TEdit>(grpResize, QStringLiteral("edtWidth"), 52, 48, 62, 21);
+  lbl2 = makeLabel(grpResize, QStringLiteral("lbl2"), QStringLiteral("Width:"), 10, 46);
+  edtWidth = makeControl<TEdit>(grpResize, QStringLiteral("edtWidth"), 90, 43, 70, 21);
   spnWidth = makeSpin(grpResize, QStringLiteral("spnWidth"), edtWidth, 1, kMaxSide, 1024);
-  lbl3 = makeLabel(grpResize, QStringLiteral("lbl3"), QStringLiteral("x Height:"), 122, 51);
-  edtHeight = makeControl<TEdit>(grpResize, QStringLiteral("edtHeight"), 176, 48, 62, 21);
+  lbl3 = makeLabel(grpResize, QStringLiteral("lbl3"), QStringLiteral("x Height:"), 172, 46);
+  edtHeight = makeControl<TEdit>(grpResize, QStringLiteral("edtHeight"), 236, 43, 70, 21);
   spnHeight = makeSpin(grpResize, QStringLiteral("spnHeight"), edtHeight, 1, kMaxSide, 768);
-  chkAspectRatio = makeControl<TCheckBox>(grpResize, QStringLiteral("chkAspectRatio"), 248, 50, 118, 17);
+  chkAspectRatio = makeControl<TCheckBox>(grpResize, QStringLiteral("chkAspectRatio"), 90, 68, 200, 17);
   chkAspectRatio->SetCaption(QStringLiteral("Maintain aspect ratio"));
   chkAspectRatio->setChecked(true);
 

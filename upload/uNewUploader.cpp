@@ -8,6 +8,7 @@
 #include "net/uProxySettingsForm.h"
 #include "platform/secret/SecretStore.h"
 #include "platform/shell/ShellApi.h"
+#include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
@@ -30,7 +31,7 @@ namespace {
 
 constexpr int kClientWidth = 807;
 constexpr int kClientHeight = 654;
-constexpr int kHolderLeft = 156;
+constexpr int kHolderLeft = 180;
 constexpr int kHolderWidth = kClientWidth - kHolderLeft - 8;
 constexpr int kHolderHeight = 606;
 constexpr int kButtonWidth = 130;
@@ -182,6 +183,7 @@ void TUploadForm::buildFrame() {
     title->setText(QLatin1Char(' ') + caption);
     QFont f = title->font();
     f.setBold(true);
+    f.setPixelSize(11);
     title->setFont(f);
     title->setAutoFillBackground(true);
     QPalette tp = title->palette();
@@ -409,12 +411,13 @@ void TUploadForm::buildPicasaPage() {
   makeLabel(auth, QStringLiteral("Label11"), QStringLiteral("User's email:"), 12, 75);
   edtGoogleUsername = edit(auth, QStringLiteral("edtGoogleUsername"), 110, 72, 260);
   greyLabel(auth, QStringLiteral("Label12"),
-            QStringLiteral("(the full e-mail address including its domain is required, e.g. john.smith@example.com)"),
-            110, 97, false);
-  makeLabel(auth, QStringLiteral("Label13"), QStringLiteral("Password:"), 12, 125);
-  edtGooglePassword = passwordEdit(auth, QStringLiteral("edtGooglePassword"), 110, 122, 260);
+            QStringLiteral("(the full e-mail address including its domain is required,\r\ne.g. "
+                           "john.smith@example.com)"),
+            110, 96, false);
+  makeLabel(auth, QStringLiteral("Label13"), QStringLiteral("Password:"), 12, 138);
+  edtGooglePassword = passwordEdit(auth, QStringLiteral("edtGooglePassword"), 110, 135, 260);
   chkGoogleRememberPassword = check(auth, QStringLiteral("chkGoogleRememberPassword"),
-                                    QStringLiteral("Remember password"), 110, 150, 200, true);
+                                    QStringLiteral("Remember password"), 110, 163, 200, true);
 
   TGroupBox* info = group(TabSheet3, QStringLiteral("GroupBox4"), QStringLiteral(" Specify additional information "),
                           10, 250, kHolderWidth - 20, 130);
@@ -465,14 +468,14 @@ void TUploadForm::buildFTPPage() {
   TGroupBox* server = group(TabSheet5, QStringLiteral("GroupBox7"), QStringLiteral(" FTP server details "), 10, 40,
                             kHolderWidth - 20, 150);
   makeLabel(server, QStringLiteral("Label17"), QStringLiteral("Server:"), 12, 27);
-  edtFTPServer = edit(server, QStringLiteral("edtFTPServer"), 90, 24, 300);
-  makeLabel(server, QStringLiteral("Label18"), QStringLiteral("Port:"), 404, 27);
-  edtFTPPort = edit(server, QStringLiteral("edtFTPPort"), 440, 24, 60);
+  edtFTPServer = edit(server, QStringLiteral("edtFTPServer"), 90, 24, 250);
+  makeLabel(server, QStringLiteral("Label18"), QStringLiteral("Port:"), 352, 27);
+  edtFTPPort = edit(server, QStringLiteral("edtFTPPort"), 384, 24, 50);
   edtFTPPort->SetText(QStringLiteral("21"));
   edtFTPPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtFTPPort));
-  chkFTPPassive = check(server, QStringLiteral("chkFTPPassive"), QStringLiteral("Passive mode"), 510, 26, 100, true);
+  chkFTPPassive = check(server, QStringLiteral("chkFTPPassive"), QStringLiteral("Passive mode"), 446, 26, 130, true);
   makeLabel(server, QStringLiteral("Label19"), QStringLiteral("Directory:"), 12, 57);
-  edtFTPPath = edit(server, QStringLiteral("edtFTPPath"), 90, 54, 300);
+  edtFTPPath = edit(server, QStringLiteral("edtFTPPath"), 90, 54, 250);
   makeLabel(server, QStringLiteral("Label20"), QStringLiteral("Username:"), 12, 87);
   edtFTPUser = edit(server, QStringLiteral("edtFTPUser"), 90, 84, 200);
   makeLabel(server, QStringLiteral("Label22"), QStringLiteral("Password:"), 12, 117);
@@ -510,10 +513,10 @@ void TUploadForm::buildHTTPPage() {
   TabSheet6 = makePage(QStringLiteral("TabSheet6"), QStringLiteral("HTTP"),
                        QStringLiteral(" Upload to Custom HTTP Resource"));
   Label28 = greyLabel(TabSheet6, QStringLiteral("Label28"),
-                      QStringLiteral("You can easily integrate Vornikap with third party image hosting service or bug "
-                                     "tracking engine."),
-                      12, 38, true);
-  TGroupBox* post = group(TabSheet6, QStringLiteral("GroupBox9"), QStringLiteral(" Setup POST request "), 10, 60,
+                      QStringLiteral("You can easily integrate Vornikap with third party image hosting service "
+                                     "\r\nor bug tracking engine."),
+                      12, 36, true);
+  TGroupBox* post = group(TabSheet6, QStringLiteral("GroupBox9"), QStringLiteral(" Setup POST request "), 10, 72,
                           kHolderWidth - 20, 250);
   const int w = post->width() - 24;
   makeLabel(post, QStringLiteral("Label23"), QStringLiteral("Specify the URL to POST to:"), 12, 22);
@@ -534,17 +537,17 @@ void TUploadForm::buildHTTPPage() {
   edtHTTPUploadValueName->SetHint(
       QStringLiteral("It's required to specify a field name used for sending the image content"));
 
-  TGroupBox* reply = group(TabSheet6, QStringLiteral("GroupBox10"), QStringLiteral(" Setup response "), 10, 320,
+  TGroupBox* reply = group(TabSheet6, QStringLiteral("GroupBox10"), QStringLiteral(" Setup response "), 10, 332,
                            kHolderWidth - 20, 150);
   Label21 = greyLabel(reply, QStringLiteral("Label21"), Label29->Caption(), 12, 22, true);
   radHTTPRawResponse = radio(reply, QStringLiteral("radHTTPRawResponse"),
                              QStringLiteral("The server sends the link  in the message body"), 12, 48, 500, true);
   radHTTPXMLResponse =
       radio(reply, QStringLiteral("radHTTPXMLResponse"),
-            QStringLiteral("The server sends the link in XML, please parse the tag named:"), 12, 74, 370, false);
-  edtHTTPXMLTag = edit(reply, QStringLiteral("edtHTTPXMLTag"), 386, 72, 100);
+            QStringLiteral("The server sends the link in XML, please parse the tag named:"), 12, 74, 420, false);
+  edtHTTPXMLTag = edit(reply, QStringLiteral("edtHTTPXMLTag"), 436, 72, 120);
   lblHTTPXMLHint = linkLabel(reply, QStringLiteral("lblHTTPXMLHint"), QStringLiteral("Other fields parsed by Vornikap ?"),
-                             386, 97,
+                             32, 97,
                              QStringLiteral("Click to see other fields that Vornikap can use for handling the upload "
                                             "process"));
   radHTTPNoResponse = radio(reply, QStringLiteral("radHTTPNoResponse"),

@@ -169,6 +169,7 @@ TPreviewLinksForm::TPreviewLinksForm(QWidget* owner) : TForm(owner) {
   pnlStored->SetBevelOuter(bvNone);
   chkDontDisplay = makeControl<TCheckBox>(pnlStored, QStringLiteral("chkDontDisplay"), 8, 12, 290, 17);
   chkDontDisplay->SetCaption(QStringLiteral("Display this dialog only when Shift is pressed"));
+  chkDontDisplay->SetWidth(std::max(chkDontDisplay->Width(), chkDontDisplay->sizeHint().width()));
   chkDontDisplay->SetHint(
       QStringLiteral("If checked, the links will not be shown here. Instead, the links will be opened in web browser."));
   btnOpenAllLinksAndClose = makeControl<TButton>(pnlStored, QStringLiteral("btnOpenAllLinksAndClose"), 0, 8, 140, 25);

@@ -52,22 +52,21 @@ TEST_F(ImageProperties, PresetsApplyToEachPagesOwnSize) {
 TEST_F(ImageProperties, TypingASideKeepsTheAspectRatioAndChoosesCustomSize) {
   TImagePropertiesForm form(nullptr);
   form.chkResizeImage->SetChecked(true);
-  form.cmbImageSize->SetItemIndex(2);
   form.setOriginalSize(1600, 1200);
-  ASSERT_EQ(form.spnWidth->Position(), 800);
+  form.cmbImageSize->SetItemIndex(5); // chosen before, dropped by typing
   form.chkAspectRatio->SetChecked(true);
-  form.edtWidth->SetText(QStringLiteral("400"));
-  EXPECT_EQ(form.spnHeight->Position(), 300);
+  form.edtWidth->SetText(QStringLiteral("800"));
+  EXPECT_EQ(form.spnHeight->Position(), 600);
   EXPECT_EQ(form.cmbImageSize->ItemIndex(), 0);
-  form.edtHeight->SetText(QStringLiteral("600"));
-  EXPECT_EQ(form.spnWidth->Position(), 800);
+  form.edtHeight->SetText(QStringLiteral("300"));
+  EXPECT_EQ(form.spnWidth->Position(), 400);
   // A step of the up-down counts as the user's change too.
   form.spnWidth->Click(btNext);
-  EXPECT_EQ(form.spnHeight->Position(), 801 * 1200 / 1600);
+  EXPECT_EQ(form.spnHeight->Position(), 401 * 1200 / 1600);
   // Without the aspect ratio the other side stays.
   form.chkAspectRatio->SetChecked(false);
   form.edtWidth->SetText(QStringLiteral("100"));
-  EXPECT_EQ(form.spnHeight->Position(), 801 * 1200 / 1600);
+  EXPECT_EQ(form.spnHeight->Position(), 401 * 1200 / 1600);
 }
 
 TEST_F(ImageProperties, TheGuardKeepsTheDialogsOwnChangesFromCountingAsTheUsers) {
@@ -133,6 +132,7 @@ TEST_F(ImageProperties, TheImageButtonPassesTheFirstPagesSizeAndDoesNothingWitho
   form->pImageProperties->cmbImageSize->SetItemIndex(2);
   ui().onModal(QStringLiteral("ImagePropertiesForm"), [](QWidget* w) {
     saveShot(w, QStringLiteral("image-properties"));
+    EXPECT_EQ(clippedControls(w), QStringList());
     return mrCancel;
   });
   form->btnSetupImageTypeClick(form->btnSetupImageType);

@@ -11,6 +11,7 @@
 #include "tests/upload/UploadFixture.h"
 #include "upload/uPreviewLinksForm.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTabWidget>
 
@@ -128,6 +129,7 @@ TEST_F(PreviewLinks, TheAllUploadsPageJoinsTheLinksLineByLine) {
   EXPECT_EQ(form->LinkPanels[1][0].pPanel->Top(), 10);
   EXPECT_EQ(form->LinkPanels[1][2].pPanel->Top(), 10 + H);
   saveShot(form.data(), QStringLiteral("links-one-by-one"));
+  EXPECT_EQ(clippedControls(form.data()), QStringList());
   form->tabPages->setCurrentIndex(1);
   saveShot(form.data(), QStringLiteral("links-all-uploads"));
 }

@@ -205,16 +205,13 @@ TEST_F(UploadDialog, EveryPageRendersWithoutClippedOrOverlappingControls) {
   addPage(QStringLiteral("Beta"), 40, 30);
   auto form = makeDialog();
   form->show();
+  EXPECT_EQ(clippedControls(form->CategoryPanelGroup1), QStringList());
+  EXPECT_EQ(clippedControls(form.get()).filter(QStringLiteral("btn")), QStringList());
   for (int i : {0, 2, 3, 4, 5}) {
     form->engineButton(i)->Click();
     QApplication::processEvents();
     saveShot(form.get(), QStringLiteral("upload-form-%1").arg(form->enginePage(i)->Caption()));
-    // Every label and check box of the page fits inside its parent.
-    for (QWidget* w : form->enginePage(i)->findChildren<QWidget*>()) {
-      if (!w->isVisibleTo(form.get()) || !w->parentWidget()) continue;
-      const QRect inside = w->parentWidget()->rect();
-      EXPECT_TRUE(inside.contains(w->geometry())) << w->objectName().toStdString();
-    }
+    EXPECT_EQ(clippedControls(form->enginePage(i)), QStringList()) << i;
   }
 }
 

@@ -3,7 +3,11 @@
 #include "core/uFormOptions.h"
 #include "tests/support/TestUtil.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <QFile>
 #include <QImageReader>
 #include <QRandomGenerator>
@@ -121,6 +125,21 @@ QString UploadTest::secretOf(TUploadForm&, const QString& editName) const {
   const QString key =
       getSettingsFileName() + QLatin1Char(':') + settingsRoot() + QStringLiteral("\\UploadForm:") + editName;
   return secret::lookup(key).value_or(QStringLiteral("<none>"));
+}
+
+QStringList clippedControls(QWidget* root) {
+  QStringList out;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!asControl(w) || !w->isVisibleTo(root) || !w->parentWidget()) continue;
+    bool clipped = !w->parentWidget()->rect().contains(w->geometry());
+    const auto* button = qobject_cast<QAbstractButton*>(w);
+    if (button && !qobject_cast<QPushButton*>(w) && !qobject_cast<QToolButton*>(w))
+      clipped = clipped || button->sizeHint().width() > button->width();
+    if (const auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap())
+      clipped = clipped || label->sizeHint().width() > label->width();
+    if (clipped) out << w->objectName();
+  }
+  return out;
 }
 
 QImage decodePicture(const QByteArray& bytes, QByteArray* format) {

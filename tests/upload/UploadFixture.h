@@ -97,6 +97,10 @@ protected:
   RecordingBrowser browser;
 };
 
+// The visible controls below `root` that stick out of their parent, and
+// the check boxes, radio buttons and labels whose caption does not fit.
+QStringList clippedControls(QWidget* root);
+
 // Decoded picture of encoded bytes (null when they are not a picture).
 QImage decodePicture(const QByteArray& bytes, QByteArray* format = nullptr);
 

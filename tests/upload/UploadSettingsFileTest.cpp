@@ -2,10 +2,12 @@
 // on the upload dialog.
 #include "core/uPromptDialog.h"
 #include "platform/vcl/Buttons.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/ComCtrls.h"
 #include "tests/support/TestUtil.h"
 #include "tests/upload/UploadFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QMimeData>
 #include <QDropEvent>
@@ -30,9 +32,13 @@ protected:
   }
   void exportPage(TUploadForm& form, const QString& file) {
     ui().answerFileDialog(file);
-    ui().answerMessageBox(IDOK, QStringLiteral("The settings were saved to"));
+    ui().onModal(QStringLiteral("TPromptDialog"), [this](QWidget* w) {
+      prompts << static_cast<TPromptDialog*>(w)->mmText->Caption();
+      return mrOk;
+    });
     form.saveSettingsToFile(nullptr);
   }
+  QStringList prompts; // the texts of the information boxes shown
 };
 
 TEST_F(UploadSettingsFile, AnExportHoldsThePageOnViewAndNoPassword) {
@@ -96,9 +102,11 @@ TEST_F(UploadSettingsFile, TheProposedNameFollowsTheLastExport) {
     ASSERT_EQ(proposed.size(), 2u);
     EXPECT_EQ(proposed[0], folder() + QStringLiteral("first/Upload to FTP"));
     EXPECT_EQ(proposed[1], folder() + QStringLiteral("second/mine.cfg"));
-    const UiCall& box = ui().messageBoxes().front();
-    EXPECT_EQ(box.caption, QStringLiteral("Information"));
-    EXPECT_EQ(box.text, QStringLiteral("The settings were saved to %1\r\n\r\nFor applying these settings, drop this "
+    const auto shown = std::find_if(ui().calls().begin(), ui().calls().end(),
+                                    [](const UiCall& c) { return c.kind == UiCall::Modal; });
+    ASSERT_NE(shown, ui().calls().end());
+    EXPECT_EQ(shown->caption, QStringLiteral("Information"));
+    EXPECT_EQ(prompts.value(0), QStringLiteral("The settings were saved to %1\r\n\r\nFor applying these settings, drop this "
                                        "file to the upload form.")
                             .arg(folder() + QStringLiteral("second/mine.cfg")));
   }
@@ -140,12 +148,13 @@ TEST_F(UploadSettingsFile, ADroppedFileFillsItsFieldsButKeepsThePageOnView) {
   form->importSettingsFile({file});
   EXPECT_EQ(form->edtFTPServer->Text(), QString());
 
-  // A real drop, answered Yes.
+  // A drop as the window system delivers it to the dialog, answered Yes.
   ui().answerMessageBox(IDYES, QStringLiteral("Would you like to apply these settings?"));
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(file)});
   QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(form.get(), &drop);
+  static_cast<QObject*>(form.get())->event(&drop);
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
   EXPECT_EQ(form->edtFTPServer->Text(), QStringLiteral("ftp://shared.test"));
   EXPECT_EQ(form->edtFTPUser->Text(), QStringLiteral("team"));
   EXPECT_EQ(form->nEngine, engPicasa);
