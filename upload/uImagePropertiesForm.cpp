@@ -86,15 +86,15 @@ TImagePropertiesForm::TImagePropertiesForm(QWidget* owner) : TForm(owner) {
   edtJPEGQuality = makeControl<TEdit>(this, QStringLiteral("edtJPEGQuality"), 250, 55, 56, 21);
   spnJPEGImageQuality = makeSpin(this, QStringLiteral("spnJPEGImageQuality"), edtJPEGQuality, 1, 100, 80);
 
-  grpResize = makeControl<TGroupBox>(this, QStringLiteral("grpResize"), 12, 88, 369, 90);
+  grpResize = makeControl<TGroupBox>(this, QStringLiteral("grpResize"), 12, 80, 369, 98);
   // The check box sits on the group's frame, standing in for its caption.
-  chkResizeImage = makeControl<TCheckBox>(this, QStringLiteral("chkResizeImage"), 20, 80, 120, 17);
+  chkResizeImage = makeControl<TCheckBox>(grpResize, QStringLiteral("chkResizeImage"), 8, 0, 120, 17);
   chkResizeImage->SetCaption(QStringLiteral("Resize image"));
   chkResizeImage->setAutoFillBackground(true);
   chkResizeImage->OnClick = [this](TObject*) { updateControls(); };
 
-  lbl1 = makeLabel(grpResize, QStringLiteral("lbl1"), QStringLiteral("Select size:"), 10, 19);
-  cmbImageSize = makeControl<TComboBox>(grpResize, QStringLiteral("cmbImageSize"), 90, 16, 170, 21);
+  lbl1 = makeLabel(grpResize, QStringLiteral("lbl1"), QStringLiteral("Select size:"), 10, 27);
+  cmbImageSize = makeControl<TComboBox>(grpResize, QStringLiteral("cmbImageSize"), 90, 24, 200, 21);
   cmbImageSize->SetStyle(csDropDownList);
   QStringList sizes;
   for (const TSizePreset& p : kSizePresets) sizes << QString::fromLatin1(p.caption);
@@ -103,13 +103,13 @@ TImagePropertiesForm::TImagePropertiesForm(QWidget* owner) : TForm(owner) {
   cmbImageSize->SetItemIndex(0);
   cmbImageSize->OnChange = [this](TObject* s) { cmbImageSizeChange(s); };
 
-  lbl2 = makeLabel(grpResize, QStringLiteral("lbl2"), QStringLiteral("Width:"), 10, 46);
-  edtWidth = makeControl<TEdit>(grpResize, QStringLiteral("edtWidth"), 90, 43, 70, 21);
+  lbl2 = makeLabel(grpResize, QStringLiteral("lbl2"), QStringLiteral("Width:"), 10, 54);
+  edtWidth = makeControl<TEdit>(grpResize, QStringLiteral("edtWidth"), 90, 51, 70, 21);
   spnWidth = makeSpin(grpResize, QStringLiteral("spnWidth"), edtWidth, 1, kMaxSide, 1024);
-  lbl3 = makeLabel(grpResize, QStringLiteral("lbl3"), QStringLiteral("x Height:"), 172, 46);
-  edtHeight = makeControl<TEdit>(grpResize, QStringLiteral("edtHeight"), 236, 43, 70, 21);
+  lbl3 = makeLabel(grpResize, QStringLiteral("lbl3"), QStringLiteral("x Height:"), 172, 54);
+  edtHeight = makeControl<TEdit>(grpResize, QStringLiteral("edtHeight"), 236, 51, 70, 21);
   spnHeight = makeSpin(grpResize, QStringLiteral("spnHeight"), edtHeight, 1, kMaxSide, 768);
-  chkAspectRatio = makeControl<TCheckBox>(grpResize, QStringLiteral("chkAspectRatio"), 90, 68, 200, 17);
+  chkAspectRatio = makeControl<TCheckBox>(grpResize, QStringLiteral("chkAspectRatio"), 90, 76, 200, 17);
   chkAspectRatio->SetCaption(QStringLiteral("Maintain aspect ratio"));
   chkAspectRatio->setChecked(true);
 

@@ -343,6 +343,9 @@ void TUploadForm::buildFlickrPage() {
                                                 "\r\nWhen you're finished, return to Vornikap to complete authorization "
                                                 "and begin uploading images on Flickr."),
                                  12, 44, false);
+  lblFlickrAuthDescr->SetWordWrap(true);
+  lblFlickrAuthDescr->SetAutoSize(false);
+  lblFlickrAuthDescr->SetBounds(12, 44, grpFlickrAuthorization->width() - 24, 44);
   lblFlickrSuccessAuth = greyLabel(
       grpFlickrAuthorization, QStringLiteral("lblFlickrSuccessAuth"),
       QStringLiteral("You've successfully authorized Vornikap and it is ready to upload images on Flickr!"), 12, 22,
@@ -401,8 +404,8 @@ void TUploadForm::buildPicasaPage() {
   // The link lies over the words "this link" of the text above.
   const QFontMetrics bold(Label10->font());
   const int linkLeft = 12 + bold.horizontalAdvance(QStringLiteral("If you don't have an account, please click "));
-  lblGoogleRegister = linkLabel(auth, QStringLiteral("lblGoogleRegister"), QString(), linkLeft,
-                                22 + bold.lineSpacing(), kPicasaStart);
+  lblGoogleRegister = linkLabel(Label10, QStringLiteral("lblGoogleRegister"), QString(), linkLeft - 12,
+                                bold.lineSpacing(), kPicasaStart);
   QFont lf = lblGoogleRegister->font();
   lf.setBold(true);
   lblGoogleRegister->setFont(lf);
@@ -513,7 +516,7 @@ void TUploadForm::buildHTTPPage() {
   TabSheet6 = makePage(QStringLiteral("TabSheet6"), QStringLiteral("HTTP"),
                        QStringLiteral(" Upload to Custom HTTP Resource"));
   Label28 = greyLabel(TabSheet6, QStringLiteral("Label28"),
-                      QStringLiteral("You can easily integrate Vornikap with third party image hosting service "
+                      QStringLiteral("You can easily integrate Vornikap with third party image hosting service"
                                      "\r\nor bug tracking engine."),
                       12, 36, true);
   TGroupBox* post = group(TabSheet6, QStringLiteral("GroupBox9"), QStringLiteral(" Setup POST request "), 10, 72,
@@ -724,6 +727,13 @@ void TUploadForm::selectPage(TObject* sender) {
     if (chosen && !button->isHidden()) nEngine = static_cast<int8_t>(i);
   }
   if (auto* b = dynamic_cast<TSpeedButton*>(sender)) b->SetDown(false);
+  // The images' count sits in the header bar of the page on view.
+  if (TTabSheet* page = pageOnView()) {
+    if (auto* bar = page->findChild<QLabel*>(QStringLiteral("lblHeader") + page->objectName())) {
+      lblImagesInfo->setParent(bar);
+      lblImagesInfo->show();
+    }
+  }
   lblImagesInfo->raise();
   checkAccessibility(sender);
   edtLastUsedEngine->SetText(QString::number(nEngine));
