@@ -253,6 +253,7 @@ void BandToolbar::createToolbar() {
   layout->addWidget(pToolbar);
   layout->addStretch(1);
   pButton = new DropDownButton(pToolbar, hWnd);
+  pButton->setObjectName(QStringLiteral("btnVornikap"));
   pButton->setText(kButtonText);
   pButton->setIcon(buttonIcon());
   pToolbar->addWidget(pButton);

@@ -239,6 +239,16 @@ QString BrowserWindow::currentTitle() const {
   return page ? page->title() : QString();
 }
 
+QImage BrowserWindow::screenshot() const {
+  QImage picture = const_cast<BrowserWindow*>(this)->grab().toImage();
+  // The engine's content is not part of a widget tree's picture.
+  if (QWebEngineView* view = currentView()) {
+    QPainter p(&picture);
+    p.drawImage(view->mapTo(this, QPoint(0, 0)), view->grab().toImage());
+  }
+  return picture;
+}
+
 QImage BrowserWindow::pagePicture() const {
   QWebEngineView* view = currentView();
   if (!view) return {};

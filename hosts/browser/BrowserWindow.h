@@ -35,6 +35,8 @@ public:
   QString currentTitle() const;
   HWND frameWindow() const { return hFrame; }
   HWND pageWindow() const { return hPage; }
+  // A picture of the whole window with the current page in it.
+  QImage screenshot() const;
   // The band row's band windows (their containers).
   std::vector<HWND> bandWindows() const;
 

@@ -44,7 +44,7 @@ void runCommand(BrowserWindow& window, const QByteArray& line) {
     return;
   }
   if (line.startsWith("shot ")) {
-    window.grab().save(QString::fromUtf8(line.mid(5)));
+    window.screenshot().save(QString::fromUtf8(line.mid(5)));
     std::printf("shot\n");
     std::fflush(stdout);
     return;
@@ -56,10 +56,14 @@ void runCommand(BrowserWindow& window, const QByteArray& line) {
   if (line == "click") {
     for (HWND band : window.bandWindows()) {
       QWidget* widget = ol::win::windowWidget(band);
-      if (auto* button = widget ? widget->findChild<QToolButton*>() : nullptr) {
+      if (!widget) continue;
+      // The band's own button, not a tool bar's overflow arrow.
+      for (QToolButton* button : widget->findChildren<QToolButton*>()) {
+        if (button->objectName() == QLatin1String("qt_toolbar_ext_button") || !button->isVisible()) continue;
         button->click();
         break;
       }
+      break;
     }
     std::printf("clicked\n");
     std::fflush(stdout);

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -113,6 +114,8 @@ std::string checkCells(const QImage& picture, int& samples) {
 } // namespace
 
 TEST(BrowserHost, TheBandsButtonCapturesWholeServedPagesCellForCell) {
+  // A 1920x20000 picture is larger than Qt reads by default.
+  QImageReader::setAllocationLimit(0);
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   // The add-in with the test core beside it, registered as an installer would.
@@ -144,11 +147,6 @@ TEST(BrowserHost, TheBandsButtonCapturesWholeServedPagesCellForCell) {
   const QString firstUrl = server.url(QStringLiteral("/grid?w=1280&h=6000"));
   Host host(firstUrl, captures);
   ASSERT_TRUE(host.waitFor("loaded 1", 120000)) << "the host did not load the page";
-  // A picture of the host with its band, for a person to look at.
-  const QString shot = testOutputPath(QStringLiteral("browser-host.png"));
-  QFile::remove(shot);
-  host.command("shot " + QFile::encodeName(shot));
-  ASSERT_TRUE(host.waitFor("shot", 30000));
 
   QString loaded = firstUrl;
   int n = 0;
@@ -164,7 +162,13 @@ TEST(BrowserHost, TheBandsButtonCapturesWholeServedPagesCellForCell) {
     const QImage picture =
         waitForCapture(QDir(captures).filePath(QStringLiteral("capture-%1.png").arg(++n)), 120000);
     ASSERT_FALSE(picture.isNull()) << "capture " << n << " did not arrive";
-    if (n == 1) picture.copy(0, 0, 1280, 1600).save(testOutputPath(QStringLiteral("browser-capture.png")));
+    if (n == 1) {
+      // Pictures for a person to look at: the host with its band and the
+      // page, and the top of the captured page.
+      host.command("shot " + QFile::encodeName(testOutputPath(QStringLiteral("browser-host.png"))));
+      ASSERT_TRUE(host.waitFor("shot", 30000));
+      picture.copy(0, 0, 1280, 1600).save(testOutputPath(QStringLiteral("browser-capture.png")));
+    }
     EXPECT_EQ(picture.size(), QSize(page.width, page.height)) << n;
     int samples = 0;
     EXPECT_EQ(checkCells(picture.convertToFormat(QImage::Format_RGB32), samples), "") << "capture " << n;

@@ -244,7 +244,7 @@ TEST_F(Toolbar, WhileAnUpdateCheckRunsTheMenuWaitsAndCommandsAreIgnored) {
 }
 
 TEST_F(Toolbar, TheHelperGreysAndEnablesTheButton) {
-  auto* button = ol::win::windowWidget(toolbar)->findChild<QToolButton*>();
+  auto* button = ol::win::windowWidget(toolbar)->findChild<QToolButton*>(QStringLiteral("btnVornikap"));
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->text(), QStringLiteral("Vornikap"));
   EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
@@ -268,7 +268,7 @@ TEST(ToolbarPadding, AButtonIsPaddedToFillTheBandOnlyWhenThePadIsBetween3And99) 
 }
 
 TEST_F(Toolbar, TheButtonFillsTheBandsHeight) {
-  auto* button = ol::win::windowWidget(toolbar)->findChild<QToolButton*>();
+  auto* button = ol::win::windowWidget(toolbar)->findChild<QToolButton*>(QStringLiteral("btnVornikap"));
   ASSERT_NE(button, nullptr);
   const int natural = button->sizeHint().height();
   const int shown = button->minimumHeight() > 0 ? button->minimumHeight() : natural;

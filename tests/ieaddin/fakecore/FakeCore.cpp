@@ -139,8 +139,11 @@ void fakeDeliverCapture(int32_t flag, const char16_t* url, const char16_t* title
            .arg(wide(reinterpret_cast<uintptr_t>(url)), wide(reinterpret_cast<uintptr_t>(title)))
            .arg(action));
   const QString folder = qEnvironmentVariable("OL_FAKE_CORE_CAPTURES");
-  if (!folder.isEmpty() && gCaptureDC)
-    gCaptureDC->surface->save(QDir(folder).filePath(QStringLiteral("capture-%1.png").arg(++gDelivered)));
+  if (!folder.isEmpty() && gCaptureDC) {
+    // Whole or not at all: a test waits for the file to appear.
+    const QString file = QDir(folder).filePath(QStringLiteral("capture-%1.png").arg(++gDelivered));
+    if (gCaptureDC->surface->save(file + QStringLiteral(".part"), "PNG")) QFile::rename(file + QStringLiteral(".part"), file);
+  }
   dropCaptureBitmap();
 }
 
