@@ -392,23 +392,19 @@ void BandToolbar::capturePage(bool visibleOnly, int action) {
   SendMessage(helper, WM_HELPER_GET_BITMAP_DC, reinterpret_cast<WPARAM>(hWnd), reinterpret_cast<LPARAM>(&request));
   if (!dc) return;
   if (!capture.drawPage(dc, visibleOnly, width, height)) return;
-  auto* record = new CaptureRecord{action, visibleOnly ? ckVisible : ckEntirePage, nullptr, nullptr};
-  pBrowser->get_LocationURL(&record->URL);
-  pBrowser->get_LocationName(&record->title);
-  if (!PostMessage(helper, WM_HELPER_CAPTURE_DONE, reinterpret_cast<WPARAM>(hWnd), reinterpret_cast<LPARAM>(record))) {
-    SysFreeString(record->URL);
-    SysFreeString(record->title);
-    delete record;
-  }
+  postCapture(helper, action, visibleOnly ? ckVisible : ckEntirePage);
 }
 
 void BandToolbar::captureBrowserWindow(int action) {
   if (!pBrowser) return;
-  const HWND helper = helperWindow();
-  if (!helper) return;
-  auto* record = new CaptureRecord{action, ckBrowserWindow, nullptr, nullptr};
+  if (const HWND helper = helperWindow()) postCapture(helper, action, ckBrowserWindow);
+}
+
+void BandToolbar::postCapture(HWND helper, int action, int kind) {
+  auto* record = new CaptureRecord{action, kind, nullptr, nullptr};
   pBrowser->get_LocationURL(&record->URL);
   pBrowser->get_LocationName(&record->title);
+  // From here the helper owns the record, unless it never gets it.
   if (!PostMessage(helper, WM_HELPER_CAPTURE_DONE, reinterpret_cast<WPARAM>(hWnd), reinterpret_cast<LPARAM>(record))) {
     SysFreeString(record->URL);
     SysFreeString(record->title);

@@ -78,6 +78,8 @@ private:
   void rebuildMenu(bool resumeEnabled);
   void uninstall();
   void postToHelper(UINT message);
+  // Hands the browser's address and title with the capture to the helper.
+  void postCapture(HWND helper, int action, int kind);
   void showWelcomePage();
 
   HINSTANCE hInstance;
