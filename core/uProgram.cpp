@@ -27,6 +27,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/SysTime.h"
 #include "platform/x11/WindowSystem.h"
 
 #include <QApplication>
@@ -402,15 +403,6 @@ void TProgram::addCaptureToEditor(TEditForm* page, const QString& name, bool noS
   if (!noShow) bringEditorToFront();
 }
 
-bool TProgram::openFile(const QString& path, bool) {
-  if (!QFileInfo(path).isFile()) return false;
-  uint32_t transparent = 0;
-  std::unique_ptr<TBitmap> picture = loadImageFile(path, transparent);
-  if (!picture) return false;
-  return captureToEditor(QFileInfo(path).fileName(), nullptr, std::move(picture), QString(), QString(), false) !=
-         nullptr;
-}
-
 void TProgram::updateResumeMenu(bool enable) {
   callHost("enableResumeMenu", enable ? QStringLiteral("enable") : QStringLiteral("disable"));
 }
@@ -429,7 +421,7 @@ QString TProgram::expandFileNameTemplate(const QString& url, const QString& titl
   address.remove(QStringLiteral("https://"), Qt::CaseInsensitive);
 
   const QString pattern = TRegistryOptions::getControlText(option("edtFilenameTemplate"));
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = Now();
   QString name = pattern;
   name.replace(QStringLiteral("%u"), address);
   name.replace(QStringLiteral("%t"), title);
