@@ -3,6 +3,7 @@
 #include "core/uMiscUtils.h"
 #include "core/uVornikapOptions.h"
 #include "output/uOutputDialogs.h"
+#include "output/uSaver.h"
 #include "platform/shell/Process.h"
 #include "platform/shell/ShellFolders.h"
 #include "platform/ui/Seams.h"
@@ -28,13 +29,6 @@ QStringList withRecentFolder(const QStringList& rows, const QString& folder) {
 } // namespace ol::output
 
 namespace {
-
-// The output modes whose settings and layouts differ.
-constexpr TOutputMode omClipboard = 0;
-constexpr TOutputMode omEMail = 1;
-constexpr TOutputMode omSave = 2;
-constexpr TOutputMode omExternalEditor = 3;
-constexpr TOutputMode omSaveAs = 5;
 
 // The archive path's folder part: up to and including the last separator.
 QString folderPart(const QString& path) { return ExtractFilePath(path); }

@@ -22,7 +22,7 @@ class TLabel;
 class TRadioButton;
 class TTrackBar;
 
-// The action of one output run (the dispatcher names its values).
+// The dispatcher's output mode (uSaver.h names its values).
 using TOutputMode = uint8_t;
 
 namespace ol::output {

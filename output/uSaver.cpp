@@ -195,3 +195,7 @@ int TSaver::indexOfPage(const TEditForm* page) {
 void TSaver::renamePage(int index, const QString& name) {
   if (_pMainEditor && index >= 0 && index < pageCount()) _pMainEditor->setCaptureName(index, name);
 }
+
+// Compiled here rather than with the other headers: its image-type names
+// would meet the upload dialog's in one translation unit.
+#include "moc_uSaver.cpp"

@@ -8,8 +8,6 @@
 #include <QPrinter>
 #include <QWidget>
 
-EPrinter::EPrinter(const QString& message) : Message(message), utf8(message.toUtf8()) {}
-
 TPrinter::TPrinter() : pPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
   pPrinter->setFullPage(false);
 }

@@ -5,6 +5,8 @@
 // only by a failed QPainter::begin; BeginDoc turns that into an exception so
 // that it takes the application's error path, as a printer error does there.
 #pragma once
+#include "platform/vcl/SysUtils.h"
+
 #include <QRect>
 #include <QString>
 #include <memory>
@@ -13,14 +15,9 @@ class QPainter;
 class QPrinter;
 class QWidget;
 
-class EPrinter : public std::exception {
+class EPrinter : public Exception {
 public:
-  explicit EPrinter(const QString& message);
-  const char* what() const noexcept override { return utf8.constData(); }
-  QString Message;
-
-private:
-  QByteArray utf8;
+  explicit EPrinter(const QString& message) : Exception(message) {}
 };
 
 class TPrinter {

@@ -2,6 +2,7 @@
 // Shift rule, storing on Save only, the recent folders, the number pairs,
 // and the archive name asked for on Save.
 #include "output/uSaveWizardMini.h"
+#include "output/uSaver.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/VirtualKeys.h"
@@ -18,13 +19,6 @@
 using namespace ol::test;
 
 namespace {
-
-constexpr TOutputMode omClipboard = 0;
-constexpr TOutputMode omEMail = 1;
-constexpr TOutputMode omSave = 2;
-constexpr TOutputMode omExternalEditor = 3;
-constexpr TOutputMode omSaveAs = 5;
-constexpr TOutputMode omPrint = 6;
 
 class SaveWizard : public CoreTest {
 protected:
