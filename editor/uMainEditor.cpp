@@ -194,8 +194,8 @@ void TMainEditor::FormDestroy() {
   setAcceptDrops(false);
   if (auto* width = dynamic_cast<TUpDown*>(option("spnLeftPanelWidth")))
     width->SetPosition(pnlLeft->width() != 0 ? pnlLeft->width() : nLeftPanelWidth);
+  // The options form stores its controls itself as they change.
   if (auto* visible = dynamic_cast<TCheckBox*>(option("chkLeftPanelVisible"))) visible->SetChecked(pnlLeft->width() != 0);
-  if (_OptionsHolder) _OptionsHolder->onSettingsChanged(nullptr);
   // The marker would offer an annotation nobody keeps any more.
   if (Clipboard()->HasFormat(privateClipboardFormat())) Clipboard()->Clear();
   TWindowExtentsHolder placement(this, placementKey());
@@ -596,12 +596,17 @@ void TMainEditor::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TMainEditor::dropEvent(QDropEvent* event) {
-  QStringList files;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) files << url.toLocalFile();
   event->acceptProposedAction();
+  ol::vcl::runGuarded([&] { dropFiles(event->mimeData()); });
+}
+
+void TMainEditor::dropFiles(const QMimeData* data) {
+  // Local files only; a name has no length limit here.
+  QStringList files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files << url.toLocalFile();
   raise();
-  if (!files.isEmpty()) ol::vcl::runGuarded([&] { openFiles(files); });
+  if (!files.isEmpty()) openFiles(files);
 }
 
 // ================================================================ the private annotation clipboard

@@ -23,6 +23,7 @@
 #include <vector>
 
 class QEvent;
+class QMimeData;
 class TAnnotationPage;
 class TBitmap;
 class TEditForm;
@@ -115,6 +116,8 @@ public:
   void btnLoadProjectClick(TObject* Sender);
   void btnSaveProjectClick(TObject* Sender);
   bool openFiles(const QStringList& files);
+  // Files dropped on the window (file URLs) are opened.
+  void dropFiles(const QMimeData* data);
   // Tool buttons: presses the clicked one and resets the page's editing.
   void btnPointerClick(TObject* Sender);
   void selectToolButton(TToolButton* button);
@@ -251,6 +254,8 @@ private:
   void lvAnnotationsMouseDown(TMouseButton button, int x, int y);
   void lvAnnotationsKeyDown(uint16_t& key, TShiftState shift);
   void lvAnnotationsKeyPress(QChar& key);
+  // Parks the page; a page about to be deleted needs no thumbnail.
+  void parkEditForm(TEditForm* page, bool updateThumbnail);
   // Takes page i out of the four structures (the caller deletes it) and
   // shifts the image indexes of the items after it.
   TEditForm* takePage(int index);

@@ -49,18 +49,7 @@ private:
   bool held = false;
 };
 
-uint16_t keyCodeOf(const QKeyEvent* event) {
-  switch (event->key()) {
-  case Qt::Key_Control:
-    return VK_CONTROL;
-  case Qt::Key_Shift:
-    return VK_SHIFT;
-  case Qt::Key_Alt:
-    return VK_MENU;
-  default:
-    return static_cast<uint16_t>(ol::keys::vkFromQtKey(event->key(), event->modifiers() & Qt::KeypadModifier));
-  }
-}
+uint16_t keyCodeOf(const QKeyEvent* event) { return static_cast<uint16_t>(ol::keys::vkOfEvent(event)); }
 
 void raiseWindow(TForm* form) {
   if (!form->isVisible()) return;

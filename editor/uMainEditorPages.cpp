@@ -168,9 +168,11 @@ void TMainEditor::activateEditFormAt(int index, bool keepSelection) {
   pCurrentEditForm = page;
 }
 
-void TMainEditor::deactivateEditForm(TEditForm* page) {
+void TMainEditor::deactivateEditForm(TEditForm* page) { parkEditForm(page, true); }
+
+void TMainEditor::parkEditForm(TEditForm* page, bool updateThumbnail) {
   if (!page) return;
-  if (page->takeThumbnailChange()) queueThumbnail(page);
+  if (updateThumbnail && page->takeThumbnailChange()) queueThumbnail(page);
   page->FormHide(page);
   page->pnlTools->setParent(page);
   page->scrollBox->setParent(page);
@@ -202,7 +204,7 @@ void TMainEditor::deleteEditForm(int index) {
   if (index < 0 || index >= getEditFormCount()) return;
   BulkSelection bulk(bBulkSelection);
   const bool wasCurrent = vectEditForms[index] == getCurrentEditForm();
-  if (wasCurrent) deactivateEditForm(vectEditForms[index]);
+  if (wasCurrent) parkEditForm(vectEditForms[index], false);
   // The page leaves the structures before it is deleted, so that nothing
   // that runs meanwhile finds it.
   std::unique_ptr<TEditForm> page(takePage(index));
@@ -228,7 +230,7 @@ void TMainEditor::deleteSelectedEditForms() {
   bool currentDeleted = false;
   for (int i = lvAnnotations->FirstSelected(); i >= 0 && i < getEditFormCount(); i = lvAnnotations->FirstSelected()) {
     if (vectEditForms[i] == current) {
-      deactivateEditForm(current);
+      parkEditForm(current, false);
       current = nullptr;
       currentDeleted = true;
     }
@@ -254,7 +256,7 @@ void TMainEditor::deleteAllEditFormsExcept(int keep) {
 
 void TMainEditor::closeAllEditForms() {
   BulkSelection bulk(bBulkSelection);
-  deactivateEditForm(getCurrentEditForm());
+  parkEditForm(getCurrentEditForm(), false);
   while (!vectEditForms.empty()) {
     TEditForm* page = vectEditForms.back();
     vectEditForms.pop_back();

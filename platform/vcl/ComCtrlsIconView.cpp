@@ -12,18 +12,7 @@
 namespace {
 constexpr int kImageRole = Qt::UserRole + 1;
 
-uint16_t keyCodeOf(const QKeyEvent* event) {
-  switch (event->key()) {
-  case Qt::Key_Control:
-    return VK_CONTROL;
-  case Qt::Key_Shift:
-    return VK_SHIFT;
-  case Qt::Key_Alt:
-    return VK_MENU;
-  default:
-    return static_cast<uint16_t>(ol::keys::vkFromQtKey(event->key(), event->modifiers() & Qt::KeypadModifier));
-  }
-}
+uint16_t keyCodeOf(const QKeyEvent* event) { return static_cast<uint16_t>(ol::keys::vkOfEvent(event)); }
 } // namespace
 
 TIconListView::TIconListView(QWidget* parent) : QListWidget(parent), TControl(this) {

@@ -11,9 +11,9 @@ ol::win32::BitmapAllocator gAllocator;
 uint64_t meminfo(const char* field) {
   QFile file(QStringLiteral("/proc/meminfo"));
   if (!file.open(QIODevice::ReadOnly)) return 0;
+  // A file of /proc has no size: read it to its end.
   const QByteArray name = QByteArray(field) + ':';
-  while (!file.atEnd()) {
-    const QByteArray line = file.readLine(256);
+  for (const QByteArray& line : file.readAll().split('\n')) {
     if (!line.startsWith(name)) continue;
     bool ok = false;
     const uint64_t kb = line.mid(name.size()).trimmed().split(' ').value(0).toULongLong(&ok);
@@ -21,6 +21,7 @@ uint64_t meminfo(const char* field) {
   }
   return 0;
 }
+
 } // namespace
 
 void GlobalMemoryStatus(MEMORYSTATUS* status) {
@@ -35,7 +36,8 @@ void overrideAvailableMemory(std::optional<uint64_t> kilobytes) { gOverrideKb = 
 
 bool canCreateBitmap(int width, int height, bool mainMemory) {
   if (gAllocator) return gAllocator(width, height, mainMemory);
-  if (width <= 0 || height <= 0) return false;
+  // No pixels need no memory (a desktop the window system cannot see).
+  if (width <= 0 || height <= 0) return true;
   // Qt keeps both kinds in main memory: one try tells for both.
   const QImage trial(width, height, QImage::Format_RGB32);
   return !trial.isNull();

@@ -5,6 +5,8 @@
 #include "annotation/uTextObject.h"
 #include "core/uDLLMain.h"
 #include "core/uProgram.h"
+#include "core/uPromptDialog.h"
+#include "core/uStatusWnd.h"
 #include "core/uVornikapOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
@@ -20,6 +22,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <gtest/gtest.h>
 
@@ -51,12 +55,23 @@ protected:
     return b;
   }
   int pages() const { return _pMainEditor->getEditFormCount(); }
+  // The next prompt dialog must hold `text`; answered with OK.
+  static void answerPrompt(const QString& text) {
+    ui().onModal(QStringLiteral("PromptDialog"), [text](QWidget* form) {
+      EXPECT_TRUE(static_cast<TPromptDialog*>(form)->mmText->Caption().contains(text));
+      return mrOk;
+    });
+  }
   FakeWindowSystem ws;
 };
 
 } // namespace
 
 TEST_F(Capture, LowMemoryRefusesThePageAtTheThresholdWithTheFigures) {
+  MEMORYSTATUS real;
+  GlobalMemoryStatus(&real);
+  EXPECT_GT(real.dwAvailPhys, 0u) << "the machine's own figure is read";
+  EXPECT_LE(real.dwAvailPhys, real.dwTotalPhys);
   struct Case {
     uint64_t kb;
     bool refused;
@@ -91,7 +106,7 @@ TEST_F(Capture, TheTrialBitmapFallsBackToMainMemoryAndThenRefusesWithTheFigure) 
     tries.emplace_back(w, h, mainMemory);
     return mainMemory && mainMemoryWorks;
   });
-  ui().answerMessageBox(IDOK, QStringLiteral("too big to be stored in video memory"));
+  answerPrompt(QStringLiteral("too big to be stored in video memory"));
   TEditForm* page = _pProgram->captureToEditor(QStringLiteral("big"), nullptr, bitmap(4000, 3000), {}, {}, false);
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->bDIBImage) << "the page keeps its picture in main memory";
@@ -102,24 +117,24 @@ TEST_F(Capture, TheTrialBitmapFallsBackToMainMemoryAndThenRefusesWithTheFigure) 
   // Neither works: 12 x 4000 x 3000 bytes are 137 MB; half again is 205.
   mainMemoryWorks = false;
   ui().reset();
-  ui().answerMessageBox(IDOK, QStringLiteral("too big to be stored in video memory"));
+  answerPrompt(QStringLiteral("too big to be stored in video memory"));
   ui().answerMessageBox(IDOK, QStringLiteral("Insufficient video memory"));
   const int before = pages();
   _pProgram->acceptCapture(QString(), QString(), nullptr, bitmap(4000, 3000), 0, 0, 0);
   EXPECT_EQ(pages(), before);
   const auto boxes = ui().messageBoxes();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].text, QStringLiteral("Insufficient video memory.\nYou need at least 205 MB of RAM."));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Insufficient video memory.\nYou need at least 205 MB of RAM."));
 
   // Past 178 million pixels the figure no longer fits 32 bits: a screen of
   // 20000 x 10000 asks for 2400000000 bytes, 2288 MB, and half again 3432.
   ws.screen = TSize(20000, 10000);
   ui().reset();
-  ui().answerMessageBox(IDOK, QStringLiteral("too big to be stored in video memory"));
+  answerPrompt(QStringLiteral("too big to be stored in video memory"));
   ui().answerMessageBox(IDOK, QStringLiteral("Insufficient video memory"));
   EXPECT_EQ(_pProgram->captureToEditor(QString(), nullptr, bitmap(30, 20), {}, {}, false), nullptr);
-  ASSERT_EQ(ui().messageBoxes().size(), 2u);
-  EXPECT_EQ(ui().messageBoxes()[1].text, QStringLiteral("Insufficient video memory.\nYou need at least 3432 MB of RAM."));
+  ASSERT_EQ(ui().messageBoxes().size(), 1u);
+  EXPECT_EQ(ui().messageBoxes()[0].text, QStringLiteral("Insufficient video memory.\nYou need at least 3432 MB of RAM."));
 }
 
 TEST_F(Capture, UrlAndTitleBecomeTextAnnotationsOnlyWithAUrl) {
@@ -133,6 +148,7 @@ TEST_F(Capture, UrlAndTitleBecomeTextAnnotationsOnlyWithAUrl) {
   for (const Case c : {Case{"https://e.org/", "Title", 2}, Case{"", "Title", 0}, Case{"https://e.org/", "", 2}}) {
     SCOPED_TRACE(c.url);
     _pProgram->acceptCapture(QString::fromUtf8(c.url), QString::fromUtf8(c.title), nullptr, bitmap(300, 200), 0, 0, 0);
+    ASSERT_FALSE(_pMainEditor->vectEditForms.empty());
     TEditForm* page = _pMainEditor->vectEditForms.back();
     ASSERT_EQ(static_cast<int>(page->vShapes.size()), c.annotations);
     if (c.annotations == 2) {
@@ -206,6 +222,7 @@ TEST_F(Capture, TheClipboardCommandTakesOnlyABitmap) {
   ASSERT_EQ(pages(), 1);
   EXPECT_EQ(_pMainEditor->vectEditForms[0]->pImageBmp->Width(), 50);
   EXPECT_TRUE(_pMainEditor->isVisible());
+  QApplication::clipboard()->clear();
 }
 
 TEST_F(Capture, AScreenCaptureFlashesWhenTheOptionIsOn) {
@@ -227,4 +244,33 @@ TEST_F(Capture, AnEmptyNameTakesTheTemplatesName) {
   _pProgram->acceptCapture(QStringLiteral("u"), QStringLiteral("Front"), nullptr, bitmap(30, 20), 0, 0, 0);
   EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("shot Front"));
   EXPECT_EQ(_pMainEditor->getCaptureName(1), QStringLiteral("shot Front_1"));
+}
+
+TEST_F(Capture, DroppedFilesOpenAsPagesWithTheProgressForSeveral) {
+  QStringList files;
+  for (int i = 0; i < 2; ++i) {
+    QImage image(30 + i, 20, QImage::Format_RGB32);
+    image.fill(qRgb(i * 100, 50, 50));
+    const QString path = module.root() + QStringLiteral("drop%1.png").arg(i);
+    ASSERT_TRUE(image.save(path, "PNG"));
+    files << path;
+  }
+  const QString project = module.root() + QStringLiteral("old.qlp");
+  QFile(project).open(QIODevice::WriteOnly);
+  files << project;
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& f : files)
+    urls << QUrl::fromLocalFile(f);
+  urls << QUrl(QStringLiteral("https://example.org/remote.png"));
+  data.setUrls(urls);
+  int shownWhileLoading = -1;
+  QObject::connect(_pMainEditor->lvAnnotations->model(), &QAbstractItemModel::rowsInserted, _pMainEditor,
+                   [&] { shownWhileLoading = _pMainEditor->isVisible(); });
+  _pMainEditor->dropFiles(&data);
+  EXPECT_EQ(pages(), 2) << "the pictures; the remote address is skipped";
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("drop0.png"));
+  EXPECT_EQ(shownWhileLoading, 0) << "the window is hidden while the files load";
+  EXPECT_TRUE(_pMainEditor->isVisible());
+  EXPECT_FALSE(_pStatusForm->isVisible());
 }

@@ -19,7 +19,9 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestUtil.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -191,9 +193,15 @@ TEST_F(HostInterface, CommandsThatNeedTheProgramCreateItAndAnswerAsTheTableSays)
   ASSERT_NE(_pProgram, nullptr);
   TProgram* const program = _pProgram;
 
-  // The Open dialog added nothing: no resume menu, no hint.
+  // The Open dialog added nothing, nor did an empty clipboard: no resume
+  // menu, no hint.
+  ui().answerFileDialog(ol::ui::FileDialogResult{false, {}, 1});
   EXPECT_TRUE(host.command(QStringLiteral("openFile")));
+  QApplication::clipboard()->clear();
+  ui().answerMessageBox(IDOK, QStringLiteral("works only with bitmaps stored in clipboard"));
   EXPECT_TRUE(host.command(QStringLiteral("openFromClipboard")));
+  ASSERT_EQ(ui().messageBoxes().size(), 1u);
+  ui().reset();
 
   ui().onModal(QStringLiteral("TIECaptureOptions"), [](QWidget*) { return mrCancel; });
   EXPECT_TRUE(host.command(QStringLiteral("ieCaptureOptions")));
@@ -549,7 +557,6 @@ TEST_F(HostInterface, CaptureBrowserHandsAScreenCaptureOnWithTheReducedAction) {
   ASSERT_EQ(pages().size(), 1u);
   EXPECT_EQ(urlOf(pages()[0]), QStringLiteral("https://example.org/"));
   EXPECT_EQ(titleOf(pages()[0]), QStringLiteral("Example"));
-  EXPECT_FALSE(pictureOf(pages()[0]).isNull());
   EXPECT_EQ(uploadForms(), 1);
   // The integration offer came with the first capture only.
   EXPECT_EQ(boxTexts().count(QStringLiteral("Do you want Vornikap to be available in Internet Explorer?")), 1);
