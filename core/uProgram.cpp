@@ -13,6 +13,7 @@
 #include "core/uMiscUtils.h"
 #include "core/uPromptDialog.h"
 #include "core/uResources.h"
+#include "core/uSelfFreeingWindows.h"
 #include "core/uStatusWnd.h"
 #include "core/uVornikapOptions.h"
 #include "editor/uEditor.h"
@@ -28,6 +29,7 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Memory.h"
+#include "platform/win32/SysTime.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/PngImage.h"
 #include "platform/vcl/Streams.h"
@@ -183,6 +185,7 @@ void TProgram::init() {
 void TProgram::shutdown() {
   if (bShutDown) return;
   bShutDown = true;
+  closeSelfFreeingWindows();
   if (Application->OnException) Application->OnException = nullptr;
   ol::setAssertionTarget({});
 
@@ -579,15 +582,6 @@ void TProgram::addCaptureToEditor(TEditForm* page, const QString& name, bool noS
   SetForegroundWindow(hwndOf(_pMainEditor));
 }
 
-bool TProgram::openFile(const QString& path, bool) {
-  if (!QFileInfo(path).isFile()) return false;
-  uint32_t transparent = 0;
-  std::unique_ptr<TBitmap> picture = loadImageFile(path, transparent);
-  if (!picture) return false;
-  return captureToEditor(QFileInfo(path).fileName(), nullptr, std::move(picture), QString(), QString(), false) !=
-         nullptr;
-}
-
 void TProgram::updateResumeMenu(bool enable) {
   callHost("enableResumeMenu", enable ? QStringLiteral("enable") : QStringLiteral("disable"));
 }
@@ -606,7 +600,7 @@ QString TProgram::expandFileNameTemplate(const QString& url, const QString& titl
   address.remove(QStringLiteral("https://"), Qt::CaseInsensitive);
 
   const QString pattern = TRegistryOptions::getControlText(option("edtFilenameTemplate"));
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = Now();
   QString name = pattern;
   name.replace(QStringLiteral("%u"), address);
   name.replace(QStringLiteral("%t"), title);

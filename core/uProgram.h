@@ -80,10 +80,19 @@ public:
   // Adds the page to the editor window and makes it current; unless noShow,
   // brings the editor window up.
   void addCaptureToEditor(TEditForm* page, const QString& name, bool noShow);
-  // Opens a picture or project file as pages; whether a page was added.
-  // FIXME: smallest form until the openers land: a picture file becomes one
-  // page named after it; no project files, no annotations read back.
+  // ---- opening files (uProgramOpen.cpp); quiet: no progress window
+  // A compound file as a project (never as a picture), anything else as a
+  // picture; whether a page was added.
   bool openFile(const QString& path, bool quiet);
+  // Whether at least one page stream became a page.
+  bool openProject(const QString& path, bool quiet);
+  // Whether the picture became a page; a PNG the program wrote keeps its annotations.
+  bool openPicture(const QString& path, bool quiet);
+  // The file loaded as PNG when the program wrote it, else null. Throws
+  // EInvalidGraphic for a damaged PNG.
+  std::unique_ptr<TPngImage> loadNativePNG(const QString& path);
+  // The compressed text chunks say "CREATOR" = "ORDELUNE" and "VERSION" = "1.8".
+  static bool isNativePNG(const TPngImage& png);
   // "enableResumeMenu" with "enable" or "disable".
   void updateResumeMenu(bool enable);
   // The default name of a new capture from the naming template.
