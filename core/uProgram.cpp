@@ -413,6 +413,21 @@ void TProgram::updateResumeMenu(bool enable) {
   callHost("enableResumeMenu", enable ? QStringLiteral("enable") : QStringLiteral("disable"));
 }
 
+bool TProgram::isNativePNG(const TPngImage& png) {
+  // Any compressed text chunk may carry either mark, in any order; plain
+  // text chunks do not count.
+  bool version = false, creator = false;
+  for (const auto& chunk : png.Chunks()) {
+    const auto* text = dynamic_cast<const TChunkzTXt*>(chunk.get());
+    if (!text) continue;
+    version = version || (text->Keyword() == QLatin1String(kPNGVersionKeyword) &&
+                          text->Text() == QLatin1String(kPNGVersionText));
+    creator = creator || (text->Keyword() == QLatin1String(kPNGCreatorKeyword) &&
+                          text->Text() == QLatin1String(kPNGCreatorText));
+  }
+  return version && creator;
+}
+
 QString TProgram::expandFileNameTemplate(const QString& url, const QString& title) {
   QString counter = QString::number(TRegistryOptions::getControlValue(option("spnNextNum")));
   if (TRegistryOptions::getControlValue(option("chkPadNumber")) != 0) {

@@ -83,6 +83,9 @@ public:
   void updateResumeMenu(bool enable);
   // The default name of a new capture from the naming template.
   QString expandFileNameTemplate(const QString& url, const QString& title);
+  // Whether the PNG is one of the program's annotated files: among its
+  // compressed texts "CREATOR" is "ORDELUNE" and "VERSION" is "1.8".
+  static bool isNativePNG(const TPngImage& png);
 
   // ---- browser integration, versions, links
   void offerIEIntegration();

@@ -92,7 +92,7 @@ protected:
   PageTest() {
     options.setObjectName(QStringLiteral("VornikapOptions"));
     for (const char* name : {"chkDisplayAnnotations", "chkDisplayCalloutLines", "chkDisplayNumbers",
-                             "chkDisplayShadows", "chkAddMouseCursor"}) {
+                             "chkDisplayShadows", "chkAddMouseCursor", "chkEmbedNativeInfo"}) {
       auto* box = new TCheckBox(&options);
       box->SetName(QString::fromLatin1(name));
     }
