@@ -11,6 +11,7 @@
 #include "editor/uMainEditor.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <QBuffer>
@@ -57,6 +58,11 @@ struct Options {
       box->SetStyle(csDropDown);
       box->SetText(QStringLiteral("Set style..."));
     }
+    auto* penColor = new TColorBox(&form);
+    penColor->SetName(QStringLiteral("clrPenColor"));
+    auto* penSize = new TUpDown(&form);
+    penSize->SetName(QStringLiteral("spnPenSize"));
+    penSize->SetPosition(5);
     setLiveOptionsForm(&form);
   }
   ~Options() { setLiveOptionsForm(nullptr); }

@@ -324,9 +324,8 @@ void TEditForm::resetEditingState() {
   if (isPenMode()) startNewDrawing();
   if (!bCaptureMode) {
     redraw();
-    const bool floating =
-        TRegistryOptions::getControlValue(TRegistryOptions::findControl(QStringLiteral("chkFloatingToolbar"),
-                                                                        liveOptionsForm())) != 0;
+    QWidget* option = TRegistryOptions::findControl(QStringLiteral("chkFloatingToolbar"), liveOptionsForm());
+    const bool floating = option && TRegistryOptions::getControlValue(option) != 0;
     if (!floating) pnlTools->show();
     return;
   }

@@ -29,7 +29,11 @@
 namespace {
 
 constexpr const char* kNoStyle = "Set style...";
-const TRect kEmptyBounds(10000, 10000, -10000, -10000);
+// The bounds of a drawing without strokes: inverted across the whole 16-bit
+// range, so that the first stroke's points set every side wherever they lie
+// (bounds starting at (10000, 10000) kept that corner for strokes right of
+// or below it).
+const TRect kEmptyBounds(32767, 32767, -32768, -32768);
 constexpr int kShortMax = std::numeric_limits<int16_t>::max();
 constexpr int kDefaultPenWidth = 5;
 constexpr uint8_t kEraserKind = 2;
@@ -265,7 +269,8 @@ void TEditForm::endPenDrawing(TObject*) {
       shape->getLineObject()->setVisible(false);
       TAnnotationSettings s;
       shape->exportSettings(s);
-      const QString style = TRegistryOptions::getControlText(optionControl("scbDrawingStyle"));
+      QWidget* styleOption = optionControl("scbDrawingStyle");
+      const QString style = styleOption ? TRegistryOptions::getControlText(styleOption) : QString();
       if (!style.isEmpty() && style != QLatin1String(kNoStyle)) applyNamedStyle(style, s);
       shape->importSettings(s);
       shape->setName(style);

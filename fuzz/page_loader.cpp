@@ -8,7 +8,11 @@
 #include "editor/uMainEditor.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/ui/Seams.h"
+#include "core/uFormOptions.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
 
 #include <QBuffer>
 
@@ -46,6 +50,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static NoWaitClock clock;
   ol::ui::installSeam(&ui);
   ol::ui::installClock(&clock);
+  // The options the page reads, as the options form has them.
+  auto* options = new TForm;
+  options->setObjectName(QStringLiteral("VornikapOptions"));
+  for (const char* name : {"chkDisplayAnnotations", "chkDisplayCalloutLines", "chkDisplayNumbers",
+                           "chkDisplayShadows", "chkAddMouseCursor", "chkFloatingToolbar", "chkEmbedNativeInfo"}) {
+    auto* box = new TCheckBox(options);
+    box->SetName(QString::fromLatin1(name));
+    box->SetChecked(QByteArray(name).startsWith("chkDisplay"));
+  }
+  for (const char* name : {"cmbAnnotationPlacement", "cmbNumberPlacement", "cmbAnnotationCtlFont"}) {
+    auto* box = new TComboBox(options);
+    box->SetName(QString::fromLatin1(name));
+    box->addItems({QStringLiteral("First"), QStringLiteral("Second")});
+    box->setCurrentIndex(0);
+  }
+  auto* penColor = new TColorBox(options);
+  penColor->SetName(QStringLiteral("clrPenColor"));
+  auto* penSize = new TUpDown(options);
+  penSize->SetName(QStringLiteral("spnPenSize"));
+  setLiveOptionsForm(options);
   editor = new TMainEditor;
   return 0;
 }

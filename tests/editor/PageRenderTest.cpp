@@ -184,7 +184,7 @@ TEST_F(PageRender, TheFileHoldsItsChunksInOrderAndOutsideCheckersStopAtThePrivat
     EXPECT_EQ(qUncompress(png::beBytes(1 << 16) + data.mid(head.size())), t.text) << t.keyword;
   }
   const QByteArray rect = chunks[at].data;
-  EXPECT_EQ(rect, QByteArray::fromHex("02000000000000000000c8000000a0000000")) << "kind 2, R (0, 0, 200, 160)";
+  EXPECT_EQ(rect, QByteArray::fromHex("02" "00000000" "00000000" "c8000000" "a0000000")) << "kind 2, R (0, 0, 200, 160)";
   EXPECT_EQ(uint8_t(chunks[at + 1].data[0]), 1);
   EXPECT_TRUE(chunks[at + 1 + page->vShapes.size() + 3].data.isEmpty()) << "the picture annotation without picture";
 
