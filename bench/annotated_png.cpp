@@ -5,6 +5,7 @@
 // page. Target: saving at most 1.3 times the two encodings. The pacing wait
 // of the canvas renders is off, as for a drag.
 #include "annotation/uPNGChunk.h"
+#include "bench/support/PageSeams.h"
 #include "bench/support/ScreenContent.h"
 #include "core/uFormOptions.h"
 #include "editor/uEditor.h"
@@ -20,54 +21,6 @@
 #include <memory>
 
 namespace {
-
-class NoWaitClock final : public ol::ui::Clock {
-public:
-  uint32_t tickCount() override { return nNow += 1; }
-  void sleep(uint32_t) override {}
-  uint32_t nNow = 1000;
-};
-
-class QuietUi final : public ol::ui::UiSeam {
-public:
-  int messageBox(QWidget*, const QString&, const QString&, unsigned) override { return IDOK; }
-  int showModal(QWidget*, const ol::ui::ModalLoop&) override { return mrCancel; }
-  ol::ui::FileDialogResult fileDialog(const ol::ui::FileDialogRequest&) override { return {}; }
-  short keyState(int) override { return 0; }
-  QPoint cursorPos() override { return {}; }
-};
-
-struct Options {
-  Options() {
-    form.setObjectName(QStringLiteral("VornikapOptions"));
-    for (const char* name : {"chkDisplayAnnotations", "chkDisplayCalloutLines", "chkDisplayNumbers",
-                             "chkDisplayShadows", "chkEmbedNativeInfo"}) {
-      auto* box = new TCheckBox(&form);
-      box->SetName(QString::fromLatin1(name));
-      box->SetChecked(true);
-    }
-    for (const char* name : {"cmbAnnotationPlacement", "cmbNumberPlacement", "cmbAnnotationCtlFont"}) {
-      auto* box = new TComboBox(&form);
-      box->SetName(QString::fromLatin1(name));
-      box->addItems({QStringLiteral("First"), QStringLiteral("Second")});
-      box->setCurrentIndex(0);
-    }
-    for (const char* name : {"scbShapeStyle", "scbPointerStyle", "scbTextStyle"}) {
-      auto* box = new TComboBox(&form);
-      box->SetName(QString::fromLatin1(name));
-      box->SetStyle(csDropDown);
-      box->SetText(QStringLiteral("Set style..."));
-    }
-    auto* penColor = new TColorBox(&form);
-    penColor->SetName(QStringLiteral("clrPenColor"));
-    auto* penSize = new TUpDown(&form);
-    penSize->SetName(QStringLiteral("spnPenSize"));
-    penSize->SetPosition(5);
-    setLiveOptionsForm(&form);
-  }
-  ~Options() { setLiveOptionsForm(nullptr); }
-  TForm form;
-};
 
 struct Scene {
   Scene() {
@@ -98,9 +51,9 @@ struct Scene {
       ol::ui::installSeam(nullptr);
     }
   } seams;
-  NoWaitClock clock;
-  QuietUi ui;
-  Options options;
+  ol::bench::NoWaitClock clock;
+  ol::bench::QuietUi ui;
+  ol::bench::PageOptions options;
   TMainEditor editor;
   std::unique_ptr<TEditForm> page;
 };

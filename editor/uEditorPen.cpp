@@ -120,17 +120,18 @@ QImage maskPair(const ol::x11::CursorImage& cursor) {
 } // namespace
 
 void TEditForm::createPenPanel() {
-  pnlPens->resize(200, 150);
+  pnlPens->resize(230, 176);
+  pnlPens->setAutoFillBackground(true);
   Shape1 = new TShape(pnlPens);
   Shape1->setObjectName(QStringLiteral("Shape1"));
-  Shape1->setGeometry(0, 0, 200, 12);
+  Shape1->setGeometry(0, 0, 230, 12);
   Shape1->SetBrushColor(0xEBCE87); // sky blue
   Shape1->SetPenColor(0xEBCE87);
   Label1 = new TLabel(pnlPens);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->SetCaption(QStringLiteral("Perform drawing using mouse.\rWhen you're finished, press \"Apply\" \rbutton or "
                                     "right-click the screen \rto return to  annotation mode."));
-  Label1->setGeometry(6, 16, 190, 64);
+  Label1->setGeometry(6, 16, 220, 64);
   imgInkColor = new TImage(pnlPens);
   imgInkColor->setObjectName(QStringLiteral("imgInkColor"));
   imgInkColor->SetHint(QStringLiteral("Ink Color"));
@@ -139,16 +140,21 @@ void TEditForm::createPenPanel() {
   imgInkColor->OnClick = [this](TObject* s) { imgShapeForegroundMouseDown(s, mbLeft, 0, 1, 1); };
   tbPens = new TToolBar(pnlPens);
   tbPens->setObjectName(QStringLiteral("tbPens"));
-  tbPens->setGeometry(34, 84, 3 * 23, 22);
-  auto button = [this](TToolButton*& b, const char* name, const char* hint, TToolButtonStyle style) {
+  tbPens->setGeometry(6, 112, 3 * 56, 22);
+  tbPens->SetShowCaptions(true);
+  tbPens->SetButtonWidth(56);
+  // Captions stand in for the tool icons.
+  auto button = [this](TToolButton*& b, const char* name, const char* caption, const char* hint,
+                       TToolButtonStyle style) {
     b = new TToolButton(tbPens);
     b->setObjectName(QLatin1String(name));
+    b->SetCaption(QLatin1String(caption));
     b->SetHint(QLatin1String(hint));
     b->SetStyle(style);
   };
-  button(tbtnNewDrawing, "tbtnNewDrawing", "Clear drawing", tbsButton);
-  button(tbtnPen, "tbtnPen", "Pen tool", tbsCheck);
-  button(tbtnEraser, "tbtnEraser", "Eraser tool", tbsCheck);
+  button(tbtnNewDrawing, "tbtnNewDrawing", "Clear", "Clear drawing", tbsButton);
+  button(tbtnPen, "tbtnPen", "Pen", "Pen tool", tbsCheck);
+  button(tbtnEraser, "tbtnEraser", "Eraser", "Eraser tool", tbsCheck);
   tbtnPen->SetGrouped(true);
   tbtnEraser->SetGrouped(true);
   tbtnPen->SetDown(true);
@@ -163,14 +169,14 @@ void TEditForm::createPenPanel() {
   cmbInkWidth->SetItems({QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("9"),
                          QStringLiteral("13"), QStringLiteral("19"), QStringLiteral("25")});
   cmbInkWidth->SetItemIndex(2);
-  cmbInkWidth->setGeometry(110, 84, 84, 22);
+  cmbInkWidth->setGeometry(34, 84, 70, 22);
   cmbInkWidth->OnChange = [this](TObject* s) { cmbInkWidthChange(s); };
   btnApply = new TButton(pnlPens);
   btnApply->setObjectName(QStringLiteral("btnApply"));
   btnApply->SetCaption(QStringLiteral("Apply"));
   btnApply->SetHint(QStringLiteral("Apply changes and back to annotation mode"));
   btnApply->SetDefault(true);
-  btnApply->setGeometry(6, 114, 188, 26);
+  btnApply->setGeometry(6, 142, 218, 26);
   btnApply->OnClick = [this](TObject* s) { endPenDrawing(s); };
 }
 

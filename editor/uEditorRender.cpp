@@ -65,6 +65,17 @@ std::unique_ptr<TBitmap> differencePicture(const TBitmap& plain, const TBitmap& 
   return d;
 }
 
+// The flattened page, scaled as above; null after the out-of-resources
+// message when it cannot be made.
+std::unique_ptr<TBitmap> flattened(TEditForm& page, const std::optional<TSize>& target) {
+  std::unique_ptr<TBitmap> flat = page.renderToBitmap();
+  if (!flat) {
+    showOutOfResourcesError();
+    return nullptr;
+  }
+  return scaledTo(std::move(flat), target);
+}
+
 } // namespace
 
 std::unique_ptr<TBitmap> TEditForm::renderToBitmap(std::unique_ptr<TBitmap>* pImageCopy) {
@@ -142,14 +153,10 @@ void TEditForm::savePNG(TMemoryStream* pMS, std::optional<TSize> targetSize, boo
   // clang-format on
   const bool embed = !bNoEmbedding && !targetSize && optionOn("chkEmbedNativeInfo");
   if (!embed) {
-    std::unique_ptr<TBitmap> flat = renderToBitmap();
-    if (!flat) {
-      showOutOfResourcesError();
-      return;
-    }
     // Without the scaled copy the picture is written at its own size, as
     // JPEG and GIF do.
-    flat = scaledTo(std::move(flat), targetSize);
+    const std::unique_ptr<TBitmap> flat = flattened(*this, targetSize);
+    if (!flat) return;
     TPngImage png;
     png.AssignImage(flat->Image().convertToFormat(QImage::Format_RGB32));
     png.SaveToStream(*pMS);
@@ -193,12 +200,8 @@ void TEditForm::saveJPEG(TMemoryStream* pMS, std::optional<TSize> targetSize, in
   // clang-format off
   OL_ASSERT(pMS!=NULL, kUnit);
   // clang-format on
-  std::unique_ptr<TBitmap> flat = renderToBitmap();
-  if (!flat) {
-    showOutOfResourcesError();
-    return;
-  }
-  flat = scaledTo(std::move(flat), targetSize);
+  const std::unique_ptr<TBitmap> flat = flattened(*this, targetSize);
+  if (!flat) return;
   TJPEGImage jpeg;
   jpeg.SetPerformance(jpBestSpeed);
   jpeg.SetProgressiveEncoding(false);
@@ -211,12 +214,8 @@ void TEditForm::saveGIF(TMemoryStream* pMS, std::optional<TSize> targetSize) {
   // clang-format off
   OL_ASSERT(pMS!=NULL, kUnit);
   // clang-format on
-  std::unique_ptr<TBitmap> flat = renderToBitmap();
-  if (!flat) {
-    showOutOfResourcesError();
-    return;
-  }
-  flat = scaledTo(std::move(flat), targetSize);
+  const std::unique_ptr<TBitmap> flat = flattened(*this, targetSize);
+  if (!flat) return;
   flat->SetPixelFormat(pf32bit);
   TGIFImage gif;
   gif.AssignImage(flat->Image().convertToFormat(QImage::Format_RGB32));
@@ -228,12 +227,9 @@ void TEditForm::saveBMP(TMemoryStream* pMS) {
   // clang-format off
   OL_ASSERT(pMS!=NULL, kUnit);
   // clang-format on
-  std::unique_ptr<TBitmap> flat = renderToBitmap();
-  if (!flat) {
-    showOutOfResourcesError();
-    return;
-  }
-  // 32 bits per pixel, as the device bitmap holds it.
+  // At its own size, 32 bits per pixel as the device bitmap holds it.
+  const std::unique_ptr<TBitmap> flat = flattened(*this, std::nullopt);
+  if (!flat) return;
   flat->SaveToStream(*pMS);
 }
 

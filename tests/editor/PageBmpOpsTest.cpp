@@ -5,6 +5,7 @@
 #include "tests/editor/PageFixture.h"
 
 #include "annotation/uPalette.h"
+#include "tests/support/Shots.h"
 
 #include <QRegion>
 #include <set>
@@ -79,6 +80,7 @@ TEST_F(BmpOps, ARectangleFrameActsOnItsElevenByElevenPixelsAndUndoGivesThemBack)
       palette.notifyColor(0x00FF00);
     }
     const QImage after = displayPixels(*page);
+    saveShot(after.scaled(after.size() * 4), QStringLiteral("bmpop-") + QString::fromLatin1(c.name));
     const QRegion diff = changed(before, after);
     EXPECT_TRUE(area.contains(diff.boundingRect())) << "nothing outside the frame";
     if (c.everyPixel)
@@ -127,6 +129,8 @@ TEST_F(BmpOps, AnEllipseFrameIsNotGrownAndARegionActsOnlyInside) {
   const QRegion region = ol::gdi::regionOf(r);
   other->tbtnBlur->Click();
   const QRegion blurred = changed(plain, displayPixels(*other));
+  saveShot(displayPixels(*other).scaled(other->pDisplayBmp->Width() * 4, other->pDisplayBmp->Height() * 4),
+           QStringLiteral("bmpop-blurred-region"));
   EXPECT_TRUE((blurred - region).isEmpty()) << "nothing outside the region";
   EXPECT_FALSE(blurred.isEmpty());
   EXPECT_TRUE((blurred & QRect(60, 40, 20, 20)).isEmpty()) << "the hole stays";
@@ -144,6 +148,7 @@ TEST_F(BmpOps, GlowReachesTwentyPixelsOutsideAndAFrameAtTheEdgeIsSafe) {
   page->tbtnGlow->Click();
   palette.notifyColor(0x0000FF);
   const QRegion diff = changed(before, displayPixels(*page));
+  saveShot(displayPixels(*page), QStringLiteral("bmpop-glow"));
   EXPECT_FALSE(diff.isEmpty());
   EXPECT_TRUE(QRegion(QRect(60, 40, 61, 61)).contains(diff.boundingRect())) << diff.boundingRect().x();
   EXPECT_LT(diff.boundingRect().left(), 75) << "past the selection";

@@ -7,6 +7,7 @@
 #include "annotation/uPNGChunk.h"
 #include "platform/vcl/PngImage.h"
 #include "tests/support/PngChunks.h"
+#include "tests/support/Shots.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -242,6 +243,11 @@ TEST_F(PageRender, JpegGifAndBmpDecodeToTheContentRectangle) {
   ASSERT_EQ(fromJpeg.size(), size);
   EXPECT_EQ(decoded(small.data(), "JPEG").size(), QSize(50, 40));
   const QImage fromGif = decoded(gif.data(), "GIF");
+  saveShot(decoded(bmp.data(), "BMP"), QStringLiteral("page-saved-bmp"));
+  saveShot(fromJpeg, QStringLiteral("page-saved-jpeg"));
+  saveShot(fromGif, QStringLiteral("page-saved-gif"));
+  saveShot(decoded(savedPNG(*page)), QStringLiteral("page-saved-png"));
+  saveShot(displayPixels(*page), QStringLiteral("page-plain-picture"));
   if (!fromGif.isNull()) EXPECT_EQ(fromGif.size(), size);
   EXPECT_TRUE(gif.data().startsWith("GIF8"));
   // JPEG is lossy: a probe in the plain area is near the flattened pixel.
