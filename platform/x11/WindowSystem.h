@@ -35,6 +35,12 @@ namespace ol::x11 {
 struct CursorImage {
   QImage image; // ARGB32 premultiplied; null when there is no pointer image
   TPoint hotSpot;
+  // As a system's icon information gives a pointer: the AND mask and the
+  // colour image; a monochrome pointer has no colour image and a mask twice
+  // as high as wide (the AND mask above the XOR image). Null when the source
+  // has only `image`.
+  QImage mask;
+  QImage color;
 };
 
 class WindowSystem {
@@ -87,6 +93,10 @@ public:
   // tell (VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU,
   // VK_RMENU); false when this window system cannot say.
   virtual bool sidedKeyDown(int virtualKey, bool& down);
+  // Shows the area of the screen inverted for `milliseconds`, then as it
+  // was (the flash of a capture): a frameless top-most window over it with
+  // the inverted picture.
+  virtual void flashScreen(const TRect& area, uint32_t milliseconds);
 
 protected:
   // Runs the handler inside event dispatch (exceptions go to the
