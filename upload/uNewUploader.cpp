@@ -57,21 +57,16 @@ TEdit* passwordEdit(QWidget* parent, const QString& name, int left, int top, int
   return e;
 }
 
-TCheckBox* check(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
-                 bool checked) {
-  auto* c = makeControl<TCheckBox>(parent, name, left, top, width, 17);
+// A check box or radio button in its design-time state (which fires nothing).
+template <class T>
+T* choice(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width, bool checked) {
+  auto* c = makeControl<T>(parent, name, left, top, width, 17);
   c->SetCaption(caption);
   c->setChecked(checked);
   return c;
 }
-
-TRadioButton* radio(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
-                    bool checked) {
-  auto* r = makeControl<TRadioButton>(parent, name, left, top, width, 17);
-  r->SetCaption(caption);
-  r->setChecked(checked);
-  return r;
-}
+constexpr auto check = choice<TCheckBox>;
+constexpr auto radio = choice<TRadioButton>;
 
 TGroupBox* group(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width,
                  int height) {

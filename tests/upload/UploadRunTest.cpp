@@ -36,6 +36,162 @@ protected:
   }
 };
 
+TEST_F(UploadRun, EachImageTypeSendsThePagesInThatFormatAtTheSizeChosen) {
+  addPage(QStringLiteral("Noisy"), 120, 80, true);
+  addPage(QStringLiteral("Flat"), 300, 200, false);
+  addPage(QStringLiteral("Wide"), 64, 16, true);
+  struct Case {
+    int typeItem; // item of the type list
+    QStringList names;
+    QList<QByteArray> formats;
+  };
+  // Autodetect keeps the PNG only when the JPEG is larger: the noisy pages
+  // go as JPEG, the flat one as PNG.
+  const Case cases[] = {
+      {0,
+       {QStringLiteral("Noisy.jpg"), QStringLiteral("Flat.png"), QStringLiteral("Wide.jpg")},
+       {"jpeg", "png", "jpeg"}},
+      {1, {QStringLiteral("Noisy.png"), QStringLiteral("Flat.png"), QStringLiteral("Wide.png")}, {"png", "png", "png"}},
+      {2,
+       {QStringLiteral("Noisy.jpg"), QStringLiteral("Flat.jpg"), QStringLiteral("Wide.jpg")},
+       {"jpeg", "jpeg", "jpeg"}},
+      {3, {QStringLiteral("Noisy.gif"), QStringLiteral("Flat.gif"), QStringLiteral("Wide.gif")}, {"gif", "gif", "gif"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typeItem);
+    clients.uploads.clear();
+    auto form = makeDialog();
+    form->pImageProperties->cmbImageType->SetItemIndex(c.typeItem);
+    // 50% of each page's own size.
+    form->pImageProperties->chkResizeImage->SetChecked(true);
+    form->pImageProperties->cmbImageSize->SetItemIndex(2);
+    upload(*form, engQuillpix);
+    ASSERT_EQ(clients.uploads.size(), 1u);
+    const TRecordedUpload& sent = clients.uploads[0];
+    EXPECT_EQ(sent.vNames, c.names);
+    ASSERT_EQ(sent.vBytes.size(), 3u);
+    const QSize halves[] = {{60, 40}, {150, 100}, {32, 8}};
+    for (int i = 0; i < 3; ++i) {
+      QByteArray format;
+      const QImage picture = decodePicture(sent.vBytes[static_cast<size_t>(i)], &format);
+      EXPECT_EQ(format, c.formats[i]) << i;
+      EXPECT_EQ(picture.size(), halves[i]) << i;
+      EXPECT_EQ(sent.vPages[static_cast<size_t>(i)], i);
+    }
+    EXPECT_EQ(form->ModalResult(), mrOk);
+  }
+}
+
+
+TEST_F(UploadRun, ATargetSizeEqualToThePageKeepsThePageUnresized) {
+  addPage(QStringLiteral("Exact"), 1024, 768, false);
+  auto form = makeDialog();
+  form->pImageProperties->cmbImageType->SetItemIndex(1);
+  form->pImageProperties->chkResizeImage->SetChecked(true);
+  form->pImageProperties->cmbImageSize->SetItemIndex(12); // 1024 x 768
+  upload(*form, engQuillpix);
+  ASSERT_EQ(clients.uploads.size(), 1u);
+  EXPECT_EQ(decodePicture(clients.uploads[0].vBytes[0]).size(), QSize(1024, 768));
+}
+
+
+TEST_F(UploadRun, AShortfallIsReportedAndTheLinksThatCameBackArePresented) {
+  addPage(QStringLiteral("P1"), 50, 40);
+  addPage(QStringLiteral("P2"), 50, 40);
+  addPage(QStringLiteral("P3"), 50, 40);
+  clients.setup = [](TRecordingClient& c) {
+    c.nAnswerError = -1;
+    c.strAnswerError = QStringLiteral("request failed [12029]");
+    c.answer = [](const TBasicUploadDescriptor& d) {
+      _TUploadedFileDescriptor r(QStringLiteral("https://shack.test/1"));
+      r.nPageIndex = d.vFiles[0].nPageIndex;
+      return TUploadedFilesList{r};
+    };
+  };
+  ui().answerMessageBox(IDOK, QStringLiteral("ImageShack returned"));
+  auto form = makeDialog();
+  upload(*form, engImageShack);
+  EXPECT_EQ(ui().messageBoxes().size(), 1u);
+  EXPECT_EQ(form->ModalResult(), mrOk);
+  TPreviewLinksForm* links = linksDialog();
+  ASSERT_NE(links, nullptr);
+  ASSERT_EQ(links->vLinks.size(), 1u);
+  EXPECT_EQ(links->vLinks[0].strPageLink, QStringLiteral("https://shack.test/1"));
+}
+
+
+TEST_F(UploadRun, ThumbnailsArePairedWithTheirOwnPagesWhenAClientSkipsAnImage) {
+  addPage(QStringLiteral("Red"), 60, 40, false);
+  addPage(QStringLiteral("Noise"), 60, 40, true);
+  addPage(QStringLiteral("Wide"), 90, 30, false);
+  // The client went on after the second image failed: records for pages 0 and 2.
+  clients.setup = [](TRecordingClient& c) {
+    c.nAnswerError = 400;
+    c.strAnswerError = QStringLiteral("one failed");
+    c.answer = [](const TBasicUploadDescriptor& d) {
+      TUploadedFilesList out;
+      for (size_t i : {size_t{0}, size_t{2}}) {
+        _TUploadedFileDescriptor r(QStringLiteral("https://pics.test/") + d.vFiles[i].strFileName);
+        r.nPageIndex = d.vFiles[i].nPageIndex;
+        out.push_back(r);
+      }
+      return out;
+    };
+  };
+  ui().answerMessageBox(IDOK);
+  auto form = makeDialog();
+  upload(*form, engQuillpix);
+  TPreviewLinksForm* links = linksDialog();
+  ASSERT_NE(links, nullptr);
+  ASSERT_EQ(links->vLinks.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const int page = i == 0 ? 0 : 2;
+    std::unique_ptr<TBitmap> rendered = editor.vectEditForms[static_cast<size_t>(page)]->renderToBitmap();
+    ASSERT_NE(rendered, nullptr);
+    std::unique_ptr<TBitmap> fitted =
+        createFittedBitmap(rendered.get(), links->pbPreview->Width() - 10, links->pbPreview->Height() - 10);
+    ASSERT_NE(links->vLinks[i].pThumbnail, nullptr);
+    EXPECT_EQ(links->vLinks[i].pThumbnail->Image(), fitted->Image()) << "record " << i;
+  }
+}
+
+
+TEST_F(UploadRun, WithTheLinksDialogHiddenOnlyWebLinksAreOpenedUnlessShiftIsDown) {
+  addPage(QStringLiteral("A"), 20, 20);
+  addPage(QStringLiteral("B"), 20, 20);
+  addPage(QStringLiteral("C"), 20, 20);
+  addPage(QStringLiteral("D"), 20, 20);
+  chkHidePreviewLinks->SetChecked(true);
+  clients.setup = [](TRecordingClient& c) {
+    c.answer = [](const TBasicUploadDescriptor&) {
+      TUploadedFilesList out(4);
+      out[0].strPageLink = QStringLiteral("https://pics.test/page");
+      out[0].strImageLink = QStringLiteral("https://pics.test/image");
+      out[1].strImageLink = QStringLiteral("https://pics.test/only-image");
+      // Server text that is no web address counts as no link.
+      out[2].strPageLink = QStringLiteral("file:///etc/passwd");
+      out[2].strThumbnailLink = QStringLiteral("ftp://pics.test/thumb");
+      out[3].strPageLink = QStringLiteral("/usr/bin/xterm");
+      return out;
+    };
+  };
+  auto form = makeDialog();
+  upload(*form, engQuillpix);
+  EXPECT_EQ(browser.opened, (QStringList{QStringLiteral("https://pics.test/page"),
+                                         QStringLiteral("https://pics.test/only-image"),
+                                         QStringLiteral("ftp://pics.test/thumb")}));
+  EXPECT_EQ(linksDialog(), nullptr);
+
+  browser.opened.clear();
+  ui().setKeyDown(VK_SHIFT);
+  auto again = makeDialog();
+  upload(*again, engQuillpix);
+  ui().setKeyDown(VK_SHIFT, false);
+  EXPECT_TRUE(browser.opened.isEmpty());
+  ASSERT_NE(linksDialog(), nullptr);
+  EXPECT_EQ(linksDialog()->vLinks.size(), 4u);
+}
+
 TEST_F(UploadRun, TheDriversFillTheServiceDescriptorsFromTheirPages) {
   addPage(QStringLiteral("One"), 20, 20);
   auto form = makeDialog();
