@@ -327,14 +327,18 @@ void TAnnotationCtrl::focusOutEvent(QFocusEvent* event) {
   setBackground(clWhite);
 }
 
-void TAnnotationCtrl::mousePressEvent(QMouseEvent* event) {
-  TRichEdit::mousePressEvent(event);
-  if (!pAnnotationsForm) return;
-  const QPoint screen = event->globalPosition().toPoint();
-  const TMouseButton button = ol::vcl::mouseButtonOf(event);
-  const TShiftState shift = ol::vcl::shiftStateOf(event);
-  ol::vcl::runGuarded(
-      [&] { pAnnotationsForm->onEditMouseDown(this, button, shift, screen.x(), screen.y()); });
+bool TAnnotationCtrl::viewportEvent(QEvent* event) {
+  const bool result = TRichEdit::viewportEvent(event);
+  // The press reaches the dialog after the editor has placed the caret.
+  if (event->type() == QEvent::MouseButtonPress && pAnnotationsForm) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint screen = mouse->globalPosition().toPoint();
+    const TMouseButton button = ol::vcl::mouseButtonOf(mouse);
+    const TShiftState shift = ol::vcl::shiftStateOf(mouse);
+    ol::vcl::runGuarded(
+        [&] { pAnnotationsForm->onEditMouseDown(this, button, shift, screen.x(), screen.y()); });
+  }
+  return result;
 }
 
 // ---------------------------------------------------------------- keys and the protected prefix

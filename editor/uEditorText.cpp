@@ -185,10 +185,16 @@ void TEditForm::placeTextEditor() {
     r = shifted(r, o.x + pbScreen->x(), o.y + pbScreen->y());
     return r;
   }();
+  // Placing is no edit: its own notifications are not the user's.
+  FlagGuard placing(bLoadingEditor);
+  const QSignalBlocker quiet(E);
   // The caret's room is a margin: the text itself lies where it is painted.
   QTextFrameFormat frame = E->document()->rootFrame()->frameFormat();
-  frame.setLeftMargin(std::max(0, textRect.Left - bounds.Left));
-  E->document()->rootFrame()->setFrameFormat(frame);
+  const qreal margin = std::max(0, textRect.Left - bounds.Left);
+  if (frame.leftMargin() != margin) {
+    frame.setLeftMargin(margin);
+    E->document()->rootFrame()->setFrameFormat(frame);
+  }
   E->setLineWrapColumnOrWidth(std::max(1, bounds.Width()));
   E->setGeometry(toQRect(bounds));
   E->horizontalScrollBar()->setValue(0);

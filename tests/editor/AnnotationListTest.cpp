@@ -431,11 +431,13 @@ TEST_F(AnnotationListTest, RightClickOnANoteSelectsItsAnnotationAndOpensTheMenuA
   auto a = boxes(*page, 2);
   page->selectShape(nullptr);
   ui().onPopupMenu([](QMenu*) -> QAction* { return nullptr; });
-  QTest::mousePress(list.vEdits[1], Qt::RightButton, {}, QPoint(30, 5));
+  // Clicks land on the note's text area.
+  QWidget* textArea = list.vEdits[1]->viewport();
+  QTest::mousePress(textArea, Qt::RightButton, {}, QPoint(30, 5));
   EXPECT_EQ(page->pSelectedShape, a[1]);
   ASSERT_FALSE(ui().calls().empty());
   EXPECT_EQ(ui().calls().back().kind, UiCall::PopupMenu);
-  EXPECT_EQ(ui().calls().back().at, list.vEdits[1]->mapToGlobal(QPoint(30, 5)));
+  EXPECT_EQ(ui().calls().back().at, textArea->mapToGlobal(QPoint(30, 5)));
 }
 
 } // namespace

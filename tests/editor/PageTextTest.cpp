@@ -296,6 +296,7 @@ TEST_F(PageTextTest, CanvasCursorFollowsTheFirstCaseThatApplies) {
   auto pointerAt = [&](TPoint image) { ui().setCursor(page->pbScreen->mapToGlobal(QPoint(image.x + o.x, image.y + o.y))); };
   TQKShape* a = textBox(*page, QStringLiteral("Cursor text"), TPoint(100, 100));
   a->setShapeVisible(true);
+  a->getShapeObject()->setRect(TRect(150, 160, 230, 220));
   const TRect text = a->getTextObject()->getTextRect();
   const TPoint insideText(text.Left + 4, text.Top + text.Height() / 2);
   const TPoint farAway(330, 230);
@@ -319,8 +320,12 @@ TEST_F(PageTextTest, CanvasCursorFollowsTheFirstCaseThatApplies) {
   ui().setKeyDown(VK_CONTROL, true);
   expect("Ctrl on the annotation", page->chooseCanvasCursor(), true, 5, TCursor(5));
   ui().setKeyDown(VK_CONTROL, false);
-  // ... being moved: the hand.
-  a->beginMove(insideText.x, insideText.y);
+  // ... being moved by its shape: the hand, or with Ctrl the copy cursor.
+  const TRect shape = a->getShapeRect();
+  const TPoint onShape((shape.Left + shape.Right) / 2, (shape.Top + shape.Bottom) / 2);
+  pointerAt(onShape);
+  a->activatePartAt(onShape.x, onShape.y);
+  a->beginMove(onShape.x, onShape.y);
   expect("moving", page->chooseCanvasCursor(), true, crHandPoint, crHandPoint);
   ui().setKeyDown(VK_LCONTROL, true);
   expect("moving a copy", page->chooseCanvasCursor(), true, 5, TCursor(5));
