@@ -304,8 +304,7 @@ TEditForm* TAnnotationsForm::canvasDragPage(TObject* Source) const {
   return page;
 }
 
-void TAnnotationsForm::PanelDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State,
-                                     bool& Accept) {
+void TAnnotationsForm::PanelDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept) {
   TEditForm* page = canvasDragPage(Source);
   auto* sender = qobject_cast<QWidget*>(Sender);
   if (!page || !sender) return;

@@ -64,8 +64,8 @@ public:
 
   bool bActivated = false;
   TEditForm* const pEditForm;
-  TScrollBox* Panel;                 // holds the notes
-  QLabel* HintPanel;                 // the hint at the bottom
+  TScrollBox* Panel;                   // holds the notes
+  QLabel* HintPanel;                   // the hint at the bottom
   std::deque<TAnnotationCtrl*> vEdits; // in number order; the dialog's
 
 protected:

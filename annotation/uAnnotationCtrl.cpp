@@ -335,8 +335,7 @@ bool TAnnotationCtrl::viewportEvent(QEvent* event) {
     const QPoint screen = mouse->globalPosition().toPoint();
     const TMouseButton button = ol::vcl::mouseButtonOf(mouse);
     const TShiftState shift = ol::vcl::shiftStateOf(mouse);
-    ol::vcl::runGuarded(
-        [&] { pAnnotationsForm->onEditMouseDown(this, button, shift, screen.x(), screen.y()); });
+    ol::vcl::runGuarded([&] { pAnnotationsForm->onEditMouseDown(this, button, shift, screen.x(), screen.y()); });
   }
   return result;
 }
@@ -406,8 +405,7 @@ void TAnnotationCtrl::keyPressEvent(QKeyEvent* event) {
   const bool typing = !event->text().isEmpty() && !ctrl && event->key() != Qt::Key_Escape;
   if (deleting || typing) {
     const QTextCursor c = textCursor();
-    const bool backwards =
-        event->key() == Qt::Key_Backspace || event->matches(QKeySequence::DeleteStartOfWord);
+    const bool backwards = event->key() == Qt::Key_Backspace || event->matches(QKeySequence::DeleteStartOfWord);
     const int start = c.hasSelection() ? c.selectionStart() : backwards ? c.position() - 1 : c.position();
     if (refusesChangeAt(start)) {
       event->accept();

@@ -646,7 +646,8 @@ public:
   TMenuItem* mnuNumberSet = nullptr;
   TMenuItem* mnuNumberPos = nullptr;
   std::unique_ptr<TImageList> lstIcons;
-  std::unique_ptr<TImageList> lstPanelIcons; // the property panel's buttons
+  // The property panel's buttons.
+  std::unique_ptr<TImageList> lstPanelIcons;
   TTimer* tmrEditingAnnotation = nullptr; // 500 ms
   TTimer* tmrCanvasCursor = nullptr;      // 10 ms
   TTimer* tmrScrolling = nullptr;         // 50 ms
@@ -661,6 +662,9 @@ private:
   void createSelectionToolbar(); // uEditorBmpOps.cpp
   void createPropertyPanel();    // uEditorPanel.cpp
   void createTextEditor();       // uEditorText.cpp
+  void createPenPanel();         // uEditorPen.cpp
+  void createCapturePanel();     // uEditorTools.cpp
+  void createShapeMenu();        // uEditorCommands.cpp
   // Stacks pnlMain's sub-panels under its header (collapsed where their
   // part is hidden); the panel's height.
   int stackPropertyPanel();
@@ -668,9 +672,6 @@ private:
   void fillPropertyPanel(TQKShape* pShape);
   // Lays the in-place editor over the selected annotation's text.
   void placeTextEditor();
-  void createPenPanel();         // uEditorPen.cpp
-  void createCapturePanel();     // uEditorTools.cpp
-  void createShapeMenu();        // uEditorCommands.cpp
   // The line's first (left) or second end from a line-end item's Tag.
   void setLineEnd(TObject* Sender, bool bFirst);
   // Puts the annotation last (painted on top) or first, after its step.

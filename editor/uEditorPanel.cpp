@@ -384,8 +384,8 @@ void TEditForm::createPropertyPanel() {
   tbtnTextAlignRight = button(align, "tbtnTextAlignRight", piAlignRight, QStringLiteral("Align right"), tbsCheck);
   for (TToolButton* b : {tbtnTextAlignLeft, tbtnTextAlignCenter, tbtnTextAlignRight})
     b->SetGrouped(true);
-  for (TToolButton* b :
-       {tbtnIsBold, tbtnIsItalic, tbtnIsUnderlined, tbtnTextFill, tbtnTextAlignLeft, tbtnTextAlignCenter, tbtnTextAlignRight}) {
+  for (TToolButton* b : {tbtnIsBold, tbtnIsItalic, tbtnIsUnderlined, tbtnTextFill, tbtnTextAlignLeft,
+                         tbtnTextAlignCenter, tbtnTextAlignRight}) {
     b->OnClick = on(&TEditForm::setupTextProps);
     b->OnMouseDown = [this](TObject* s, TMouseButton bt, TShiftState sh, int x, int y) {
       tbtnShowRectFilledMouseDown(s, bt, sh, x, y);
@@ -463,9 +463,10 @@ int TEditForm::stackPropertyPanel() {
     QWidget* lowest;
     int below;
   };
-  const Sub subs[] = {{pnlDeleteAnnotation, nullptr, nullptr, 0},       {pnlStyle, nullptr, nullptr, 0},
-                      {pnlRectShape, chkShowShape, imgShapeFrame, 10},    {pnlTextShape, chkShowText, imgFontBackgroundColor, 10},
-                      {pnlLineShape, chkShowLine, imgLineFrameColor, 10}, {pnlNumber, chkShowNumber, chkShowNumber, 1}};
+  const Sub subs[] = {
+      {pnlDeleteAnnotation, nullptr, nullptr, 0},         {pnlStyle, nullptr, nullptr, 0},
+      {pnlRectShape, chkShowShape, imgShapeFrame, 10},    {pnlTextShape, chkShowText, imgFontBackgroundColor, 10},
+      {pnlLineShape, chkShowLine, imgLineFrameColor, 10}, {pnlNumber, chkShowNumber, chkShowNumber, 1}};
   for (const Sub& s : subs) {
     const int h = subPanelHeight(s.panel, s.show, s.lowest, s.below);
     s.panel->setGeometry(left, y, s.panel->width(), h);
@@ -536,7 +537,8 @@ void TEditForm::updatePropertyPanel(TQKShape* pObject, bool bMove) {
   TRect T = Bounds(at.x, at.y, W, H);
   const bool floating = optionOn("chkFloatingToolbar") || bCaptureMode;
   const bool onScrollBox = panel->parentWidget() == scrollBox->Content();
-  const TRect current = onScrollBox ? contentToClient(scrollBox, panel->geometry()) : Bounds(panel->x(), panel->y(), panel->width(), panel->height());
+  const TRect current = onScrollBox ? contentToClient(scrollBox, panel->geometry())
+                                    : Bounds(panel->x(), panel->y(), panel->width(), panel->height());
   bool mustMove = false;
   if (annotation) {
     const TRect tested = bMove ? T : current;

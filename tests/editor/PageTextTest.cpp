@@ -293,7 +293,9 @@ TEST_F(PageTextTest, CanvasCursorFollowsTheFirstCaseThatApplies) {
   auto page = visiblePage();
   ASSERT_TRUE(exposed);
   const TPoint o = page->getCanvasOffset();
-  auto pointerAt = [&](TPoint image) { ui().setCursor(page->pbScreen->mapToGlobal(QPoint(image.x + o.x, image.y + o.y))); };
+  auto pointerAt = [&](TPoint image) {
+    ui().setCursor(page->pbScreen->mapToGlobal(QPoint(image.x + o.x, image.y + o.y)));
+  };
   TQKShape* a = textBox(*page, QStringLiteral("Cursor text"), TPoint(100, 100));
   a->setShapeVisible(true);
   a->getShapeObject()->setRect(TRect(150, 160, 230, 220));
