@@ -1,0 +1,25 @@
+#include "platform/vcl/Dialogs.h"
+
+#include "platform/ui/Seams.h"
+
+#include <QFileInfo>
+
+bool TSaveDialog::Execute(QWidget* owner) {
+  ol::ui::FileDialogRequest request;
+  request.kind = ol::ui::FileDialogRequest::Save;
+  request.owner = owner;
+  request.title = Title;
+  request.initialDir = InitialDir;
+  request.fileName = FileName;
+  request.filter = Filter;
+  request.filterIndex = FilterIndex;
+  request.defaultExt = DefaultExt;
+  request.overwritePrompt = OverwritePrompt;
+  const ol::ui::FileDialogResult result = ol::ui::seam().fileDialog(request);
+  if (!result.accepted || result.files.isEmpty()) return false;
+  QString chosen = result.files.first();
+  if (!DefaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty()) chosen += QLatin1Char('.') + DefaultExt;
+  FileName = chosen;
+  FilterIndex = result.filterIndex;
+  return true;
+}
