@@ -531,6 +531,14 @@ void TEditForm::updatePropertyPanel(TQKShape* pObject, bool bMove) {
     }
   }
 
+  // A docked panel never lies over the canvas, also before the options
+  // were first applied.
+  if (!optionOn("chkFloatingToolbar") && !bCaptureMode && panel != pnlCapturing &&
+      panel->parentWidget() != pnlTools) {
+    panel->setParent(pnlTools);
+    pnlTools->show();
+    layoutControls();
+  }
   const int W = panel->width();
   const int H = panel == pnlMain ? stackPropertyPanel() : panel->height();
   const TPoint at = placePanelNear(B, W, H);

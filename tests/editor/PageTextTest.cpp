@@ -358,11 +358,11 @@ TEST_F(PageTextTest, CanvasCursorFollowsTheFirstCaseThatApplies) {
 
   // 4: pen mode, by the ink width.
   useTool(&TMainEditor::btnTextPen);
-  expect("pen", page->chooseCanvasCursor(), true, 10, TCursor(10));
-  if (page->cmbInkWidth) {
-    page->cmbInkWidth->SetText(QStringLiteral("9"));
-    expect("pen 9", page->chooseCanvasCursor(), true, 13, TCursor(13));
-  }
+  ASSERT_NE(page->cmbInkWidth, nullptr);
+  page->cmbInkWidth->SetText(QStringLiteral("7"));
+  expect("pen of another width", page->chooseCanvasCursor(), true, 10, TCursor(10));
+  page->cmbInkWidth->SetText(QStringLiteral("9"));
+  expect("pen 9", page->chooseCanvasCursor(), true, 13, TCursor(13));
 
   // 2: the window tool.
   useTool(&TMainEditor::btnWndSelector);
