@@ -1,31 +1,85 @@
-// The annotation list dialog of an editor page: one note control per
-// annotation, numbered. So far it makes, numbers and removes the notes; its
-// layout, editing, reordering and the forwarding of canvas drags come with
-// the dialog itself.
+// The annotation list dialog of an editor page ("Edit / Reorder
+// annotations"): the notes of the page's annotations one below the other,
+// numbered 1 to n in the page's order. The user edits a note in place,
+// moves between notes with the arrow keys, right-clicks one for the page's
+// annotation menu, and drags one by its grip onto another to renumber; the
+// dialog renumbers, lays the notes out and passes every action on to the
+// page, which keeps the annotations. Drags that started on the page's
+// canvas and pass over the dialog stay the canvas's.
 #pragma once
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Types.h"
 
-#include <vector>
+#include <deque>
 
+class QLabel;
 class TAnnotationCtrl;
 class TEditForm;
 
 class TAnnotationsForm : public TForm {
   Q_OBJECT
 public:
-  // The owner is the page the notes belong to.
+  static constexpr int kHintHeight = 26;
+  static constexpr int kMaxClientHeight = 400;
+
+  // The owner must be an editor page ("pEditForm != NULL").
   explicit TAnnotationsForm(TEditForm* owner);
+  // Deletes every note.
   ~TAnnotationsForm() override;
 
-  // A new note with the smallest number not in use (1 to 998; 999 when
-  // every one is taken).
+  // A new note under the others with the smallest number not in use (1 to
+  // 998; 999 when every one is taken).
   TAnnotationCtrl* addEdit();
-  // Removes and deletes one note (it must not be null).
+  // Removes and deletes one note (it must not be null); the notes below it
+  // move up and are renumbered.
   void removeEdit(TAnnotationCtrl* pAC);
   // Refreshes every note's look.
   void refreshEdits();
+  // The notes' area: left, top and width of the first, down to the bottom
+  // of all of them; all zero without notes.
+  void getEditsRect(TRect& r) const;
+  int getEditsBottom() const;
 
+  // What the notes call.
+  void relayoutEdits();
+  void focusPreviousEdit(TAnnotationCtrl* pAC);
+  void focusNextEdit(TAnnotationCtrl* pAC);
+  void onEditChanged(TAnnotationCtrl* pAC);
+  void onEditLengthChanged(TAnnotationCtrl* pAC);
+  void onEditEntered(TAnnotationCtrl* pAC);
+  void onEditMouseDown(TAnnotationCtrl* pAC, TMouseButton Button, TShiftState Shift, int screenX, int screenY);
+  TAnnotationCtrl* getSelectedEdit();
+  // Every grip but pAC's (null: every grip) painted normally.
+  void clearDropHighlights(TAnnotationCtrl* pAC);
+  // pWhat was dropped on the grip of pBeforeWhat: it goes before it.
+  void moveEditBefore(TAnnotationCtrl* pBeforeWhat, TAnnotationCtrl* pWhat);
+  void renumberEdits();
+
+  // Events.
+  void FormActivate(TObject* Sender);
+  void FormKeyPress(TObject* Sender, QChar& Key);
+  void FormResize(TObject* Sender);
+  void PanelDragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
+  void PanelDragDrop(TObject* Sender, TObject* Source, int X, int Y);
+
+  bool bActivated = false;
   TEditForm* const pEditForm;
-  QWidget* Panel;                       // holds the notes
-  std::vector<TAnnotationCtrl*> vEdits; // in list order; children of Panel
+  TScrollBox* Panel;                   // holds the notes
+  QLabel* HintPanel;                   // the hint at the bottom
+  std::deque<TAnnotationCtrl*> vEdits; // in number order; the dialog's
+
+protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  // The page a canvas drag over the dialog belongs to, when the dragged
+  // object is its canvas.
+  TEditForm* canvasDragPage(TObject* Source) const;
+  void layoutChildren();
+  // Client height := h (the hint panel included in it).
+  void setClientHeight(int h);
 };

@@ -1,37 +1,99 @@
 // The note control: one line item of the annotation list dialog, the
-// annotation's note as its number, a full stop, a blank and the note text.
-// So far it keeps the number and the text; its formatting, keys and grip
-// come with the dialog.
+// annotation's note as its number, a full stop, a blank and the note text,
+// with a grip at its left by which the note is dragged onto another to
+// change the numbering.
+//
+// The number prefix is protected: no key, paste, cut or drop changes it
+// unless the program itself sets the text (bSilent). The first line is bold
+// in the first font; further lines are regular in the annotation-window
+// font and indented. The height follows the content; the dialog stacks the
+// notes again whenever one changes height. Positions are the editor's: a
+// line break counts one, while the text as read has CR LF breaks.
 #pragma once
 #include "platform/vcl/ComCtrls.h"
 
 class TAnnotationsForm;
+class TPaintBox;
+class QMimeData;
 
 class TAnnotationCtrl : public TRichEdit {
   Q_OBJECT
 public:
+  // The grip's Tag: it marks a grip as the source of a note drag.
+  static constexpr intptr_t kGripTag = 4096;
+  static constexpr int kGripWidth = 20;
+
   TAnnotationCtrl(QWidget* owner, int number, TAnnotationsForm* form);
   ~TAnnotationCtrl() override;
 
   // "<nId>. "
   QString getPrefix() const;
   int getPrefixLength() const { return getPrefix().length(); }
-  // Renumbers the note, keeping its text.
+  // Renumbers the note, keeping its text and the selection.
   void setNumber(int n);
   // The whole text := prefix + text, without change notifications.
   void setNoteText(const QString& text);
   // The whole text := exactly `text` (prefix included), without notifications.
   void setTextSilently(const QString& text);
-  // The text after the prefix.
+  // The text after the prefix (CR LF line breaks).
   QString getNoteText() const;
+  // Background after the focus, then a formatting pass.
+  void updateAppearance();
+  // First line bold in the first font, further lines regular, indented, in
+  // the second font.
+  void applyFormatting();
+  // Paints the grip, highlighted as a drop target or not.
+  void paintDragHandle(bool bHighlighted);
   // The grip takes the colour of the annotation's main part.
-  void setGripColor(TColor color) { nGripColor = color; }
+  void setGripColor(TColor color);
   TColor gripColor() const { return nGripColor; }
+  TPaintBox* dragHandle() const { return pbDragHandle; }
+  // The background the control shows now.
+  TColor backgroundColor() const { return nBackground; }
 
-  int nId = 0;
+  // Bounds requests: the grip at the left edge, 20 wide; the text right of
+  // it with the asked width; ignored while the control has no parent.
+  void SetBounds(int left, int top, int width, int height) override;
+  // The grip shows and hides with the note.
+  void setVisible(bool visible) override;
+  // Pasted or dropped text: plain, and never over the prefix.
+  void insertFromMimeData(const QMimeData* source) override;
+
+  bool bFormatting = false;
   bool bSilent = false;
+  int nLastHeight = 0;
+  int nId = 0;
+  int nLastLength = 0;
   TAnnotationsForm* pAnnotationsForm = nullptr;
 
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void dropEvent(QDropEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
 private:
+  // Whether a change starting at `position` would touch the prefix (and
+  // the program is not the one changing it).
+  bool refusesChangeAt(int position) const;
+  int selectionStart() const;
+  // The caret's visual line and the document's line count.
+  int caretLine() const;
+  int lineCount() const;
+  void onTextChanged();
+  void onSizeRequested(const QSizeF& size);
+  void setBackground(TColor color);
+  void paintGrip();
+
+  TPaintBox* pbDragHandle = nullptr;
   TColor nGripColor = clWhite;
+  TColor nBackground = clWhite;
+  bool bGripHighlighted = false;
+  int nUpdating = 0;
 };

@@ -106,6 +106,12 @@ void TTextObject::setText(const QString& text) {
   relayoutAll();
 }
 
+void TTextObject::setAlignment(uint8_t n) {
+  if (strSettings.nAlignment == n) return;
+  strSettings.nAlignment = n;
+  relayoutAll();
+}
+
 void TTextObject::setSnapping(uint8_t n) {
   if (strSettings.nSnapping == n) return;
   strSettings.nSnapping = n;

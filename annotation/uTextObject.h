@@ -48,6 +48,9 @@ public:
   QString getFontName() const { return strSettings.strFontName; }
   void setText(const QString& text);
   QString getText() const { return strSettings.strText; }
+  // 0 left, 1 right, 2 centre.
+  void setAlignment(uint8_t n);
+  uint8_t getAlignment() const { return strSettings.nAlignment; }
   void setSnapping(uint8_t n);
   uint8_t getSnapping() const { return strSettings.nSnapping; }
 

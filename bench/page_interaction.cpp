@@ -4,10 +4,13 @@
 // was and is) and the paint box repaints. The pacing wait is off (as it is
 // during a drag). Target on a 1920x1080 desktop capture: at most 8 ms
 // median on one core. Also measured on a 1920x20000 web page scrolled to
-// its middle, and for the moves that need the whole render.
+// its middle, and for the moves that need the whole render; and typing into
+// a note on such a page.
 #include "bench/support/PageSeams.h"
 #include "bench/support/ScreenContent.h"
 #include "core/uFormOptions.h"
+#include "annotation/uAnnotation.h"
+#include "annotation/uAnnotationCtrl.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/ui/Seams.h"
@@ -17,6 +20,8 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTextCursor>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -118,5 +123,43 @@ void BM_WholeRenderTallPageMiddle(benchmark::State& state) {
   wholeRenders(state, ol::bench::makeWebPage(1920, 20000), 10000);
 }
 BENCHMARK(BM_WholeRenderTallPageMiddle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Typing into the note of an annotation on a page of 200 annotations, with
+// the note list shown: each key changes the note, the annotation's text
+// (measured again), the property panel and the canvas (rendered and
+// repainted), and the list lays its notes out again when the note grows a
+// line. One iteration is one key; every 1,000 keys the note starts empty
+// again (untimed).
+void BM_TypeIntoNote(benchmark::State& state) {
+  Scene scene(ol::bench::makeDesktopImage(1920, 1080), 0);
+  ol::vcl::ControlDrag::instance().end(false);
+  TEditForm& page = *scene.page;
+  page.pAnnotationsForm->show();
+  TAnnotationCtrl* note = page.getAnnotationCtrl(scene.dragged);
+  note->setFocus();
+  auto restart = [&] {
+    note->setNoteText(QString());
+    QTextCursor end = note->textCursor();
+    end.movePosition(QTextCursor::End);
+    note->setTextCursor(end);
+  };
+  restart();
+  int typed = 0;
+  for (auto _ : state) {
+    // A line break every 40 characters, so that the note grows.
+    const bool lineBreak = typed % 40 == 39;
+    QKeyEvent press(QEvent::KeyPress, lineBreak ? Qt::Key_Return : Qt::Key_A, Qt::NoModifier,
+                    lineBreak ? QStringLiteral("\r") : QStringLiteral("a"));
+    QCoreApplication::sendEvent(note, &press);
+    if (++typed == 1000) {
+      state.PauseTiming();
+      restart();
+      typed = 0;
+      state.ResumeTiming();
+    }
+  }
+  state.counters["annotations"] = static_cast<double>(page.vShapes.size());
+}
+BENCHMARK(BM_TypeIntoNote)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 } // namespace

@@ -349,8 +349,10 @@ public:
   void popLineRightOnChange(TObject* Sender);
   void chkShowObjectClick(TObject* Sender);
   void onDeleteShape(TObject* Sender);
-  // The note list dialog reordered the notes: the annotation moves in vShapes.
-  void moveShapeBefore(TQKShape* pShape, TQKShape* pBefore);
+  // The note list dialog put note pWhat before note pBeforeWhat: the
+  // annotation of pWhat moves before that of pBeforeWhat in vShapes (at the
+  // end when there is none); the drawing order stays.
+  void moveShapeBefore(TAnnotationCtrl* pBeforeWhat, TAnnotationCtrl* pWhat);
 
   // ================================================================ page clipboard and z-order (uEditorClipboard.cpp)
 
@@ -419,7 +421,19 @@ public:
   void fillTextPanel(TQKShape* pShape);
   void updateNoteColor(TQKShape* pShape);
   void updateCanvasCursor();
+  // What updateCanvasCursor sets: nothing (bChange false: the pointer is
+  // over another control), else the screen's cursor and, where the canvas
+  // takes one too, the canvas's.
+  struct TCanvasCursorChoice {
+    bool bChange = false;
+    TCursor nScreen = crDefault;
+    std::optional<TCursor> nCanvas;
+  };
+  TCanvasCursorChoice chooseCanvasCursor();
   TCursor getToolCursor();
+  // Where the in-place editor lies over the selected annotation's text, in
+  // canvas coordinates.
+  TRect getTextEditorBounds();
   bool isDisplayAnnotations();
   bool isDisplayCalloutLines();
   bool isDisplayNumbers();
@@ -485,6 +499,7 @@ public:
   bool bThumbnailStale = true;     // changed since the editor window drew the thumbnail
   bool bScreenCursorSet = false;   // the page set the application-wide cursor
   bool bNotesWereVisible = false;  // FormHide hid a visible note list dialog
+  bool bLoadingEditor = false;     // the page fills the in-place editor: its notifications are not the user's
   double dAspect = 1.0;            // width / height of the resized part at the start of a resize
   uint32_t dwMouseDownTime = 0;    // tick count of the last mouse down on the selected annotation
   TDrawing drwCurrent;             // the pen's drawing
@@ -637,6 +652,8 @@ public:
   TMenuItem* mnuNumberSet = nullptr;
   TMenuItem* mnuNumberPos = nullptr;
   std::unique_ptr<TImageList> lstIcons;
+  // The property panel's buttons.
+  std::unique_ptr<TImageList> lstPanelIcons;
   TTimer* tmrEditingAnnotation = nullptr; // 500 ms
   TTimer* tmrCanvasCursor = nullptr;      // 10 ms
   TTimer* tmrScrolling = nullptr;         // 50 ms
@@ -649,10 +666,18 @@ protected:
 private:
   // The panels' inner controls, each built by the file of its concern.
   void createSelectionToolbar(); // uEditorBmpOps.cpp
-  void createPropertyPanel();    // uEditorText.cpp
+  void createPropertyPanel();    // uEditorPanel.cpp
+  void createTextEditor();       // uEditorText.cpp
   void createPenPanel();         // uEditorPen.cpp
   void createCapturePanel();     // uEditorTools.cpp
   void createShapeMenu();        // uEditorCommands.cpp
+  // Stacks pnlMain's sub-panels under its header (collapsed where their
+  // part is hidden); the panel's height.
+  int stackPropertyPanel();
+  // The style label, the show check boxes and the shown parts' controls.
+  void fillPropertyPanel(TQKShape* pShape);
+  // Lays the in-place editor over the selected annotation's text.
+  void placeTextEditor();
   // The line's first (left) or second end from a line-end item's Tag.
   void setLineEnd(TObject* Sender, bool bFirst);
   // Puts the annotation last (painted on top) or first, after its step.

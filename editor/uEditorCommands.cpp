@@ -599,13 +599,13 @@ void TEditForm::setCopyDragFlag() {
   redraw();
 }
 
-void TEditForm::moveShapeBefore(TQKShape* pShape, TQKShape* pBefore) {
-  auto find = [this](TQKShape* p) {
-    return std::find_if(vShapes.begin(), vShapes.end(), [p](const TShapeDescriptor& d) { return d.pShape.get() == p; });
+void TEditForm::moveShapeBefore(TAnnotationCtrl* pBeforeWhat, TAnnotationCtrl* pWhat) {
+  auto find = [this](TAnnotationCtrl* p) {
+    return std::find_if(vShapes.begin(), vShapes.end(), [p](const TShapeDescriptor& d) { return d.pCtrl == p; });
   };
-  auto from = find(pShape);
-  if (from == vShapes.end() || pShape == pBefore) return;
+  auto from = find(pWhat);
+  if (!pWhat || from == vShapes.end() || pWhat == pBeforeWhat) return;
   TShapeDescriptor moving = std::move(*from);
   vShapes.erase(from);
-  vShapes.insert(find(pBefore), std::move(moving));
+  vShapes.insert(find(pBeforeWhat), std::move(moving));
 }

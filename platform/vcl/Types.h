@@ -93,8 +93,10 @@ constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
 // ones those a program registers itself.
 using TCursor = int16_t;
 constexpr TCursor crDefault = 0;
+constexpr TCursor crIBeam = -4;
 constexpr TCursor crSizeNESW = -6;
 constexpr TCursor crSizeNS = -7;
 constexpr TCursor crSizeNWSE = -8;
 constexpr TCursor crSizeWE = -9;
 constexpr TCursor crHandPoint = -21;
+constexpr TCursor crSizeAll = -22;

@@ -274,7 +274,8 @@ TEST_F(DragTest, ADropTakenElsewhereOfAnUnmovedTextStartsTheEditingTimerOnce) {
   // Another control takes the drop (as the note list does): the annotation
   // was never dragged over the canvas.
   page->pnlTools->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
-  const TPoint overTools(page->pnlTools->mapTo(page.get(), QPoint(10, 10)).x() - page->getCanvasOffset().x, 50);
+  // Below the docked property panel.
+  const TPoint overTools(page->pnlTools->mapTo(page.get(), QPoint(10, 10)).x() - page->getCanvasOffset().x, 450);
   press(*page, inText);
   moveTo(*page, overTools);
   release(*page, overTools);

@@ -85,7 +85,7 @@ TEST_F(PageTest, DeletingAHiddenCopyKeepsTheNoteItShares) {
   page->deleteShape(&page->pDraggedShape, true, false);
   EXPECT_EQ(page->pDraggedShape, nullptr);
   EXPECT_EQ(page->vShapes.size(), 1u);
-  EXPECT_EQ(page->pAnnotationsForm->vEdits, (std::vector<TAnnotationCtrl*>{note}));
+  EXPECT_EQ(page->pAnnotationsForm->vEdits, (std::deque<TAnnotationCtrl*>{note}));
 }
 
 // With a selection frame on the page, deselecting (or selecting another)
