@@ -646,6 +646,10 @@ private:
   void createPropertyPanel();    // uEditorText.cpp
   void createPenPanel();         // uEditorPen.cpp
   void createCapturePanel();     // uEditorTools.cpp
+  // The font and style pickers (FormCreate), and the page tools' handlers
+  // on the panels' controls that have none yet.
+  void createPickers();     // uEditorTools.cpp
+  void connectPanelTools(); // uEditorTools.cpp
   void createShapeMenu();        // uEditorCommands.cpp
   // The line's first (left) or second end from a line-end item's Tag.
   void setLineEnd(TObject* Sender, bool bFirst);
