@@ -139,7 +139,6 @@ TPaletteForm::TPaletteForm(QWidget* owner) : TForm(owner) {
   // The picture is 184 wide: the client area is as wide, so the large black
   // hexagon's right tip shows.
   setFixedSize(kWidth, 243);
-  setAttribute(Qt::WA_OpaquePaintEvent);
 
   pbPalette = makeControl<TPaintBox>(this, QStringLiteral("pbPalette"), 0, 0, kWidth, kHeight);
   pbPalette->OnPaint = [this](TObject* s) { pbPalettePaint(s); };

@@ -16,15 +16,18 @@ TSaveStyleForm::TSaveStyleForm(QWidget* owner) : TForm(owner) {
   f.setPixelSize(11);
   setFont(f);
   setFixedSize(290, 107);
-  Label1 = makeLabel(this, QStringLiteral("Label1"),
-                     QStringLiteral("Specify new style name or existing one (will be overwritten)"), 12, 12);
-  cmbStyles = makeControl<TComboBox>(this, QStringLiteral("cmbStyles"), 12, 32, 266, 21);
+  // The desktop's face is wider than the design's: the text takes two lines.
+  Label1 = makeControl<TLabel>(this, QStringLiteral("Label1"), 12, 6, 266, 28);
+  Label1->SetAutoSize(false);
+  Label1->SetWordWrap(true);
+  Label1->SetCaption(QStringLiteral("Specify new style name or existing one (will be overwritten)"));
+  cmbStyles = makeControl<TComboBox>(this, QStringLiteral("cmbStyles"), 12, 38, 266, 21);
   cmbStyles->SetStyle(csDropDown);
-  Button1 = makeControl<TButton>(this, QStringLiteral("Button1"), 122, 70, 75, 25);
+  Button1 = makeControl<TButton>(this, QStringLiteral("Button1"), 122, 72, 75, 25);
   Button1->SetCaption(QStringLiteral("OK"));
   Button1->SetDefault(true);
   Button1->OnClick = [this](TObject* s) { Button1Click(s); };
-  Button2 = makeControl<TButton>(this, QStringLiteral("Button2"), 203, 70, 75, 25);
+  Button2 = makeControl<TButton>(this, QStringLiteral("Button2"), 203, 72, 75, 25);
   Button2->SetCaption(QStringLiteral("Cancel"));
   Button2->SetCancel(true);
   Button2->SetModalResult(mrCancel);

@@ -274,7 +274,8 @@ void TEditForm::tbtnInvertSelectionClick(TObject*) {
 void TEditForm::tbtnCaptureClick(TObject*) {
   if (tbtnCrop) tbtnCrop->Click();
   SetModalResult(mrOk);
-  if (TRegistryOptions::getControlValue(optionControl("chkPlayPhotoSound")) != 0) playPhotoSound();
+  QWidget* sound = optionControl("chkPlayPhotoSound");
+  if (sound && TRegistryOptions::getControlValue(sound) != 0) playPhotoSound();
 }
 
 void TEditForm::tbtnCancelClick(TObject*) { SetModalResult(mrCancel); }

@@ -37,7 +37,9 @@ TImageSettingsForm::TImageSettingsForm(QWidget* owner) : TForm(owner) {
   imgPreview->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     imgPreviewMouseDown(s, b, sh, x, y);
   };
-  chkTransparentImage = makeControl<TCheckBox>(this, QStringLiteral("chkTransparentImage"), 16, 312, 270, 17);
+  // Two lines: the desktop's face is wider than the design's.
+  chkTransparentImage = makeControl<TCheckBox>(this, QStringLiteral("chkTransparentImage"), 16, 312, 270, 32);
+  chkTransparentImage->SetWordWrap(true);
   chkTransparentImage->SetCaption(QStringLiteral("Transparent Color, specify it or click the image above"));
   chkTransparentImage->OnClick = [this](TObject* s) { chkTransparentImageClick(s); };
   clrTransparentColor = makeControl<TShape>(this, QStringLiteral("clrTransparentColor"), 293, 308, 59, 25);
@@ -118,6 +120,8 @@ void TImageSettingsForm::updateEnabled() {
 }
 
 void TImageSettingsForm::renderPreview(bool transparent, TColor color) {
+  clrTransparentColor->SetBrushColor(color);
+  if (imgPreviewPicture.isNull()) return; // no picture yet
   {
     QPainter p(&imgPreviewPicture);
     p.setBrushOrigin(0, 0);
@@ -128,7 +132,6 @@ void TImageSettingsForm::renderPreview(bool transparent, TColor color) {
     pImage->SetTransparentMode(tmFixed);
     pImage->SetTransparentColor(color);
   }
-  clrTransparentColor->SetBrushColor(color);
   if (pImage) {
     TCanvas canvas(&imgPreviewPicture);
     canvas.Draw(0, 0, pImage);

@@ -6,6 +6,7 @@
 #include "core/uAssert.h"
 #include "platform/vcl/Clipbrd.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 extern "C" {
@@ -79,18 +80,38 @@ std::vector<TToolButton*> TMainEditor::tools() const {
 }
 
 namespace {
-// The private format: only its presence on the clipboard counts; the
-// annotation itself stays here.
+// The private format: the annotation itself stays here; the clipboard holds
+// a marker of it.
 UINT privateClipboardFormat() {
   static const UINT format = RegisterClipboardFormat(QStringLiteral("Ordelune Clipboard Object"));
   return format;
 }
+
+// The marker of this process's last copy: its process id and the copy's
+// serial. Another instance's marker never matches it, so this instance
+// never pastes its own older annotation after another one copied.
+QByteArray& lastClipboardMarker() {
+  static QByteArray marker;
+  return marker;
+}
+
+QByteArray nextClipboardMarker() {
+  static uint64_t serial = 0;
+  return QByteArray::number(QCoreApplication::applicationPid()) + ':' + QByteArray::number(++serial);
+}
+
+// The clipboard holds this process's last marker.
+bool clipboardHasOwnMarker() {
+  return Clipboard()->HasFormat(privateClipboardFormat()) && !lastClipboardMarker().isEmpty() &&
+         Clipboard()->GetData(privateClipboardFormat()) == lastClipboardMarker();
+}
 } // namespace
 
 TMainEditor::~TMainEditor() {
+  // The marker would offer an annotation nobody keeps any more (another
+  // instance's stays).
+  if (pClipboardShape && clipboardHasOwnMarker()) Clipboard()->Clear();
   pClipboardShape.reset();
-  // The marker would offer an annotation nobody keeps any more.
-  if (Clipboard()->HasFormat(privateClipboardFormat())) Clipboard()->Clear();
   pCurrentEditForm = nullptr;
   for (TEditForm* page : vectEditForms)
     delete page;
@@ -166,21 +187,22 @@ void TMainEditor::onUndoRedo(TObject* Sender) {
 
 bool TMainEditor::canPaste() {
   TClipboard* clipboard = Clipboard();
-  return (clipboard->HasFormat(privateClipboardFormat()) && pClipboardShape) || clipboard->HasFormat(CF_TEXT) ||
+  return (pClipboardShape && clipboardHasOwnMarker()) || clipboard->HasFormat(CF_TEXT) ||
          clipboard->HasFormat(CF_BITMAP);
 }
 
 std::unique_ptr<TQKShape> TMainEditor::getClipboardShape(TAnnotationPage* page) {
-  if (!Clipboard()->HasFormat(privateClipboardFormat()) || !pClipboardShape) return nullptr;
+  if (!pClipboardShape || !clipboardHasOwnMarker()) return nullptr;
   // A fresh copy each time, for the page that pastes it.
   return pClipboardShape->clone(page);
 }
 
-void TMainEditor::copyShapeToClipboard(TQKShape* shape) {
-  OL_ASSERT(shape != NULL, "uMainEditor");
+void TMainEditor::copyShapeToClipboard(TQKShape* pShape) {
+  OL_ASSERT(pShape != NULL, "uMainEditor");
   pClipboardShape.reset();
-  Clipboard()->SetMarker(privateClipboardFormat());
-  pClipboardShape = shape->clone();
+  lastClipboardMarker() = nextClipboardMarker();
+  Clipboard()->SetData(privateClipboardFormat(), lastClipboardMarker());
+  pClipboardShape = pShape->clone();
 }
 
 bool TMainEditor::showImageSettings(TBitmap*, uint32_t, const QString&) { return true; }

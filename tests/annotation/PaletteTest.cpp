@@ -123,6 +123,8 @@ TEST_F(PaletteTest, AClickOnACellEvenOnItsOutlinePicksTheCellAndKeepsTheCallback
 
 TEST_F(PaletteTest, ThePalettePopsUpWhollyOnTheScreen) {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  // The outer size as popup reads it (the platform frames the palette once shown).
+  palette.popup(0, 0, 0, recorder());
   struct Case {
     QPoint asked, expected;
   };
@@ -135,6 +137,7 @@ TEST_F(PaletteTest, ThePalettePopsUpWhollyOnTheScreen) {
   for (const Case& c : cases) {
     palette.popup(c.asked.x(), c.asked.y(), 0, recorder());
     EXPECT_EQ(palette.pos(), c.expected) << c.asked.x() << "," << c.asked.y();
+    EXPECT_TRUE(screen.contains(palette.geometry()));
     EXPECT_TRUE(palette.isVisible());
   }
 }

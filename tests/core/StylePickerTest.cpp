@@ -178,6 +178,7 @@ TEST_F(StylePickerTest, TheFontPickerGivesTheChosenNameAndKeepsItsPlacement) {
     picker.setItems({QStringLiteral("Zeta"), QStringLiteral("arial"), QStringLiteral("Bitstream")});
     EXPECT_EQ(picker.items(), (QStringList{"arial", "Bitstream", "Zeta"}));
     picker.OnFontName = [&](const QString& name) { chosen << name; };
+    picker.SetPosition(poDesigned); // as the page has it
     picker.move(123, 77);
     picker.show();
     QTest::mouseClick(picker.lstFonts->viewport(), Qt::LeftButton, {}, itemCentre(picker.lstFonts, 2));

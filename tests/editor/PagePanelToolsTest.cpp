@@ -307,13 +307,17 @@ TEST_F(PanelToolsTest, APickerOpensAtItsLabelKeptOnTheScreenWithTheLabelsEntrySe
   page->pnlMain->show();
   style->show();
   style->SetCaption(QStringLiteral("Two"));
+  // Its outer size as the page reads it, before showing it frames it.
+  const int pickerWidth = page->pStylePicker->Width(), pickerHeight = page->pStylePicker->Height();
   page->lblFontNameClick(style);
   ASSERT_TRUE(page->pStylePicker->isVisible());
   EXPECT_EQ(page->pStylePicker->lstStyles->ItemIndex(), 1);
   const QPoint P = style->mapToGlobal(QPoint(0, 0));
   const TSize screen = ws.screenSize();
-  EXPECT_EQ(page->pStylePicker->pos(), QPoint(std::min(P.x(), screen.cx - page->pStylePicker->Width()),
-                                              std::min(P.y(), screen.cy - page->pStylePicker->Height())));
+  EXPECT_EQ(page->pStylePicker->pos(),
+            QPoint(std::min(P.x(), screen.cx - pickerWidth), std::min(P.y(), screen.cy - pickerHeight)));
+  EXPECT_LT(P.y(), screen.cy) << "the label lies on the screen";
+  EXPECT_GT(P.y() + pickerHeight, screen.cy) << "so the picker is moved up";
   page->pStylePicker->hide();
 
   // No entry matches: nothing selected. A font label opens the font picker.
@@ -381,7 +385,9 @@ TEST_F(PanelToolsTest, CaptureCropsEndsWithOkAndPlaysTheShutterOnlyWhenTheOption
     EXPECT_EQ(page->ModalResult(), mrOk);
     EXPECT_EQ(crops, 1);
     ASSERT_EQ(sounds.played.size(), soundOn ? 1 : 0);
-    if (soundOn) EXPECT_TRUE(sounds.played[0].endsWith(QStringLiteral("PHOTO_SOUND.wav")));
+    if (soundOn) {
+      EXPECT_TRUE(sounds.played[0].endsWith(QStringLiteral("PHOTO_SOUND.wav")));
+    }
     page->SetModalResult(mrNone);
     page->tbtnCancel->Click();
     EXPECT_EQ(page->ModalResult(), mrCancel);
