@@ -12,6 +12,7 @@
 #include "core/uMiscUtils.h"
 #include "core/uPromptDialog.h"
 #include "core/uResources.h"
+#include "core/uSelfFreeingWindows.h"
 #include "core/uStatusWnd.h"
 #include "core/uVornikapOptions.h"
 #include "editor/uEditor.h"
@@ -175,6 +176,7 @@ void TProgram::init() {
 void TProgram::shutdown() {
   if (bShutDown) return;
   bShutDown = true;
+  closeSelfFreeingWindows();
   if (Application->OnException) Application->OnException = nullptr;
   ol::setAssertionTarget({});
 

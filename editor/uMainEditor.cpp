@@ -142,6 +142,12 @@ void TMainEditor::deleteCurrentEditForm() {
 
 void TMainEditor::applySettings() {}
 
+QString TMainEditor::getEditFormName(TEditForm* page) const {
+  const auto it = std::find(vectEditForms.begin(), vectEditForms.end(), page);
+  if (it == vectEditForms.end()) return {};
+  return vCaptureNames.value(static_cast<int>(it - vectEditForms.begin()));
+}
+
 void TMainEditor::setCaptureName(int index, const QString& name) {
   if (index < 0 || index >= vCaptureNames.size()) return;
   for (int k = 0;; ++k) {

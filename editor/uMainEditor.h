@@ -55,6 +55,8 @@ public:
 
   // Gives the capture at `index` a name unique among the captures ("%s_%d").
   void setCaptureName(int index, const QString& name);
+  // The capture name of a page (empty for a page not in the window).
+  QString getEditFormName(TEditForm* page) const;
   // Saves every page through the save-as output.
   void saveAllAs(TEditForm* page);
   // The output buttons' handler (Save, Copy, Mail, Export).

@@ -27,6 +27,9 @@
 #include "editor/uMainEditor.h"
 #include "editor/uZoomWnd.h"
 #include "platform/ui/Seams.h"
+#include "upload/uImagePropertiesForm.h"
+#include "upload/uNewUploader.h"
+#include "upload/uPreviewLinksForm.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
@@ -69,6 +72,28 @@ std::unique_ptr<QWidget> captureOptions(int method) {
   dialog->cmbResizeMethod->SetItemIndex(method);
   dialog->cmbResizeMethodChange(dialog->cmbResizeMethod);
   return dialog;
+}
+
+// The upload dialog on the page of a target.
+std::unique_ptr<QWidget> uploadForm(int engine) {
+  auto form = std::make_unique<TUploadForm>(nullptr);
+  form->engineButton(engine)->Click();
+  return form;
+}
+
+// The links dialog with every panel shown, on its first or second page.
+std::unique_ptr<QWidget> linksDialog(int page) {
+  auto form = std::make_unique<TPreviewLinksForm>(nullptr);
+  for (int i = 1; i <= 2; ++i) {
+    _TPreviewLinkStruct r;
+    r.strPageLink = QStringLiteral("https://pictures.example/page/%1").arg(i);
+    r.strImageLink = QStringLiteral("https://pictures.example/image/%1.png").arg(i);
+    r.strThumbnailLink = QStringLiteral("https://pictures.example/thumb/%1.png").arg(i);
+    form->addImage(r);
+  }
+  form->Show();
+  form->tabPages->setCurrentIndex(page);
+  return form;
 }
 
 const FormRow kForms[] = {
@@ -173,6 +198,14 @@ const FormRow kForms[] = {
        magnifier->showPixel(nullptr, 3839, 2159, 3840, 2160);
        return magnifier;
      }},
+    {"Upload-Quillpix", hmFirefox, [] { return uploadForm(engQuillpix); }},
+    {"Upload-Picasa", hmFirefox, [] { return uploadForm(engPicasa); }},
+    {"Upload-ImageShack", hmFirefox, [] { return uploadForm(engImageShack); }},
+    {"Upload-FTP", hmFirefox, [] { return uploadForm(engCustomFTP); }},
+    {"Upload-HTTP", hmFirefox, [] { return uploadForm(engCustomHTTP); }},
+    {"ImageProperties", hmFirefox, [] { return std::make_unique<TImagePropertiesForm>(nullptr); }},
+    {"PreviewLinks", hmFirefox, [] { return linksDialog(0); }},
+    {"PreviewLinks-all-uploads", hmFirefox, [] { return linksDialog(1); }},
     {"Toolbar-with-pages", hmStandalone,
      [] {
        TRegistryBased(settingsRoot()).writeString(QStringLiteral("cmbShowWelcomeMessage"), QStringLiteral("1"));

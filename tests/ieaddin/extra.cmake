@@ -16,3 +16,4 @@ target_sources(test_ieaddin PRIVATE ${CMAKE_SOURCE_DIR}/ieaddin/uAddinModule.cpp
                                     ${CMAKE_SOURCE_DIR}/ieaddin/uSettingsStore.cpp)
 target_link_libraries(test_ieaddin PRIVATE dl)
 add_dependencies(test_ieaddin VkAddin fakeolx emulatedbrowserhost regsvr32 elevreg)
+add_dependencies(test_ieaddin_x11 VkAddin fakeolx regsvr32 ol-iexplore)

@@ -9,6 +9,9 @@
 //   OL_FAKE_CORE_UPDATE=1         "isUpdateAvailable" answers true
 //   OL_FAKE_CORE_DOWNLOAD=<folder>|<version>   "downloadUpdate" fills the
 //                                 buffers and answers true
+//   OL_FAKE_CORE_NO_DC=1          "getBitmapDC" gives no device context
+//   OL_FAKE_CORE_CAPTURES=<folder>   each delivered capture bitmap is
+//                                 saved there as capture-<n>.png
 //   OL_FAKE_CORE_ON_<command>=<action>;...     during the command, each
 //                                 action in turn: "<callback>=<argument>"
 //                                 calls the host, "pump" delivers the
@@ -18,7 +21,9 @@
 #include "platform/win32/WindowMessages.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QString>
 
 #include <cfenv>
@@ -27,7 +32,28 @@
 namespace {
 
 THostCallback gCallback = nullptr;
-char gBitmapMarker = 0;
+// The capture bitmap the host draws into, until it is delivered; unfilled
+// parts stay this colour.
+HDC gCaptureDC = nullptr;
+HBITMAP gCaptureBitmap = nullptr;
+constexpr QRgb kUnpainted = 0xFFFF00FF;
+int gDelivered = 0;
+
+void dropCaptureBitmap() {
+  if (gCaptureDC) DeleteDC(gCaptureDC);
+  if (gCaptureBitmap) DeleteObject(gCaptureBitmap);
+  gCaptureDC = nullptr;
+  gCaptureBitmap = nullptr;
+}
+
+HDC newCaptureDC(int width, int height) {
+  dropCaptureBitmap();
+  gCaptureDC = CreateCompatibleDC(nullptr);
+  gCaptureBitmap = CreateCompatibleBitmap(gCaptureDC, width, height);
+  SelectObject(gCaptureDC, gCaptureBitmap);
+  gCaptureDC->surface->fill(kUnpainted);
+  return gCaptureDC;
+}
 
 void note(const QString& line) {
   const QByteArray path = qgetenv("OL_FAKE_CORE_JOURNAL");
@@ -72,14 +98,18 @@ void fakeSetHost(THostCallback* cell) {
 void fakeProcessCapture(const char16_t*, const char16_t*, const char16_t*, TReadPngFunc, int32_t, int32_t, int32_t,
                         int32_t, int32_t, int32_t) {}
 
-void fakeShutdownCore() { note(QStringLiteral("shutdown")); }
+void fakeShutdownCore() {
+  note(QStringLiteral("shutdown"));
+  dropCaptureBitmap();
+}
 
 bool fakeExecuteCommand(const char16_t* command, uintptr_t a1, uintptr_t a2, uintptr_t a3) {
   const QString name = QString::fromUtf16(command);
   bool result = true;
   if (name == QLatin1String("getBitmapDC")) {
     note(QStringLiteral("cmd getBitmapDC %1 %2").arg(a2).arg(a3));
-    if (a1) *reinterpret_cast<void**>(a1) = &gBitmapMarker;
+    if (a1 && qgetenv("OL_FAKE_CORE_NO_DC") != "1")
+      *reinterpret_cast<HDC*>(a1) = newCaptureDC(static_cast<int>(a2), static_cast<int>(a3));
   } else if (name == QLatin1String("setAddonVersion") || name == QLatin1String("isUpdateAvailable") ||
              name == QLatin1String("captureBrowser")) {
     QString line = QStringLiteral("cmd ") + name + QLatin1Char(' ') + wide(a1);
@@ -108,6 +138,13 @@ void fakeDeliverCapture(int32_t flag, const char16_t* url, const char16_t* title
            .arg(flag)
            .arg(wide(reinterpret_cast<uintptr_t>(url)), wide(reinterpret_cast<uintptr_t>(title)))
            .arg(action));
+  const QString folder = qEnvironmentVariable("OL_FAKE_CORE_CAPTURES");
+  if (!folder.isEmpty() && gCaptureDC) {
+    // Whole or not at all: a test waits for the file to appear.
+    const QString file = QDir(folder).filePath(QStringLiteral("capture-%1.png").arg(++gDelivered));
+    if (gCaptureDC->surface->save(file + QStringLiteral(".part"), "PNG")) QFile::rename(file + QStringLiteral(".part"), file);
+  }
+  dropCaptureBitmap();
 }
 
 __attribute__((constructor)) void loaded() {

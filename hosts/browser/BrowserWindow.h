@@ -1,0 +1,76 @@
+// The browser host's window: a row for toolbar bands above tabbed web
+// views. In the window tree of this process it is the frame window with the
+// band row and, for the band's page capture, the chain of the browser's
+// content windows down to the page window, whose picture is the current
+// tab's view inside a 2-pixel border.
+#pragma once
+#include "platform/com/BrowserAutomation.h"
+#include "platform/com/DeskBand.h"
+#include "platform/com/WebBrowser.h"
+
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+class QTabWidget;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+class BrowserWindow final : public QWidget, public ol::com::WebBrowserApp {
+public:
+  // With `reportLoads`, each finished page load is printed as
+  // "loaded <0|1> <url>".
+  explicit BrowserWindow(bool reportLoads);
+  ~BrowserWindow() override;
+
+  // Loads every band the registry lists for the browser's toolbars.
+  void loadRegisteredBands();
+  // Shows or closes the band of `clsid` (text form with braces).
+  HRESULT showBand(const QString& clsid, bool show);
+  void navigate(const QString& url, bool newTab);
+
+  QWebEnginePage* currentPage() const;
+  QString currentUrl() const;
+  QString currentTitle() const;
+  HWND frameWindow() const { return hFrame; }
+  HWND pageWindow() const { return hPage; }
+  // A picture of the whole window with the current page in it.
+  QImage screenshot() const;
+  // The band row's band windows (their containers).
+  std::vector<HWND> bandWindows() const;
+
+  // WebBrowserApp, for a caller over the message bus.
+  HRESULT putVisible(bool visible) override;
+  HRESULT showBrowserBar(const QString& clsid, bool show, int size) override;
+  HRESULT quit() override;
+
+  static constexpr int kBorder = 2;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  struct Band {
+    QString clsid;
+    IUnknown* pBand = nullptr; // held
+    HWND hWnd = nullptr;
+    int height = 0;
+  };
+  QWebEngineView* currentView() const;
+  // The page window's picture: the current view inside the border, taken
+  // again until two takes 16 ms apart agree.
+  QImage pagePicture() const;
+  void layoutBands();
+  void closeBand(Band& band);
+
+  bool bReportLoads;
+  QWebEngineProfile* pProfile;
+  QWidget* pBandRow;
+  QTabWidget* pTabs;
+  IWebBrowser2* pBrowser; // held
+  std::vector<Band> vBands;
+  HWND hFrame = nullptr;
+  HWND hBandRow = nullptr;
+  HWND hPage = nullptr;
+};

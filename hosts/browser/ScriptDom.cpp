@@ -1,0 +1,212 @@
+#include "hosts/browser/ScriptDom.h"
+
+#include "hosts/browser/BrowserWindow.h"
+
+#include <QEventLoop>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include <memory>
+
+namespace olhost {
+
+namespace {
+
+bool bScriptRunning = false;
+int nFrameToken = 0;
+
+// An element named by the script expression that finds it.
+class ScriptElement final
+    : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLElement>, ol::com::NoMembersDispatch<IHTMLElement2>> {
+public:
+  ScriptElement(QWebEnginePage* page, QString expression) : page(page), strExpression(std::move(expression)) {}
+
+  HRESULT setAttribute(BSTR name, VARIANT value, LONG) override {
+    const QString text = value.vt == VT_BSTR ? ol::com::fromBstr(value.bstrVal) : QString();
+    return run(QStringLiteral("e.setAttribute(%1, %2); return 1;")
+                   .arg(scriptString(ol::com::fromBstr(name)), scriptString(text)))
+                   .isValid()
+               ? S_OK
+               : E_FAIL;
+  }
+  HRESULT get_clientHeight(LONG* v) override { return number(QStringLiteral("e.clientHeight"), v); }
+  HRESULT get_clientWidth(LONG* v) override { return number(QStringLiteral("e.clientWidth"), v); }
+  HRESULT get_scrollHeight(LONG* v) override { return number(QStringLiteral("e.scrollHeight"), v); }
+  HRESULT get_scrollWidth(LONG* v) override { return number(QStringLiteral("e.scrollWidth"), v); }
+  HRESULT get_scrollTop(LONG* v) override { return number(QStringLiteral("e.scrollTop"), v); }
+  HRESULT get_scrollLeft(LONG* v) override { return number(QStringLiteral("e.scrollLeft"), v); }
+  HRESULT put_scrollTop(LONG v) override { return scroll(QStringLiteral("top"), v); }
+  HRESULT put_scrollLeft(LONG v) override { return scroll(QStringLiteral("left"), v); }
+
+private:
+  QVariant run(const QString& body) {
+    if (!page) return {};
+    return runScript(page, QStringLiteral("(function(){var e=%1;if(!e)return null;%2})()").arg(strExpression, body));
+  }
+  HRESULT number(const QString& property, LONG* out) {
+    if (!out) return E_POINTER;
+    *out = 0;
+    const QVariant v = run(QStringLiteral("return Math.round(%1);").arg(property));
+    if (!v.isValid() || v.isNull()) return E_FAIL;
+    *out = static_cast<LONG>(v.toLongLong());
+    return S_OK;
+  }
+  // Instantly, so that a page's smooth scrolling cannot lag behind; the
+  // call returns once the page has shown the new position.
+  HRESULT scroll(const QString& edge, LONG v) {
+    if (!run(QStringLiteral("e.scrollTo({%1:%2,behavior:'instant'});return 1;").arg(edge).arg(v)).isValid())
+      return E_FAIL;
+    waitForFrames(page);
+    return S_OK;
+  }
+  QPointer<QWebEnginePage> page;
+  QString strExpression;
+};
+
+class ScriptDocument final : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLDocument2>,
+                                                         ol::com::NoMembersDispatch<IHTMLDocument3>> {
+public:
+  explicit ScriptDocument(QWebEnginePage* page) : page(page) {}
+  HRESULT get_body(IHTMLElement** out) override { return element(QStringLiteral("document.body"), out); }
+  HRESULT get_documentElement(IHTMLElement** out) override {
+    return element(QStringLiteral("document.documentElement"), out);
+  }
+
+private:
+  HRESULT element(const QString& expression, IHTMLElement** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!page) return E_FAIL;
+    if (runScript(page, QStringLiteral("!!(%1)").arg(expression)).toBool() != true) return S_FALSE;
+    *out = new ScriptElement(page, expression);
+    return S_OK;
+  }
+  QPointer<QWebEnginePage> page;
+};
+
+HRESULT text(BSTR* out, const QString& value) {
+  if (!out) return E_POINTER;
+  *out = ol::com::toBstr(value);
+  return S_OK;
+}
+
+} // namespace
+
+QString scriptString(const QString& text) {
+  const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+  // ["..."] without the brackets.
+  return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+QVariant runScript(QWebEnginePage* page, const QString& script, int timeoutMs) {
+  if (!page || bScriptRunning) return {};
+  struct Running {
+    Running() { bScriptRunning = true; }
+    ~Running() { bScriptRunning = false; }
+  } running;
+  // The answer may come after the wait gave up: it then lands here.
+  struct Answer {
+    bool done = false;
+    QVariant value;
+    QPointer<QEventLoop> loop;
+  };
+  auto answer = std::make_shared<Answer>();
+  QEventLoop loop;
+  answer->loop = &loop;
+  page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& v) {
+    answer->done = true;
+    answer->value = v;
+    if (answer->loop) answer->loop->quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  if (!answer->done) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  answer->loop = nullptr;
+  return answer->done ? answer->value : QVariant();
+}
+
+bool waitForFrames(QWebEnginePage* page) {
+  const int token = ++nFrameToken;
+  if (!runScript(page, QStringLiteral("requestAnimationFrame(function(){requestAnimationFrame(function(){"
+                                      "window.__olFrame=%1;});});1")
+                           .arg(token))
+           .isValid())
+    return false;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 2000) {
+    if (runScript(page, QStringLiteral("window.__olFrame===%1").arg(token)).toBool()) return true;
+    QEventLoop pause;
+    QTimer::singleShot(4, &pause, &QEventLoop::quit);
+    pause.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- automation object
+
+HRESULT HostBrowser::get_Document(IDispatch** document) {
+  if (!document) return E_POINTER;
+  *document = nullptr;
+  QWebEnginePage* page = window.currentPage();
+  if (!page) return S_FALSE;
+  *document = static_cast<ol::com::NoMembersDispatch<IHTMLDocument2>*>(new ScriptDocument(page));
+  return S_OK;
+}
+
+HRESULT HostBrowser::get_LocationName(BSTR* name) { return text(name, window.currentTitle()); }
+HRESULT HostBrowser::get_LocationURL(BSTR* url) { return text(url, window.currentUrl()); }
+
+HRESULT HostBrowser::Quit() {
+  window.quit();
+  return S_OK;
+}
+
+HRESULT HostBrowser::get_HWND(SHANDLE_PTR* handle) {
+  if (!handle) return E_POINTER;
+  *handle = reinterpret_cast<SHANDLE_PTR>(window.frameWindow());
+  return S_OK;
+}
+
+HRESULT HostBrowser::put_Visible(VARIANT_BOOL visible) {
+  window.setVisible(visible != 0);
+  return S_OK;
+}
+
+HRESULT HostBrowser::Navigate2(VARIANT* url, VARIANT* flags, VARIANT*, VARIANT*, VARIANT*) {
+  if (!url || url->vt != VT_BSTR) return E_INVALIDARG;
+  const bool newTab = flags && flags->vt == VT_I4 && (flags->lVal & navOpenInNewTab);
+  window.navigate(ol::com::fromBstr(url->bstrVal), newTab);
+  return S_OK;
+}
+
+HRESULT HostBrowser::ShowBrowserBar(VARIANT* clsid, VARIANT* show, VARIANT*) {
+  if (!clsid || clsid->vt != VT_BSTR) return E_INVALIDARG;
+  const bool on = !show || (show->vt == VT_BOOL ? show->boolVal != 0 : show->vt != VT_I4 || show->lVal != 0);
+  return window.showBand(ol::com::fromBstr(clsid->bstrVal), on);
+}
+
+// ---------------------------------------------------------------- site
+
+BandSite::BandSite(HWND row, IWebBrowser2* browser) : hRow(row), pBrowser(browser) { pBrowser->AddRef(); }
+BandSite::~BandSite() { pBrowser->Release(); }
+
+HRESULT BandSite::GetWindow(HWND* window) {
+  if (!window) return E_INVALIDARG;
+  *window = hRow;
+  return S_OK;
+}
+
+HRESULT BandSite::QueryService(REFGUID service, REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (!(service == SID_SWebBrowserApp)) return E_NOINTERFACE;
+  return pBrowser->QueryInterface(iid, object);
+}
+
+} // namespace olhost

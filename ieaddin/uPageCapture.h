@@ -1,0 +1,33 @@
+// The band's copy of the page its browser shows: the visible part, or the
+// whole page scrolled through window by window, drawn into a device context
+// the core gave. Measuring and scrolling go through the page's document
+// object model; the pixels come from the browser's page window.
+#pragma once
+#include "platform/com/Com.h"
+#include "platform/com/WebBrowser.h"
+#include "platform/win32/Gdi.h"
+#include "platform/win32/WindowMessages.h"
+
+class PageCapture {
+public:
+  // Holds `browser` (a reference is taken) for the capture's length.
+  explicit PageCapture(IWebBrowser2* browser);
+  ~PageCapture();
+  PageCapture(const PageCapture&) = delete;
+  PageCapture& operator=(const PageCapture&) = delete;
+
+  // The element whose scrolling is the page's (the body or the root
+  // element, found by trial), or null.
+  ol::com::ComPtr<IHTMLElement2> findScrollElement();
+  // The size to capture; false when no scrolling element is found.
+  bool getPageSize(bool visibleOnly, int& width, int& height);
+  // Copies the page into `dc`; false when nothing was drawn.
+  bool drawPage(HDC dc, bool visibleOnly, int width, int height);
+
+  // The browser's page window, found through the class chain below its
+  // top-level window, or null.
+  HWND findPageWindow();
+
+private:
+  IWebBrowser2* pBrowser;
+};

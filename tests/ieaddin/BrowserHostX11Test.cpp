@@ -1,0 +1,177 @@
+// The add-in in the real browser host: the host loads the registered band,
+// opens a page of coloured cells served from 127.0.0.1, and the band's
+// button captures the whole page, scrolled parts included, into the core's
+// bitmap. Each delivered picture is checked against the cells' colours; the
+// captures are repeated so that a tile taken before the page showed its new
+// scroll position would be caught.
+#include "platform/win32/Registry.h"
+#include "tests/support/PyServer.h"
+#include "tests/support/TestUtil.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace ol::test;
+
+namespace {
+
+constexpr int kCell = 32;
+
+// As the page server colours its cells.
+QRgb cellColour(int cx, int cy) { return qRgb((cx * 37) & 255, (cy * 11) & 255, ((cy / 23) * 53 + cx * 5) & 255); }
+
+void setDword(const QString& key, const QString& name, int value) {
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  ASSERT_TRUE(reg.OpenKey(key, true));
+  reg.WriteInteger(name, value);
+}
+
+class Host {
+public:
+  explicit Host(const QString& url, const QString& captures) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OL_FAKE_CORE_CAPTURES"), captures);
+    // The engine draws in software either way; the offscreen platform needs
+    // no display.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(binPath(QStringLiteral("ol-iexplore")),
+                  {QStringLiteral("--report-loads"), QStringLiteral("--script"), url});
+  }
+  ~Host() {
+    if (process.state() == QProcess::NotRunning) return;
+    command("quit");
+    if (!process.waitForFinished(20000)) {
+      process.kill();
+      process.waitForFinished(5000);
+    }
+  }
+  void command(const QByteArray& line) {
+    process.write(line + '\n');
+    process.waitForBytesWritten(5000);
+  }
+  // Waits for a line of the host's output that starts with `prefix`.
+  bool waitFor(const QByteArray& prefix, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+      while (process.canReadLine()) {
+        const QByteArray line = process.readLine().trimmed();
+        if (line.startsWith(prefix)) return true;
+      }
+      if (process.state() == QProcess::NotRunning) return false;
+      process.waitForReadyRead(200);
+    }
+    return false;
+  }
+  qint64 pid() const { return process.processId(); }
+
+private:
+  QProcess process;
+};
+
+QImage waitForCapture(const QString& file, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < timeoutMs) {
+    if (QFile::exists(file)) {
+      // The file is complete once it reads.
+      QImage picture(file);
+      if (!picture.isNull()) return picture;
+    }
+    QThread::msleep(100);
+  }
+  return {};
+}
+
+// Samples the picture on a grid of 7 x 5 pixels; the mismatches, or "".
+std::string checkCells(const QImage& picture, int& samples) {
+  samples = 0;
+  int wrong = 0;
+  QString first;
+  for (int y = 0; y < picture.height(); y += 5) {
+    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    for (int x = 0; x < picture.width(); x += 7) {
+      ++samples;
+      const QRgb want = cellColour(x / kCell, y / kCell);
+      if ((line[x] | 0xFF000000) == want) continue;
+      if (wrong++ == 0)
+        first = QStringLiteral("(%1, %2) is %3, not %4").arg(x).arg(y).arg(line[x], 8, 16).arg(want, 8, 16);
+    }
+  }
+  return wrong ? QStringLiteral("%1 samples wrong, first %2").arg(wrong).arg(first).toStdString() : std::string();
+}
+
+} // namespace
+
+TEST(BrowserHost, TheBandsButtonCapturesWholeServedPagesCellForCell) {
+  // A 1920x20000 picture is larger than Qt reads by default.
+  QImageReader::setAllocationLimit(0);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // The add-in with the test core beside it, registered as an installer would.
+  const QString addin = dir.filePath(QStringLiteral("libVkAddin-2.5.so"));
+  ASSERT_TRUE(QFile::copy(binPath(QStringLiteral("libVkAddin.so")), addin));
+  ASSERT_TRUE(QFile::copy(binPath(QStringLiteral("libfakeolx.so")), dir.filePath(QStringLiteral("libOlx-2.5.so"))));
+  ASSERT_EQ(QProcess::execute(binPath(QStringLiteral("regsvr32")), {QStringLiteral("/s"), addin}), 0);
+  // No welcome page and no update check: the captured tab stays the page's.
+  const QString ie = QStringLiteral("Software\\Ordelune for Firefox\\IE");
+  setDword(ie, QStringLiteral("firstRun"), 0);
+  setDword(ie, QStringLiteral("isUpdated"), 0);
+  {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey(ie, true));
+    reg.WriteString(QStringLiteral("chkPerformUpdateCheck"), QStringLiteral("0"));
+  }
+
+  PyServer server(QStringLiteral("grid_page.py"), {}, 280);
+  ASSERT_TRUE(server.started()) << server.errorText().toStdString();
+  const QString captures = dir.filePath(QStringLiteral("captures"));
+  QDir().mkpath(captures);
+
+  struct Page {
+    int width, height;
+  };
+  // Each page is captured more than once: stale tiles show up by chance.
+  const Page pages[] = {{1280, 6000}, {1280, 6000}, {1280, 6000}, {1920, 20000}, {1920, 20000}};
+  const QString firstUrl = server.url(QStringLiteral("/grid?w=1280&h=6000"));
+  Host host(firstUrl, captures);
+  ASSERT_TRUE(host.waitFor("loaded 1", 120000)) << "the host did not load the page";
+
+  QString loaded = firstUrl;
+  int n = 0;
+  for (const Page& page : pages) {
+    const QString url = server.url(QStringLiteral("/grid?w=%1&h=%2").arg(page.width).arg(page.height));
+    if (url != loaded) {
+      host.command("load " + url.toUtf8());
+      ASSERT_TRUE(host.waitFor("loaded 1", 120000)) << url.toStdString();
+      loaded = url;
+    }
+    host.command("click");
+    ASSERT_TRUE(host.waitFor("clicked", 120000));
+    const QImage picture =
+        waitForCapture(QDir(captures).filePath(QStringLiteral("capture-%1.png").arg(++n)), 120000);
+    ASSERT_FALSE(picture.isNull()) << "capture " << n << " did not arrive";
+    if (n == 1) {
+      // Pictures for a person to look at: the host with its band and the
+      // page, and the top of the captured page.
+      host.command("shot " + QFile::encodeName(testOutputPath(QStringLiteral("browser-host.png"))));
+      ASSERT_TRUE(host.waitFor("shot", 30000));
+      picture.copy(0, 0, 1280, 1600).save(testOutputPath(QStringLiteral("browser-capture.png")));
+    }
+    EXPECT_EQ(picture.size(), QSize(page.width, page.height)) << n;
+    int samples = 0;
+    EXPECT_EQ(checkCells(picture.convertToFormat(QImage::Format_RGB32), samples), "") << "capture " << n;
+    EXPECT_GE(samples, 100000);
+  }
+}

@@ -1,0 +1,208 @@
+// The links dialog: the eight texts of an image, the two pages, the panels
+// and buttons, navigation and the preview, opening and copying links, and
+// its end (placement, the option it writes, the program's shut-down).
+#include "core/uProgram.h"
+#include "core/uVornikapOptions.h"
+#include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Graphics.h"
+#include "tests/core/CoreFixture.h"
+#include "tests/support/Shots.h"
+#include "tests/upload/UploadFixture.h"
+#include "upload/uPreviewLinksForm.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTabWidget>
+
+using namespace ol::test;
+
+namespace {
+
+_TPreviewLinkStruct record(const QString& page, const QString& image, const QString& thumb = {}) {
+  _TPreviewLinkStruct r;
+  r.strPageLink = page;
+  r.strImageLink = image;
+  r.strThumbnailLink = thumb;
+  return r;
+}
+
+class PreviewLinks : public UploadTest {
+protected:
+  // A shown dialog with the records (it frees itself; the test's pointer
+  // follows it).
+  QPointer<TPreviewLinksForm> show(std::vector<_TPreviewLinkStruct> records) {
+    auto* form = new TPreviewLinksForm(nullptr);
+    for (auto& r : records) form->addImage(r);
+    form->Show();
+    return form;
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* links = qobject_cast<TPreviewLinksForm*>(w)) delete links;
+    UploadTest::TearDown();
+  }
+  static QString text(TPreviewLinksForm& f, int page, int kind) {
+    return f.LinkPanels[static_cast<size_t>(page)][static_cast<size_t>(kind)].pField->Text();
+  }
+};
+
+TEST_F(PreviewLinks, TheLinkTextsOfARecord) {
+  struct Case {
+    _TPreviewLinkStruct r;
+    _TLinkTexts expected;
+  };
+  std::vector<Case> cases;
+  cases.push_back({record(QStringLiteral("P"), QStringLiteral("I")),
+                   {QStringLiteral("I"), QString(), QStringLiteral("P"), QString(),
+                    QStringLiteral("<a href=\"P\" target=\"_blank\"><img src=\"I\" border=\"0\"></a>"), QString(),
+                    QStringLiteral("[url=P][img]I[/img][/url]"), QString()}});
+  cases.push_back({record(QString(), QString(), QStringLiteral("T")),
+                   {QString(), QString(), QString(), QString(), QString(),
+                    QStringLiteral("<a href=\"\" target=\"_blank\"><img src=\"T\" border=\"0\"></a>"), QString(),
+                    QStringLiteral("[url=][img]T[/img][/url]")}});
+  // Link texts cannot break the codes they go into.
+  cases.push_back({record(QStringLiteral("https://h.test/?a=1&b=\"<x>\""), QStringLiteral("https://h.test/[1].png")),
+                   {QStringLiteral("https://h.test/[1].png"), QString(),
+                    QStringLiteral("https://h.test/?a=1&b=\"<x>\""), QString(),
+                    QStringLiteral("<a href=\"https://h.test/?a=1&amp;b=&quot;&lt;x&gt;&quot;\" target=\"_blank\"><img "
+                                   "src=\"https://h.test/[1].png\" border=\"0\"></a>"),
+                    QString(), QStringLiteral("[url=https://h.test/?a=1&b=\"<x>\"][img]https://h.test/%5B1%5D.png[/img][/url]"),
+                    QString()}});
+  for (const Case& c : cases) EXPECT_EQ(TPreviewLinksForm::makeLinkTexts(c.r), c.expected);
+}
+
+TEST_F(PreviewLinks, OneImageHidesTheSecondPageAndTwoShowIt) {
+  auto one = show({});
+  one->close();
+  std::vector<_TPreviewLinkStruct> single;
+  single.push_back(record(QStringLiteral("https://p.test/1"), QStringLiteral("https://i.test/1")));
+  auto form = show(std::move(single));
+  EXPECT_FALSE(form->tabPages->isTabVisible(1));
+  EXPECT_EQ(form->tabPages->tabText(0), QStringLiteral("Links"));
+  form->close();
+
+  std::vector<_TPreviewLinkStruct> two;
+  two.push_back(record(QStringLiteral("https://p.test/1"), QStringLiteral("https://i.test/1")));
+  two.push_back(record(QStringLiteral("https://p.test/2"), QStringLiteral("https://i.test/2")));
+  auto both = show(std::move(two));
+  EXPECT_TRUE(both->tabPages->isTabVisible(1));
+  EXPECT_EQ(both->tabPages->tabText(0), QStringLiteral("One by one"));
+  EXPECT_EQ(both->lblImageNum->Caption(), QStringLiteral("Image 1 of 2"));
+  // Navigation stops at both ends but refreshes the page.
+  both->btnNextClick(both->btnPrev);
+  EXPECT_EQ(both->nCurrentImage, 0);
+  both->btnNextClick(both->btnNext);
+  both->btnNextClick(both->btnNext);
+  EXPECT_EQ(both->nCurrentImage, 1);
+  EXPECT_EQ(both->lblImageNum->Caption(), QStringLiteral("Image 2 of 2"));
+  EXPECT_EQ(text(*both, 0, 0), QStringLiteral("https://i.test/2"));
+}
+
+TEST_F(PreviewLinks, PanelsShowOnlyTextsAndButtonsOnlyLinks) {
+  std::vector<_TPreviewLinkStruct> records;
+  records.push_back(record(QStringLiteral("https://p.test/1"), QString()));
+  auto form = show(std::move(records));
+  const auto& one = form->LinkPanels[0];
+  EXPECT_TRUE(one[0].pPanel->isHidden());  // no direct link
+  EXPECT_TRUE(one[1].pPanel->isHidden());  // nor its short form
+  EXPECT_FALSE(one[2].pPanel->isHidden()); // the page link
+  EXPECT_TRUE(one[2].pOpen->Enabled());
+  EXPECT_EQ(text(*form, 0, 3), QStringLiteral("Click to retrieve..."));
+  EXPECT_FALSE(one[3].pOpen->Enabled());
+  EXPECT_FALSE(one[3].pCopy->Enabled());
+  for (int k = 4; k < 8; ++k) EXPECT_TRUE(one[static_cast<size_t>(k)].pPanel->isHidden()) << k;
+  EXPECT_EQ(one[2].pPanel->Width(), form->TabSheet1->width() / 2 - 20);
+  EXPECT_EQ(one[3].pPanel->Left(), form->TabSheet1->width() - one[2].pPanel->Left() - one[2].pPanel->Width());
+}
+
+TEST_F(PreviewLinks, TheAllUploadsPageJoinsTheLinksLineByLine) {
+  std::vector<_TPreviewLinkStruct> records;
+  records.push_back(record(QStringLiteral("https://p.test/a"), QStringLiteral("https://i.test/a")));
+  records.push_back(record(QStringLiteral("https://p.test/none"), QString()));
+  records.push_back(record(QStringLiteral("https://p.test/b"), QStringLiteral("https://i.test/b")));
+  records.push_back(record(QStringLiteral("https://p.test/c"), QStringLiteral("https://i.test/c")));
+  auto form = show(std::move(records));
+  EXPECT_EQ(text(*form, 1, 0), QStringLiteral("https://i.test/a\r\nhttps://i.test/b\r\nhttps://i.test/c"));
+  // The rows with a visible panel are stacked in slots of a quarter page.
+  const int H = (form->TabSheet2->height() - 10) / 4;
+  EXPECT_EQ(form->LinkPanels[1][0].pPanel->Top(), 10);
+  EXPECT_EQ(form->LinkPanels[1][2].pPanel->Top(), 10 + H);
+  saveShot(form.data(), QStringLiteral("links-one-by-one"));
+  EXPECT_EQ(clippedControls(form.data()), QStringList());
+  form->tabPages->setCurrentIndex(1);
+  saveShot(form.data(), QStringLiteral("links-all-uploads"));
+}
+
+TEST_F(PreviewLinks, OpeningAMemoOpensEachWebLinkOnceInOrder) {
+  std::vector<_TPreviewLinkStruct> records;
+  records.push_back(record(QStringLiteral("https://p.test/1"), QStringLiteral("https://i.test/1")));
+  // A server's reply put a local program on the second line.
+  records.push_back(record(QStringLiteral("https://p.test/2\n/usr/bin/xterm"), QStringLiteral("https://i.test/2")));
+  records.push_back(record(QStringLiteral("ftp://p.test/3"), QStringLiteral("https://i.test/3")));
+  auto form = show(std::move(records));
+  form->onNavigateClick(form->LinkPanels[1][0].pOpen);
+  EXPECT_EQ(browser.opened, (QStringList{QStringLiteral("https://i.test/1"), QStringLiteral("https://i.test/2"),
+                                         QStringLiteral("https://i.test/3")}));
+  browser.opened.clear();
+  form->btnOpenAllLinksAndCloseClick(form->btnOpenAllLinksAndClose);
+  EXPECT_EQ(browser.opened, (QStringList{QStringLiteral("https://p.test/1"), QStringLiteral("https://p.test/2"),
+                                         QStringLiteral("ftp://p.test/3")}));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(PreviewLinks, CopyPutsTheWholeFieldOnTheClipboard) {
+  std::vector<_TPreviewLinkStruct> records;
+  records.push_back(record(QStringLiteral("https://p.test/1"), QStringLiteral("https://i.test/1")));
+  auto form = show(std::move(records));
+  form->onCopyClick(form->LinkPanels[0][6].pCopy);
+  EXPECT_EQ(Clipboard()->AsText(), QStringLiteral("[url=https://p.test/1][img]https://i.test/1[/img][/url]"));
+}
+
+TEST_F(PreviewLinks, ThePreviewCentresTheThumbnailInAGreyFrame) {
+  std::vector<_TPreviewLinkStruct> records;
+  records.push_back(record(QStringLiteral("https://p.test/1"), QString()));
+  records[0].pThumbnail = std::make_unique<TBitmap>();
+  QImage red(100, 51, QImage::Format_RGB32);
+  red.fill(qRgb(255, 0, 0));
+  records[0].pThumbnail->AssignImage(red);
+  auto form = show(std::move(records));
+  const QImage shown = form->pbPreview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), QSize(220, 160));
+  const QPoint frameCorner{0, 0}, inside{1, 1}, thumbTopLeft{60, 54}, thumbBottomRight{159, 104},
+      belowThumb{60, 105};
+  EXPECT_EQ(shown.pixel(frameCorner), qRgb(192, 192, 192));
+  EXPECT_EQ(shown.pixel(inside), qRgb(255, 255, 255));
+  EXPECT_EQ(shown.pixel(thumbTopLeft), qRgb(255, 0, 0));
+  EXPECT_EQ(shown.pixel(thumbBottomRight), qRgb(255, 0, 0));
+  EXPECT_EQ(shown.pixel(belowThumb), qRgb(255, 255, 255));
+}
+
+TEST_F(PreviewLinks, ClosingStoresThePlacementAndTheOption) {
+  chkHidePreviewLinks->SetChecked(false);
+  auto form = show({});
+  EXPECT_FALSE(form->chkDontDisplay->Checked());
+  form->chkDontDisplay->SetChecked(true);
+  form->move(123, 77);
+  form->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form.isNull());
+  EXPECT_TRUE(chkHidePreviewLinks->Checked());
+  EXPECT_NE(stored(QStringLiteral("\\Wndws\\TPreviewLinksForm"), QStringLiteral("Left")), QStringLiteral("<absent>"));
+}
+
+class LinksAtShutdown : public CoreTest {};
+
+TEST_F(LinksAtShutdown, TheProgramsShutDownClosesAnOpenLinksDialogFirst) {
+  ASSERT_TRUE(ensureProgram());
+  QPointer<TPreviewLinksForm> form = new TPreviewLinksForm(nullptr);
+  form->Show();
+  form->chkDontDisplay->SetChecked(true);
+  shutdownCore();
+  EXPECT_TRUE(form.isNull());
+  // The option reached the options form before it was saved and freed.
+  EXPECT_EQ(storedValue(settingsRoot(), QStringLiteral("chkHidePreviewLinks")), QStringLiteral("1"));
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// Short links fetched from a URL-shortening service on loopback HTTPS: the
+// requests it sees, the links it is never sent, and the service's address
+// as a setting.
+#include "core/uFormOptions.h"
+#include "platform/vcl/StdCtrls.h"
+#include "tests/net/NetFixture.h"
+#include "upload/uPreviewLinksForm.h"
+
+#include <QApplication>
+#include <QPointer>
+
+using namespace ol::test;
+
+namespace {
+
+class ShortLinks : public NetTest {
+protected:
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* links = qobject_cast<TPreviewLinksForm*>(w)) delete links;
+    NetTest::TearDown();
+  }
+  static void useService(const QString& address) {
+    TRegistryBased values(settingsRoot() + QStringLiteral("\\Uploader"));
+    values.writeString(QStringLiteral("ShortLinkService"), address);
+  }
+  static _TPreviewLinkStruct record(const QString& page, const QString& image) {
+    _TPreviewLinkStruct r;
+    r.strPageLink = page;
+    r.strImageLink = image;
+    return r;
+  }
+  TPreviewLinksForm* show(std::vector<_TPreviewLinkStruct> records) {
+    auto* form = new TPreviewLinksForm(nullptr);
+    for (auto& r : records) form->addImage(r);
+    form->Show();
+    return form;
+  }
+};
+
+TEST_F(ShortLinks, EachLinkIsAskedForOnceAndNoLinkWithALoginLeaves) {
+  auto server = startHttps();
+  useService(url(*server, QString(), QStringLiteral("https")));
+  std::vector<_TPreviewLinkStruct> records;
+  records.push_back(record(QStringLiteral("https://pics.test/page 1"), QStringLiteral("https://pics.test/i1.png")));
+  // The FTP link carries the upload's login; the second record has no image link.
+  records.push_back(record(QStringLiteral("ftp://bob:secret@files.test/pics/a.png"), QString()));
+  TPreviewLinksForm* form = show(std::move(records));
+  form->retrieveShortLinks(form->LinkPanels[0][1].pField->AsWidget());
+
+  const auto seen = requests(*server, 2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].strLine.startsWith(
+      QStringLiteral("GET /api-create.php?url=https%3a%2f%2fpics%2etest%2fi1%2epng ")));
+  EXPECT_TRUE(seen[1].strLine.startsWith(
+      QStringLiteral("GET /api-create.php?url=https%3a%2f%2fpics%2etest%2fpage%201 ")));
+  for (const RecordedRequest& r : seen) EXPECT_FALSE(r.strLine.contains(QLatin1String("secret")));
+  // The whole reply is the short link (this server echoes the request).
+  EXPECT_TRUE(form->vLinks[0].strShortImageLink.startsWith(QLatin1String("GET /api-create.php")));
+  EXPECT_TRUE(form->vLinks[1].strShortPageLink.isEmpty());
+  EXPECT_TRUE(form->vLinks[1].strShortImageLink.isEmpty());
+}
+
+TEST_F(ShortLinks, AFieldThatAlreadyHoldsALinkAsksNothing) {
+  auto server = startHttps();
+  useService(url(*server, QString(), QStringLiteral("https")));
+  std::vector<_TPreviewLinkStruct> records;
+  records.push_back(record(QStringLiteral("https://pics.test/p"), QStringLiteral("https://pics.test/i")));
+  records[0].strShortImageLink = QStringLiteral("https://sho.rt/x");
+  TPreviewLinksForm* form = show(std::move(records));
+  form->retrieveShortLinks(form->LinkPanels[0][1].pField->AsWidget());
+  EXPECT_TRUE(server->lines(1, 300).isEmpty());
+}
+
+TEST_F(ShortLinks, AServiceNotReachedOverHttpsIsNotAsked) {
+  auto server = startHttp();
+  useService(url(*server, QString(), QStringLiteral("http")));
+  std::vector<_TPreviewLinkStruct> records;
+  records.push_back(record(QStringLiteral("https://pics.test/p"), QStringLiteral("https://pics.test/i")));
+  TPreviewLinksForm* form = show(std::move(records));
+  form->retrieveShortLinks(form->LinkPanels[0][1].pField->AsWidget());
+  EXPECT_TRUE(server->lines(1, 300).isEmpty());
+  EXPECT_EQ(form->LinkPanels[0][1].pField->Text(), QStringLiteral("Click to retrieve..."));
+}
+
+} // namespace
