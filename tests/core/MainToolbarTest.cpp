@@ -604,7 +604,7 @@ TEST_F(Toolbar, ASecondStartsFileIsOpenedAndTheEditorComesForward) {
   std::memcpy(block->data(), text.constData(), text.size());
   EXPECT_EQ(ol::ipc::broadcast(kRestoreMessage).delivered, 1);
   ASSERT_EQ(pages(), 1u);
-  EXPECT_EQ(_pMainEditor->vCaptureNames[0], QStringLiteral("shot one.png"));
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("shot one"));
   EXPECT_TRUE(_pMainEditor->isVisible());
 }
 
@@ -613,6 +613,8 @@ TEST_F(Toolbar, AnEmptyOrUnopenableHandOverLeavesTheEditorAndNoBlockBringsItForw
   auto* page = new TEditForm(nullptr, _pMainEditor);
   _pMainEditor->addEditForm(page, QStringLiteral("one"));
   _pMainEditor->activateEditForm(page, false);
+  // The missing picture is reported by the picture loader.
+  ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG image"));
   for (const QByteArray& text : {QByteArray(), QByteArray("/no/such/file.png")}) {
     auto block = ol::ipc::SharedMemory::create(kSharedMemName, text.size() + 1);
     std::memcpy(block->data(), text.constData(), text.size());

@@ -194,9 +194,12 @@ TEST_F(Standalone, TheFirstInstanceOpensItsFileRunsItsToolbarAndEndsWhenTold) {
   // "-MULTI" takes no lock; with a file after it the whole text is tried.
   Seen multi;
   watchAndEnd(multi);
+  // That file does not exist: the picture loader says so.
+  ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG image"));
   runStandalone(args({"-MULTI", "picture.png"}));
   EXPECT_EQ(multi.pages, 0u);
   EXPECT_FALSE(multi.locked);
-  EXPECT_TRUE(std::none_of(ui().calls().begin(), ui().calls().end(),
-                           [](const UiCall& c) { return c.kind == UiCall::MessageBox; }));
+  EXPECT_EQ(std::count_if(ui().calls().begin(), ui().calls().end(),
+                          [](const UiCall& c) { return c.kind == UiCall::MessageBox; }),
+            1);
 }

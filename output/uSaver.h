@@ -1,0 +1,152 @@
+// The output dispatcher: one object per output action on the editor
+// window's captures (clipboard, e-mail, save, external program, project
+// file, save as, print). It is a form only so that it can own the dialogs
+// and the two arrow pictures the output needs; it is never shown.
+//
+// Definitions by concern: uSaver.cpp (the object, the mode switch, printing,
+// the pages it works on), uSaverImages.cpp (page images and joining),
+// uSaverFiles.cpp (staging folders, file names, saving, zip archive),
+// uSaverProject.cpp (the project file). The dialogs of the output dialogs
+// unit are reached through uSaverDialogs.h.
+#pragma once
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class IStorage;
+class TBitmap;
+class TEditForm;
+class TMemoryStream;
+
+// One byte, as stored and passed on.
+using TOutputMode = uint8_t;
+constexpr TOutputMode omClipboard = 0;
+constexpr TOutputMode omEMail = 1;
+constexpr TOutputMode omSave = 2;
+constexpr TOutputMode omExternalEditor = 3;
+constexpr TOutputMode omProject = 4;
+constexpr TOutputMode omSaveAs = 5;
+constexpr TOutputMode omPrint = 6;
+
+// Image types, the save dialog's cmbImageType index.
+constexpr int itPNG = 0;
+constexpr int itJPEG = 1;
+constexpr int itGIF = 2;
+constexpr int itBMP = 3;
+
+class TSaver : public TForm {
+  Q_OBJECT
+public:
+  // Stores the mode, then creates the save dialog for every mode but the
+  // project file (FormCreate).
+  TSaver(QWidget* owner, TOutputMode mode);
+  // Deletes the save dialog, which stores its settings when it was closed with OK.
+  ~TSaver() override;
+
+  // Runs the mode's body once; false for a mode outside 0 to 6.
+  bool execute();
+  TOutputMode getMode() const { return nMode; }
+
+  // ---- printing (uSaver.cpp)
+  bool printPages();
+
+  // ---- page images and joining (uSaverImages.cpp)
+  // The images of the selected pages written into the staging folder (a
+  // path ending with "/"): the written files, or the archive alone when
+  // zipping; none for the clipboard, where the joined image goes.
+  bool createImages(const QString& folder, QStringList& files);
+  // The selected pages joined into one bitmap; null after a failure (reported).
+  std::unique_ptr<TBitmap> concatenateImages();
+  // ".png", ".jpg", ".gif" or ".bmp" for the save dialog's image type.
+  QString getImageExtension() const;
+
+  // ---- files, saving and the zip archive (uSaverFiles.cpp)
+  bool saveImages();
+  // Writes the whole stream to path + extension (the name part cut to fit);
+  // the file's full name, or "" after a failure (reported).
+  QString writeImageFile(TMemoryStream& stream, const QString& path, const QString& extension);
+  // Adds the file to the archive, creating it afresh when `first`; whether
+  // the entry was added (failures are reported).
+  bool addToArchive(const QString& archivePath, const QString& filePath, bool first, const QString& entryName);
+  bool askFileName(const QString& folder, const QString& name, bool askQuality);
+  bool prepareSaveAs();
+  // The staging folder of the mode, with a trailing "/".
+  QString getStagingFolder() const;
+  // Opens the folder of the file in the desktop's file manager with the file selected.
+  void openFolderWithFile(const QString& file);
+
+  // ---- the project file (uSaverProject.cpp)
+  bool saveProject();
+  bool writeNames(IStorage* storage, const QStringList& names);
+
+  // ---- mail and external program (their own unit)
+  bool mailImages();
+  bool openInExternalEditor();
+
+  // ---- components
+  TSaveDialog dlgSaveProjectAs;
+  // 30 x 16, a black arrow pointing right on white (white is transparent).
+  QImage imgNextHoriz;
+  // 16 x 30, pointing down.
+  QImage imgNextVert;
+  TSaveDialog dlgSavePicture;
+  // The save dialog of the mode; null for the project file.
+  std::unique_ptr<TForm> pSaveWizard;
+
+  // ---- the pages the output works on
+  // Indexes (in list order) of the pages whose capture-list items are selected.
+  std::vector<int> selectedPages() const;
+  static TEditForm* pageAt(int index);
+  static int pageCount();
+  static QString captureName(int index);
+  // The page's position in the list; -1 when it has none.
+  static int indexOfPage(const TEditForm* page);
+  // Gives the capture a new name (made unique by the editor window).
+  static void renamePage(int index, const QString& name);
+
+  // ---- the save dialog's settings, by control name (absent controls read
+  // as unchecked, index 0 and empty text)
+  QWidget* wizardControl(const char* name) const;
+  bool wizardChecked(const char* name) const;
+  bool wizardEnabled(const char* name) const;
+  int wizardIndex(const char* name) const;
+  QString wizardText(const char* name) const;
+  void setWizardChecked(const char* name, bool checked);
+  void setWizardText(const char* name, const QString& text);
+  void setWizardIndex(const char* name, int index);
+  void setWizardPosition(const char* name, int position);
+
+private:
+  // The save dialog's number texts: a whole number, or `def` when the text is none.
+  int wizardNumber(const char* name, int def) const;
+  // The page encoded by the chosen format into the stream.
+  void encodePage(TEditForm* page, TMemoryStream& stream);
+  // The joined bitmap encoded by the chosen format into the stream.
+  void encodeJoined(std::unique_ptr<TBitmap> bitmap, TMemoryStream& stream);
+
+  const TOutputMode nMode;
+};
+
+namespace ol::output {
+
+// A name from outside (a capture name, a page title, a name read from a
+// file) made a plain file name: no "/" or "\\" (each becomes "_"), no NUL,
+// and never "." or "..".
+QString plainFileName(const QString& name);
+// The text after the last "/" or "\\".
+QString lastPathComponent(const QString& path);
+// folder + name + extension, the name cut so that name and extension have
+// at most 250 characters and at most 255 bytes of UTF-8 (the longest name
+// a Linux file system takes), never inside a character.
+QString stagedFileName(const QString& folder, const QString& name, const QString& extension);
+// Copies the file over `target` through a temporary file beside it; false
+// when any step failed (the target is then left as it was).
+bool copyFileReplacing(const QString& source, const QString& target);
+
+} // namespace ol::output

@@ -1,0 +1,283 @@
+// Staging folders, the naming of staged files, writing and copying them,
+// the zip archive, and the clipboard, save and save-as modes.
+#include "output/uSaver.h"
+
+#include "core/uFormOptions.h"
+#include "core/uMiscUtils.h"
+#include "core/uProgram.h"
+#include "core/uPromptDialog.h"
+#include "editor/uEditor.h"
+#include "editor/uMainEditor.h"
+#include "output/uSaverDialogs.h"
+#include "platform/shell/FileManager.h"
+#include "platform/shell/ShellFolders.h"
+#include "platform/ui/Seams.h"
+#include "platform/vcl/Streams.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/SysTime.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <zip.h>
+
+namespace ol::output {
+
+QString plainFileName(const QString& name) {
+  QString plain = name;
+  for (QChar& c : plain)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0)) c = QLatin1Char('_');
+  if (plain == QLatin1String(".") || plain == QLatin1String("..")) plain.fill(QLatin1Char('_'));
+  return plain;
+}
+
+QString lastPathComponent(const QString& path) {
+  const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+  return path.mid(cut + 1);
+}
+
+QString stagedFileName(const QString& folder, const QString& name, const QString& extension) {
+  // The 250-character rule of the staged names applies to the name alone
+  // (a long folder never moves the file elsewhere); 255 bytes is the file
+  // systems' own limit on a name.
+  constexpr qsizetype kMaxChars = 250;
+  constexpr qsizetype kMaxBytes = 255;
+  QString cut = name.left(std::max<qsizetype>(0, kMaxChars - extension.size()));
+  const qsizetype extensionBytes = extension.toUtf8().size();
+  while (!cut.isEmpty() && cut.toUtf8().size() + extensionBytes > kMaxBytes)
+    cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() ? 2 : 1);
+  if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
+  return folder + cut + extension;
+}
+
+bool copyFileReplacing(const QString& source, const QString& target) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  QByteArray buffer;
+  while (!in.atEnd()) {
+    buffer = in.read(1 << 20);
+    if (buffer.isEmpty() && in.error() != QFileDevice::NoError) return false;
+    if (out.write(buffer) != buffer.size()) return false;
+  }
+  return out.commit();
+}
+
+} // namespace ol::output
+
+namespace {
+
+void errorBox(const QString& text, unsigned icon) {
+  MessageBox(nullptr, text, QStringLiteral("Error"), MB_OK | icon | MB_TOPMOST);
+}
+
+QString folderOf(const QString& path) {
+  const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+  return cut < 0 ? QString() : path.left(cut + 1);
+}
+
+} // namespace
+
+QString TSaver::getStagingFolder() const {
+  const QString product = isStandalone() ? QStringLiteral("Ordelune") : QStringLiteral("Vornikap");
+  switch (nMode) {
+  case omEMail:
+    return getProductFolder(CSIDL_APPDATA, product + QStringLiteral("/mail"));
+  case omExternalEditor: {
+    QString folder = TRegistryOptions::getControlText(
+        TRegistryOptions::findControl(QStringLiteral("edtWorkingFolderPath"), liveOptionsForm()));
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return folder;
+  }
+  default:
+    return getProductFolder(CSIDL_APPDATA, product + QStringLiteral("/publish"));
+  }
+}
+
+QString TSaver::writeImageFile(TMemoryStream& stream, const QString& path, const QString& extension) {
+  const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+  const QString name = ol::output::stagedFileName(path.left(cut + 1), path.mid(cut + 1), extension);
+  QSaveFile file(name);
+  const QByteArray& bytes = stream.data();
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    errorBox(QStringLiteral("Cannot create file: %1 for writing").arg(name), MB_ICONINFORMATION);
+    return QString();
+  }
+  return name;
+}
+
+bool TSaver::addToArchive(const QString& archivePath, const QString& filePath, bool first,
+                          const QString& entryName) {
+  const QDateTime now = Now();
+  QFile file(filePath);
+  QByteArray data;
+  bool read = file.open(QIODevice::ReadOnly);
+  if (read) {
+    data = file.readAll();
+    read = file.error() == QFileDevice::NoError;
+  }
+  if (!read) {
+    errorBox(QStringLiteral("Cannot create file: %1 for reading.").arg(filePath), MB_ICONINFORMATION);
+    return false;
+  }
+  const QByteArray archiveName = QFile::encodeName(archivePath);
+  zipFile zf = zipOpen64(archiveName.constData(), first ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP);
+  if (!zf) {
+    errorBox(QStringLiteral("Cannot create file: %1 for writing").arg(archivePath), MB_ICONINFORMATION);
+    return false;
+  }
+  zip_fileinfo info{};
+  info.tmz_date.tm_sec = static_cast<uInt>(now.time().second());
+  info.tmz_date.tm_min = static_cast<uInt>(now.time().minute());
+  info.tmz_date.tm_hour = static_cast<uInt>(now.time().hour());
+  info.tmz_date.tm_mday = static_cast<uInt>(now.date().day());
+  info.tmz_date.tm_mon = static_cast<uInt>(now.date().month() - 1);
+  info.tmz_date.tm_year = static_cast<uInt>(now.date().year());
+  info.dosDate = 0;
+  info.internal_fa = 0x20;
+  info.external_fa = 0x20;
+  const QByteArray entry = ol::text::encodeAnsi(entryName);
+  const QByteArray comment = QStringLiteral("Created in Ordelune.\n%1").arg(makerSite()).toUtf8();
+  bool ok = zipOpenNewFileInZip(zf, entry.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1) == ZIP_OK;
+  if (ok) {
+    ok = zipWriteInFileInZip(zf, data.constData(), static_cast<unsigned>(data.size())) == ZIP_OK;
+    ok = zipCloseFileInZip(zf) == ZIP_OK && ok;
+  }
+  ok = zipClose(zf, comment.constData()) == ZIP_OK && ok;
+  if (!ok) errorBox(QStringLiteral("Cannot create file: %1 for writing").arg(archivePath), MB_ICONINFORMATION);
+  return ok;
+}
+
+bool TSaver::askFileName(const QString& folder, const QString& name, bool askQuality) {
+  dlgSavePicture.InitialDir = folder;
+  dlgSavePicture.FileName = name;
+  dlgSavePicture.FilterIndex = wizardIndex("cmbImageType") + 1;
+  if (!dlgSavePicture.Execute(this)) return false;
+  QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+  QString extension;
+  int type = itPNG;
+  switch (dlgSavePicture.FilterIndex) {
+  case 2: {
+    extension = QStringLiteral(".jpg");
+    type = itJPEG;
+    if (askQuality) {
+      int quality = wizardNumber("edtCompressionQ", 100);
+      if (!ol::output::saverDialogs().askJPEGQuality(this, quality)) return false;
+      setWizardPosition("tbCompressionQ", quality);
+      setWizardText("edtCompressionQ", QString::number(quality));
+    }
+    break;
+  }
+  case 3:
+    extension = QStringLiteral(".gif");
+    type = itGIF;
+    break;
+  case 4:
+    extension = QStringLiteral(".bmp");
+    type = itBMP;
+    break;
+  default:
+    extension = QStringLiteral(".png");
+    type = itPNG;
+    break;
+  }
+  setWizardIndex("cmbImageType", type);
+  QString chosen = dlgSavePicture.FileName;
+  const QString tail = chosen.right(3).toLower();
+  if (tail == QLatin1String("png") || tail == QLatin1String("jpg") || tail == QLatin1String("gif") ||
+      tail == QLatin1String("bmp"))
+    chosen.chop(4);
+  dlgSavePicture.FileName = chosen + extension;
+  return true;
+}
+
+bool TSaver::prepareSaveAs() {
+  TEditForm* current = _pMainEditor ? _pMainEditor->getCurrentEditForm() : nullptr;
+  const int index = indexOfPage(current);
+  if (!askFileName(wizardText("cmbFolderPath"), captureName(index), true)) return false;
+  const QString chosen = dlgSavePicture.FileName;
+  setWizardText("cmbFolderPath", folderOf(chosen));
+  if (index >= 0) renamePage(index, QFileInfo(chosen).fileName().chopped(std::min<qsizetype>(4, QFileInfo(chosen).fileName().size())));
+  if (pSaveWizard) {
+    ol::output::saverDialogs().saveRecentFolders(pSaveWizard.get());
+    // Stores nothing more when it goes.
+    pSaveWizard->SetModalResult(mrAbort);
+  }
+  setWizardChecked("chkPack", false);
+  setWizardChecked("chkConcatImages", false);
+  return true;
+}
+
+void TSaver::openFolderWithFile(const QString& file) { ol::shell::showFileInFolder(QFileInfo(file).absoluteFilePath()); }
+
+bool TSaver::saveImages() {
+  const QString staging = getStagingFolder();
+  const QString folder = createFolderPath(staging);
+  if (folder.isEmpty()) {
+    errorBox(QStringLiteral("[2] Failed to get access to folder \"%1\"").arg(staging), MB_ICONERROR);
+    return false;
+  }
+  cleanupFolder(folder, 5);
+
+  QStringList files;
+  if (!createImages(folder, files)) return false;
+  if (nMode == omClipboard) return true;
+  if (files.isEmpty()) return false;
+
+  const bool pack = wizardChecked("chkPack");
+  const QString asked = pack ? folderOf(wizardText("edtZIPName")) : wizardText("cmbFolderPath");
+  const QString destination = createFolderPath(asked);
+  if (destination.isEmpty()) {
+    errorBox(QStringLiteral("[3] Failed to get access to folder \"%1\"").arg(asked), MB_ICONERROR);
+    return false;
+  }
+
+  if (nMode == omSaveAs) {
+    const QString target = dlgSavePicture.FileName;
+    // Nobody is told a file was saved that was not.
+    if (!ol::output::copyFileReplacing(files.first(), target)) {
+      errorBox(QStringLiteral("Cannot create file: %1 for writing").arg(target), MB_ICONINFORMATION);
+      return false;
+    }
+    const int answer =
+        showPromptDialog(QStringLiteral("Saved successfully"),
+                         QStringLiteral("Would you like the target folder to be opened by default\r\nafter successful "
+                                        "saving?"),
+                         MB_YESNO | MB_ICONQUESTION, QStringLiteral("cmbOpenFolderAfterSaving"), poScreenCenter);
+    if (answer == IDYES) openFolderWithFile(target);
+    return true;
+  }
+
+  const std::vector<int> pages = selectedPages();
+  size_t nextPage = 0;
+  QString lastCopied;
+  bool allCopied = true;
+  const bool askEach = wizardChecked("radSaveIndividually") && !pack;
+  for (const QString& file : files) {
+    QString target;
+    if (askEach) {
+      if (!askFileName(wizardText("edtLastUsedFolder"), QFileInfo(file).fileName(), false)) break;
+      target = dlgSavePicture.FileName;
+      setWizardText("edtLastUsedFolder", folderOf(target));
+      if (!wizardChecked("chkConcatImages") && nextPage < pages.size()) {
+        const QString chosenName = QFileInfo(target).fileName();
+        renamePage(pages[nextPage++], chosenName.chopped(std::min<qsizetype>(4, chosenName.size())));
+      }
+    } else {
+      target = destination + ol::output::plainFileName(QFileInfo(file).fileName());
+    }
+    if (ol::output::copyFileReplacing(file, target)) {
+      lastCopied = target;
+    } else {
+      allCopied = false;
+      errorBox(QStringLiteral("Cannot create file: %1 for writing").arg(target), MB_ICONINFORMATION);
+    }
+  }
+  if (!lastCopied.isEmpty() && wizardChecked("chkOpenFolder")) openFolderWithFile(lastCopied);
+  return allCopied;
+}

@@ -1,0 +1,222 @@
+// Page images and joining: which pages, whether the save dialog is shown,
+// one joined image or one image per page, the files in the staging folder
+// and the optional archive.
+#include "output/uSaver.h"
+
+#include "core/uAssert.h"
+#include "core/uMiscUtils.h"
+#include "core/uProgram.h"
+#include "editor/uEditor.h"
+#include "editor/uMainEditor.h"
+#include "output/uImageJoiner.h"
+#include "output/uSaverDialogs.h"
+#include "platform/ui/Seams.h"
+#include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/GifImage.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Jpeg.h"
+#include "platform/vcl/PngImage.h"
+#include "platform/vcl/Streams.h"
+#include "platform/vcl/SysUtils.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+void showProgress(const QString& text, int maximum) {
+  if (_pProgram) _pProgram->showProgress(text, maximum);
+}
+void stepProgress() {
+  if (_pProgram) _pProgram->stepProgress(1);
+}
+void hideProgress() {
+  if (_pProgram) _pProgram->hideProgress();
+}
+
+} // namespace
+
+QString TSaver::getImageExtension() const {
+  switch (wizardIndex("cmbImageType")) {
+  case itPNG:
+    return QStringLiteral(".png");
+  case itJPEG:
+    return QStringLiteral(".jpg");
+  case itGIF:
+    return QStringLiteral(".gif");
+  default:
+    return QStringLiteral(".bmp");
+  }
+}
+
+int TSaver::wizardNumber(const char* name, int def) const {
+  return StrToIntDef(wizardText(name).trimmed(), def);
+}
+
+void TSaver::encodePage(TEditForm* page, TMemoryStream& stream) {
+  switch (wizardIndex("cmbImageType")) {
+  case itPNG:
+    page->savePNG(&stream);
+    break;
+  case itJPEG:
+    page->saveJPEG(&stream, std::nullopt, std::clamp(wizardNumber("edtCompressionQ", 100), 1, 100));
+    break;
+  case itGIF:
+    page->saveGIF(&stream);
+    break;
+  default:
+    page->saveBMP(&stream);
+    break;
+  }
+}
+
+void TSaver::encodeJoined(std::unique_ptr<TBitmap> bitmap, TMemoryStream& stream) {
+  std::unique_ptr<TGraphic> pGraphic;
+  switch (wizardIndex("cmbImageType")) {
+  case itPNG:
+    pGraphic = std::make_unique<TPngImage>();
+    break;
+  case itJPEG: {
+    auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->SetCompressionQuality(std::clamp(wizardNumber("edtCompressionQ", 100), 1, 100));
+    pGraphic = std::move(jpeg);
+    break;
+  }
+  case itGIF:
+    pGraphic = std::make_unique<TGIFImage>();
+    break;
+  default:
+    // The bitmap is its own picture.
+    pGraphic = std::move(bitmap);
+    break;
+  }
+  OL_ASSERT(pGraphic != NULL, "uSaver");
+  if (bitmap) {
+    pGraphic->AssignImage(bitmap->ToImage());
+    bitmap.reset();
+  }
+  pGraphic->SaveToStream(stream);
+}
+
+bool TSaver::createImages(const QString& folder, QStringList& files) {
+  files.clear();
+  if (_pMainEditor)
+    if (TEditForm* current = _pMainEditor->getCurrentEditForm()) current->resetEditingState();
+
+  const std::vector<int> pages = selectedPages();
+  const int n = static_cast<int>(pages.size());
+  if (nMode == omSaveAs) {
+    if (!prepareSaveAs()) return false;
+  } else if (nMode == omExternalEditor || (nMode == omClipboard && n == 1)) {
+    // The stored settings apply without the dialog.
+  } else if (ol::output::saverDialogs().showSaveWizard(pSaveWizard.get()) != mrOk) {
+    return false;
+  }
+
+  const bool pack = wizardChecked("chkPack");
+  const QString extension = getImageExtension();
+  QStringList written;
+  const bool join =
+      nMode == omClipboard || (n > 1 && wizardChecked("chkConcatImages") && wizardEnabled("chkConcatImages"));
+  if (join) {
+    std::unique_ptr<TBitmap> pResultBmp = concatenateImages();
+    if (!pResultBmp) {
+      hideProgress();
+      return false;
+    }
+    if (nMode == omClipboard) {
+      const bool ok = pResultBmp->Width() > 0 && pResultBmp->Height() > 0 && Clipboard()->SetBitmap(*pResultBmp);
+      hideProgress();
+      return ok;
+    }
+    TMemoryStream stream;
+    encodeJoined(std::move(pResultBmp), stream);
+    const QString name = ol::output::plainFileName(ol::output::lastPathComponent(wizardText("edtConcatFilename")));
+    written << writeImageFile(stream, folder + name, extension);
+    stepProgress();
+  } else {
+    showProgress(QStringLiteral("Please wait: creating ..."), pack ? 2 * n : n);
+    for (int index : pages) {
+      stepProgress();
+      TEditForm* pEditForm = pageAt(index);
+      OL_ASSERT(pEditForm!=NULL, "uSaver");
+      TMemoryStream stream;
+      encodePage(pEditForm, stream);
+      // An encoder that failed has said why and left the stream empty.
+      if (stream.Size() > 0)
+        written << writeImageFile(stream, folder + ol::output::plainFileName(captureName(index)), extension);
+    }
+  }
+
+  const QString archive =
+      folder + ol::output::plainFileName(ol::output::lastPathComponent(wizardText("edtZIPName")));
+  bool first = true;
+  for (const QString& path : written) {
+    if (path.isEmpty()) continue;
+    if (!pack) {
+      files << path;
+      continue;
+    }
+    stepProgress();
+    // The archive starts afresh with the first entry actually added, so an
+    // archive left by an earlier run never receives this run's entries.
+    if (addToArchive(archive, path, first, QFileInfo(path).fileName())) first = false;
+  }
+  // An archive is delivered only when it holds something of this run.
+  if (pack && !first) files << archive;
+  hideProgress();
+  return true;
+}
+
+std::unique_ptr<TBitmap> TSaver::concatenateImages() {
+  const std::vector<int> pages = selectedPages();
+  const int n = static_cast<int>(pages.size());
+  if (nMode == omClipboard)
+    showProgress(QStringLiteral("Please wait: copying data to clipboard..."), n);
+  else
+    showProgress(QStringLiteral("Please wait: concatenating images"), wizardChecked("chkPack") ? n + 2 : n + 1);
+
+  TRect u(0, 0, 0, 0);
+  bool any = false;
+  for (int index : pages) {
+    TEditForm* pEditor = pageAt(index);
+    OL_ASSERT(pEditor!=NULL, "uSaver");
+    TRect r;
+    pEditor->getContentRect(r);
+    if (r.Right <= r.Left || r.Bottom <= r.Top) continue;
+    if (!any) {
+      u = r;
+      any = true;
+    } else {
+      u.Left = std::min(u.Left, r.Left);
+      u.Top = std::min(u.Top, r.Top);
+      u.Right = std::max(u.Right, r.Right);
+      u.Bottom = std::max(u.Bottom, r.Bottom);
+    }
+  }
+  const bool vertical = wizardIndex("cmbConcatWay") == 1;
+  const int gap = wizardNumber("edtSpacerWidth", 100);
+  const QImage* arrow =
+      wizardChecked("chkDisplayPointers") ? (vertical ? &imgNextVert : &imgNextHoriz) : nullptr;
+  TImageJoiner joiner(vertical, vertical ? u.Right - u.Left : u.Bottom - u.Top, gap, arrow);
+
+  for (int index : pages) {
+    stepProgress();
+    TEditForm* pEditForm = pageAt(index);
+    OL_ASSERT(pEditForm!=NULL, "uSaver");
+    std::unique_ptr<TBitmap> picture = pEditForm->renderToBitmap();
+    if (!picture) {
+      showOutOfResourcesError();
+      continue;
+    }
+    if (!joiner.add(picture->ToImage())) {
+      showOutOfResourcesError();
+      return nullptr;
+    }
+  }
+  auto result = std::make_unique<TBitmap>();
+  result->SetPixelFormat(pf32bit);
+  const QImage joined = joiner.result();
+  if (!joined.isNull()) result->AssignImage(joined);
+  return result;
+}

@@ -1,0 +1,140 @@
+// The zip archive: entries read back with minizip's reader and checked by
+// unzip, their fields, the global comment, a fresh archive at the first
+// entry, and failures reported.
+#include "core/uProgram.h"
+#include "output/uSaver.h"
+#include "tests/output/OutputFixture.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestUtil.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unzip.h>
+
+using namespace ol::test;
+
+namespace {
+
+struct Entry {
+  QString name;
+  QByteArray data;
+  unsigned long method = 0;
+  unsigned long external = 0;
+  unsigned long internal = 0;
+  unsigned long extraSize = 0;
+  unsigned long commentSize = 0;
+  int year = 0;
+};
+
+struct Archive {
+  bool ok = false;
+  QByteArray comment;
+  std::vector<Entry> entries;
+};
+
+Archive readArchive(const QString& path) {
+  Archive archive;
+  unzFile uf = unzOpen64(QFile::encodeName(path).constData());
+  if (!uf) return archive;
+  unz_global_info64 global;
+  unzGetGlobalInfo64(uf, &global);
+  QByteArray comment(static_cast<int>(global.size_comment), '\0');
+  unzGetGlobalComment(uf, comment.data(), static_cast<uLong>(comment.size() + 1));
+  archive.comment = comment;
+  for (int r = unzGoToFirstFile(uf); r == UNZ_OK; r = unzGoToNextFile(uf)) {
+    unz_file_info64 info;
+    char name[512];
+    unzGetCurrentFileInfo64(uf, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+    Entry e;
+    e.name = QString::fromUtf8(name);
+    e.method = info.compression_method;
+    e.external = info.external_fa;
+    e.internal = info.internal_fa;
+    e.extraSize = info.size_file_extra;
+    e.commentSize = info.size_file_comment;
+    e.year = static_cast<int>(info.tmu_date.tm_year);
+    e.data.resize(static_cast<qsizetype>(info.uncompressed_size));
+    unzOpenCurrentFile(uf);
+    unzReadCurrentFile(uf, e.data.data(), static_cast<unsigned>(e.data.size()));
+    unzCloseCurrentFile(uf);
+    archive.entries.push_back(e);
+  }
+  unzClose(uf);
+  archive.ok = true;
+  return archive;
+}
+
+class ZipArchive : public OutputTest {};
+
+} // namespace
+
+TEST_F(ZipArchive, EntriesCarryTheirFieldsInOrderWithTheGlobalComment) {
+  QTemporaryDir dir;
+  const QStringList names{QStringLiteral("first.png"), QStringLiteral("Zweite Aufnahme.jpg"),
+                          QStringLiteral("третий.gif")};
+  QStringList files;
+  for (int i = 0; i < names.size(); ++i) {
+    files << dir.filePath(names[i]);
+    // Binary data, as pictures are (minizip marks an entry it takes for text).
+    QByteArray bytes(1000 * (i + 1), Qt::Uninitialized);
+    for (qsizetype k = 0; k < bytes.size(); ++k)
+      bytes[k] = static_cast<char>((k * 131 + i * 7) ^ (k >> 3));
+    ASSERT_TRUE(writeFile(files.last(), bytes));
+  }
+  const QString zip = dir.filePath(QStringLiteral("shots.zip"));
+  // An older archive of that name holds an entry of an earlier run.
+  TSaver saver(_pMainEditor, omSave);
+  ASSERT_TRUE(saver.addToArchive(zip, files[0], true, QStringLiteral("stale.png")));
+  for (int i = 0; i < files.size(); ++i)
+    ASSERT_TRUE(saver.addToArchive(zip, files[i], i == 0, names[i]));
+
+  const Archive archive = readArchive(zip);
+  ASSERT_TRUE(archive.ok);
+  EXPECT_EQ(archive.comment, QByteArray("Created in Ordelune.\n") + makerSite().toUtf8());
+  ASSERT_EQ(archive.entries.size(), 3u);
+  for (size_t i = 0; i < archive.entries.size(); ++i) {
+    const Entry& e = archive.entries[i];
+    EXPECT_EQ(e.name, names[static_cast<qsizetype>(i)]);
+    EXPECT_EQ(e.data, readFile(files[static_cast<qsizetype>(i)]));
+    EXPECT_EQ(e.method, 8u);
+    EXPECT_EQ(e.external, 0x20u);
+    EXPECT_EQ(e.internal, 0x20u);
+    EXPECT_EQ(e.extraSize, 0u);
+    EXPECT_EQ(e.commentSize, 0u);
+    EXPECT_EQ(e.year, QDate::currentDate().year());
+  }
+  // An outside reader accepts it.
+  const RunResult test = runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), zip});
+  EXPECT_EQ(test.exitCode, 0) << test.out.constData();
+  const RunResult list = runProgram(QStringLiteral("unzip"), {QStringLiteral("-l"), zip});
+  EXPECT_TRUE(list.out.contains("first.png")) << list.out.constData();
+  EXPECT_FALSE(list.out.contains("stale.png"));
+  EXPECT_TRUE(ui().messageBoxes().empty());
+}
+
+TEST_F(ZipArchive, FailuresAreReportedAndAddNothing) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("a.png"));
+  ASSERT_TRUE(writeFile(file, "data"));
+  TSaver saver(_pMainEditor, omSave);
+  // A file that cannot be read.
+  ui().answerMessageBox(IDOK, QStringLiteral("for reading."));
+  EXPECT_FALSE(saver.addToArchive(dir.filePath(QStringLiteral("x.zip")), dir.filePath(QStringLiteral("gone.png")),
+                                  true, QStringLiteral("gone.png")));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("x.zip"))));
+  // An archive that cannot be made.
+  const QString blocked = dir.filePath(QStringLiteral("no/x.zip"));
+  ui().answerMessageBox(IDOK, QStringLiteral("for writing"));
+  EXPECT_FALSE(saver.addToArchive(blocked, file, true, QStringLiteral("a.png")));
+  const auto boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Cannot create file: %1 for reading.").arg(dir.filePath(QStringLiteral("gone.png"))));
+  EXPECT_EQ(boxes[1].text, QStringLiteral("Cannot create file: %1 for writing").arg(blocked));
+  for (const auto& box : boxes) {
+    EXPECT_EQ(box.caption, QStringLiteral("Error"));
+    EXPECT_EQ(box.flags & (MB_ICONMASK | MB_TOPMOST), MB_ICONINFORMATION | MB_TOPMOST);
+  }
+}
