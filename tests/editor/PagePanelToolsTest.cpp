@@ -8,7 +8,7 @@
 #include "annotation/uPalette.h"
 #include "annotation/uSaveStyle.h"
 #include "annotation/uStylePicker.h"
-#include "platform/win32/Sound.h"
+#include "tests/support/SoundRecorder.h"
 #include "tests/support/FakeTimers.h"
 
 #include <QFile>
@@ -17,17 +17,6 @@
 
 namespace ol::test {
 namespace {
-
-class RecordingSound final : public sound::SoundPlayer {
-public:
-  RecordingSound() { sound::installPlayer(this); }
-  ~RecordingSound() override { sound::installPlayer(nullptr); }
-  bool playFile(const QString& path) override {
-    played << path;
-    return true;
-  }
-  QStringList played;
-};
 
 class PanelToolsTest : public InteractionTest {
 protected:
@@ -372,7 +361,7 @@ TEST_F(PanelToolsTest, InvertingGivesThePictureLessTheSelectionAndDropsTheFrame)
 }
 
 TEST_F(PanelToolsTest, CaptureCropsEndsWithOkAndPlaysTheShutterOnlyWhenTheOptionIsOn) {
-  RecordingSound sounds;
+  SoundRecorder sounds;
   for (bool soundOn : {false, true}) {
     SCOPED_TRACE(soundOn);
     setOption("chkPlayPhotoSound", soundOn);

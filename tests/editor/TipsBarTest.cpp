@@ -6,21 +6,11 @@
 
 #include "editor/uImageSettingsForm.h"
 #include "platform/vcl/Graphics.h"
-#include "platform/win32/Sound.h"
+#include "tests/support/SoundRecorder.h"
+#include "tests/support/Shots.h"
 
 namespace ol::test {
 namespace {
-
-class RecordingSound final : public sound::SoundPlayer {
-public:
-  RecordingSound() { sound::installPlayer(this); }
-  ~RecordingSound() override { sound::installPlayer(nullptr); }
-  bool playFile(const QString& path) override {
-    played << path;
-    return true;
-  }
-  QStringList played;
-};
 
 class TipsBarTest : public PageTest {
 protected:
@@ -50,6 +40,10 @@ TEST_F(TipsBarTest, TheFirstTipIsRowOneAndTheRowsWrapAfterSeventeen) {
   EXPECT_EQ(editor.lblAction->Caption(), QStringLiteral("View demo..."));
   EXPECT_EQ(editor.lblAction->Left(), editor.lblHint->Left() + editor.lblHint->Width() + 30);
   EXPECT_TRUE(editor.tmrHints->Enabled());
+  editor.pnlHints->resize(760, 27);
+  saveShot(editor.pnlHints, QStringLiteral("tips-bar"));
+  EXPECT_EQ(editor.btnCloseHint->mapTo(editor.pnlHints, QPoint(0, 0)).x() + editor.btnCloseHint->width(),
+            760 - 4) << "the close button keeps to the bar's right end";
 
   editor.showNextHint();
   EXPECT_TRUE(editor.lblHint->Caption().contains(QStringLiteral("loseless")));
@@ -113,7 +107,7 @@ TEST_F(TipsBarTest, TheCloseButtonSwitchesTheTipsOffInTheOptions) {
 }
 
 TEST_F(TipsBarTest, ALinkClicksAndOpensItsPageOnTheMakersSite) {
-  RecordingSound sounds;
+  SoundRecorder sounds;
   showHints(true);
   editor.lblActionClick(editor.lblAction);
   ASSERT_EQ(sounds.played.size(), 1);

@@ -15,7 +15,8 @@ using ImageProperties = UploadTest;
 
 TEST_F(ImageProperties, TheTypeItemsMapToTheUploadsTypeCodes) {
   TImagePropertiesForm form(nullptr);
-  const uint8_t codes[] = {itAutodetect, itPNG, itJPEG, itGIF};
+  const uint8_t codes[] = {TImagePropertiesForm::itAutodetect, TImagePropertiesForm::itPNG,
+                           TImagePropertiesForm::itJPEG, TImagePropertiesForm::itGIF};
   for (int item = 0; item < 4; ++item) {
     form.cmbImageType->SetItemIndex(item);
     EXPECT_EQ(form.getImageType(), codes[item]) << item;
