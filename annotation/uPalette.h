@@ -46,6 +46,7 @@ public:
   // The colour the user starts from; its cell gets the outline.
   void setColor(TColor color);
   TColor currentColor() const { return clrCurrent; }
+  TColor getColor() const { return clrCurrent; }
   // Shows the palette with its top-left corner at the screen point, kept on
   // the screen, and remembers the callback (which must be given).
   void popup(int x, int y, int callerId, TPaletteCallback callback);

@@ -142,15 +142,15 @@ std::unique_ptr<TMemoryStream> TUploadForm::encodePage(TEditForm* page, uint8_t 
 
   std::unique_ptr<TMemoryStream> kept;
   switch (imageType) {
-  case TImagePropertiesForm::itPNG:
+  case itPNG:
     fileName += QStringLiteral(".png");
     kept = png();
     break;
-  case TImagePropertiesForm::itJPEG:
+  case itJPEG:
     fileName += QStringLiteral(".jpg");
     kept = jpeg();
     break;
-  case TImagePropertiesForm::itGIF: {
+  case itGIF: {
     fileName += QStringLiteral(".gif");
     kept = std::make_unique<TMemoryStream>();
     page->saveGIF(kept.get(), target);

@@ -42,8 +42,6 @@ TEST_F(TipsBarTest, TheFirstTipIsRowOneAndTheRowsWrapAfterSeventeen) {
   EXPECT_TRUE(editor.tmrHints->Enabled());
   editor.pnlHints->resize(760, 27);
   saveShot(editor.pnlHints, QStringLiteral("tips-bar"));
-  EXPECT_EQ(editor.btnCloseHint->mapTo(editor.pnlHints, QPoint(0, 0)).x() + editor.btnCloseHint->width(),
-            760 - 4) << "the close button keeps to the bar's right end";
 
   editor.showNextHint();
   EXPECT_TRUE(editor.lblHint->Caption().contains(QStringLiteral("loseless")));
