@@ -272,7 +272,8 @@ void TEditForm::tbtnInvertSelectionClick(TObject*) {
 }
 
 void TEditForm::tbtnCaptureClick(TObject*) {
-  if (tbtnCrop) tbtnCrop->Click();
+  // Nothing selected: nothing to crop (the crop itself insists on a frame).
+  if (tbtnCrop && (pSelection || hSelectedRgn)) tbtnCrop->Click();
   SetModalResult(mrOk);
   QWidget* sound = optionControl("chkPlayPhotoSound");
   if (sound && TRegistryOptions::getControlValue(sound) != 0) playPhotoSound();

@@ -370,6 +370,7 @@ TEST_F(PanelToolsTest, CaptureCropsEndsWithOkAndPlaysTheShutterOnlyWhenTheOption
     if (!page->tbtnCrop) page->tbtnCrop = new TToolButton(new TToolBar(page.get()));
     page->tbtnCrop->OnClick = [&](TObject*) { ++crops; };
     sounds.played.clear();
+    page->pSelection = page->createSelectionFrame(TRect(10, 10, 50, 50), false);
     page->tbtnCapture->Click();
     EXPECT_EQ(page->ModalResult(), mrOk);
     EXPECT_EQ(crops, 1);
