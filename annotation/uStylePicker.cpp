@@ -3,6 +3,12 @@
 #include "annotation/uAnnotationLimits.h"
 #include "core/uMiscUtils.h"
 
+#include "platform/ui/Seams.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+
+#include <QEvent>
+#include <QFont>
 #include <cstdint>
 
 namespace {
@@ -67,6 +73,7 @@ bool TShapeStyle::load(const QString& name) {
 }
 
 void TShapeStyle::save(const QString& name) {
+  if (!isValidStyleName(name)) return;
   selectStyle(name);
   auto put = [this](const char* key, int value) { writeInteger(QLatin1String(key), value); };
   const TAnnotationSettings& s = settings;
@@ -161,18 +168,125 @@ void TShapeStyle::assignFrom(const TAnnotationSettings& f) {
   s.nNumberPosition = f.nNumberPosition;
 }
 
+void TShapeStyle::assignFromShape(TQKShape* shape) {
+  if (!shape) return;
+  TAnnotationSettings s;
+  shape->exportSettings(s);
+  assignFrom(s);
+}
+
+bool isValidStyleName(const QString& name) {
+  for (QChar c : name)
+    if (c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('\\') || c == QLatin1Char('\r') ||
+        c == QLatin1Char('\n') || c.isNull())
+      return false;
+  return true;
+}
+
+QString invalidStyleNameMessage() {
+  return QStringLiteral("A style name cannot contain square brackets, backslashes or line breaks.");
+}
+
+bool deleteStyle(const QString& name) {
+  if (!isValidStyleName(name)) return false;
+  // Through the shared copy of the file, which its holder flushes: erased on
+  // disk only, the style would come back with the next flush of the copy.
+  TRegistryBased style(styleSection(name));
+  style.pIniFile->EraseSection(style.section());
+  return true;
+}
+
 // ---------------------------------------------------------------- TStylePicker
 
 TStylePicker::TStylePicker(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("StylePicker"));
-  SetBorderStyle(bsNone);
+  SetCaption(QStringLiteral("Select style or create new"));
+  SetBorderStyle(bsSizeToolWin);
+  SetFormStyle(fsStayOnTop);
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(11);
+  setFont(f);
+  resize(185, 185);
+  lstStyles = makeControl<TListBox>(this, QStringLiteral("lstStyles"), 0, 0, 185, 137);
+  lstStyles->SetSorted(true);
+  lstStyles->setFrameShape(QFrame::NoFrame);
+  lstStyles->OnClick = [this](TObject* s) { lstStylesClick(s); };
+  lstStyles->OnKeyPress = [this](TObject* s, QChar& k) { lstStylesKeyPress(s, k); };
+  lstStyles->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+    lstStylesMouseDown(s, b, sh, x, y);
+  };
+  btnNewStyle = makeControl<TButton>(this, QStringLiteral("btnNewStyle"), 8, 151, 169, 20);
+  btnNewStyle->SetCaption(QStringLiteral("Save as new style..."));
+  btnNewStyle->OnClick = [this](TObject* s) { btnNewStyleClick(s); };
+  pmActions = new TPopupMenu(this);
+  pmActions->setObjectName(QStringLiteral("pmActions"));
+  pmActions->AutoPopup = false;
+  mnuDeleteStyle = new TMenuItem(pmActions);
+  mnuDeleteStyle->SetName(QStringLiteral("mnuDeleteStyle"));
+  mnuDeleteStyle->SetCaption(QStringLiteral("Delete"));
+  mnuDeleteStyle->OnClick = [this](TObject* s) { mnuDeleteStyleClick(s); };
+  pmActions->Items()->Add(mnuDeleteStyle);
+  restoreFormPlacement(this, settingsRoot() + QStringLiteral("\\Wndws"));
 }
 
-TStylePicker::~TStylePicker() = default;
+TStylePicker::~TStylePicker() {
+  TWindowExtentsHolder placement(this, settingsRoot() + QStringLiteral("\\Wndws"));
+  placement.save();
+}
+
+void TStylePicker::resizeEvent(QResizeEvent* e) {
+  TForm::resizeEvent(e);
+  // The list keeps the room above the button; the button its margins.
+  const int w = width(), h = height();
+  lstStyles->setGeometry(0, 0, w, std::max(0, h - 48));
+  btnNewStyle->setGeometry(8, h - 34, std::max(0, w - 16), 20);
+}
 
 void TStylePicker::fillStyleList() {
-  vStyles.clear();
+  lstStyles->ClearItems();
   const std::unique_ptr<TStringList> names = loadStyleNames();
   for (int i = 0; names && i < names->Count(); ++i)
-    vStyles << names->Strings(i);
+    lstStyles->AddItem(names->Strings(i));
+}
+
+QStringList TStylePicker::styles() const { return lstStyles->Items(); }
+
+void TStylePicker::lstStylesClick(TObject*) {
+  const int index = lstStyles->ItemIndex();
+  if (index >= 0 && OnApplyStyle) OnApplyStyle(lstStyles->ItemText(index));
+  Hide();
+}
+
+void TStylePicker::lstStylesKeyPress(TObject*, QChar& Key) {
+  if (Key.unicode() == 27) {
+    Key = QChar();
+    Hide();
+  }
+}
+
+void TStylePicker::lstStylesMouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+  if (Button != mbRight) return;
+  lstStyles->SetItemIndex(lstStyles->ItemAtPos(QPoint(X, Y), true));
+  if (lstStyles->ItemIndex() < 0) return;
+  QPoint at;
+  GetCursorPos(&at);
+  pmActions->Popup(at.x(), at.y());
+}
+
+void TStylePicker::mnuDeleteStyleClick(TObject*) {
+  const int index = lstStyles->ItemIndex();
+  if (index < 0) return;
+  if (deleteStyle(lstStyles->ItemText(index))) lstStyles->DeleteItem(index);
+}
+
+void TStylePicker::btnNewStyleClick(TObject*) {
+  if (OnSaveStyle) OnSaveStyle();
+  Hide();
+}
+
+void TStylePicker::FormDeactivate(TObject*) { Hide(); }
+
+bool TStylePicker::event(QEvent* e) {
+  if (e->type() == QEvent::WindowDeactivate) ol::vcl::runGuarded([this] { FormDeactivate(this); });
+  return TForm::event(e);
 }

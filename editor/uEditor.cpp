@@ -180,16 +180,7 @@ void TEditForm::FormCreate(TObject*) {
   bThumbnailStale = true;
   if (imgInkColor) paintSwatch(imgInkColor, TRegistryOptions::getControlValue(optionControl("clrPenColor")));
   clrLastBlank = 0;
-  pFontPicker = std::make_unique<TFontPicker>(this);
-  pFontPicker->SetPosition(poDesigned);
-  pStylePicker = std::make_unique<TStylePicker>(this);
-  pStylePicker->SetPosition(poDesigned);
-  QStringList fonts;
-  if (auto* box = qobject_cast<QComboBox*>(optionControl("cmbAnnotationCtlFont")))
-    for (int i = 0; i < box->count(); ++i)
-      fonts << box->itemText(i);
-  pFontPicker->setItems(fonts);
-  pStylePicker->fillStyleList();
+  createPickers();
   if (cmbInkWidth) {
     const QString size = QString::number(TRegistryOptions::getControlValue(optionControl("spnPenSize")));
     cmbInkWidth->setCurrentIndex(cmbInkWidth->findText(size, Qt::MatchExactly));

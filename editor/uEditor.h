@@ -670,6 +670,10 @@ private:
   void createTextEditor();       // uEditorText.cpp
   void createPenPanel();         // uEditorPen.cpp
   void createCapturePanel();     // uEditorTools.cpp
+  // The font and style pickers (FormCreate), and the page tools' handlers
+  // on the panels' controls that have none yet.
+  void createPickers();     // uEditorTools.cpp
+  void connectPanelTools(); // uEditorTools.cpp
   void createShapeMenu();        // uEditorCommands.cpp
   // Stacks pnlMain's sub-panels under its header (collapsed where their
   // part is hidden); the panel's height.

@@ -407,12 +407,14 @@ void TEditForm::pbScreenMouseDown(TObject*, TMouseButton Button, TShiftState Shi
   const uint32_t now = GetTickCount();
   if (lastColourPick.bKnown && std::abs(static_cast<int32_t>(now - lastColourPick.nTime)) < kColourPickQuietMs) return;
 
-  if (_PaletteForm && _PaletteForm->isVisible()) {
+  // Whichever the window system delivered first, this click or the
+  // palette's loss of activation, the palette still waits for it.
+  if (_PaletteForm && _PaletteForm->isPickPending()) {
     // The colour as the user sees it, without the hatch and with opaque
     // annotations.
     renderCanvas(false, true);
     const TColor color = pCanvasBmp ? pCanvasBmp->Canvas()->Pixels(X, Y) : clBlack;
-    if (_PaletteForm->pCallbackProc) _PaletteForm->notifyColor(color);
+    _PaletteForm->notifyColor(color);
     renderCanvas(true, false);
     lastColourPick.bKnown = true;
     lastColourPick.nTime = GetTickCount();

@@ -22,6 +22,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
@@ -51,11 +52,30 @@ constexpr int kPaneReopenWidth = 165;
 constexpr int kDefaultPaneWidth = 186;
 const QString kLastUsedStyle = QStringLiteral("!###last used style ###!");
 
-// The private format: only its presence on the clipboard counts; the
-// annotation itself stays here.
+// The private format: the annotation itself stays here; the clipboard holds
+// a marker of it.
 UINT privateClipboardFormat() {
   static const UINT format = RegisterClipboardFormat(QStringLiteral("Ordelune Clipboard Object"));
   return format;
+}
+
+// The marker of this process's last copy: its process id and the copy's
+// serial. Another instance's marker never matches it, so this instance
+// never pastes its own older annotation after another one copied.
+QByteArray& lastClipboardMarker() {
+  static QByteArray marker;
+  return marker;
+}
+
+QByteArray nextClipboardMarker() {
+  static uint64_t serial = 0;
+  return QByteArray::number(QCoreApplication::applicationPid()) + ':' + QByteArray::number(++serial);
+}
+
+// The clipboard holds this process's last marker.
+bool clipboardHasOwnMarker() {
+  return Clipboard()->HasFormat(privateClipboardFormat()) && !lastClipboardMarker().isEmpty() &&
+         Clipboard()->GetData(privateClipboardFormat()) == lastClipboardMarker();
 }
 
 QWidget* option(const char* name) { return TRegistryOptions::findControl(QLatin1String(name), liveOptionsForm()); }
@@ -189,6 +209,9 @@ void TMainEditor::FormDestroy() {
   tmrUpdateThumbnails->SetEnabled(false);
   // Each job is joined before its memory goes.
   vThumbCreators.clear();
+  // The marker would offer an annotation nobody keeps any more (another
+  // instance's stays).
+  if (pClipboardShape && clipboardHasOwnMarker()) Clipboard()->Clear();
   pClipboardShape.reset();
   if (bLastStyleValid) LastUsedStyle.save(kLastUsedStyle);
   setAcceptDrops(false);
@@ -196,8 +219,6 @@ void TMainEditor::FormDestroy() {
     width->SetPosition(pnlLeft->width() != 0 ? pnlLeft->width() : nLeftPanelWidth);
   // The options form stores its controls itself as they change.
   if (auto* visible = dynamic_cast<TCheckBox*>(option("chkLeftPanelVisible"))) visible->SetChecked(pnlLeft->width() != 0);
-  // The marker would offer an annotation nobody keeps any more.
-  if (Clipboard()->HasFormat(privateClipboardFormat())) Clipboard()->Clear();
   TWindowExtentsHolder placement(this, placementKey());
   placement.save();
   pCurrentEditForm = nullptr;
@@ -577,14 +598,6 @@ void TMainEditor::applySettings() {
   updateSidePanels();
 }
 
-void TMainEditor::updateSidePanels() {
-  // The tips bar stays hidden in this build of the window.
-  pnlHints->hide();
-  tmrHints->SetEnabled(false);
-}
-
-void TMainEditor::showNextHint() {}
-
 // ================================================================ dropped files
 
 void TMainEditor::dragEnterEvent(QDragEnterEvent* event) {
@@ -613,19 +626,20 @@ void TMainEditor::dropFiles(const QMimeData* data) {
 
 bool TMainEditor::canPaste() {
   TClipboard* clipboard = Clipboard();
-  return (clipboard->HasFormat(privateClipboardFormat()) && pClipboardShape) || clipboard->HasFormat(CF_TEXT) ||
+  return (pClipboardShape && clipboardHasOwnMarker()) || clipboard->HasFormat(CF_TEXT) ||
          clipboard->HasFormat(CF_BITMAP);
 }
 
 std::unique_ptr<TQKShape> TMainEditor::getClipboardShape(TAnnotationPage* page) {
-  if (!Clipboard()->HasFormat(privateClipboardFormat()) || !pClipboardShape) return nullptr;
+  if (!pClipboardShape || !clipboardHasOwnMarker()) return nullptr;
   // A fresh copy each time, for the page that pastes it.
   return pClipboardShape->clone(page);
 }
 
-void TMainEditor::copyShapeToClipboard(TQKShape* shape) {
-  OL_ASSERT(shape != NULL, "uMainEditor");
+void TMainEditor::copyShapeToClipboard(TQKShape* pShape) {
+  OL_ASSERT(pShape != NULL, "uMainEditor");
   pClipboardShape.reset();
-  Clipboard()->SetMarker(privateClipboardFormat());
-  pClipboardShape = shape->clone();
+  lastClipboardMarker() = nextClipboardMarker();
+  Clipboard()->SetData(privateClipboardFormat(), lastClipboardMarker());
+  pClipboardShape = pShape->clone();
 }

@@ -94,6 +94,19 @@ public:
   void applySettings();
   void updateSidePanels();
   void showNextHint();
+
+  // ================================================================ tips bar (uMainEditorTips.cpp)
+
+  void tmrHintsTimer(TObject* Sender);
+  // A click on the bar.
+  void Button1Click(TObject* Sender);
+  void lblActionClick(TObject* Sender);
+  void btnCloseHintClick(TObject* Sender);
+  // The index of the last tip shown, shared by the process's windows (-1
+  // before the first).
+  static int& hintIndex();
+  // The path on the maker's site a link kind opens (empty: none).
+  static QString hintLinkPath(int kind);
   void showLeftPane(bool show);
   void pnlLeftResize();
 
@@ -208,6 +221,11 @@ public:
   TImage* imgHandle = nullptr;
   TPanel* pnlEditor = nullptr;
   TPanel* pnlHints = nullptr;
+  TLabel* Label2 = nullptr;    // "Hint:"
+  TLabel* lblHint = nullptr;   // the tip
+  TLabel* lblAction = nullptr; // its link; Tag: the link kind
+  TToolBar* tbCloseHint = nullptr;
+  TToolButton* btnCloseHint = nullptr;
   TPopupMenu* pmActions = nullptr;
   TMenuItem* mnuSaveAs = nullptr;
   TMenuItem* mnuRename = nullptr;
@@ -243,6 +261,9 @@ protected:
   void dropEvent(QDropEvent* event) override;
 
 private:
+  // The tips bar's controls inside pnlHints (made when first needed).
+  void createTipsBar();
+  void layoutTipsBar();
   void FormCreate();
   void FormDestroy();
   void createToolbar();

@@ -12,6 +12,7 @@
 #include "core/uProgram.h"
 #include "core/uPromptDialog.h"
 #include "editor/uEditor.h"
+#include "editor/uImageSettingsForm.h"
 #include "editor/uMainEditor.h"
 #include "output/uPrintDialog.h"
 #include "output/uSaver.h"
@@ -274,9 +275,33 @@ void TMainEditor::btnImageClick(TObject*) {
   }
 }
 
-// FIXME: smallest form until the image settings dialog lands: the picture
-// is taken as it is, without a transparent colour.
-bool TMainEditor::showImageSettings(TBitmap*, uint32_t, const QString&) { return true; }
+bool TMainEditor::showImageSettings(TBitmap* bitmap, uint32_t transparentColour, const QString& caption) {
+  if (!bitmap) return false;
+  // The preview sets the bitmap's transparency as the user tries colours; a
+  // cancel gives the bitmap back as it came.
+  const bool wasTransparent = bitmap->Transparent();
+  const TTransparentMode wasMode = bitmap->TransparentMode();
+  const TColor wasColour = bitmap->TransparentColor();
+  TImageSettingsForm dialog(nullptr);
+  if (!caption.isEmpty()) dialog.SetCaption(caption);
+  // The colour comes as the swatch holds it (0x00BBGGRR); 0xFF000000: none.
+  const bool hasColour = transparentColour != 0xFF000000u;
+  dialog.setImage(bitmap, hasColour, static_cast<TColor>(transparentColour & 0xFFFFFF));
+  if (dialog.ShowModal() != mrOk) {
+    bitmap->SetTransparent(wasTransparent);
+    bitmap->SetTransparentMode(wasMode);
+    bitmap->SetTransparentColor(wasColour);
+    return false;
+  }
+  // The key in pixel order (red in bits 16-23), or none.
+  const uint32_t key =
+      dialog.isTransparent() ? (ol::vcl::colorToQRgb(dialog.swatchColor()) & 0xFFFFFFu) : 0xFF000000u;
+  bitmap->SetTransparent(dialog.isTransparent());
+  bitmap->SetTransparentMode(tmFixed);
+  bitmap->SetTransparentColor(dialog.isTransparent() ? dialog.swatchColor() : clNone);
+  applyTransparentColor(bitmap, key, 0);
+  return true;
+}
 
 // ================================================================ keys
 

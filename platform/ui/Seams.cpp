@@ -3,6 +3,7 @@
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystem.h"
 
+#include <QColorDialog>
 #include <QCursor>
 #include <QMenu>
 #include <QElapsedTimer>
@@ -186,6 +187,13 @@ Clock* gClock = nullptr;
 } // namespace
 
 QAction* UiSeam::popupMenu(QMenu* menu, const QPoint& at) { return menu ? menu->exec(at) : nullptr; }
+
+bool UiSeam::chooseColor(QWidget* owner, uint32_t& rgb) {
+  QColorDialog dialog(QColor::fromRgb(rgb & 0xFFFFFF), owner);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  rgb = dialog.selectedColor().rgb() & 0xFFFFFF;
+  return true;
+}
 
 Clock& clock() { return gClock ? *gClock : realClock(); }
 void installClock(Clock* replacement) { gClock = replacement; }

@@ -99,6 +99,9 @@ public:
   // A popup menu at `at` (screen coordinates), until it closes: the chosen
   // action, or null when it was dismissed.
   virtual QAction* popupMenu(QMenu* menu, const QPoint& at);
+  // The colour dialog, fully opened, starting from `rgb` (0xRRGGBB): true
+  // and the chosen colour in `rgb` when confirmed; false leaves it.
+  virtual bool chooseColor(QWidget* owner, uint32_t& rgb);
 };
 
 // The seam in force. Never null: the real implementation until a test

@@ -85,13 +85,23 @@ bool TClipboard::SetBitmap(const TBitmap& bitmap) {
   return true;
 }
 
-void TClipboard::SetMarker(UINT format) {
+void TClipboard::SetMarker(UINT format) { SetData(format, QByteArray(1, '\0')); }
+
+void TClipboard::SetData(UINT format, const QByteArray& bytes) {
   QClipboard* cb = board();
   const QString mime = mimeOf(format);
   if (!cb || mime.isEmpty()) return;
   auto* data = new QMimeData;
-  data->setData(mime, QByteArray(1, '\0'));
+  data->setData(mime, bytes);
   cb->setMimeData(data);
+}
+
+QByteArray TClipboard::GetData(UINT format) const {
+  QClipboard* cb = board();
+  const QMimeData* data = cb ? cb->mimeData() : nullptr;
+  const QString mime = mimeOf(format);
+  if (!data || mime.isEmpty() || !data->hasFormat(mime)) return {};
+  return data->data(mime);
 }
 
 void TClipboard::Clear() {

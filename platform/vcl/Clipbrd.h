@@ -7,6 +7,7 @@
 #pragma once
 #include "platform/win32/WinTypes.h"
 
+#include <QByteArray>
 #include <QString>
 
 class TBitmap;
@@ -32,6 +33,10 @@ public:
   // Replaces the contents with a one-byte marker of a registered format:
   // only its presence means something.
   void SetMarker(UINT format);
+  // Replaces the contents with `data` under a registered format; the data
+  // under that format (empty when absent).
+  void SetData(UINT format, const QByteArray& data);
+  QByteArray GetData(UINT format) const;
   void Clear();
 };
 

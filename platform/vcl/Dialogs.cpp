@@ -1,6 +1,7 @@
 #include "platform/vcl/Dialogs.h"
 
 #include "platform/ui/Seams.h"
+#include "platform/vcl/Graphics.h"
 
 #include <QFileInfo>
 
@@ -21,5 +22,12 @@ bool TSaveDialog::Execute(QWidget* owner) {
   if (!DefaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty()) chosen += QLatin1Char('.') + DefaultExt;
   FileName = chosen;
   FilterIndex = result.filterIndex;
+  return true;
+}
+
+bool TColorDialog::Execute(QWidget* owner) {
+  uint32_t rgb = ol::vcl::colorToQRgb(Color) & 0xFFFFFF;
+  if (!ol::ui::seam().chooseColor(owner, rgb)) return false;
+  Color = ol::vcl::qRgbToColor(rgb);
   return true;
 }

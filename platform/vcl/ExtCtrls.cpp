@@ -183,6 +183,11 @@ void TImage::paintEvent(QPaintEvent*) {
   p.drawImage(at, image);
 }
 
+void TImage::mousePressEvent(QMouseEvent* event) {
+  QWidget::mousePressEvent(event);
+  ol::vcl::fireMouse(OnMouseDown, this, event);
+}
+
 void TImage::mouseReleaseEvent(QMouseEvent* event) {
   QWidget::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) fireFromUser(OnClick);

@@ -98,9 +98,11 @@ public:
   bool Stretch() const { return bStretch; }
   void SetStretch(bool on);
   TNotifyEvent OnClick;
+  TMouseEvent OnMouseDown;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:

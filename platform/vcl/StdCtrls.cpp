@@ -4,6 +4,8 @@
 #include "platform/vcl/Forms.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QFontMetrics>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -293,4 +295,101 @@ std::pair<TButton*, TButton*> makeOkCancelButtons(QWidget* form, const QString& 
   cancel->SetCancel(true);
   cancel->SetModalResult(mrCancel);
   return {ok, cancel};
+}
+
+// ---------------------------------------------------------------- TListBox
+
+TListBox::TListBox(QWidget* parent) : QListWidget(parent), TControl(this) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setUniformItemSizes(true);
+}
+
+void TListBox::SetSorted(bool on) {
+  if (bSorted == on) return;
+  bSorted = on;
+  if (on) SetItems(Items());
+}
+
+QStringList TListBox::Items() const {
+  QStringList out;
+  for (int i = 0; i < count(); ++i)
+    out << item(i)->text();
+  return out;
+}
+
+int TListBox::AddItem(const QString& text) {
+  int at = count();
+  if (bSorted) {
+    // After the last item that does not sort behind it.
+    at = 0;
+    while (at < count() && QString::compare(item(at)->text(), text, Qt::CaseInsensitive) <= 0)
+      ++at;
+  }
+  insertItem(at, text);
+  return at;
+}
+
+void TListBox::SetItems(const QStringList& items) {
+  clear();
+  for (const QString& text : items)
+    AddItem(text);
+}
+
+void TListBox::DeleteItem(int index) {
+  if (index >= 0 && index < count()) delete takeItem(index);
+}
+
+int TListBox::IndexOfItem(const QString& text) const {
+  for (int i = 0; i < count(); ++i)
+    if (item(i)->text() == text) return i;
+  return -1;
+}
+
+QString TListBox::ItemText(int index) const {
+  return index >= 0 && index < count() ? item(index)->text() : QString();
+}
+
+int TListBox::ItemIndex() const {
+  const QList<QListWidgetItem*> selected = selectedItems();
+  return selected.isEmpty() ? -1 : row(selected.first());
+}
+
+void TListBox::SetItemIndex(int index) {
+  const QSignalBlocker block(this);
+  if (index < 0 || index >= count()) {
+    clearSelection();
+    setCurrentRow(-1);
+    return;
+  }
+  setCurrentRow(index);
+  item(index)->setSelected(true);
+}
+
+int TListBox::ItemAtPos(QPoint p, bool existingOnly) const {
+  if (QListWidgetItem* hit = itemAt(p)) return row(hit);
+  return existingOnly ? -1 : count();
+}
+
+void TListBox::mousePressEvent(QMouseEvent* event) {
+  // Only the left button selects; the right button's handler selects itself.
+  if (event->button() == Qt::LeftButton) QListWidget::mousePressEvent(event);
+  ol::vcl::fireMouse(OnMouseDown, this, event);
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent* event) {
+  QListWidget::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint())) fireFromUser(OnClick);
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  if (OnKeyPress && text.size() == 1) {
+    QChar key = text.at(0);
+    ol::vcl::runGuarded([&] { OnKeyPress(this, key); });
+    if (key.isNull()) return;
+  }
+  const int before = ItemIndex();
+  QListWidget::keyPressEvent(event);
+  if (currentRow() >= 0 && !currentItem()->isSelected()) currentItem()->setSelected(true);
+  if (ItemIndex() != before && ItemIndex() >= 0) fireFromUser(OnClick);
 }

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -201,4 +202,47 @@ public:
   explicit TGroupBox(QWidget* parent = nullptr);
   QString Caption() const { return title(); }
   void SetCaption(const QString& caption) { setTitle(caption); }
+};
+
+// A list of texts, one of which may be selected. Sorted lists keep their
+// items in the order Windows gives them: case-insensitive. OnClick fires
+// when the user selects an item: a left click on one, or a key that moves
+// the selection; setting ItemIndex fires nothing. OnKeyPress sees each
+// typed character first (Escape is character 27).
+class TListBox : public QListWidget, public TControl {
+  Q_OBJECT
+public:
+  explicit TListBox(QWidget* parent = nullptr);
+
+  bool Sorted() const { return bSorted; }
+  void SetSorted(bool on);
+  QStringList Items() const;
+  // Adds the item (in its place when sorted); its index.
+  int AddItem(const QString& item);
+  void SetItems(const QStringList& items);
+  void DeleteItem(int index);
+  void ClearItems() { clear(); }
+  int ItemCount() const { return count(); }
+  // Exact comparison; -1 when absent.
+  int IndexOfItem(const QString& item) const;
+  QString ItemText(int index) const;
+
+  // -1 selects nothing.
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  // The item under the point (client coordinates); with existingOnly, -1
+  // below the last item, else the index one past it.
+  int ItemAtPos(QPoint p, bool existingOnly) const;
+
+  TNotifyEvent OnClick;
+  TMouseEvent OnMouseDown;
+  std::function<void(TObject* Sender, QChar& Key)> OnKeyPress;
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  bool bSorted = false;
 };

@@ -11,7 +11,9 @@
 #include "annotation/uAnnotation.h"
 #include "annotation/uFontPicker.h"
 #include "annotation/uPalette.h"
+#include "annotation/uSaveStyle.h"
 #include "annotation/uStylePicker.h"
+#include "editor/uImageSettingsForm.h"
 #include "core/uAbout.h"
 #include "core/uIECaptureOptions.h"
 #include "core/uMainToolbar.h"
@@ -120,6 +122,51 @@ const FormRow kForms[] = {
     {"Palette", hmFirefox, [] { return std::make_unique<TPaletteForm>(nullptr); }},
     {"StylePicker", hmFirefox, [] { return std::make_unique<TStylePicker>(nullptr); }},
     {"FontPicker", hmFirefox, [] { return std::make_unique<TFontPicker>(nullptr); }},
+    {"Palette-marked", hmFirefox,
+     [] {
+       auto palette = std::make_unique<TPaletteForm>(nullptr);
+       palette->setColor(0xCC6633); // the cell 3366CC
+       return palette;
+     }},
+    {"StylePicker-with-styles", hmFirefox,
+     [] {
+       for (const char* name : {"Red arrow", "blue note", "Highlight", "A rather long style name for the list"}) {
+         TShapeStyle style{QString()};
+         style.assignFrom(TAnnotationSettings());
+         style.save(QString::fromLatin1(name));
+       }
+       auto picker = std::make_unique<TStylePicker>(nullptr);
+       picker->fillStyleList();
+       return picker;
+     }},
+    {"FontPicker-with-fonts", hmFirefox,
+     [] {
+       auto picker = std::make_unique<TFontPicker>(nullptr);
+       picker->setItems({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Serif"), QStringLiteral("arial")});
+       return picker;
+     }},
+    {"SaveStyle", hmFirefox,
+     [] {
+       auto dialog = std::make_unique<TSaveStyleForm>(nullptr);
+       dialog->cmbStyles->SetItems({QStringLiteral("Blue note"), QStringLiteral("Red arrow")});
+       dialog->cmbStyles->SetText(QStringLiteral("Blue note"));
+       return dialog;
+     }},
+    {"ImageSettings", hmFirefox,
+     [] {
+       // A 520 x 130 picture whose white is transparent.
+       static TBitmap picture;
+       QImage image(520, 130, QImage::Format_RGB32);
+       image.fill(Qt::white);
+       for (int y = 20; y < 110; ++y)
+         for (int x = 20 + (y % 40); x < 500; x += 40)
+           for (int k = 0; k < 12 && x + k < 500; ++k)
+             image.setPixel(x + k, y, qRgb(0x20, 0x60, 0xC0));
+       picture.AssignImage(image);
+       auto dialog = std::make_unique<TImageSettingsForm>(nullptr);
+       dialog->setImage(&picture, true, 0xFFFFFF);
+       return dialog;
+     }},
     {"Toolbar", hmStandalone,
      [] {
        // The welcome was seen: the toolbar alone.

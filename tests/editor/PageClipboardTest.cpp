@@ -74,6 +74,7 @@ TEST_F(ClipboardTest, TextWinsOverTheKeptAnnotationWhichWinsOverAPicture) {
   Clipboard()->Clear();
   addTextAndPicture(QString()); // a picture alone
   page->ptLastClick = pastePoint(*page, TPoint(300, 200));
+  ui().onModal(QStringLiteral("TImageSettingsForm"), [](QWidget*) { return int(mrOk); });
   page->mnuPasteShapeClick(nullptr);
   ASSERT_EQ(page->vShapes.size(), 4u);
   TQKShape* picture = page->vShapes.back().pShape.get();

@@ -46,6 +46,8 @@ void ScriptedUi::choosePopupItem(const QString& item) {
   });
 }
 
+void ScriptedUi::answerColorDialog(std::optional<uint32_t> rgb) { colorAnswers.push_back(rgb); }
+
 void ScriptedUi::setKeyDown(int virtualKey, bool down) { keys[virtualKey] = down; }
 
 std::vector<UiCall> ScriptedUi::messageBoxes() const {
@@ -61,6 +63,7 @@ QStringList ScriptedUi::unusedAnswers() const {
   for (const auto& a : modalAnswers) out << QStringLiteral("modal answer for %1").arg(a.form);
   for (size_t i = 0; i < fileAnswers.size(); ++i) out << QStringLiteral("file dialog answer");
   for (size_t i = 0; i < menuAnswers.size(); ++i) out << QStringLiteral("popup menu answer");
+  for (size_t i = 0; i < colorAnswers.size(); ++i) out << QStringLiteral("colour dialog answer");
   return out;
 }
 
@@ -69,6 +72,7 @@ void ScriptedUi::reset() {
   modalAnswers.clear();
   fileAnswers.clear();
   menuAnswers.clear();
+  colorAnswers.clear();
   keys.clear();
   cursor = {};
   history.clear();
@@ -170,6 +174,22 @@ QAction* ScriptedUi::popupMenu(QMenu* menu, const QPoint& at) {
   }
   ADD_FAILURE() << "unscripted popup menu: " << call.items.join(QStringLiteral(", ")).toStdString();
   return nullptr;
+}
+
+bool ScriptedUi::chooseColor(QWidget*, uint32_t& rgb) {
+  UiCall call;
+  call.kind = UiCall::ColorDialog;
+  call.rgb = rgb;
+  history.push_back(call);
+  if (colorAnswers.empty()) {
+    ADD_FAILURE() << "unscripted colour dialog";
+    return false;
+  }
+  const std::optional<uint32_t> next = colorAnswers.front();
+  colorAnswers.pop_front();
+  if (!next) return false;
+  rgb = *next & 0xFFFFFF;
+  return true;
 }
 
 } // namespace ol::test

@@ -8,12 +8,13 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace ol::test {
 
 struct UiCall {
-  enum Kind { MessageBox, Modal, FileDialog, PopupMenu };
+  enum Kind { MessageBox, Modal, FileDialog, PopupMenu, ColorDialog };
   Kind kind = MessageBox;
   QString caption;
   QString text;
@@ -24,6 +25,7 @@ struct UiCall {
   QPoint at;         // PopupMenu: where it opened
   QStringList items; // PopupMenu: its visible items, "-" for a separator,
                      // "(off)" after a disabled one, "(x)" after a checked one
+  uint32_t rgb = 0;  // ColorDialog: the colour it started from (0xRRGGBB)
 };
 
 class ScriptedUi final : public ui::UiSeam {
@@ -43,6 +45,9 @@ public:
   // The next popup menu calls `chooser` with the menu; it returns the action
   // to choose (null: dismissed).
   void onPopupMenu(std::function<QAction*(QMenu*)> chooser);
+  // The next colour dialog is confirmed with `rgb` (0xRRGGBB), or cancelled
+  // when none is given.
+  void answerColorDialog(std::optional<uint32_t> rgb);
   // The next popup menu chooses the item whose text (without "&") is `item`;
   // a path "Capture Region/Capture Ellipse" goes through a sub-menu.
   void choosePopupItem(const QString& item);
@@ -65,6 +70,7 @@ public:
   short keyState(int virtualKey) override;
   QPoint cursorPos() override { return cursor; }
   QAction* popupMenu(QMenu* menu, const QPoint& at) override;
+  bool chooseColor(QWidget* owner, uint32_t& rgb) override;
 
 private:
   struct BoxAnswer {
@@ -84,6 +90,7 @@ private:
   std::deque<ModalAnswer> modalAnswers;
   std::deque<FileAnswer> fileAnswers;
   std::deque<std::function<QAction*(QMenu*)>> menuAnswers;
+  std::deque<std::optional<uint32_t>> colorAnswers;
   std::map<int, bool> keys;
   QPoint cursor;
   std::vector<UiCall> history;
