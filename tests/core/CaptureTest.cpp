@@ -166,8 +166,23 @@ TEST_F(Capture, NonZeroActionsTakeTheNewPageAwayAgain) {
   _pProgram->acceptCapture(QStringLiteral("u"), QStringLiteral("t"), nullptr, bitmap(30, 20), 0, 0, 0);
   ASSERT_EQ(pages(), 1);
   TEditForm* kept = _pMainEditor->vectEditForms[0];
-  for (int action : {2, 3, 4, 6, 7, 9}) {
+  // The dialogs each action shows, cancelled where they can be.
+  const struct {
+    int action;
+    std::vector<std::pair<const char*, int>> modals;
+  } actions[] = {{2, {{"TPromptDialog", mrOk}, {"TPromptDialog", mrOk}}},
+                 {3, {{"TSaveWizardMini", mrCancel}}},
+                 {4, {{"TExternalEditorConfig", mrCancel}}},
+                 {6, {}},
+                 {7, {{"TPrintWindow", mrCancel}}},
+                 {9, {}}};
+  for (const auto& a : actions) {
+    const int action = a.action;
     SCOPED_TRACE(action);
+    for (const auto& m : a.modals) {
+      const int result = m.second;
+      ui().onModal(QString::fromLatin1(m.first), [result](QWidget*) { return result; });
+    }
     _pProgram->acceptCapture(QStringLiteral("u"), QStringLiteral("t"), nullptr, bitmap(30, 20), action, 0, 0);
     EXPECT_EQ(pages(), 1);
     EXPECT_EQ(_pMainEditor->vectEditForms[0], kept);
