@@ -23,11 +23,13 @@ class TGroupBox;
 class TLabel;
 class TUpDown;
 
-// Image type codes of the upload.
+// Image type codes of the upload (apart from the output's image types).
+namespace ol::upload {
 constexpr uint8_t itAutodetect = 0;
 constexpr uint8_t itJPEG = 1;
 constexpr uint8_t itPNG = 2;
 constexpr uint8_t itGIF = 3;
+} // namespace ol::upload
 
 class TImagePropertiesForm : public TForm {
   Q_OBJECT

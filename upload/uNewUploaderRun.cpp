@@ -142,15 +142,15 @@ std::unique_ptr<TMemoryStream> TUploadForm::encodePage(TEditForm* page, uint8_t 
 
   std::unique_ptr<TMemoryStream> kept;
   switch (imageType) {
-  case itPNG:
+  case ol::upload::itPNG:
     fileName += QStringLiteral(".png");
     kept = png();
     break;
-  case itJPEG:
+  case ol::upload::itJPEG:
     fileName += QStringLiteral(".jpg");
     kept = jpeg();
     break;
-  case itGIF: {
+  case ol::upload::itGIF: {
     fileName += QStringLiteral(".gif");
     kept = std::make_unique<TMemoryStream>();
     page->saveGIF(kept.get(), target);
