@@ -161,10 +161,10 @@ void TImagePropertiesForm::keyPressEvent(QKeyEvent* event) {
 
 uint8_t TImagePropertiesForm::getImageType() const {
   switch (cmbImageType->ItemIndex()) {
-  case 1: return ol::upload::itPNG;
-  case 2: return ol::upload::itJPEG;
-  case 3: return ol::upload::itGIF;
-  default: return ol::upload::itAutodetect;
+  case 1: return itPNG;
+  case 2: return itJPEG;
+  case 3: return itGIF;
+  default: return itAutodetect;
   }
 }
 
@@ -174,7 +174,7 @@ void TImagePropertiesForm::updateControls() {
                                                       spnHeight, chkAspectRatio})
     c->SetEnabled(resize);
   const uint8_t type = getImageType();
-  const bool jpeg = type == ol::upload::itAutodetect || type == ol::upload::itJPEG;
+  const bool jpeg = type == itAutodetect || type == itJPEG;
   for (TControl* c : std::initializer_list<TControl*>{lbl5, edtJPEGQuality, spnJPEGImageQuality}) c->SetEnabled(jpeg);
 }
 

@@ -142,15 +142,15 @@ std::unique_ptr<TMemoryStream> TUploadForm::encodePage(TEditForm* page, uint8_t 
 
   std::unique_ptr<TMemoryStream> kept;
   switch (imageType) {
-  case ol::upload::itPNG:
+  case itPNG:
     fileName += QStringLiteral(".png");
     kept = png();
     break;
-  case ol::upload::itJPEG:
+  case itJPEG:
     fileName += QStringLiteral(".jpg");
     kept = jpeg();
     break;
-  case ol::upload::itGIF: {
+  case itGIF: {
     fileName += QStringLiteral(".gif");
     kept = std::make_unique<TMemoryStream>();
     page->saveGIF(kept.get(), target);

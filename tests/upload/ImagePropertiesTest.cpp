@@ -15,7 +15,7 @@ using ImageProperties = UploadTest;
 
 TEST_F(ImageProperties, TheTypeItemsMapToTheUploadsTypeCodes) {
   TImagePropertiesForm form(nullptr);
-  const uint8_t codes[] = {ol::upload::itAutodetect, ol::upload::itPNG, ol::upload::itJPEG, ol::upload::itGIF};
+  const uint8_t codes[] = {itAutodetect, itPNG, itJPEG, itGIF};
   for (int item = 0; item < 4; ++item) {
     form.cmbImageType->SetItemIndex(item);
     EXPECT_EQ(form.getImageType(), codes[item]) << item;
