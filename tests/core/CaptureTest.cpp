@@ -166,9 +166,10 @@ TEST_F(Capture, NonZeroActionsTakeTheNewPageAwayAgain) {
   _pProgram->acceptCapture(QStringLiteral("u"), QStringLiteral("t"), nullptr, bitmap(30, 20), 0, 0, 0);
   ASSERT_EQ(pages(), 1);
   TEditForm* kept = _pMainEditor->vectEditForms[0];
-  // (Print renders nothing yet; the outputs of 2 to 4 have tests of their own.)
+  // (The outputs of 2 to 4 have tests of their own.)
   for (int action : {6, 7, 9}) {
     SCOPED_TRACE(action);
+    if (action == 7) ui().onModal(QStringLiteral("TPrintWindow"), [](QWidget*) { return mrCancel; });
     _pProgram->acceptCapture(QStringLiteral("u"), QStringLiteral("t"), nullptr, bitmap(30, 20), action, 0, 0);
     EXPECT_EQ(pages(), 1);
     EXPECT_EQ(_pMainEditor->vectEditForms[0], kept);
