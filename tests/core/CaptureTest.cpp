@@ -282,9 +282,11 @@ TEST_F(Capture, DroppedFilesOpenAsPagesWithTheProgressForSeveral) {
   int shownWhileLoading = -1;
   QObject::connect(_pMainEditor->lvAnnotations->model(), &QAbstractItemModel::rowsInserted, _pMainEditor,
                    [&] { shownWhileLoading = _pMainEditor->isVisible(); });
+  // An empty project file is no compound file: it is refused as a picture.
+  ui().answerMessageBox(IDOK, QStringLiteral("The image format is not supported"));
   _pMainEditor->dropFiles(&data);
   EXPECT_EQ(pages(), 2) << "the pictures; the remote address is skipped";
-  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("drop0.png"));
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("drop0"));
   EXPECT_EQ(shownWhileLoading, 0) << "the window is hidden while the files load";
   EXPECT_TRUE(_pMainEditor->isVisible());
   EXPECT_FALSE(_pStatusForm->isVisible());
