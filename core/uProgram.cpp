@@ -4,6 +4,7 @@
 #include "annotation/uPNGChunk.h"
 #include "annotation/uPalette.h"
 #include "annotation/uStylePicker.h"
+#include "annotation/uTextObject.h"
 #include "core/uAssert.h"
 #include "core/uFormOptions.h"
 #include "core/uMainToolbar.h"
@@ -27,7 +28,11 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/Memory.h"
 #include "platform/win32/SysTime.h"
+#include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/PngImage.h"
+#include "platform/vcl/Streams.h"
 #include "platform/x11/WindowSystem.h"
 
 #include <QApplication>
@@ -67,6 +72,9 @@ const CursorEntry kCursors[] = {
     {&TProgram::crCrossMinus, 20, "CROSSCUR_MINUS"},
     {&TProgram::crCrossPlus, 21, "CROSSCUR_PLUS"},
 };
+
+// Free physical memory a new page needs.
+constexpr uint64_t kMinFreeMemoryKb = 20000;
 
 const QString kBandClsid = QStringLiteral("{3B7F21C4-5E90-4a6d-8C13-F04A92D6B7E5}");
 
@@ -366,33 +374,202 @@ void TProgram::createDefaultStyles() {
 
 // ---------------------------------------------------------------- capture
 
-void TProgram::acceptCapture(const QString& url, const QString& title, TReadPngFunc readPng,
-                             std::unique_ptr<TBitmap> bitmap, int action, int width, int height) {
-  TAcceptedCapture capture;
-  capture.strUrl = url;
-  capture.strTitle = title;
-  capture.bHasReader = readPng != nullptr;
-  capture.pBitmap = std::move(bitmap);
-  capture.nAction = action;
-  capture.nWidth = width;
-  capture.nHeight = height;
-  vAcceptedCaptures.push_back(std::move(capture));
+namespace {
+
+// Reads the host's PNG through its reading function: it answers the number
+// of bytes it put into the buffer, 0 at the end. A picture larger than the
+// limit is refused.
+constexpr qint64 kMaxPngBytes = qint64(1) << 30;
+
+bool readHostPng(TReadPngFunc readPng, TPngImage& png) {
+  QByteArray bytes;
+  char buffer[65536];
+  for (;;) {
+    const int32_t got = readPng(buffer, static_cast<int32_t>(sizeof buffer));
+    if (got <= 0) break;
+    if (bytes.size() + got > kMaxPngBytes) return false;
+    bytes.append(buffer, std::min<int32_t>(got, static_cast<int32_t>(sizeof buffer)));
+  }
+  TMemoryStream stream;
+  stream.write(bytes);
+  stream.seek(0);
+  png.LoadFromStream(stream);
+  return png.Width() > 0 && png.Height() > 0;
 }
 
-void TProgram::openClipboardImage() {}
+void bringToFrontIfVisible(TForm* form) {
+  if (!form || !form->isVisible()) return;
+  SetForegroundWindow(hwndOf(form));
+  restoreAndActivate(form);
+}
+
+} // namespace
+
+void TProgram::acceptCapture(const QString& url, const QString& title, TReadPngFunc readPng,
+                             std::unique_ptr<TBitmap> bitmap, int action, int width, int height) {
+  // The bitmap is this call's until a page takes it: every way out frees it.
+  std::unique_ptr<TPngImage> png;
+  if (readPng) {
+    png = std::make_unique<TPngImage>();
+    bool loaded = false;
+    try {
+      loaded = readHostPng(readPng, *png);
+    } catch (const std::exception&) {
+      loaded = false;
+    }
+    if (!loaded) {
+      MessageBox(nullptr, QStringLiteral("Error loading PNG"), QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+      return;
+    }
+  }
+  try {
+    if (width > 0 && height > 0) {
+      if (png && (png->Width() != width || png->Height() != height)) {
+        TBitmap resized;
+        resized.Assign(png.get());
+        resizeBitmap(&resized, width, height);
+        png->AssignImage(resized.ToImage());
+      } else if (!png && bitmap && (bitmap->Width() != width || bitmap->Height() != height)) {
+        if (std::unique_ptr<TBitmap> copy = createResizedBitmap(bitmap.get(), width, height)) bitmap = std::move(copy);
+      }
+    }
+    if (!png && !bitmap) bCaptureTopWindow = true;
+    TEditForm* page = captureToEditor(QString(), png.get(), std::move(bitmap), url, title, false);
+    if (page) {
+      bCaptureTopWindow = false;
+      png.reset();
+      int y = 5;
+      if (!url.isEmpty() && TRegistryOptions::getControlValue(option("chkAddURL")) != 0) {
+        if (TQKShape* box = page->addTextAnnotation(url, 5, y, true))
+          y += (box->getTextObject() ? box->getTextObject()->getRect().Height() : 0) + 5;
+      }
+      if (!url.isEmpty() && TRegistryOptions::getControlValue(option("chkAddTitle")) != 0)
+        page->addTextAnnotation(title, 5, y, false);
+
+      // The page this capture made: a nested loop of an action may change
+      // which page is current, and only this one may go again.
+      QPointer<TEditForm> made(page);
+      TMainEditor* editor = _pMainEditor;
+      switch (action) {
+      case 0:
+        editor->activateEditForm(page, false);
+        if (ol::shell::executablePath().contains(QLatin1String("hostrun.exe"))) {
+          editor->ShowModal();
+        } else {
+          updateResumeMenu(true);
+          bringEditorToFront();
+          SetForegroundWindow(hwndOf(editor));
+        }
+        break;
+      case 1:
+        editor->savePageAs(page);
+        break;
+      case 2:
+        editor->btnCopy->Click();
+        break;
+      case 3:
+        editor->btnMail->Click();
+        break;
+      case 4:
+        editor->btnExternalViewer->Click();
+        break;
+      case 5:
+        editor->btnUpload->Click();
+        break;
+      case 7:
+        editor->btnPrint->Click();
+        break;
+      default:
+        break;
+      }
+      if (action != 0 && _pMainEditor && _pMainEditor->ModalResult() != 3 && made)
+        _pMainEditor->removeEditForm(made);
+    }
+    if (_pMainEditor) updateResumeMenu(_pMainEditor->getEditFormCount() > 0);
+  } catch (const std::exception&) {
+    MessageBox(nullptr, QStringLiteral("Oops, unknown error..."), QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+  }
+}
+
+void TProgram::reportLowMemory() {
+  if (_pMainEditor && _pMainEditor->isVisible()) bringToFrontIfVisible(_pMainEditor);
+  MessageBox(nullptr, QStringLiteral("System works at low memory.\nIt`s impossible to make more screenshots."),
+             QStringLiteral("Warning"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
+}
+
+void TProgram::openClipboardImage() {
+  if (!Clipboard()->HasFormat(CF_BITMAP)) {
+    MessageBox(nullptr,
+               QStringLiteral("This option works only with bitmaps stored in clipboard.\nTo see how it works, press "
+                              "Print Screen key (copy your screen into clipboard) and try using this feature again."),
+               QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+    return;
+  }
+  auto bitmap = std::make_unique<TBitmap>();
+  Clipboard()->GetBitmap(*bitmap);
+  if (!captureToEditor(QString(), nullptr, std::move(bitmap), QString(), QString(), false)) return;
+  bringEditorToFront();
+  updateResumeMenu(true);
+}
 
 TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, std::unique_ptr<TBitmap> bitmap,
                                      const QString& url, const QString& title, bool noAdd) {
   if (!_pMainEditor) return nullptr;
+  MEMORYSTATUS memory;
+  GlobalMemoryStatus(&memory);
+  if (memory.dwAvailPhys < kMinFreeMemoryKb * 1024) {
+    bringToFrontIfVisible(_pMainEditor);
+    MessageBox(nullptr,
+               QStringLiteral("System works at low memory.\nYou need at least %1 MB, but you have only %2 MB.\nTry "
+                              "minimizing some applications.")
+                   .arg(19)
+                   .arg(memory.dwAvailPhys / 1048576),
+               QStringLiteral("Warning"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    reportLowMemory();
+    return nullptr;
+  }
+
+  const TSize screen = ol::x11::windowSystem().screenSize();
+  const int pictureWidth = png ? png->Width() : bitmap ? bitmap->Width() : 0;
+  const int pictureHeight = png ? png->Height() : bitmap ? bitmap->Height() : 0;
+  const int testWidth = std::max(pictureWidth, screen.cx);
+  const int testHeight = std::max(pictureHeight, screen.cy);
+  bool mainMemory = false;
+  if (!ol::win32::canCreateBitmap(testWidth, 3 * testHeight, false)) {
+    mainMemory = true;
+    showPromptDialog(QStringLiteral("Warning"),
+                     QStringLiteral("The image is too big to be stored in video memory, so it will be stored in "
+                                    "RAM.\nAs result of it, GUI operations and rendering will be slower than usually."),
+                     MB_OK | MB_ICONINFORMATION, QStringLiteral("cmbDIBImagesWarning"));
+    if (!ol::win32::canCreateBitmap(testWidth, 3 * testHeight, true)) {
+      // 64-bit: a large picture's figure would overflow 32 bits.
+      const int64_t bytes = int64_t(12) * testWidth * testHeight;
+      const int64_t megabytes = static_cast<int64_t>(static_cast<long double>(bytes / 1048576) * 1.5L);
+      MessageBox(nullptr, QStringLiteral("Insufficient video memory.\nYou need at least %1 MB of RAM.").arg(megabytes),
+                 QStringLiteral("Warning"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
+      return nullptr;
+    }
+  }
+
   const bool fromScreen = !png && !bitmap;
   // The page only reads the PNG.
-  auto* page = new TEditForm(nullptr, _pMainEditor, const_cast<TPngImage*>(png), std::move(bitmap));
+  auto page = std::make_unique<TEditForm>(nullptr, _pMainEditor, const_cast<TPngImage*>(png), std::move(bitmap));
   page->setCaptureSource(url, title);
-  page->startEditing(bCaptureTopWindow, false);
+  if (!page->startEditing(bCaptureTopWindow, mainMemory)) {
+    MessageBox(nullptr, QStringLiteral("Error during init. Out of resources."), QStringLiteral("Warning"),
+               MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    page.reset();
+    reportLowMemory();
+    return nullptr;
+  }
+  page->applySettings();
+  if (fromScreen && TRegistryOptions::getControlValue(option("chkFlashlight")) != 0)
+    ol::x11::windowSystem().flashScreen(Bounds(0, 0, screen.cx, screen.cy), 150);
+  TEditForm* made = page.release();
   // A fresh screen capture of the standalone program brings the editor up
   // at once, unless it was made silently.
-  if (!noAdd) addCaptureToEditor(page, name, !(isStandalone() && fromScreen && !bSilentCapture));
-  return page;
+  if (!noAdd) addCaptureToEditor(made, name, !(isStandalone() && fromScreen && !bSilentCapture));
+  return made;
 }
 
 void TProgram::addCaptureToEditor(TEditForm* page, const QString& name, bool noShow) {
@@ -400,7 +577,9 @@ void TProgram::addCaptureToEditor(TEditForm* page, const QString& name, bool noS
   _pMainEditor->addEditForm(page, name);
   _pMainEditor->activateEditForm(page, false);
   _pMainEditor->setupToolbar();
-  if (!noShow) bringEditorToFront();
+  if (noShow) return;
+  bringEditorToFront();
+  SetForegroundWindow(hwndOf(_pMainEditor));
 }
 
 void TProgram::updateResumeMenu(bool enable) {

@@ -60,16 +60,21 @@ public:
   // ---- capture
   // A capture a host hands on: the picture (a bitmap, or a PNG read through
   // readPng, or neither for a screen capture), the action already reduced
-  // modulo 100, and the size to bring it to when both are above 0.
+  // modulo 100, and the size to bring it to when both are above 0. The new
+  // page gets the URL and title annotations the options ask for, then the
+  // action runs (0 shows the editor; the others remove the page again).
   void acceptCapture(const QString& url, const QString& title, TReadPngFunc readPng, std::unique_ptr<TBitmap> bitmap,
                      int action, int width, int height);
+  // "openFromClipboard": the clipboard's bitmap as a new page.
   void openClipboardImage();
+  // Brings the editor forward and says that no more captures can be made.
+  void reportLowMemory();
   // The common core of every capture: a new page from the picture (png is
   // only read; the page takes the bitmap) or, with neither, from the screen;
   // added to the editor window under `name` unless noAdd, when the caller
   // gets it alone. Null when no page could be made.
-  // FIXME: smallest form until the capture pipeline lands: no memory checks,
-  // no flash.
+  // A page needs 20000 KB of free memory and a trial bitmap three times the
+  // picture's (or the screen's) height.
   TEditForm* captureToEditor(const QString& name, const TPngImage* png, std::unique_ptr<TBitmap> bitmap,
                              const QString& url, const QString& title, bool noAdd);
   // Adds the page to the editor window and makes it current; unless noShow,
@@ -134,17 +139,6 @@ public:
   QString strVersion;
   QString strAddonVersion;
 
-  // The captures acceptCapture has taken, in order, as they arrived.
-  struct TAcceptedCapture {
-    QString strUrl;
-    QString strTitle;
-    bool bHasReader = false;
-    std::unique_ptr<TBitmap> pBitmap;
-    int nAction = 0;
-    int nWidth = 0;
-    int nHeight = 0;
-  };
-  std::vector<TAcceptedCapture> vAcceptedCaptures;
 
 private:
   bool bStarted = false;

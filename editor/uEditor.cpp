@@ -49,9 +49,18 @@ TTimer* makeTimer(QObject* owner, int interval, TNotifyEvent handler) {
 
 } // namespace
 
+namespace {
+// Pages are made on the user-interface thread only.
+uint64_t nextPageSerial() {
+  static uint64_t last = 0;
+  return ++last;
+}
+} // namespace
+
 TEditForm::TEditForm(QWidget* owner, TMainEditor* mainEditor, TPngImage* pngImport,
                      std::unique_ptr<TBitmap> sourceBitmap)
-    : TForm(owner), pPNGImport(pngImport), pSourceBitmap(std::move(sourceBitmap)), pMainEditor(mainEditor) {
+    : TForm(owner), pPNGImport(pngImport), pSourceBitmap(std::move(sourceBitmap)), pMainEditor(mainEditor),
+      nSerial(nextPageSerial()) {
   setObjectName(QStringLiteral("EditForm"));
   SetCaption(QStringLiteral("Edit Screenshot"));
   SetBorderStyle(bsNone);

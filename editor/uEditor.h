@@ -513,6 +513,9 @@ public:
   std::unique_ptr<TBitmap> pCanvasBmp;        // the composed canvas; only while shown
   std::unique_ptr<TBitmap> pInkBmp;           // the pen's layer while the pen panel is open
   TMainEditor* pMainEditor = nullptr;
+  // Unique among the pages this process made: a page made where a deleted
+  // one lay is still told apart (thumbnail jobs match on it).
+  const uint64_t nSerial;
   std::unique_ptr<TWindows> pWindows; // the frozen screen's windows
   QString strURL;
   QString strTitle;

@@ -66,18 +66,7 @@ bool optionOn(const char* name) {
 bool isArrow(WORD key) { return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN; }
 
 // The virtual key of a Qt key event, the modifier keys included.
-WORD virtualKeyOf(const QKeyEvent* event) {
-  switch (event->key()) {
-  case Qt::Key_Control:
-    return VK_CONTROL;
-  case Qt::Key_Shift:
-    return VK_SHIFT;
-  case Qt::Key_Alt:
-    return VK_MENU;
-  default:
-    return static_cast<WORD>(ol::keys::vkFromQtKey(event->key(), event->modifiers() & Qt::KeypadModifier));
-  }
-}
+WORD virtualKeyOf(const QKeyEvent* event) { return static_cast<WORD>(ol::keys::vkOfEvent(event)); }
 
 void clickIf(TToolButton* button, bool needEnabled) {
   if (button && (!needEnabled || button->Enabled())) button->Click();

@@ -1,22 +1,42 @@
-// The editor window: it owns the capture pages and shows the current one.
-// So far it holds its page list, the current page, the busy flag and the
-// modal result the program object and the host interface use; its toolbar,
-// capture list and commands come with the editor.
+// The editor window: one per program, created hidden at start-up and hidden
+// (never destroyed) when the user leaves it. It owns the capture pages, docks
+// the current one into its page area, lists every page with a thumbnail in
+// the capture list on its left, and carries the toolbar of commands.
+//
+// Four structures stay in step for every page index i: vectEditForms[i],
+// item i of lvAnnotations, pCaptureNames[i] and image i of ilstThumbnails
+// (item i shows image i). Every operation that adds, deletes or moves a page
+// changes all four under bBulkSelection, so that no selection event sees
+// them out of step.
+//
+// Definitions by concern: uMainEditor.cpp (creation, layout, pane, placement),
+// uMainEditorPages.cpp (the page list), uMainEditorCommands.cpp (commands and
+// keys), uThumbnails.cpp (thumbnail jobs).
 #pragma once
 #include "annotation/uStylePicker.h"
 #include "core/uDLLMain.h"
 #include "platform/vcl/Forms.h"
 
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class QEvent;
+class QMimeData;
 class TAnnotationPage;
 class TBitmap;
 class TEditForm;
+class TIconListView;
+class TImage;
+class TImageList;
+class TLabel;
 class TMenuItem;
+class TPanel;
 class TPopupMenu;
 class TQKShape;
+class TThumbCreator;
+class TTimer;
 class TToolBar;
 class TToolButton;
 
@@ -24,60 +44,125 @@ class TMainEditor : public TForm {
   Q_OBJECT
 public:
   explicit TMainEditor(QWidget* owner = nullptr);
-  // Deletes every page.
+  // Runs FormDestroy: deletes every page, waits for the thumbnail jobs and
+  // stores the pane, the last-used style and the placement.
   ~TMainEditor() override;
 
-  // Appends the page (owned from now on); it does not become current.
+  // ================================================================ pages (uMainEditorPages.cpp)
+
+  // Appends the page (owned from now on) under a unique name (an empty one:
+  // the naming template's); it does not become current.
   void addEditForm(TEditForm* page, const QString& name);
-  // Makes the page the current one.
+  // Makes the page current: docks it into pnlEditor; unless keepSelection,
+  // selects its item.
   void activateEditForm(TEditForm* page, bool keepSelection);
-  // The current page, or null.
+  void activateEditFormAt(int index, bool keepSelection);
+  // Parks the page back in its own form (queueing its thumbnail when it
+  // changed).
+  void deactivateEditForm(TEditForm* page);
+  // The docked page, or null.
   TEditForm* getCurrentEditForm() const;
-  // Deletes the current page; nothing without one.
-  void deleteCurrentEditForm();
-  // Re-applies the options to the pages.
-  void applySettings();
-  // Shows or hides the toolbar's buttons for the host.
-  void setupToolbar();
-  // The Open command for pictures and project files.
-  void btnLoadProjectClick(TObject* sender);
-
-  // All pages in list order; owned.
-  std::vector<TEditForm*> vectEditForms;
-  // The capture names, one per page.
-  QStringList vCaptureNames;
-  TEditForm* pCurrentEditForm = nullptr;
-  // Set while one of the window's commands runs.
-  bool bBusy = false;
-
-  // ---- what the pages use of the window (in smallest form until the
-  // window's toolbar, list and commands are built)
-
-  // Gives the capture at `index` a name unique among the captures ("%s_%d").
+  TEditForm* getEditForm(int index) const;
+  int indexOfEditForm(const TEditForm* page) const;
+  int getEditFormCount() const { return static_cast<int>(vectEditForms.size()); }
+  // The full name of the capture at the index ("" past the list's items).
+  QString getCaptureName(int index) const;
+  QString getEditFormName(const TEditForm* page) const;
+  // Gives the capture a name unique among the captures ("%s_%d").
   void setCaptureName(int index, const QString& name);
-  // The capture name of a page (empty for a page not in the window).
-  QString getEditFormName(TEditForm* page) const;
-  // Saves every page through the save-as output.
-  void saveAllAs(TEditForm* page);
-  // The output buttons' handler (Save, Copy, Mail, Export).
+  void updateCaption();
+  void deleteEditForm(int index);
+  void removeEditForm(TEditForm* page);
+  void deleteCurrentEditForm();
+  void deleteSelectedEditForms();
+  void deleteAllEditFormsExcept(int keep);
+  void closeAllEditForms();
+  void moveEditForm(int from, int to);
+  void activatePreviousEditForm();
+  void activateNeighbourEditForm(bool forward);
+  bool confirmDelete();
+  // The rename dialog for the item; true when a name was given.
+  bool renameCapture(int index);
+  // The pages whose list items are selected, in list order.
+  std::vector<TEditForm*> getSelectedEditForms() const;
+
+  // ================================================================ window (uMainEditor.cpp)
+
+  // Shows, hides and labels the toolbar for the host.
+  void setupToolbar();
+  // Re-applies the options to the pages and the side panels.
+  void applySettings();
+  void updateSidePanels();
+  void showNextHint();
+  void showLeftPane(bool show);
+  void pnlLeftResize();
+
+  // ================================================================ thumbnails (uThumbnails.cpp)
+
+  // Starts a thumbnail job for the page.
+  void queueThumbnail(TEditForm* page);
+  // The collecting timer: applies the results of ended jobs.
+  void tmrUpdateThumbnailsTimer(TObject* Sender);
+
+  // ================================================================ commands (uMainEditorCommands.cpp)
+
+  // The output buttons' handler (Upload, Save, Copy, Mail, Export, Save as).
   void btnCopyClick(TObject* Sender);
-  // Tool buttons: presses the clicked one (btnPointer or btnWndSelector),
-  // releases the others and resets the current page's editing state.
+  void lblOutputClick(TObject* Sender);
+  // The capture action 1: the page alone through the save-as output.
+  void savePageAs(TEditForm* page);
+  void btnPrintClick(TObject* Sender);
+  void btnExitClick(TObject* Sender);
+  void btnLoadProjectClick(TObject* Sender);
+  void btnSaveProjectClick(TObject* Sender);
+  bool openFiles(const QStringList& files);
+  // Files dropped on the window (file URLs) are opened.
+  void dropFiles(const QMimeData* data);
+  // Tool buttons: presses the clicked one and resets the page's editing.
   void btnPointerClick(TObject* Sender);
-  // Presses one tool button and releases the others.
   void selectToolButton(TToolButton* button);
-  // Undo and redo buttons follow the current page's histories.
+  void mnuPolygonClick(TObject* Sender);
   void updateUndoRedoButtons();
   void onUndoRedo(TObject* Sender);
-  // The clipboard holds something a page can paste.
+  void btnOptionsClick(TObject* Sender);
+  void tbtnAboutClick(TObject* Sender);
+  void btnImageClick(TObject* Sender);
+  // The image settings dialog for a picture about to become an annotation
+  // (transparent colour 0xFF000000: none); true when confirmed.
+  bool showImageSettings(TBitmap* bitmap, uint32_t transparentColour, const QString& caption);
+  void lblClick(TObject* Sender);
+  // Keys of the window (key preview): true when consumed.
+  bool FormKeyDown(uint16_t& Key, TShiftState Shift, bool toPage);
+  void FormKeyPress(QChar& Key);
+
+  // ================================================================ the private annotation clipboard
+
   bool canPaste();
   // A copy of the annotation last copied, for `page`; null when there is none.
   std::unique_ptr<TQKShape> getClipboardShape(TAnnotationPage* page);
   void copyShapeToClipboard(TQKShape* shape);
-  // The image settings dialog for a picture about to become an annotation
-  // (transparent colour 0xFF000000: none); true when confirmed.
-  bool showImageSettings(TBitmap* bitmap, uint32_t transparentColour, const QString& caption);
 
+  // ================================================================ members
+
+  int nLeftPanelWidth = 186;
+  int nPrevEditFormIdx = -1;
+  QString strProjectFileName;
+  std::vector<TEditForm*> vectEditForms; // owned
+  // The page made current by index; cleared when that page goes.
+  TEditForm* pCurrentEditForm = nullptr;
+  QStringList pCaptureNames;
+  std::vector<std::unique_ptr<TThumbCreator>> vThumbCreators;
+  bool bBusy = false;
+  bool bBulkSelection = false;
+  // Area selections: 0 rectangle, 1 ellipse, 2 polygon.
+  uint8_t nSelectionShape = 0;
+  bool bLastStyleValid = false;
+  TShapeStyle LastUsedStyle{QString()};
+  // The capture list was clicked last (a canvas click clears it).
+  bool bListFocused = true;
+
+  // ---- controls
+  TPanel* pnlTools = nullptr;
   TToolBar* MainToolbar = nullptr;
   TToolButton* btnUpload = nullptr;
   TToolButton* btnPublish = nullptr;
@@ -85,6 +170,9 @@ public:
   TToolButton* btnMail = nullptr;
   TToolButton* btnExternalViewer = nullptr;
   TToolButton* btnPrint = nullptr;
+  TToolButton* btnLoadProject = nullptr;
+  TToolButton* btnSaveProject = nullptr;
+  TToolButton* btnSaveProjectAs = nullptr;
   TToolButton* tbtnUndo = nullptr;
   TToolButton* tbtnRedo = nullptr;
   // The tools: the one down is the pages' current tool.
@@ -97,22 +185,88 @@ public:
   TToolButton* btnImage = nullptr;
   TToolButton* btnRectHightlight = nullptr;
   TToolButton* btnLine = nullptr;
+  TToolButton* btnOptions = nullptr;
+  TToolButton* tbtnAbout = nullptr;
+  TToolButton* ToolButton4 = nullptr;
+  TToolButton* btnFirefox = nullptr;
+  TPanel* Panel5 = nullptr;
+  TPanel* pnlLeft = nullptr;
+  TIconListView* lvAnnotations = nullptr;
+  TPanel* pnlActions = nullptr;
+  TLabel* lblSelectCurrent = nullptr;
+  TLabel* lblSelectAll = nullptr;
+  TLabel* lblSelectAllExcept = nullptr;
+  TLabel* lblUpload = nullptr;
+  TLabel* lblSave = nullptr;
+  TLabel* lblCopy = nullptr;
+  TLabel* lblMail = nullptr;
+  TLabel* lblEditExt = nullptr;
+  TLabel* lblDeleteSelected = nullptr;
+  TLabel* lblDeleteAll = nullptr;
+  TLabel* lblDeleteExcept = nullptr;
+  TImage* imgSplitter = nullptr;
+  TImage* imgHandle = nullptr;
+  TPanel* pnlEditor = nullptr;
+  TPanel* pnlHints = nullptr;
+  TPopupMenu* pmActions = nullptr;
+  TMenuItem* mnuSaveAs = nullptr;
+  TMenuItem* mnuRename = nullptr;
+  TMenuItem* mnuSelectAll = nullptr;
+  TMenuItem* mnuSelectAllExcept = nullptr;
+  TMenuItem* mnuDeleteSelected = nullptr;
+  TMenuItem* mnuDeleteAll = nullptr;
+  TMenuItem* mnuDeleteExcept = nullptr;
   TPopupMenu* pmShapes = nullptr;
   TMenuItem* mnuRectangle = nullptr;
   TMenuItem* mnuEllipse = nullptr;
   TMenuItem* mnuPolygon = nullptr;
-  // Area selections: 0 rectangle, 1 ellipse, 2 polygon.
-  uint8_t nSelectionShape = 0;
-  // The style last used on an annotation, and whether it holds one.
-  TShapeStyle LastUsedStyle{QString()};
-  bool bLastStyleValid = false;
-  // The capture list was clicked last (a canvas click clears it).
-  bool bListFocused = true;
+  std::unique_ptr<TImageList> imgsNormal;
+  std::unique_ptr<TImageList> imgsActive;
+  std::unique_ptr<TImageList> imgsDisabled;
+  std::unique_ptr<TImageList> ilstThumbnails;
+  std::unique_ptr<TImageList> ilstHandles;
+  TTimer* tmrUpdateThumbnails = nullptr;
+  TTimer* tmrDimHandle = nullptr;
+  TTimer* tmrHints = nullptr;
+
+  // Dialog filters, as stored.
+  static const QString kLoadProjectFilter;
+  static const QString kOpenPictureFilter;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
+  void FormCreate();
+  void FormDestroy();
   void createToolbar();
+  void createLeftPane();
+  void createMenus();
   std::vector<TToolButton*> tools() const;
+  // Selection handlers of the capture list.
+  void lvAnnotationsSelectItem(int item, bool selected);
+  void lvAnnotationsMouseDown(TMouseButton button, int x, int y);
+  void lvAnnotationsKeyDown(uint16_t& key, TShiftState shift);
+  void lvAnnotationsKeyPress(QChar& key);
+  // Parks the page; a page about to be deleted needs no thumbnail.
+  void parkEditForm(TEditForm* page, bool updateThumbnail);
+  // Takes page i out of the four structures (the caller deletes it) and
+  // shifts the image indexes of the items after it.
+  TEditForm* takePage(int index);
+  // Starts the pane's drag loop (the splitter).
+  void beginPaneDrag();
+  // The window's key preview runs for events of its own widgets.
+  bool previewKey(QObject* watched, QEvent* event);
   std::unique_ptr<TQKShape> pClipboardShape;
+  bool bDestroying = false;
+  bool bPaneDragging = false;
+  bool bKeyResending = false;
 };
 
 OLX_EXPORT TMainEditor* _pMainEditor;

@@ -123,11 +123,9 @@ bool TSaver::printPages() {
 std::vector<int> TSaver::selectedPages() const {
   std::vector<int> pages;
   if (!_pMainEditor) return pages;
-  // FIXME: the capture list's selection once the editor window has it; until
-  // then the current page stands for the selection.
-  TEditForm* current = _pMainEditor->getCurrentEditForm();
+  // The pages whose items are selected in the capture list, in list order.
   for (int i = 0; i < pageCount(); ++i)
-    if (pageAt(i) == current) pages.push_back(i);
+    if (_pMainEditor->lvAnnotations->ItemSelected(i)) pages.push_back(i);
   return pages;
 }
 
@@ -138,7 +136,7 @@ TEditForm* TSaver::pageAt(int index) {
 
 int TSaver::pageCount() { return _pMainEditor ? static_cast<int>(_pMainEditor->vectEditForms.size()) : 0; }
 
-QString TSaver::captureName(int index) { return _pMainEditor ? _pMainEditor->vCaptureNames.value(index) : QString(); }
+QString TSaver::captureName(int index) { return _pMainEditor ? _pMainEditor->getCaptureName(index) : QString(); }
 
 // ---------------------------------------------------------------- the save dialog's controls
 

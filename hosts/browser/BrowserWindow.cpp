@@ -263,6 +263,11 @@ QImage BrowserWindow::pagePicture() const {
     take = std::move(again);
     if (same) break;
   }
+  // The band measures the page in CSS pixels: one device pixel each.
+  if (take.devicePixelRatio() != 1.0) {
+    take = take.scaled(view->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    take.setDevicePixelRatio(1.0);
+  }
   QImage picture(take.width() + 2 * kBorder, take.height() + 2 * kBorder, QImage::Format_RGB32);
   picture.fill(QColor(0x80, 0x80, 0x80));
   QPainter p(&picture);

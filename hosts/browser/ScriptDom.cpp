@@ -59,10 +59,15 @@ private:
   }
   // Instantly, so that a page's smooth scrolling cannot lag behind; the
   // call returns once the page has shown the new position.
+  // A scroll that moved nothing needs no new frame.
   HRESULT scroll(const QString& edge, LONG v) {
-    if (!run(QStringLiteral("e.scrollTo({%1:%2,behavior:'instant'});return 1;").arg(edge).arg(v)).isValid())
-      return E_FAIL;
-    waitForFrames(page);
+    const QVariant moved = run(QStringLiteral("var t=e.scrollTop,l=e.scrollLeft;"
+                                              "e.scrollTo({%1:%2,behavior:'instant'});"
+                                              "return (e.scrollTop!==t||e.scrollLeft!==l)?1:0;")
+                                   .arg(edge)
+                                   .arg(v));
+    if (!moved.isValid() || moved.isNull()) return E_FAIL;
+    if (moved.toInt() == 1) waitForFrames(page);
     return S_OK;
   }
   QPointer<QWebEnginePage> page;

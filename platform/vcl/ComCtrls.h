@@ -6,6 +6,7 @@
 #include "platform/vcl/Menus.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSlider>
@@ -157,6 +158,80 @@ private:
   QStringList vColumns;
 };
 
+// VCL's list view in its icon style (large images above the captions), as
+// the editor's capture list uses it: items with a caption and an image index
+// into LargeImages, multiple selection, a focused item apart from the
+// selection, and automatic dragging through the control drag. Every change of
+// an item's selection, by the user or in code, fires OnSelectItem, as VCL's
+// does; the item-index setter selects an item without touching the others or
+// the focused item. Caption editing never happens in place: OnEditing is
+// asked and the edit is always refused.
+class TIconListView : public QListWidget, public TControl {
+  Q_OBJECT
+public:
+  explicit TIconListView(QWidget* parent = nullptr);
+
+  // Not owned; the items' pictures by their image index.
+  TImageList* LargeImages() const { return pLargeImages; }
+  void SetLargeImages(TImageList* images);
+  // Shows the images again after the image list changed.
+  void RefreshImages();
+
+  int ItemCount() const { return count(); }
+  // Appends an item; its index.
+  int AddItem(const QString& caption);
+  void DeleteItem(int index);
+  void ClearItems();
+  QString ItemCaption(int index) const;
+  void SetItemCaption(int index, const QString& caption);
+  int ItemImageIndex(int index) const;
+  void SetItemImageIndex(int index, int imageIndex);
+  bool ItemSelected(int index) const;
+  void SetItemSelected(int index, bool on);
+  // Moves an item (caption, image index) from one position to another.
+  void MoveItem(int from, int to);
+
+  int SelCount() const;
+  // The first selected item, -1 when none.
+  int FirstSelected() const;
+  void SelectAll();
+  void ClearSelection();
+  // The focused item, -1 when none; setting it selects nothing.
+  int ItemFocused() const;
+  void SetItemFocused(int index);
+  // The item-index setter: selects the item, leaving the others as they are
+  // and the focused item where it is.
+  void SetItemIndex(int index);
+  void MakeVisible(int index);
+  // The item at (x, y) in the control's client coordinates, -1 when none.
+  int GetItemAt(int x, int y) const;
+  // Whether (x, y) lies on the caption of the item under it.
+  bool IsOnCaption(int x, int y) const;
+  // Starts caption editing of the item: OnEditing is asked, nothing edits.
+  void EditCaption(int index);
+  // The list holds the mouse: a button went down in it and is not up yet.
+  bool HasMouseCapture() const { return bMouseDown; }
+
+  std::function<void(TObject* Sender, int Item, bool Selected)> OnSelectItem;
+  std::function<void(TObject* Sender, int Item, bool& AllowEdit)> OnEditing;
+  TMouseEvent OnMouseDown;
+  std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)> OnKeyDown;
+  std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)> OnKeyUp;
+  std::function<void(TObject* Sender, QChar& Key)> OnKeyPress;
+
+protected:
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+  void showImage(QListWidgetItem* item);
+  TImageList* pLargeImages = nullptr;
+  bool bMouseDown = false;
+};
+
 class TProgressBar : public QProgressBar, public TControl {
   Q_OBJECT
 public:
@@ -304,6 +379,11 @@ public:
   // Not owned; icons of the buttons by their ImageIndex.
   TImageList* Images() const { return pImages; }
   void SetImages(TImageList* images);
+  // Not owned; the pictures under the mouse and of disabled buttons.
+  TImageList* HotImages() const { return pHotImages; }
+  void SetHotImages(TImageList* images);
+  TImageList* DisabledImages() const { return pDisabledImages; }
+  void SetDisabledImages(TImageList* images);
 
   int ButtonCount() const { return static_cast<int>(vButtons.size()); }
   TToolButton* Buttons(int index) const { return vButtons.at(static_cast<size_t>(index)); }
@@ -318,6 +398,8 @@ private:
   void removeButton(TToolButton* button);
   std::vector<TToolButton*> vButtons;
   TImageList* pImages = nullptr;
+  TImageList* pHotImages = nullptr;
+  TImageList* pDisabledImages = nullptr;
   int nButtonWidth = 23;
   int nButtonHeight = 22;
   bool bShowCaptions = false;
@@ -350,6 +432,9 @@ public:
   void SetImageIndex(int index);
   // As the user's click: the state changes by the rules above, then OnClick.
   void Click();
+  // A drop-down button's menu (not owned), opened from its arrow.
+  TPopupMenu* DropdownMenu() const { return pDropdownMenu; }
+  void SetDropdownMenu(TPopupMenu* menu);
 
   TNotifyEvent OnClick;
   TMouseEvent OnMouseDown;
@@ -369,6 +454,7 @@ private:
   bool bAllowAllUp = false;
   bool bDown = false;
   int nImageIndex = -1;
+  TPopupMenu* pDropdownMenu = nullptr;
 };
 
 // A slider with a position between Min and Max. Any change of the position,

@@ -13,6 +13,7 @@
 
 namespace {
 constexpr int kSeparatorWidth = 8;
+constexpr int kArrowWidth = 14;
 }
 
 TToolBar::TToolBar(QWidget* parent) : QWidget(parent), TControl(this) { resize(150, 29); }
@@ -45,6 +46,18 @@ void TToolBar::SetImages(TImageList* images) {
     b->showState();
 }
 
+void TToolBar::SetHotImages(TImageList* images) {
+  pHotImages = images;
+  for (TToolButton* b : vButtons)
+    b->showState();
+}
+
+void TToolBar::SetDisabledImages(TImageList* images) {
+  pDisabledImages = images;
+  for (TToolButton* b : vButtons)
+    b->showState();
+}
+
 void TToolBar::addButton(TToolButton* button) {
   vButtons.push_back(button);
   Relayout();
@@ -60,7 +73,8 @@ void TToolBar::Relayout() {
   for (TToolButton* b : vButtons) {
     if (b->isHidden()) continue;
     const bool separator = b->Style() == tbsSeparator || b->Style() == tbsDivider;
-    const int w = separator ? kSeparatorWidth : nButtonWidth;
+    // A drop-down button carries its arrow beside the button.
+    const int w = separator ? kSeparatorWidth : nButtonWidth + (b->Style() == tbsDropDown ? kArrowWidth : 0);
     b->setGeometry(x, 0, w, nButtonHeight);
     x += w;
   }
@@ -95,6 +109,12 @@ void TToolButton::SetStyle(TToolButtonStyle style) {
   nStyle = style;
   showState();
   if (pToolBar) pToolBar->Relayout();
+}
+
+void TToolButton::SetDropdownMenu(TPopupMenu* menu) {
+  pDropdownMenu = menu;
+  setMenu(menu ? menu->menu() : nullptr);
+  setPopupMode(menu ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
 }
 
 void TToolButton::SetImageIndex(int index) {
@@ -148,10 +168,18 @@ void TToolButton::showState() {
   if (pToolBar && pToolBar->Images() && nImageIndex >= 0) {
     const QImage image = pToolBar->Images()->Image(nImageIndex);
     if (!image.isNull()) icon = QIcon(QPixmap::fromImage(image));
+    auto addMode = [&](TImageList* list, QIcon::Mode mode) {
+      if (!list || icon.isNull()) return;
+      const QImage other = list->Image(nImageIndex);
+      if (!other.isNull()) icon.addPixmap(QPixmap::fromImage(other), mode);
+    };
+    addMode(pToolBar->HotImages(), QIcon::Active);
+    addMode(pToolBar->DisabledImages(), QIcon::Disabled);
   }
   setIcon(icon);
+  const bool separator = nStyle == tbsSeparator || nStyle == tbsDivider;
   const bool captions = !pToolBar || pToolBar->ShowCaptions() || icon.isNull();
-  setText(captions ? strCaption : QString());
+  setText(captions && !separator ? strCaption : QString());
   setToolButtonStyle(captions && !icon.isNull() ? Qt::ToolButtonTextUnderIcon
                      : captions                 ? Qt::ToolButtonTextOnly
                                                 : Qt::ToolButtonIconOnly);

@@ -2,6 +2,7 @@
 
 #include "platform/win32/VirtualKeys.h"
 
+#include <QKeyEvent>
 #include <Qt>
 
 namespace ol::keys {
@@ -109,6 +110,19 @@ QString vkName(int vk) {
   for (const Pair& p : kSpecial)
     if (p.vk == vk) return QString::fromLatin1(p.name);
   return vk ? QStringLiteral("#%1").arg(vk) : QString();
+}
+
+int vkOfEvent(const QKeyEvent* event) {
+  switch (event->key()) {
+  case Qt::Key_Control:
+    return VK_CONTROL;
+  case Qt::Key_Shift:
+    return VK_SHIFT;
+  case Qt::Key_Alt:
+    return VK_MENU;
+  default:
+    return vkFromQtKey(event->key(), event->modifiers() & Qt::KeypadModifier);
+  }
 }
 
 } // namespace ol::keys

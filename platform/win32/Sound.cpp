@@ -1,5 +1,6 @@
 #include "platform/win32/Sound.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,6 +27,10 @@ SoundPlayer& realPlayer() {
 }
 
 SoundPlayer& player() { return gInstalled ? *gInstalled : realPlayer(); }
+
+void SoundPlayer::beep() { QApplication::beep(); }
 void installPlayer(SoundPlayer* replacement) { gInstalled = replacement; }
 
 } // namespace ol::sound
+
+void MessageBeep(unsigned) { ol::sound::player().beep(); }

@@ -12,6 +12,8 @@ public:
   // Starts playing the WAV file and returns at once; false when it could not
   // be started (no sound service, no such file).
   virtual bool playFile(const QString& wavePath) = 0;
+  // The default beep (MessageBeep): the desktop's bell.
+  virtual void beep();
 };
 
 // The player in force (the real one unless a test installed another).
@@ -21,3 +23,6 @@ void installPlayer(SoundPlayer* replacement);
 SoundPlayer& realPlayer();
 
 } // namespace ol::sound
+
+// The default beep through the player in force; `type` is not read.
+void MessageBeep(unsigned type);

@@ -1,10 +1,14 @@
 #include "platform/x11/WindowSystem.h"
 
+#include "platform/ui/Seams.h"
 #include "platform/vcl/Controls.h"
 #include "platform/win32/WindowMessages.h"
 #include "platform/x11/WindowSystemX11.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 #include <memory>
@@ -55,6 +59,21 @@ WindowSystem::~WindowSystem() = default;
 std::vector<HWND> WindowSystem::childWindows(HWND) { return {}; }
 bool WindowSystem::windowRegion(HWND, QRegion&) { return false; }
 bool WindowSystem::sidedKeyDown(int, bool&) { return false; }
+
+void WindowSystem::flashScreen(const TRect& area, uint32_t milliseconds) {
+  QImage picture = grabScreen(area);
+  if (picture.isNull()) return;
+  picture.invertPixels();
+  QLabel flash;
+  flash.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::X11BypassWindowManagerHint);
+  flash.setAttribute(Qt::WA_ShowWithoutActivating);
+  flash.setPixmap(QPixmap::fromImage(picture));
+  flash.setGeometry(area.Left, area.Top, area.Width(), area.Height());
+  flash.show();
+  flash.repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  Sleep(milliseconds);
+}
 bool WindowSystem::setForegroundWindow(HWND) { return false; }
 
 TRect WindowSystem::primaryMonitor() {

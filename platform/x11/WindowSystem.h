@@ -87,6 +87,10 @@ public:
   // tell (VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU,
   // VK_RMENU); false when this window system cannot say.
   virtual bool sidedKeyDown(int virtualKey, bool& down);
+  // Shows the area of the screen inverted for `milliseconds`, then as it
+  // was (the flash of a capture): a frameless top-most window over it with
+  // the inverted picture.
+  virtual void flashScreen(const TRect& area, uint32_t milliseconds);
 
 protected:
   // Runs the handler inside event dispatch (exceptions go to the

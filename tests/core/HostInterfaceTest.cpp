@@ -19,6 +19,9 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestUtil.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -36,8 +39,28 @@ protected:
     ASSERT_TRUE(host.init());
     host.setHost();
   }
-  // The captures the program object took so far.
-  std::vector<TProgram::TAcceptedCapture>& captures() { return _pProgram->vAcceptedCaptures; }
+  // The pages the captures made so far (the ones the editor window kept).
+  const std::vector<TEditForm*>& pages() { return _pMainEditor->vectEditForms; }
+  static QImage pictureOf(const TEditForm* page) {
+    return page->pImageBmp ? page->pImageBmp->Image().convertToFormat(QImage::Format_RGB32) : QImage();
+  }
+  static QString urlOf(const TEditForm* page) {
+    QString url, title;
+    page->getCaptureSource(url, title);
+    return url;
+  }
+  static QString titleOf(const TEditForm* page) {
+    QString url, title;
+    page->getCaptureSource(url, title);
+    return title;
+  }
+  // Upload forms the capture actions opened.
+  static int uploadForms() {
+    int n = 0;
+    for (const UiCall& c : ui().calls())
+      n += c.kind == UiCall::Modal && c.formName == QLatin1String("UploadForm");
+    return n;
+  }
   FakeHost host;
 };
 
@@ -170,9 +193,15 @@ TEST_F(HostInterface, CommandsThatNeedTheProgramCreateItAndAnswerAsTheTableSays)
   ASSERT_NE(_pProgram, nullptr);
   TProgram* const program = _pProgram;
 
-  // The Open dialog added nothing: no resume menu, no hint.
+  // The Open dialog added nothing, nor did an empty clipboard: no resume
+  // menu, no hint.
+  ui().answerFileDialog(ol::ui::FileDialogResult{false, {}, 1});
   EXPECT_TRUE(host.command(QStringLiteral("openFile")));
+  QApplication::clipboard()->clear();
+  ui().answerMessageBox(IDOK, QStringLiteral("works only with bitmaps stored in clipboard"));
   EXPECT_TRUE(host.command(QStringLiteral("openFromClipboard")));
+  ASSERT_EQ(ui().messageBoxes().size(), 1u);
+  ui().reset();
 
   ui().onModal(QStringLiteral("TIECaptureOptions"), [](QWidget*) { return mrCancel; });
   EXPECT_TRUE(host.command(QStringLiteral("ieCaptureOptions")));
@@ -268,28 +297,24 @@ TEST_F(HostInterface, TwoGetBitmapDCsLeaveTheSecondBitmapWhichTheDeliveryHandsOn
   // No program object yet: the bitmap stays pending.
   host.deliver(QStringLiteral("https://example.com/page"), QStringLiteral("A page"), 0);
   ASSERT_TRUE(host.command(QStringLiteral("setAddonVersion"), QStringLiteral("1.0")));
-  ASSERT_TRUE(captures().empty());
+  ASSERT_TRUE(pages().empty());
 
   host.deliver(QStringLiteral("https://example.com/page"), QStringLiteral("A page"), 0);
-  ASSERT_EQ(captures().size(), 1u);
-  const TProgram::TAcceptedCapture& c = captures()[0];
-  EXPECT_EQ(c.strUrl, QStringLiteral("https://example.com/page"));
-  EXPECT_EQ(c.strTitle, QStringLiteral("A page"));
-  EXPECT_FALSE(c.bHasReader);
-  EXPECT_EQ(c.nAction, 0);
+  ASSERT_EQ(pages().size(), 1u);
+  TEditForm* page = pages()[0];
+  EXPECT_EQ(urlOf(page), QStringLiteral("https://example.com/page"));
+  EXPECT_EQ(titleOf(page), QStringLiteral("A page"));
+  EXPECT_EQ(_pMainEditor->getCurrentEditForm(), page) << "action 0 shows the page";
+  EXPECT_TRUE(_pMainEditor->isVisible());
   // Nothing stored: no resizing.
-  EXPECT_EQ(c.nWidth, 0);
-  EXPECT_EQ(c.nHeight, 0);
-  ASSERT_TRUE(c.pBitmap);
-  ASSERT_EQ(c.pBitmap->Width(), 30);
-  ASSERT_EQ(c.pBitmap->Height(), 20);
+  const QImage picture = pictureOf(page);
+  ASSERT_EQ(picture.size(), QSize(30, 20));
   for (const QPoint p : {QPoint(0, 0), QPoint(29, 19), QPoint(13, 7)})
-    EXPECT_EQ(c.pBitmap->Canvas()->Pixels(p.x(), p.y()),
-              static_cast<TColor>(RGB(static_cast<uint8_t>(p.x() * 8), static_cast<uint8_t>(p.y() * 12), 7)));
+    EXPECT_EQ(picture.pixel(p), qRgb(p.x() * 8, p.y() * 12, 7));
 
   // The bitmap went on with the capture: a second delivery has nothing.
   host.deliver(QStringLiteral("x"), QStringLiteral("y"), 0);
-  EXPECT_EQ(captures().size(), 1u);
+  EXPECT_EQ(pages().size(), 1u);
 }
 
 TEST_F(HostInterface, TheStoredResizeMethodSetsTheTargetSize) {
@@ -315,13 +340,16 @@ TEST_F(HostInterface, TheStoredResizeMethodSetsTheTargetSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     storeCaptureOptions(c.method, c.percent, c.width, c.height);
+    if (c.w == 0 || c.h == 0) {
+      // An empty bitmap makes no page; the delivery stays quiet.
+      host.getBitmapDC(c.w, c.h);
+      continue;
+    }
     host.getBitmapDC(c.w, c.h);
-    captures().clear();
-    host.deliver(QStringLiteral("u"), QStringLiteral("t"), 6);
-    ASSERT_EQ(captures().size(), 1u);
-    EXPECT_EQ(captures()[0].nWidth, c.tw);
-    EXPECT_EQ(captures()[0].nHeight, c.th);
-    EXPECT_EQ(captures()[0].nAction, 6);
+    _pMainEditor->closeAllEditForms();
+    host.deliver(QStringLiteral("u"), QStringLiteral("t"), 0);
+    ASSERT_EQ(pages().size(), 1u);
+    EXPECT_EQ(pictureOf(pages()[0]).size(), c.tw ? QSize(c.tw, c.th) : QSize(c.w, c.h));
   }
 }
 
@@ -338,11 +366,13 @@ TEST_F(HostInterface, TheShutterSoundPlaysOnlyBelowActionHundredAndWhenChosen) {
     SCOPED_TRACE(c.action);
     storeCaptureOptions(0, 1, 800, 600, c.soundOption);
     sounds.played.clear();
-    captures().clear();
+    const int uploadsBefore = uploadForms();
+    if (c.delivered == 5) ui().onModal(QStringLiteral("UploadForm"), [](QWidget*) { return mrCancel; });
     host.getBitmapDC(8, 8);
     host.deliver(QStringLiteral("u"), QStringLiteral("t"), c.action);
-    ASSERT_EQ(captures().size(), 1u);
-    EXPECT_EQ(captures()[0].nAction, c.delivered);
+    // Action 5 uploads; 99 does nothing; either way the page goes again.
+    EXPECT_EQ(uploadForms() - uploadsBefore, c.delivered == 5 ? 1 : 0);
+    EXPECT_TRUE(pages().empty());
     EXPECT_EQ(sounds.played.size(), c.plays ? 1 : 0);
     if (c.plays) {
       EXPECT_TRUE(sounds.played[0].endsWith(QStringLiteral("PHOTO_SOUND.wav")));
@@ -368,15 +398,12 @@ TEST_F(HostInterface, ABitmapTheHostAsksForWhileACaptureIsDeliveredStaysPending)
   host.deliver(QStringLiteral("u"), QStringLiteral("t"), 0);
   ol::sound::installPlayer(&sounds);
   ASSERT_NE(sound.next, nullptr);
-  ASSERT_EQ(captures().size(), 1u);
-  ASSERT_TRUE(captures()[0].pBitmap);
-  EXPECT_EQ(captures()[0].pBitmap->Width(), 30);
+  ASSERT_EQ(pages().size(), 1u);
+  EXPECT_EQ(pictureOf(pages()[0]).width(), 30);
   // The new bitmap is the next capture.
   host.deliver(QStringLiteral("u2"), QStringLiteral("t2"), 100);
-  ASSERT_EQ(captures().size(), 2u);
-  ASSERT_TRUE(captures()[1].pBitmap);
-  EXPECT_EQ(captures()[1].pBitmap->Width(), 4);
-  EXPECT_EQ(captures()[1].pBitmap->Height(), 3);
+  ASSERT_EQ(pages().size(), 2u);
+  EXPECT_EQ(pictureOf(pages()[1]).size(), QSize(4, 3));
 }
 
 // ---------------------------------------------------------------- captures the core makes
@@ -438,23 +465,19 @@ TEST_F(HostInterface, GrabTBCopiesTheWholeMessageTileByTileThroughTheHostsScroll
   FakeWindowSystem ws;
   MailClient mail(ws);
   ASSERT_TRUE(host.command(QStringLiteral("setAddonVersion"), QStringLiteral("1.0")));
-  EXPECT_TRUE(host.command(QStringLiteral("grabTB"), QStringLiteral("800:2500:0:2"),
+  EXPECT_TRUE(host.command(QStringLiteral("grabTB"), QStringLiteral("800:2500:0:0"),
                            QStringLiteral("author@example.com"), QStringLiteral("Subject")));
 
   EXPECT_EQ(FakeHost::callsOf(QStringLiteral("scrollTo")),
             (QStringList{QStringLiteral("0:0"), QStringLiteral("0:0"), QStringLiteral("0:600"), QStringLiteral("0:600"),
                          QStringLiteral("0:1200"), QStringLiteral("0:1200"), QStringLiteral("0:1800"),
                          QStringLiteral("0:1800"), QStringLiteral("0:2400"), QStringLiteral("0:2400")}));
-  ASSERT_EQ(captures().size(), 1u);
-  const TProgram::TAcceptedCapture& c = captures()[0];
-  EXPECT_EQ(c.strUrl, QStringLiteral("author@example.com"));
-  EXPECT_EQ(c.strTitle, QStringLiteral("Subject"));
-  EXPECT_EQ(c.nAction, 2);
+  ASSERT_EQ(pages().size(), 1u);
+  EXPECT_EQ(urlOf(pages()[0]), QStringLiteral("author@example.com"));
+  EXPECT_EQ(titleOf(pages()[0]), QStringLiteral("Subject"));
   EXPECT_TRUE(sounds.played.isEmpty()) << "the core's own capture plays no shutter sound";
-  ASSERT_TRUE(c.pBitmap);
-  ASSERT_EQ(c.pBitmap->Image().size(), QSize(800, 2500));
   // Rows 2400 to 2499 come from window rows 500 to 599: the message itself.
-  EXPECT_EQ(c.pBitmap->Image().convertToFormat(QImage::Format_RGB32), mail.message);
+  EXPECT_EQ(pictureOf(pages()[0]), mail.message);
 }
 
 TEST_F(HostInterface, GrabTBKeepsItsBitmapWhileTheHostSendsCommandsDuringItsScrolling) {
@@ -470,13 +493,12 @@ TEST_F(HostInterface, GrabTBKeepsItsBitmapWhileTheHostSendsCommandsDuringItsScro
     if (call.command == QLatin1String("scrollTo") && ++scrolls == 3) host.getBitmapDC(4, 4);
   };
   EXPECT_TRUE(
-      host.command(QStringLiteral("grabTB"), QStringLiteral("800:2500:0:6"), QStringLiteral("a"), QStringLiteral("s")));
-  ASSERT_EQ(captures().size(), 1u);
-  ASSERT_TRUE(captures()[0].pBitmap);
-  EXPECT_EQ(captures()[0].pBitmap->Image().convertToFormat(QImage::Format_RGB32), mail.message);
+      host.command(QStringLiteral("grabTB"), QStringLiteral("800:2500:0:0"), QStringLiteral("a"), QStringLiteral("s")));
+  ASSERT_EQ(pages().size(), 1u);
+  EXPECT_EQ(pictureOf(pages()[0]), mail.message);
   // Nothing is left pending.
-  host.deliver(QStringLiteral("u"), QStringLiteral("t"), 6);
-  EXPECT_EQ(captures().size(), 1u);
+  host.deliver(QStringLiteral("u"), QStringLiteral("t"), 0);
+  EXPECT_EQ(pages().size(), 1u);
 }
 
 TEST_F(HostInterface, GrabTBOfTheVisiblePartCopiesTheWindowAsItIs) {
@@ -487,10 +509,8 @@ TEST_F(HostInterface, GrabTBOfTheVisiblePartCopiesTheWindowAsItIs) {
   EXPECT_TRUE(
       host.command(QStringLiteral("grabTB"), QStringLiteral("800:2500:1:0"), QStringLiteral("a"), QStringLiteral("s")));
   EXPECT_TRUE(FakeHost::callsOf(QStringLiteral("scrollTo")).isEmpty());
-  ASSERT_EQ(captures().size(), 1u);
-  ASSERT_TRUE(captures()[0].pBitmap);
-  EXPECT_EQ(captures()[0].pBitmap->Image().convertToFormat(QImage::Format_RGB32), mail.message.copy(0, 300, 800, 600));
-  EXPECT_EQ(captures()[0].nAction, 0);
+  ASSERT_EQ(pages().size(), 1u);
+  EXPECT_EQ(pictureOf(pages()[0]), mail.message.copy(0, 300, 800, 600));
 }
 
 TEST_F(HostInterface, GrabTBRefusesBadArgumentsAndAMissingWindow) {
@@ -516,10 +536,9 @@ TEST_F(HostInterface, GrabTBRefusesBadArgumentsAndAMissingWindow) {
   ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[3].caption, QStringLiteral("Error"));
   EXPECT_EQ(boxes[3].flags & (MB_ICONMASK | MB_TOPMOST), MB_ICONERROR | MB_TOPMOST);
-  host.deliver(QStringLiteral("u"), QStringLiteral("t"), 6);
-  ASSERT_EQ(captures().size(), 1u);
-  EXPECT_EQ(captures()[0].pBitmap->Width(), 5);
-  EXPECT_EQ(captures()[0].pBitmap->Height(), 6);
+  host.deliver(QStringLiteral("u"), QStringLiteral("t"), 0);
+  ASSERT_EQ(pages().size(), 1u);
+  EXPECT_EQ(pictureOf(pages()[0]).size(), QSize(5, 6));
 }
 
 TEST_F(HostInterface, CaptureBrowserHandsAScreenCaptureOnWithTheReducedAction) {
@@ -527,41 +546,58 @@ TEST_F(HostInterface, CaptureBrowserHandsAScreenCaptureOnWithTheReducedAction) {
   EXPECT_TRUE(host.command(QStringLiteral("captureBrowser"), QStringLiteral("0:-"),
                            QStringLiteral("https://example.org/"), QStringLiteral("Example")));
   ASSERT_NE(_pProgram, nullptr);
+  ui().onModal(QStringLiteral("UploadForm"), [](QWidget*) { return mrCancel; });
   EXPECT_TRUE(host.command(QStringLiteral("captureBrowser"), QStringLiteral("105:-"), QString(), QStringLiteral("T")));
   ui().answerMessageBox(IDOK, QStringLiteral("Wrong arguments number."));
   EXPECT_FALSE(
       host.command(QStringLiteral("captureBrowser"), QStringLiteral("0"), QStringLiteral("u"), QStringLiteral("t")));
 
-  ASSERT_EQ(captures().size(), 2u);
-  EXPECT_EQ(captures()[0].strUrl, QStringLiteral("https://example.org/"));
-  EXPECT_EQ(captures()[0].strTitle, QStringLiteral("Example"));
-  EXPECT_EQ(captures()[0].nAction, 0);
-  EXPECT_FALSE(captures()[0].pBitmap);
-  EXPECT_FALSE(captures()[0].bHasReader);
-  EXPECT_EQ(captures()[1].strUrl, QString());
-  EXPECT_EQ(captures()[1].nAction, 5);
+  // The first (action 0) stays as a screen capture; the second (action 5)
+  // went to the upload form and away again.
+  ASSERT_EQ(pages().size(), 1u);
+  EXPECT_EQ(urlOf(pages()[0]), QStringLiteral("https://example.org/"));
+  EXPECT_EQ(titleOf(pages()[0]), QStringLiteral("Example"));
+  EXPECT_EQ(uploadForms(), 1);
   // The integration offer came with the first capture only.
   EXPECT_EQ(boxTexts().count(QStringLiteral("Do you want Vornikap to be available in Internet Explorer?")), 1);
 }
 
 namespace {
+// The host's PNG, read in pieces of at most 100 bytes as a host may hand it.
+QByteArray gPng;
+int gPngAt = 0;
+int32_t readPng(void* buffer, int32_t count) {
+  const int n = std::min<int>({count, 100, static_cast<int>(gPng.size()) - gPngAt});
+  memcpy(buffer, gPng.constData() + gPngAt, static_cast<size_t>(n));
+  gPngAt += n;
+  return n;
+}
 int32_t noPng(void*, int32_t) { return 0; }
 } // namespace
 
-TEST_F(HostInterface, ProcessCaptureHandsThePngReaderAndTheTargetSizeOn) {
+TEST_F(HostInterface, ProcessCaptureReadsTheHostsPngAndBringsItToTheTargetSize) {
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(qRgb(0, 128, 255));
+  QBuffer buffer(&gPng);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  gPngAt = 0;
   ui().answerMessageBox(IDNO, QStringLiteral("available in Internet Explorer"));
-  FakeHost::block.pfnProcessCapture(u"https://example.net/", u"Net", u"-", &noPng, 3, 7, 8, 9, 640, 480);
+  FakeHost::block.pfnProcessCapture(u"https://example.net/", u"Net", u"-", &readPng, 0, 7, 8, 9, 640, 480);
   ASSERT_NE(_pProgram, nullptr);
-  ASSERT_EQ(captures().size(), 1u);
-  EXPECT_TRUE(captures()[0].bHasReader);
-  EXPECT_EQ(captures()[0].strUrl, QStringLiteral("https://example.net/"));
-  EXPECT_EQ(captures()[0].nAction, 3);
-  EXPECT_EQ(captures()[0].nWidth, 640);
-  EXPECT_EQ(captures()[0].nHeight, 480);
+  ASSERT_EQ(pages().size(), 1u);
+  EXPECT_EQ(urlOf(pages()[0]), QStringLiteral("https://example.net/"));
+  EXPECT_EQ(pictureOf(pages()[0]).size(), QSize(640, 480));
+  EXPECT_EQ(pictureOf(pages()[0]).pixel(320, 240), qRgb(0, 128, 255));
+
+  // A reader with nothing to read: the box, and no page.
+  ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG"));
+  FakeHost::block.pfnProcessCapture(u"u", u"t", u"-", &noPng, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(pages().size(), 1u);
+  // Without a reader the core captures the screen itself.
   FakeHost::block.pfnProcessCapture(nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0);
-  ASSERT_EQ(captures().size(), 2u);
-  EXPECT_EQ(captures()[1].strUrl, QString());
-  EXPECT_FALSE(captures()[1].bHasReader);
+  ASSERT_EQ(pages().size(), 2u);
+  EXPECT_EQ(urlOf(pages()[1]), QString());
 }
 
 TEST_F(HostInterface, AShutDownWhileTheIntegrationOfferIsUpEndsTheCaptureQuietly) {
@@ -621,7 +657,8 @@ TEST_F(HostInterface, InternetExplorerItselfIsNeverOfferedTheIntegration) {
   EXPECT_TRUE(
       host.command(QStringLiteral("captureBrowser"), QStringLiteral("6:-"), QStringLiteral("u"), QStringLiteral("t")));
   EXPECT_TRUE(ui().messageBoxes().empty());
-  ASSERT_EQ(captures().size(), 1u);
+  // Action 6 made the page and took it away again.
+  EXPECT_TRUE(pages().empty());
 }
 
 // ---------------------------------------------------------------- integration and shut-down
@@ -716,5 +753,5 @@ TEST_F(HostInterface, ShutdownCoreTwiceIsHarmlessAndALaterCommandStartsAFreshPro
   EXPECT_EQ(_pProgram->strVersion, QStringLiteral("2.0"));
   // The pending bitmap went with the shut-down.
   host.deliver(QStringLiteral("u"), QStringLiteral("t"), 0);
-  EXPECT_TRUE(captures().empty());
+  EXPECT_TRUE(pages().empty());
 }

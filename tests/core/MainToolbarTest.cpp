@@ -604,7 +604,7 @@ TEST_F(Toolbar, ASecondStartsFileIsOpenedAndTheEditorComesForward) {
   std::memcpy(block->data(), text.constData(), text.size());
   EXPECT_EQ(ol::ipc::broadcast(kRestoreMessage).delivered, 1);
   ASSERT_EQ(pages(), 1u);
-  EXPECT_EQ(_pMainEditor->vCaptureNames[0], QStringLiteral("shot one"));
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("shot one"));
   EXPECT_TRUE(_pMainEditor->isVisible());
 }
 

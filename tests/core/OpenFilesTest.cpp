@@ -63,7 +63,7 @@ protected:
   }
   QString path(const QString& name) const { return dir.filePath(name); }
   int pages() const { return static_cast<int>(_pMainEditor->vectEditForms.size()); }
-  QString name(int i) const { return _pMainEditor->vCaptureNames.value(i); }
+  QString name(int i) const { return _pMainEditor->getCaptureName(i); }
   QRgb colour(int i) const { return _pMainEditor->vectEditForms[static_cast<size_t>(i)]->pImageBmp->Image().pixel(0, 0); }
 
   QTemporaryDir dir;

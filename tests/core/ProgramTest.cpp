@@ -220,12 +220,13 @@ TEST_F(Program, TheFirstStartWritesTheFiveStylesAndNoLaterStartDoes) {
                          QStringLiteral("Yellow Rectangle"), QStringLiteral("Cold Glass"), QStringLiteral("Default")}));
   EXPECT_EQ(storedValue(settingsRoot(), QStringLiteral("chkDefStylesCreated")), QStringLiteral("1"));
 
-  // The user deletes a style: it stays deleted.
+  // The user deletes a style: it stays deleted. (The file is changed while
+  // no program runs: a running one writes its own copy back when it goes,
+  // the editor window's placement with it.)
+  shutdownCore();
   TMemIniFile file(getSettingsFileName());
   file.EraseSection(settingsRoot() + QStringLiteral("\\Styles\\Red Frame"));
   file.UpdateFile();
-  shutdownCore();
-  // The shared copy of the file went with the program; the next start reads the disk.
   start();
   EXPECT_FALSE(settingsText().contains(QStringLiteral("\\Styles\\Red Frame]")));
   EXPECT_TRUE(settingsText().contains(QStringLiteral("\\Styles\\Default]")));

@@ -3,6 +3,11 @@
 target_sources(test_editor PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp)
 add_dependencies(test_editor olmoduleprobe)
 target_link_libraries(test_editor PRIVATE dl)
+if(TARGET test_editor_x11)
+  target_sources(test_editor_x11 PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp)
+  add_dependencies(test_editor_x11 olmoduleprobe)
+  target_link_libraries(test_editor_x11 PRIVATE dl)
+endif()
 
 # The undo fuzz test and the random runs of the page's commands once more
 # under AddressSanitizer: the page's and the

@@ -1,5 +1,7 @@
 #include "tests/output/OutputFixture.h"
 
+#include "platform/vcl/ComCtrls.h"
+
 #include "core/uFormOptions.h"
 #include "platform/shell/ShellFolders.h"
 
@@ -100,7 +102,12 @@ TEditForm* OutputTest::addPatternPage(const QString& name, int width, int height
 }
 
 void OutputTest::select(const std::vector<int>& pages) {
-  // FIXME: the capture list's selection once the editor window has it.
+  // The capture list's selection, as the user makes it.
+  const bool bulk = std::exchange(_pMainEditor->bBulkSelection, true);
+  _pMainEditor->lvAnnotations->ClearSelection();
+  for (int i : pages)
+    _pMainEditor->lvAnnotations->SetItemSelected(i, true);
+  _pMainEditor->bBulkSelection = bulk;
   if (!pages.empty()) _pMainEditor->activateEditForm(_pMainEditor->vectEditForms[pages.front()], true);
 }
 

@@ -74,6 +74,9 @@ public:
   QString windowText(HWND window) override;
   bool isWindowVisible(HWND window) override;
   QImage grabScreen(const TRect& area) override;
+  // Records the flash instead of showing it.
+  void flashScreen(const TRect& area, uint32_t milliseconds) override { flashes.push_back({area, milliseconds}); }
+  std::vector<std::pair<TRect, uint32_t>> flashes;
   std::vector<HWND> childWindows(HWND window) override;
   bool windowRegion(HWND window, QRegion& region) override;
   QImage grabWindow(HWND window, const TRect& area) override;

@@ -1,0 +1,405 @@
+// The editor window's commands: the output buttons and "Then:" links, the
+// save-as of a capture action, printing, projects and files, the tool
+// buttons and small commands, and the window's keys.
+//
+// bBusy brackets every output, project and options command through a guard
+// that puts the previous value back however the command ends; a command that
+// finds it set returns at once, so neither an exception nor a command nested
+// in another's modal loop leaves it wrong.
+#include "annotation/uGraphUtils.h"
+#include "core/uAbout.h"
+#include "core/uMainToolbar.h"
+#include "core/uProgram.h"
+#include "core/uPromptDialog.h"
+#include "editor/uEditor.h"
+#include "editor/uMainEditor.h"
+#include "output/uPrintDialog.h"
+#include "output/uSaver.h"
+#include "upload/uNewUploader.h"
+#include "platform/ui/Seams.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/win32/KeyMap.h"
+#include "platform/win32/VirtualKeys.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+
+namespace {
+
+// Holds bBusy for one command: false from begin() when another command holds it.
+class TBusyGuard {
+public:
+  explicit TBusyGuard(bool& flag) : flag(flag) {}
+  ~TBusyGuard() {
+    if (held) flag = false;
+  }
+  bool begin() {
+    if (flag) return false;
+    flag = held = true;
+    return true;
+  }
+
+private:
+  bool& flag;
+  bool held = false;
+};
+
+uint16_t keyCodeOf(const QKeyEvent* event) { return static_cast<uint16_t>(ol::keys::vkOfEvent(event)); }
+
+void raiseWindow(TForm* form) {
+  if (!form->isVisible()) return;
+  if (form->isMinimized()) form->showNormal();
+  form->raise();
+  form->activateWindow();
+}
+
+} // namespace
+
+// ================================================================ output
+
+void TMainEditor::btnCopyClick(TObject* Sender) {
+  TBusyGuard busy(bBusy);
+  if (!busy.begin()) return;
+  if (lvAnnotations->SelCount() == 0) {
+    const int current = indexOfEditForm(getCurrentEditForm());
+    bool bulk = std::exchange(bBulkSelection, true);
+    for (int i = 0; i < lvAnnotations->ItemCount(); ++i)
+      lvAnnotations->SetItemSelected(i, i == current);
+    bBulkSelection = bulk;
+  }
+  if (Sender == btnUpload) {
+    auto form = std::make_unique<TUploadForm>(this);
+    for (TEditForm* page : getSelectedEditForms())
+      form->addEditForm(page);
+    // Result 4: the form went on to the completion dialog, which frees it.
+    if (form->ShowModal() == 4) form.release();
+    return;
+  }
+  TOutputMode mode = omSave;
+  if (Sender == btnCopy)
+    mode = omClipboard;
+  else if (Sender == btnMail)
+    mode = omEMail;
+  else if (Sender == btnExternalViewer)
+    mode = omExternalEditor;
+  else if (Sender == mnuSaveAs)
+    mode = omSaveAs;
+  bool ok = false;
+  {
+    auto saver = std::make_unique<TSaver>(this, mode);
+    ok = saver->execute();
+  }
+  if (!ok) return;
+  if (!isVisible()) {
+    btnExitClick(this);
+    return;
+  }
+  if (showPromptDialog(QStringLiteral("Created successfully"), QStringLiteral("Would you like to exit the editor?"),
+                       MB_YESNO | MB_ICONQUESTION, QStringLiteral("cmbExitAfterSaving"), poScreenCenter) == IDYES)
+    btnExitClick(this);
+}
+
+void TMainEditor::lblOutputClick(TObject* Sender) {
+  const std::pair<TLabel*, TToolButton*> links[] = {
+      {lblUpload, btnUpload}, {lblSave, btnPublish}, {lblCopy, btnCopy}, {lblMail, btnMail}, {lblEditExt, btnExternalViewer}};
+  for (const auto& [label, button] : links)
+    if (Sender == label) button->Click();
+}
+
+void TMainEditor::savePageAs(TEditForm* page) {
+  const int index = indexOfEditForm(page);
+  if (index < 0) return;
+  TBusyGuard busy(bBusy);
+  if (!busy.begin()) return;
+  {
+    bool bulk = std::exchange(bBulkSelection, true);
+    for (int i = 0; i < lvAnnotations->ItemCount(); ++i)
+      lvAnnotations->SetItemSelected(i, i == index);
+    bBulkSelection = bulk;
+  }
+  TSaver saver(this, omSaveAs);
+  saver.execute();
+}
+
+void TMainEditor::btnExitClick(TObject*) { Hide(); }
+
+// ================================================================ printing
+
+void TMainEditor::btnPrintClick(TObject*) {
+  TEditForm* page = getCurrentEditForm();
+  if (!page) return;
+  page->resetEditingState();
+  const bool multi = isVisible() && lvAnnotations->SelCount() >= 2;
+  if (multi)
+    showPromptDialog(QStringLiteral("Multiple selection printing"),
+                     QStringLiteral("Please specify the settings to be used for printing of the documents you selected"),
+                     MB_OK | MB_ICONINFORMATION, QStringLiteral("cmbMultipleSelectionPrinting"), poScreenCenter);
+  std::unique_ptr<TBitmap> bitmap = page->renderToBitmap();
+  if (!bitmap) return;
+  {
+    TPrintWindow dialog(this, std::move(bitmap), multi);
+    if (dialog.ShowModal() != mrOk) return;
+  }
+  if (multi) {
+    TSaver saver(this, omPrint);
+    saver.execute();
+  }
+  if (showPromptDialog(QStringLiteral("Printed successfully"), QStringLiteral("Would you like to exit the editor?"),
+                       MB_YESNO | MB_ICONQUESTION, QStringLiteral("cmbExitAfterSaving"), poScreenCenter) == IDYES)
+    btnExitClick(this);
+}
+
+// ================================================================ projects and files
+
+void TMainEditor::btnLoadProjectClick(TObject*) {
+  raiseWindow(this);
+  TBusyGuard busy(bBusy);
+  if (!busy.begin()) return;
+  ol::ui::FileDialogRequest request;
+  request.kind = ol::ui::FileDialogRequest::OpenMultiple;
+  request.owner = this;
+  request.title = QStringLiteral("Open Project or File...");
+  request.filter = kLoadProjectFilter;
+  const ol::ui::FileDialogResult chosen = ol::ui::seam().fileDialog(request);
+  if (!chosen.accepted || chosen.files.isEmpty()) return;
+  bool opened = false;
+  try {
+    opened = openFiles(chosen.files);
+  } catch (...) {
+    if (_pProgram) _pProgram->hideProgress();
+    throw;
+  }
+  // Only a project that opened becomes the one a project Save writes over.
+  if (opened && chosen.files.size() == 1 && QFileInfo(chosen.files[0]).suffix().toUpper() == QLatin1String("QLP"))
+    strProjectFileName = chosen.files[0];
+}
+
+void TMainEditor::btnSaveProjectClick(TObject* Sender) {
+  TBusyGuard busy(bBusy);
+  if (!busy.begin()) return;
+  TSaver saver(this, omProject);
+  if (Sender == btnSaveProject) saver.dlgSaveProjectAs.FileName = strProjectFileName;
+  saver.execute();
+  if (!saver.dlgSaveProjectAs.FileName.isEmpty()) strProjectFileName = saver.dlgSaveProjectAs.FileName;
+}
+
+bool TMainEditor::openFiles(const QStringList& files) {
+  const int n = static_cast<int>(files.size());
+  if (n > 1 && _pProgram) _pProgram->showProgress(QStringLiteral("Please wait: loading..."), n);
+  Hide();
+  bool any = false;
+  for (const QString& file : files) {
+    if (_pProgram) any |= _pProgram->openFile(file, n > 1);
+    if (n > 1 && _pProgram) _pProgram->stepProgress(1);
+  }
+  if (n > 1 && _pProgram) _pProgram->hideProgress();
+  Show();
+  return any;
+}
+
+// ================================================================ tools and small commands
+
+std::vector<TToolButton*> TMainEditor::tools() const {
+  return {btnPointer, btnWndSelector, btnTextShape, btnTextPen, btnTextLine, btnText, btnRectHightlight, btnLine};
+}
+
+void TMainEditor::btnPointerClick(TObject* Sender) {
+  if (auto* b = qobject_cast<TToolButton*>(Sender)) selectToolButton(b);
+  if (TEditForm* page = getCurrentEditForm()) page->resetEditingState();
+}
+
+void TMainEditor::selectToolButton(TToolButton* button) {
+  if (!button) return;
+  // btnPointer is a drop-down button outside the group: it is put down
+  // (checked) by hand, the others by their group.
+  for (TToolButton* b : tools())
+    if (b != btnPointer) b->SetDown(b == button);
+  btnPointer->SetDown(button == btnPointer);
+  btnPointer->setCheckable(true);
+  btnPointer->setChecked(button == btnPointer);
+}
+
+void TMainEditor::mnuPolygonClick(TObject* Sender) {
+  for (TMenuItem* m : {mnuRectangle, mnuEllipse, mnuPolygon})
+    m->SetChecked(false);
+  nSelectionShape = Sender == mnuEllipse ? 1 : Sender == mnuPolygon ? 2 : 0;
+  if (_pProgram && _pProgram->pMainToolbar) _pProgram->pMainToolbar->nRegionShape = nSelectionShape;
+  if (auto* item = qobject_cast<TMenuItem*>(Sender)) item->SetChecked(true);
+  if (!btnPointer->Down()) btnPointerClick(btnPointer);
+}
+
+void TMainEditor::updateUndoRedoButtons() {
+  TEditForm* page = getCurrentEditForm();
+  if (!page) return;
+  tbtnUndo->SetEnabled(!page->stkUndo.empty());
+  tbtnRedo->SetEnabled(!page->stkRedo.empty());
+}
+
+void TMainEditor::onUndoRedo(TObject* Sender) {
+  if (TEditForm* page = getCurrentEditForm()) page->undoRedo(Sender == tbtnUndo);
+  updateUndoRedoButtons();
+}
+
+void TMainEditor::btnOptionsClick(TObject*) {
+  TBusyGuard busy(bBusy);
+  if (!busy.begin()) return;
+  if (_pProgram) _pProgram->showOptions();
+}
+
+void TMainEditor::tbtnAboutClick(TObject*) {
+  TAboutForm about(getCurrentEditForm());
+  about.ShowModal();
+}
+
+void TMainEditor::btnImageClick(TObject*) {
+  ol::ui::FileDialogRequest request;
+  request.owner = this;
+  request.title = QStringLiteral("Open Image");
+  request.filter = kOpenPictureFilter;
+  const ol::ui::FileDialogResult chosen = ol::ui::seam().fileDialog(request);
+  TEditForm* page = getCurrentEditForm();
+  if (!chosen.accepted || chosen.files.isEmpty() || !page) return;
+  page->resetEditingState();
+  uint32_t transparent = 0xFF000000u;
+  std::unique_ptr<TBitmap> bitmap = loadImageFile(chosen.files[0], transparent);
+  if (!bitmap) return;
+  if (showImageSettings(bitmap.get(), transparent, QString())) {
+    const TPoint o = page->getCanvasOffset();
+    page->addPictureAnnotation(bitmap.get(), page->ptLastClick.x - o.x, page->ptLastClick.y - o.y, false);
+  }
+}
+
+// FIXME: smallest form until the image settings dialog lands: the picture
+// is taken as it is, without a transparent colour.
+bool TMainEditor::showImageSettings(TBitmap*, uint32_t, const QString&) { return true; }
+
+// ================================================================ keys
+
+bool TMainEditor::FormKeyDown(uint16_t& Key, TShiftState Shift, bool toPage) {
+  // The freehand tool takes every key for itself.
+  if (btnTextPen->Down()) return false;
+  const bool ctrl = Shift & ssCtrl, alt = Shift & ssAlt;
+  auto click = [&](TToolButton* b) {
+    b->Click();
+    return true;
+  };
+  auto tool = [&](TToolButton* b) {
+    if (!b->Enabled() || b->isHidden()) return false;
+    b->SetDown(true);
+    b->Click();
+    return true;
+  };
+  bool done = false;
+  if (ctrl && !alt) {
+    switch (Key) {
+    case VK_F1:
+      done = click(btnUpload);
+      break;
+    case (VK_F1 + 1):
+      done = click(btnPublish);
+      break;
+    case (VK_F1 + 2):
+      done = click(btnCopy);
+      break;
+    case (VK_F1 + 3):
+      done = click(btnMail);
+      break;
+    case (VK_F1 + 4):
+      done = click(btnExternalViewer);
+      break;
+    case 'P':
+      done = click(btnPrint);
+      break;
+    case 'S':
+      done = click(btnSaveProject);
+      break;
+    case 'O':
+      done = click(btnLoadProject);
+      break;
+    default:
+      break;
+    }
+  } else if (alt && !ctrl) {
+    switch (Key) {
+    case '1':
+      done = click(btnPointer);
+      break;
+    case '2':
+      done = isStandalone() && tool(btnWndSelector);
+      break;
+    case '3':
+      done = tool(btnTextShape);
+      break;
+    case '4':
+      done = tool(btnTextPen);
+      break;
+    case '5':
+      done = tool(btnText);
+      break;
+    case '6':
+      done = tool(btnTextLine);
+      break;
+    case '7':
+      done = btnImage->Enabled() && click(btnImage);
+      break;
+    default:
+      break;
+    }
+  } else if (!ctrl && !alt && Key == VK_F1) {
+    if (_pProgram) _pProgram->showHelp();
+    done = true;
+  }
+  if (done) {
+    Key = 0;
+    return true;
+  }
+  TEditForm* page = getCurrentEditForm();
+  if (!page || bListFocused || !toPage) return false;
+  if (Key == VK_DELETE && !page->pDraggedShape && !page->pSelection && page->vShapes.empty()) {
+    Key = 0;
+    lblDeleteSelected->OnClick(lblDeleteSelected);
+    return true;
+  }
+  page->FormKeyDown(page, Key, Shift);
+  return Key == 0;
+}
+
+void TMainEditor::FormKeyPress(QChar& Key) {
+  if (TEditForm* page = getCurrentEditForm()) {
+    page->FormKeyPress(page, Key);
+    return;
+  }
+  if (Key == QChar(27)) {
+    Key = QChar();
+    Hide();
+  }
+}
+
+bool TMainEditor::previewKey(QObject* watched, QEvent* event) {
+  if (bKeyResending || !watched->isWidgetType() || event->type() != QEvent::KeyPress) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget->window() != this) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  uint16_t vk = keyCodeOf(key);
+  if (vk == 0) return false;
+  // The page previews the keys of its own controls itself; the window hands
+  // it the keys of the list and the toolbar.
+  TEditForm* page = getCurrentEditForm();
+  const bool inPage = page && (page->scrollBox->isAncestorOf(widget) || widget == page->scrollBox ||
+                               page->pnlTools->isAncestorOf(widget) || widget == page->pnlTools);
+  const bool fromList = widget == lvAnnotations || lvAnnotations->isAncestorOf(widget);
+  bool consumed = false;
+  ol::vcl::runGuarded([&] { consumed = FormKeyDown(vk, ol::vcl::shiftStateOf(key), !inPage && !fromList); });
+  if (consumed) return true;
+  if (!inPage && !fromList && !key->text().isEmpty()) {
+    QChar ch = key->key() == Qt::Key_Escape ? QChar(27) : key->text().at(0);
+    ol::vcl::runGuarded([&] { FormKeyPress(ch); });
+    if (ch.isNull()) return true;
+  }
+  return false;
+}

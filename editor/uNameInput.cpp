@@ -1,0 +1,86 @@
+#include "editor/uNameInput.h"
+
+#include "core/uVornikapOptions.h"
+#include "platform/ui/Seams.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/win32/Sound.h"
+
+#include <QKeyEvent>
+
+bool isForbiddenFileNameChar(QChar c) { return QStringLiteral("\\/:*?\"<>|").contains(c); }
+
+TNameInput::TNameInput(QWidget* owner) : TForm(owner) {
+  setObjectName(QStringLiteral("NameInput"));
+  SetCaption(QStringLiteral("Rename Capture"));
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPointSize(8);
+  setFont(f);
+  setFixedSize(417, 134);
+  memName = makeControl<TMemo>(this, QStringLiteral("memName"), 8, 8, 401, 49);
+  memName->setFrameShape(QFrame::StyledPanel);
+  memName->setFrameShadow(QFrame::Sunken);
+  memName->setTabChangesFocus(true);
+  memName->installEventFilter(this);
+  Label1 = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("Specify a new name:"), 8, 8);
+  Label1->hide();
+  Label28 = makeLabel(this, QStringLiteral("Label28"),
+                      QStringLiteral("Note: a file name cannot contain any of the following \r\ncharacters:  "
+                                     "\\ / : * ? \" < > |"),
+                      8, 70);
+  QFont bold = Label28->font();
+  bold.setBold(true);
+  Label28->setFont(bold);
+  QPalette grey = Label28->palette();
+  grey.setColor(QPalette::WindowText, Qt::gray);
+  Label28->setPalette(grey);
+  Label28->SetCaption(Label28->Caption());
+  auto [ok, cancel] = makeOkCancelButtons(this, QStringLiteral("Button2"), 253, 102);
+  Button2 = ok;
+  Button1 = cancel;
+  Button1->SetName(QStringLiteral("Button1"));
+}
+
+bool TNameInput::edtNameKeyPress(QChar key) {
+  if (isForbiddenFileNameChar(key)) {
+    MessageBeep(0);
+    return true;
+  }
+  if (key == QChar(27)) {
+    SetModalResult(mrCancel);
+    return true;
+  }
+  return false;
+}
+
+void TNameInput::FormClose() {
+  QString text = memName->Text();
+  for (QChar& c : text)
+    // Control characters too: a pasted line break never reaches a file name.
+    if (isForbiddenFileNameChar(c) || c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('_');
+  if (text != memName->Text()) memName->SetText(text);
+}
+
+bool TNameInput::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != memName || event->type() != QEvent::KeyPress) return TForm::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    // The memo takes no returns: Enter is the default button's.
+    Button2->click();
+    return true;
+  }
+  if (key->key() == Qt::Key_Escape) return edtNameKeyPress(QChar(27));
+  const QString text = key->text();
+  return !text.isEmpty() && edtNameKeyPress(text.at(0));
+}
+
+void TNameInput::showEvent(QShowEvent* event) {
+  TForm::showEvent(event);
+  setWindowIcon(smallDialogIcon());
+}
+
+void TNameInput::hideEvent(QHideEvent* event) {
+  FormClose();
+  TForm::hideEvent(event);
+}

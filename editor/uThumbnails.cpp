@@ -1,0 +1,118 @@
+#include "editor/uThumbnails.h"
+
+#include "editor/uEditor.h"
+#include "editor/uMainEditor.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/ImgList.h"
+
+#include <QPainter>
+#include <pthread.h>
+#include <sched.h>
+
+std::function<void()> TThumbCreator::bodyHook;
+
+QRect fitThumbnail(int W, int H, int w, int h) {
+  int fw = W, fh = H;
+  if (w > 0 && h > 0) {
+    if (w <= h) {
+      fh = H;
+      fw = H * w / h;
+      if (fw > W) {
+        fw = W;
+        fh = W * h / w;
+      }
+    } else {
+      fw = W;
+      fh = W * h / w;
+      if (fh > H) {
+        fh = H;
+        fw = H * w / h;
+      }
+    }
+  }
+  return QRect((W - fw) / 2, (H - fh) / 2, fw, fh);
+}
+
+TThumbCreator::TThumbCreator(TEditForm* page, int thumbWidth, int thumbHeight)
+    : pPage(page), nPageSerial(page->nSerial), nThumbWidth(thumbWidth), nThumbHeight(thumbHeight) {
+  TRect r;
+  page->getContentRect(r);
+  if (r.Width() > 0 && r.Height() > 0) {
+    TBitmap copy;
+    copy.SetPixelFormat(pf32bit);
+    copy.SetSize(r.Width(), r.Height());
+    copy.Canvas()->Brush->SetColor(clWhite);
+    copy.Canvas()->FillRect(Rect(0, 0, r.Width(), r.Height()));
+    bOk = page->copyCanvasRect(copy.Canvas()->Handle(), r);
+    // A deep copy: the worker's own picture.
+    if (bOk) source = copy.Image().copy();
+    bOk = bOk && !source.isNull();
+  }
+  worker = std::thread([this] { Execute(); });
+}
+
+TThumbCreator::~TThumbCreator() {
+  if (worker.joinable()) worker.join();
+}
+
+void TThumbCreator::Execute() {
+  sched_param idle{};
+  pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+  if (bodyHook) bodyHook();
+  if (bOk) {
+    QImage out(nThumbWidth, nThumbHeight, QImage::Format_RGB32);
+    bOk = !out.isNull();
+    if (bOk) {
+      out.fill(Qt::white);
+      const QRect at = fitThumbnail(nThumbWidth, nThumbHeight, source.width(), source.height());
+      if (at.width() > 0 && at.height() > 0) {
+        const QImage scaled =
+            source.scaled(at.width(), at.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        bOk = !scaled.isNull();
+        QPainter p(&out);
+        p.drawImage(at.topLeft(), scaled);
+      }
+      thumb = out;
+    }
+  }
+  bFinished.store(true, std::memory_order_release);
+}
+
+// ================================================================ the editor window's side
+
+void TMainEditor::queueThumbnail(TEditForm* page) {
+  if (!page) return;
+  vThumbCreators.push_back(std::make_unique<TThumbCreator>(page, ilstThumbnails->Width(), ilstThumbnails->Height()));
+}
+
+void TMainEditor::tmrUpdateThumbnailsTimer(TObject*) {
+  // Replacing an image would disturb a drag in the list.
+  if (lvAnnotations->HasMouseCapture()) return;
+  bool changed = false;
+  for (auto it = vThumbCreators.begin(); it != vThumbCreators.end();) {
+    TThumbCreator* job = it->get();
+    if (!job->finished()) {
+      ++it;
+      continue;
+    }
+    const int i = indexOfEditForm(job->pPage);
+    // The page the job was made for, not a later one at the same address.
+    if (i >= 0 && job->bOk && vectEditForms[i]->nSerial == job->nPageSerial && !job->thumb.isNull()) {
+      TBitmap bitmap;
+      bitmap.AssignImage(job->thumb);
+      bitmap.Canvas()->Brush->SetColor(static_cast<TColor>(0xC0C0C0));
+      bitmap.Canvas()->FrameRect(Rect(0, 0, bitmap.Width(), bitmap.Height()));
+      bitmap.SetPixelFormat(pf24bit);
+      ilstThumbnails->Replace(i, &bitmap, nullptr);
+      changed = true;
+    }
+    it = vThumbCreators.erase(it);
+  }
+  if (changed) lvAnnotations->RefreshImages();
+  TEditForm* current = getCurrentEditForm();
+  if (!current) return;
+  for (const auto& job : vThumbCreators)
+    if (job->pPage == current && job->nPageSerial == current->nSerial) return;
+  if (current->takeThumbnailChange()) queueThumbnail(current);
+}

@@ -1,0 +1,522 @@
+// The editor window's page list: the four per-page structures under random
+// sequences of adding, deleting and moving; unique naming and captions; the
+// current page after deletions and the list's keys; thumbnails made on the
+// worker and applied to the right page; the rename dialog; the busy flag
+// and the project name.
+#include "editor/uNameInput.h"
+#include "editor/uThumbnails.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/win32/Sound.h"
+#include "tests/editor/PageFixture.h"
+
+#include <QApplication>
+#include <QTest>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <random>
+
+using namespace ol::test;
+
+namespace {
+
+class MainEditor : public PageTest {
+protected:
+  // A page of one colour, added under `name`.
+  TEditForm* addPage(const QString& name, QRgb colour, int w = 40, int h = 30) {
+    auto bitmap = std::make_unique<TBitmap>();
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    bitmap->AssignImage(image);
+    auto* page = new TEditForm(nullptr, &editor, nullptr, std::move(bitmap));
+    page->startEditing(false, false);
+    editor.addEditForm(page, name);
+    colours[page] = colour;
+    names[page] = editor.getEditFormName(page);
+    return page;
+  }
+
+  // The centre pixel of thumbnail i.
+  QRgb thumbColour(int i) const {
+    const QImage image = editor.ilstThumbnails->Image(i);
+    return image.pixel(image.width() / 2, image.height() / 2) | 0xFF000000u;
+  }
+
+  // Page i, item i, name i and thumbnail i belong together.
+  void expectInStep(const char* where) {
+    SCOPED_TRACE(where);
+    const int n = editor.getEditFormCount();
+    ASSERT_EQ(editor.lvAnnotations->ItemCount(), n);
+    ASSERT_EQ(editor.ilstThumbnails->Count(), n);
+    ASSERT_GE(editor.pCaptureNames.size(), n);
+    for (int i = 0; i < n; ++i) {
+      TEditForm* page = editor.vectEditForms[i];
+      EXPECT_EQ(editor.lvAnnotations->ItemImageIndex(i), i);
+      EXPECT_EQ(editor.getCaptureName(i), names[page]);
+      EXPECT_EQ(editor.lvAnnotations->ItemCaption(i), names[page]);
+      EXPECT_EQ(thumbColour(i), colours[page] | 0xFF000000u) << "thumbnail " << i;
+    }
+    // The current page, and the one last made current, are pages of the list.
+    TEditForm* current = editor.getCurrentEditForm();
+    EXPECT_TRUE(!current || editor.indexOfEditForm(current) >= 0);
+    EXPECT_TRUE(!editor.pCurrentEditForm || editor.indexOfEditForm(editor.pCurrentEditForm) >= 0);
+  }
+
+  std::map<TEditForm*, QRgb> colours;
+  std::map<TEditForm*, QString> names;
+};
+
+} // namespace
+
+TEST_F(MainEditor, RandomEditsKeepPageItemNameAndThumbnailInStep) {
+  std::mt19937 random(7);
+  int made = 0;
+  // Deleting the last page asks the program to close the editor: none here.
+  for (int step = 0; step < 160; ++step) {
+    const int n = editor.getEditFormCount();
+    switch (n == 0 ? 0 : random() % 7) {
+    case 0:
+    case 1: {
+      const QString name = QStringLiteral("page %1").arg(made);
+      TEditForm* page = addPage(name, qRgb(20 + made * 7 % 200, 255 - made * 3 % 200, made * 13 % 256));
+      names[page] = name;
+      ++made;
+      if (random() % 2) editor.activateEditForm(page, false);
+      break;
+    }
+    case 2:
+      editor.activateEditFormAt(random() % n, false);
+      editor.deleteCurrentEditForm();
+      break;
+    case 3: {
+      editor.bBulkSelection = true;
+      editor.lvAnnotations->ClearSelection();
+      for (int i = 0; i < n; ++i)
+        editor.lvAnnotations->SetItemSelected(i, random() % 3 == 0);
+      editor.bBulkSelection = false;
+      editor.deleteSelectedEditForms();
+      break;
+    }
+    case 4:
+      editor.moveEditForm(random() % n, random() % n);
+      break;
+    case 5:
+      editor.activateEditFormAt(random() % n, false);
+      editor.deleteAllEditFormsExcept(editor.indexOfEditForm(editor.getCurrentEditForm()));
+      break;
+    default:
+      if (random() % 4 == 0) editor.closeAllEditForms();
+      break;
+    }
+    expectInStep("after a step");
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(MainEditor, NamesAreMadeUniqueAndLongNamesAreCutInTheList) {
+  addPage(QStringLiteral("Report"), qRgb(255, 0, 0));
+  addPage(QStringLiteral("Report"), qRgb(0, 255, 0));
+  addPage(QStringLiteral("Report"), qRgb(0, 0, 255));
+  addPage(QStringLiteral("report"), qRgb(9, 9, 9));
+  EXPECT_EQ(editor.getCaptureName(0), QStringLiteral("Report"));
+  EXPECT_EQ(editor.getCaptureName(1), QStringLiteral("Report_1"));
+  EXPECT_EQ(editor.getCaptureName(2), QStringLiteral("Report_2"));
+  EXPECT_EQ(editor.getCaptureName(3), QStringLiteral("report")) << "case counts";
+  // Its own name does not count against it.
+  editor.setCaptureName(1, QStringLiteral("Report"));
+  EXPECT_EQ(editor.getCaptureName(1), QStringLiteral("Report_1"));
+
+  struct Case {
+    int length;
+    bool cut;
+  };
+  for (const Case c : {Case{45, false}, Case{46, true}, Case{80, true}}) {
+    const QString name(c.length, QLatin1Char('n'));
+    editor.setCaptureName(0, name);
+    EXPECT_EQ(editor.getCaptureName(0), name);
+    EXPECT_EQ(editor.lvAnnotations->ItemCaption(0), c.cut ? QString(45, QLatin1Char('n')) + QStringLiteral("...") : name);
+  }
+  // The window caption is the current page's full name.
+  editor.activateEditFormAt(0, false);
+  EXPECT_EQ(editor.Caption(), QString(80, QLatin1Char('n')));
+  EXPECT_EQ(editor.getEditFormName(editor.vectEditForms[2]), QStringLiteral("Report_2"));
+  EXPECT_EQ(editor.getCaptureName(9), QString());
+}
+
+TEST_F(MainEditor, DeletingMakesTheNeighbourCurrentAndKeysWalkThePages) {
+  for (int i = 0; i < 4; ++i)
+    addPage(QStringLiteral("p%1").arg(i), qRgb(i * 50, 0, 0));
+  std::vector<TEditForm*> pages = editor.vectEditForms;
+  auto currentIndex = [&] { return editor.indexOfEditForm(editor.getCurrentEditForm()); };
+
+  editor.activateEditFormAt(3, false);
+  editor.deleteCurrentEditForm();
+  EXPECT_EQ(editor.getCurrentEditForm(), pages[2]) << "the last page's predecessor";
+  editor.activateEditFormAt(1, false);
+  editor.deleteCurrentEditForm();
+  EXPECT_EQ(editor.getCurrentEditForm(), pages[2]) << "the page that takes its position";
+  EXPECT_EQ(editor.pCurrentEditForm, pages[2]);
+
+  // Keys of the list: Ctrl+PgUp wraps to the last page, Ctrl+PgDn to the first.
+  editor.activateEditFormAt(0, false);
+  QTest::keyClick(editor.lvAnnotations, Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(currentIndex(), 1);
+  QTest::keyClick(editor.lvAnnotations, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(currentIndex(), 0);
+  QTest::keyClick(editor.lvAnnotations, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(currentIndex(), 1) << "Ctrl+Tab goes back to the page before";
+
+  // Enter on a selected item that is not current makes it current.
+  editor.bBulkSelection = true;
+  editor.lvAnnotations->ClearSelection();
+  editor.lvAnnotations->SetItemSelected(0, true);
+  editor.bBulkSelection = false;
+  QTest::keyClick(editor.lvAnnotations, Qt::Key_Return);
+  EXPECT_EQ(currentIndex(), 0);
+
+  // Deleting the selection with the current page in it: the focused item's
+  // position becomes current.
+  addPage(QStringLiteral("p4"), qRgb(1, 2, 3));
+  editor.activateEditFormAt(0, false);
+  editor.bBulkSelection = true;
+  editor.lvAnnotations->ClearSelection();
+  editor.lvAnnotations->SetItemSelected(0, true);
+  editor.lvAnnotations->SetItemSelected(1, true);
+  editor.lvAnnotations->SetItemFocused(1);
+  editor.bBulkSelection = false;
+  TEditForm* survivor = editor.vectEditForms[2];
+  editor.deleteSelectedEditForms();
+  EXPECT_EQ(editor.getEditFormCount(), 1);
+  EXPECT_EQ(editor.getCurrentEditForm(), survivor);
+  expectInStep("after the deletions");
+}
+
+TEST_F(MainEditor, DeletingTheLastPageForgetsTheCurrentPageAndTheProjectName) {
+  TEditForm* only = addPage(QStringLiteral("one"), qRgb(1, 1, 1));
+  editor.activateEditFormAt(0, false);
+  EXPECT_EQ(editor.pCurrentEditForm, only);
+  editor.strProjectFileName = QStringLiteral("/tmp/old.qlp");
+  editor.deleteCurrentEditForm();
+  EXPECT_EQ(editor.pCurrentEditForm, nullptr);
+  EXPECT_EQ(editor.getCurrentEditForm(), nullptr);
+  EXPECT_TRUE(editor.strProjectFileName.isEmpty()) << "the next project Save must ask for a name";
+}
+
+TEST_F(MainEditor, MovingAPageShiftsThePagesBetweenWithTheirThumbnails) {
+  for (int i = 0; i < 4; ++i) {
+    TEditForm* p = addPage(QStringLiteral("m%1").arg(i), qRgb(i * 60, 255 - i * 60, 0));
+    names[p] = QStringLiteral("m%1").arg(i);
+  }
+  std::vector<TEditForm*> before = editor.vectEditForms;
+  editor.moveEditForm(0, 2);
+  EXPECT_EQ(editor.vectEditForms, (std::vector<TEditForm*>{before[1], before[2], before[0], before[3]}));
+  expectInStep("moved forward");
+  editor.moveEditForm(3, 0);
+  EXPECT_EQ(editor.vectEditForms, (std::vector<TEditForm*>{before[3], before[1], before[2], before[0]}));
+  expectInStep("moved back");
+}
+
+// ---------------------------------------------------------------- thumbnails
+
+TEST(Thumbnails, TheFitKeepsTheAspectAndCentres) {
+  struct Case {
+    int w, h;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {800, 3000, QRect(56, 0, 28, 105)}, {3000, 800, QRect(0, 34, 140, 37)}, {500, 500, QRect(17, 0, 105, 105)},
+      {0, 100, QRect(0, 0, 140, 105)},    {-5, -5, QRect(0, 0, 140, 105)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+    EXPECT_EQ(fitThumbnail(140, 105, c.w, c.h), c.expected);
+  }
+}
+
+namespace {
+// Holds every job body until released; going, it lets them all run.
+struct Latch {
+  Latch() {
+    TThumbCreator::bodyHook = [this] { wait(); };
+  }
+  ~Latch() {
+    release();
+    TThumbCreator::bodyHook = nullptr;
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  void wait() {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [this] { return open; });
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      open = true;
+    }
+    cv.notify_all();
+  }
+};
+
+void waitForJobs(TMainEditor& editor) {
+  for (int i = 0; i < 500; ++i) {
+    bool all = true;
+    for (const auto& job : editor.vThumbCreators)
+      all = all && job->finished();
+    if (all) return;
+    QTest::qWait(5);
+  }
+}
+} // namespace
+
+TEST_F(MainEditor, AThumbnailFollowsItsPageAndADeletedPageGetsNone) {
+  TEditForm* red = addPage(QStringLiteral("red"), qRgb(255, 0, 0), 60, 40);
+  TEditForm* green = addPage(QStringLiteral("green"), qRgb(0, 255, 0), 60, 40);
+  TEditForm* blue = addPage(QStringLiteral("blue"), qRgb(0, 0, 255), 60, 40);
+  editor.activateEditForm(red, false);
+  editor.activateEditForm(green, false);
+  editor.activateEditForm(blue, false);
+  waitForJobs(editor);
+  editor.tmrUpdateThumbnailsTimer(nullptr);
+  waitForJobs(editor);
+  editor.tmrUpdateThumbnailsTimer(nullptr);
+  ASSERT_TRUE(editor.vThumbCreators.empty());
+  // Each page changes while shown; its job runs behind a latch.
+  Latch latch;
+  auto paint = [](TEditForm* page, QRgb colour) {
+    page->pImageBmp->Image().fill(colour);
+    page->rebuildImage();
+    page->bThumbnailStale = true;
+  };
+  editor.activateEditForm(red, false);
+  paint(red, qRgb(200, 200, 0));
+  editor.activateEditForm(green, false); // queues red's job
+  paint(green, qRgb(0, 200, 200));
+  editor.activateEditForm(blue, false); // queues green's job
+  ASSERT_EQ(editor.vThumbCreators.size(), 2u);
+  // Green goes while its job runs; red moves to the end.
+  editor.removeEditForm(green);
+  editor.moveEditForm(0, 1);
+  latch.release();
+  waitForJobs(editor);
+  editor.tmrUpdateThumbnailsTimer(nullptr);
+  EXPECT_TRUE(editor.vThumbCreators.empty());
+  EXPECT_EQ(editor.vectEditForms, (std::vector<TEditForm*>{blue, red}));
+  EXPECT_EQ(thumbColour(1), qRgb(200, 200, 0)) << "red's result lands at its new place";
+  EXPECT_EQ(thumbColour(0), qRgb(0, 0, 255)) << "blue keeps its own";
+  // The fitted picture is centred on white, framed in silver.
+  const QImage thumb = editor.ilstThumbnails->Image(1);
+  EXPECT_EQ(thumb.pixel(0, 0) | 0xFF000000u, qRgb(192, 192, 192));
+  EXPECT_EQ(thumb.pixel(70, 3) | 0xFF000000u, qRgb(255, 255, 255)) << "above a 3:2 picture lies white";
+}
+
+TEST_F(MainEditor, TheTimerQueuesOneJobAtATimeForTheCurrentPage) {
+  TEditForm* page = addPage(QStringLiteral("only"), qRgb(10, 10, 10));
+  editor.activateEditForm(page, false);
+  Latch latch;
+  page->bThumbnailStale = true;
+  editor.tmrUpdateThumbnailsTimer(nullptr);
+  ASSERT_EQ(editor.vThumbCreators.size(), 1u);
+  page->bThumbnailStale = true;
+  editor.tmrUpdateThumbnailsTimer(nullptr);
+  EXPECT_EQ(editor.vThumbCreators.size(), 1u) << "no second job while one is pending";
+  latch.release();
+  waitForJobs(editor);
+  editor.tmrUpdateThumbnailsTimer(nullptr);
+  EXPECT_EQ(editor.vThumbCreators.size(), 1u) << "collected, and the next change queued";
+  waitForJobs(editor);
+  editor.tmrUpdateThumbnailsTimer(nullptr);
+  EXPECT_TRUE(editor.vThumbCreators.empty());
+}
+
+// ---------------------------------------------------------------- the rename dialog
+
+namespace {
+class CountingBeeps final : public ol::sound::SoundPlayer {
+public:
+  CountingBeeps() { ol::sound::installPlayer(this); }
+  ~CountingBeeps() override { ol::sound::installPlayer(nullptr); }
+  bool playFile(const QString&) override { return true; }
+  void beep() override { ++beeps; }
+  int beeps = 0;
+};
+} // namespace
+
+TEST(NameInput, ForbiddenCharactersBeepAndAreReplacedOnClose) {
+  CountingBeeps sound;
+  TNameInput dialog;
+  dialog.memName->SetText(QStringLiteral("ab"));
+  QTest::keyClicks(dialog.memName, QStringLiteral(":"));
+  EXPECT_EQ(dialog.memName->Text(), QStringLiteral("ab"));
+  EXPECT_EQ(sound.beeps, 1);
+  QTest::keyClicks(dialog.memName, QStringLiteral("x"));
+  EXPECT_EQ(dialog.memName->Text(), QStringLiteral("xab"));
+
+  struct Case {
+    const char* text;
+    const char* cleaned;
+  };
+  const Case cases[] = {{"a:b*c", "a_b_c"}, {"a\r\nb", "a__b"}, {"\xd0\x96\xc5\xbe", "\xd0\x96\xc5\xbe"}, {"q\"<>|?\\/", "q_______"}, {"", ""}};
+  for (const Case& c : cases) {
+    dialog.memName->setPlainText(QString::fromUtf8(c.text));
+    dialog.FormClose();
+    EXPECT_EQ(dialog.memName->toPlainText(), QString::fromUtf8(c.cleaned));
+  }
+  EXPECT_EQ(dialog.Label28->Caption(), QStringLiteral("Note: a file name cannot contain any of the following \r\n"
+                                                      "characters:  \\ / : * ? \" < > |"));
+}
+
+TEST_F(MainEditor, RenamingThroughTheDialogAppliesTheCleanedName) {
+  addPage(QStringLiteral("first"), qRgb(1, 2, 3));
+  addPage(QStringLiteral("second"), qRgb(4, 5, 6));
+  struct Case {
+    Qt::Key key;
+    const char* typed;
+    const char* result;
+  };
+  const Case cases[] = {{Qt::Key_Return, "a:b*c", "a_b_c"}, {Qt::Key_Escape, "ignored", "a_b_c"},
+                        {Qt::Key_Return, "first", "first_1"}};
+  for (const Case& c : cases) {
+    ui().onModal(QStringLiteral("NameInput"), [&](QWidget* form) {
+      auto* dialog = static_cast<TNameInput*>(form);
+      EXPECT_EQ(dialog->memName->Text(), editor.getCaptureName(1));
+      dialog->memName->setPlainText(QString::fromUtf8(c.typed));
+      QTest::keyClick(dialog->memName, c.key);
+      return dialog->ModalResult();
+    });
+    editor.lvAnnotations->EditCaption(1);
+    EXPECT_EQ(editor.getCaptureName(1), QString::fromUtf8(c.result));
+  }
+}
+
+// ---------------------------------------------------------------- busy flag
+
+TEST_F(MainEditor, TheBusyFlagRefusesANestedOutputAndSurvivesAnException) {
+  addPage(QStringLiteral("up"), qRgb(1, 2, 3));
+  editor.activateEditFormAt(0, false);
+  int uploads = 0;
+  ui().onModal(QStringLiteral("UploadForm"), [&](QWidget*) {
+    ++uploads;
+    EXPECT_TRUE(editor.bBusy);
+    // A second output inside the first one's loop does nothing.
+    editor.btnUpload->Click();
+    return mrCancel;
+  });
+  editor.btnUpload->Click();
+  EXPECT_EQ(uploads, 1);
+  EXPECT_FALSE(editor.bBusy);
+  EXPECT_TRUE(editor.lvAnnotations->ItemSelected(0)) << "nothing selected: the current page is";
+
+  ui().onModal(QStringLiteral("UploadForm"), [&](QWidget*) -> int { throw Exception(QStringLiteral("upload failed")); });
+  EXPECT_THROW(editor.btnCopyClick(editor.btnUpload), Exception);
+  EXPECT_FALSE(editor.bBusy) << "an error does not leave every output disabled";
+
+  // A command nested in another's loop leaves the outer one's flag alone.
+  ui().onModal(QStringLiteral("UploadForm"), [&](QWidget*) {
+    editor.btnLoadProjectClick(nullptr);
+    EXPECT_TRUE(editor.bBusy);
+    return mrCancel;
+  });
+  editor.btnUpload->Click();
+  EXPECT_FALSE(editor.bBusy);
+}
+
+// ---------------------------------------------------------------- keys and tools
+
+TEST_F(MainEditor, TheKeyTableSelectsToolsAndClicksButtons) {
+  TEditForm* page = addPage(QStringLiteral("keys"), qRgb(1, 2, 3));
+  editor.activateEditForm(page, false);
+  editor.setupToolbar();
+  editor.bListFocused = false;
+  struct Case {
+    Qt::Key key;
+    TToolButton* TMainEditor::*tool;
+  };
+  const Case cases[] = {{Qt::Key_5, &TMainEditor::btnText}, {Qt::Key_6, &TMainEditor::btnTextLine},
+                        {Qt::Key_3, &TMainEditor::btnTextShape}, {Qt::Key_1, &TMainEditor::btnPointer}};
+  for (const Case& c : cases) {
+    QTest::keyClick(editor.lvAnnotations, c.key, Qt::AltModifier);
+    EXPECT_TRUE((editor.*c.tool)->Down()) << c.key;
+    for (TToolButton* other : {editor.btnPointer, editor.btnTextShape, editor.btnTextLine, editor.btnText})
+      if (other != editor.*c.tool) {
+        EXPECT_FALSE(other->Down()) << c.key;
+      }
+  }
+
+  // With the freehand tool down the window takes no key at all.
+  editor.btnTextPen->SetDown(true);
+  int uploads = 0;
+  ui().onModal(QStringLiteral("UploadForm"), [&](QWidget*) {
+    ++uploads;
+    return mrCancel;
+  });
+  QTest::keyClick(editor.lvAnnotations, Qt::Key_F1, Qt::ControlModifier);
+  EXPECT_EQ(uploads, 0);
+  editor.btnPointer->Click();
+  QTest::keyClick(editor.lvAnnotations, Qt::Key_F1, Qt::ControlModifier);
+  EXPECT_EQ(uploads, 1) << "Ctrl+F1 uploads";
+}
+
+TEST_F(MainEditor, ThePointersShapeMenuSetsTheSelectionShape) {
+  editor.btnTextShape->Click();
+  editor.mnuEllipse->Click();
+  EXPECT_EQ(editor.nSelectionShape, 1);
+  EXPECT_TRUE(editor.mnuEllipse->Checked());
+  EXPECT_FALSE(editor.mnuRectangle->Checked());
+  EXPECT_TRUE(editor.btnPointer->Down()) << "choosing a shape picks the selection tool";
+  EXPECT_FALSE(editor.btnTextShape->Down());
+  editor.mnuRectangle->Click();
+  EXPECT_EQ(editor.nSelectionShape, 0);
+}
+
+TEST_F(MainEditor, TheToolbarIsSetUpForTheHost) {
+  editor.setupToolbar();
+  EXPECT_FALSE(editor.btnWndSelector->isHidden()) << "standalone: the window tool";
+  for (TToolButton* b : {editor.btnRectHightlight, editor.btnLine, editor.btnFirefox, editor.ToolButton4})
+    EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+  EXPECT_FALSE(editor.tbtnAbout->isHidden());
+  EXPECT_EQ(editor.btnCopy->toolTip(), QStringLiteral("Copy Screenshot to Clipboard\nHotkey: Ctrl + F3"));
+  EXPECT_EQ(editor.btnUpload->toolTip(),
+            QStringLiteral("Upload Screenshot to web server and get links on it for blogs, forums, etc.\nHotkey: Ctrl + F1"));
+  selectSettingsFile(hmFirefox);
+  editor.setupToolbar();
+  EXPECT_TRUE(editor.btnWndSelector->isHidden()) << "a browser host has no window tool";
+}
+
+// ---------------------------------------------------------------- the capture pane and the placement
+
+TEST_F(MainEditor, ThePaneCollapsesAndComesBackAtItsWidth) {
+  editor.resize(900, 600);
+  editor.pnlLeft->setFixedWidth(210);
+  editor.showLeftPane(false);
+  EXPECT_EQ(editor.pnlLeft->width(), 0);
+  editor.showLeftPane(true);
+  EXPECT_EQ(editor.pnlLeft->width(), 210);
+  // Narrower than 3 collapses.
+  editor.pnlLeft->setFixedWidth(2);
+  editor.pnlLeftResize();
+  EXPECT_EQ(editor.pnlLeft->width(), 0);
+  editor.nLeftPanelWidth = 0;
+  editor.showLeftPane(true);
+  EXPECT_EQ(editor.pnlLeft->width(), 165);
+}
+
+TEST_F(MainEditor, ThePlacementIsStoredUnderTheFormsClassNameAndRestored) {
+  EXPECT_EQ(editor.WindowState(), wsMaximized) << "nothing stored: maximised";
+  EXPECT_EQ(editor.normalGeometry().size(), QSize(1024, 768));
+  {
+    TMainEditor second;
+    second.SetWindowState(wsNormal);
+    second.setGeometry(50, 60, 300, 200);
+  }
+  TRegistryBased stored(settingsRoot() + QStringLiteral("\\Wndws\\TMainEditor"));
+  const int width = stored.readInteger(QStringLiteral("Width"), -1);
+  EXPECT_GE(width, 300) << "the outer width, frame included";
+  EXPECT_LT(width, 320);
+  EXPECT_EQ(stored.readInteger(QStringLiteral("isMaximized"), -1), 0);
+  TMainEditor third;
+  EXPECT_EQ(third.WindowState(), wsNormal);
+  EXPECT_EQ(third.Width(), width);
+  EXPECT_EQ(third.Height(), stored.readInteger(QStringLiteral("Height"), -1));
+}
