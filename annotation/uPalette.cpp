@@ -19,3 +19,11 @@ void TPaletteForm::notifyColor(TColor color) {
   pCallbackProc = nullptr;
   callback(nCallerId, color);
 }
+
+void TPaletteForm::popup(int x, int y, int callerId, TPaletteCallback callback) {
+  pCallbackProc = std::move(callback);
+  OL_ASSERT(pCallbackProc != NULL, "uPalette");
+  nCallerId = callerId;
+  move(x, y);
+  show();
+}

@@ -20,8 +20,16 @@ public:
   // caller, whose callback is then forgotten; one must wait.
   void notifyColor(TColor color);
 
+  // The colour the user starts from.
+  void setColor(TColor color) { clrCurrent = color; }
+  TColor getColor() const { return clrCurrent; }
+  // Shows the palette with its top-left corner at the screen point (x, y),
+  // remembering the caller id and the callback, which must be given.
+  void popup(int x, int y, int callerId, TPaletteCallback callback);
+
   TPaletteCallback pCallbackProc;
   int nCallerId = 0;
+  TColor clrCurrent = clWhite;
 };
 
 OLX_EXPORT TPaletteForm* _PaletteForm;

@@ -5,6 +5,7 @@
 // during a drag). Target on a 1920x1080 desktop capture: at most 8 ms
 // median on one core. Also measured on a 1920x20000 web page scrolled to
 // its middle, and for the moves that need the whole render.
+#include "bench/support/PageSeams.h"
 #include "bench/support/ScreenContent.h"
 #include "core/uFormOptions.h"
 #include "editor/uEditor.h"
@@ -20,53 +21,6 @@
 #include <memory>
 
 namespace {
-
-// Time as the page reads it, without waits.
-class NoWaitClock final : public ol::ui::Clock {
-public:
-  uint32_t tickCount() override { return nNow += 1; }
-  void sleep(uint32_t) override {}
-  uint32_t nNow = 1000;
-};
-
-// No window ever waits for an answer here (the settings file the editor
-// window would write at its end has no folder in a benchmark).
-class QuietUi final : public ol::ui::UiSeam {
-public:
-  int messageBox(QWidget*, const QString&, const QString&, unsigned) override { return IDOK; }
-  int showModal(QWidget*, const ol::ui::ModalLoop&) override { return mrCancel; }
-  ol::ui::FileDialogResult fileDialog(const ol::ui::FileDialogRequest&) override { return {}; }
-  short keyState(int) override { return 0; }
-  QPoint cursorPos() override { return {}; }
-};
-
-// The options the page reads, as the options form has them.
-struct Options {
-  Options() {
-    form.setObjectName(QStringLiteral("VornikapOptions"));
-    for (const char* name : {"chkDisplayAnnotations", "chkDisplayCalloutLines", "chkDisplayNumbers",
-                             "chkDisplayShadows", "chkAddMouseCursor", "chkFloatingToolbar", "chkRememberVisibility"}) {
-      auto* box = new TCheckBox(&form);
-      box->SetName(QString::fromLatin1(name));
-      box->SetChecked(QByteArray(name).startsWith("chkDisplay"));
-    }
-    for (const char* name : {"cmbAnnotationPlacement", "cmbNumberPlacement", "cmbAnnotationCtlFont"}) {
-      auto* box = new TComboBox(&form);
-      box->SetName(QString::fromLatin1(name));
-      box->addItems({QStringLiteral("First"), QStringLiteral("Second")});
-      box->setCurrentIndex(0);
-    }
-    for (const char* name : {"scbShapeStyle", "scbPointerStyle", "scbTextStyle"}) {
-      auto* box = new TComboBox(&form);
-      box->SetName(QString::fromLatin1(name));
-      box->SetStyle(csDropDown);
-      box->SetText(QStringLiteral("Set style..."));
-    }
-    setLiveOptionsForm(&form);
-  }
-  ~Options() { setLiveOptionsForm(nullptr); }
-  TForm form;
-};
 
 struct Scene {
   Scene(const QImage& picture, int viewTop) {
@@ -111,9 +65,9 @@ struct Scene {
       ol::ui::installSeam(nullptr);
     }
   } seams;
-  NoWaitClock clock;
-  QuietUi ui;
-  Options options;
+  ol::bench::NoWaitClock clock;
+  ol::bench::QuietUi ui;
+  ol::bench::PageOptions options;
   TMainEditor editor;
   std::unique_ptr<TEditForm> page;
   TQKShape* dragged = nullptr;

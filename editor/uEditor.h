@@ -432,6 +432,8 @@ public:
   void startNewDrawing();
   void beginInkStroke();
   void drawInk(TBitmap* pTarget);
+  // A mouse position (canvas coordinates) for the stroke being drawn.
+  void addInkPoint(TPoint P);
   void endPenDrawing(TObject* Sender);
   void tbtnNewDrawingClick(TObject* Sender);
   void tbtnPenClick(TObject* Sender);
@@ -512,6 +514,7 @@ public:
   std::unique_ptr<TBitmap> pDisplayBmp;       // the edited picture; only while shown
   std::unique_ptr<TBitmap> pCanvasBmp;        // the composed canvas; only while shown
   std::unique_ptr<TBitmap> pInkBmp;           // the pen's layer while the pen panel is open
+  TPoint ptInkOrigin;                         // where the ink layer and the strokes' (0, 0) lie on the canvas
   TMainEditor* pMainEditor = nullptr;
   // Unique among the pages this process made: a page made where a deleted
   // one lay is still told apart (thumbnail jobs match on it).
@@ -669,4 +672,8 @@ private:
   // dragged object, which was drawn inside rcDragArea (canvas coordinates).
   bool bDragAreaValid = false;
   TRect rcDragArea;
+  // Set while renderToBitmap renders the page for output into a bitmap of
+  // the content rectangle: where the picture's top-left lies in it. The
+  // output leaves out the selection frame and the ink layer.
+  std::optional<TPoint> ptOutputOrigin;
 };

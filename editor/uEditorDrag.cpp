@@ -108,8 +108,7 @@ void TEditForm::pbScreenDragOver(TObject* Sender, TObject* Source, int X, int Y,
   TQKShape* O = pSelection ? pSelection.get() : pSelectedShape;
   if (!O || (!O->isMoving() && O->getActiveGrabId() == -1)) {
     if (isPenMode() && !drwCurrent.vInks.empty()) {
-      // Canvas coordinates, cut to 16 bits as the strokes keep them.
-      drwCurrent.vInks.back().vPoints.push_back(TShortPoint{static_cast<int16_t>(P.x), static_cast<int16_t>(P.y)});
+      addInkPoint(P);
       redraw();
     } else {
       if (shiftHeld() && !hSelectedRgn && !pSelection) {

@@ -234,6 +234,7 @@ void TEditForm::recreateWorkingBitmaps() {
 }
 
 TPoint TEditForm::getCanvasOffset() const {
+  if (ptOutputOrigin) return *ptOutputOrigin;
   if (!pCanvasBmp) return TPoint(0, 0);
   TRect r;
   getImageRect(r);

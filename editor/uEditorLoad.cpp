@@ -1,17 +1,86 @@
-// How a page gets its picture from a given bitmap or a PNG file. So far a
-// PNG is taken as a plain picture; annotated files come with the file
-// format's reader.
+// How a page gets its picture from a given bitmap or a PNG file. A plain PNG
+// is drawn over black; one of the program's annotated files gives back its
+// plain picture (the flattened picture XOR the stored difference) and its
+// annotations, live again. Everything the file holds is read and checked
+// (annotation/uPNGChunk.cpp) before the page changes, so a damaged file
+// leaves the page as it was.
 #include "editor/uEditor.h"
 
+#include "annotation/uAnnotationCtrl.h"
+#include "annotation/uPNGChunk.h"
+#include "annotation/uShapeObject.h"
 #include "core/uAssert.h"
+#include "core/uProgram.h"
+#include "platform/ui/Seams.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/PngImage.h"
+#include "platform/vcl/SysUtils.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
+
 constexpr const char* kUnit = "uEditor";
+constexpr uint8_t kBlendedPictureType = 4;
+constexpr uint8_t kFixedPictureType = 5;
+
+void showError(QWidget* owner, const QString& text) {
+  MessageBox(owner, text, QStringLiteral("Error"), MB_ICONINFORMATION | MB_TOPMOST);
 }
+
+// The PNG's pixels drawn over black, as 32-bit device pixels.
+QImage overBlack(const TPngImage& png) {
+  QImage image(png.Width(), png.Height(), QImage::Format_RGB32);
+  image.fill(Qt::black);
+  const QImage pixels = png.ToImage();
+  if (!pixels.hasAlphaChannel()) return pixels.convertToFormat(QImage::Format_RGB32);
+  const QImage premultiplied = pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Over black, a premultiplied pixel is its own colour.
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* s = reinterpret_cast<const uint32_t*>(premultiplied.constScanLine(y));
+    auto* d = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      d[x] = s[x] | 0xFF000000u;
+  }
+  return image;
+}
+
+// The plain picture P out of the flattened picture F: the block of D's size
+// at (-R.left, -R.top) of F, XOR D. A block copy inside one bitmap keeps the
+// pixels its source does not cover, as the raster copy does; D is never
+// larger than F (the reader bounds it).
+QImage plainPicture(const QImage& flat, const QImage& difference, const TRect& r) {
+  const int w = std::min(difference.width(), flat.width()), h = std::min(difference.height(), flat.height());
+  QImage plain = flat.copy(0, 0, w, h);
+  // Coordinates of a file are bounded, but their negation in 64 bits keeps
+  // every sum exact.
+  const qint64 sx = -qint64(r.Left), sy = -qint64(r.Top);
+  for (int y = 0; y < h; ++y) {
+    const qint64 fy = sy + y;
+    if (fy < 0 || fy >= flat.height()) continue;
+    const qint64 x0 = std::max<qint64>(0, -sx), x1 = std::min<qint64>(w, flat.width() - sx);
+    if (x1 <= x0) continue;
+    std::memcpy(plain.scanLine(y) + x0 * 4, flat.constScanLine(int(fy)) + (sx + x0) * 4, size_t(x1 - x0) * 4);
+  }
+  const QImage d = difference.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    auto* p = reinterpret_cast<uint32_t*>(plain.scanLine(y));
+    const auto* q = reinterpret_cast<const uint32_t*>(d.constScanLine(y));
+    for (int x = 0; x < w; ++x)
+      p[x] = ((p[x] ^ q[x]) & 0x00FFFFFFu) | 0xFF000000u;
+  }
+  return plain;
+}
+
+// The bitmap as a device-independent bitmap of exactly these pixels.
+void setPicture(TBitmap& bitmap, const QImage& pixels) {
+  bitmap.SetHandleType(bmDIB);
+  bitmap.SetSize(pixels.width(), pixels.height());
+  bitmap.Image() = pixels;
+}
+
+} // namespace
 
 void TEditForm::applyPageSize() {
   const int w = pImageBmp ? pImageBmp->Width() : 0, h = pImageBmp ? pImageBmp->Height() : 0;
@@ -30,12 +99,51 @@ bool TEditForm::useSourceBitmap() {
 
 bool TEditForm::loadPNG() {
   if (!pPNGImport) ol::reportAssertion("pPNGObject!=NULL", __LINE__, kUnit);
-  pImageBmp->SetSize(pPNGImport->Width(), pPNGImport->Height());
-  pImageBmp->Canvas()->Brush->SetColor(clBlack);
-  pImageBmp->Canvas()->FillRect(TRect(0, 0, pImageBmp->Width(), pImageBmp->Height()));
-  pImageBmp->Canvas()->Draw(0, 0, pPNGImport);
+  if (!pImageBmp) pImageBmp = std::make_unique<TBitmap>();
+  if (!TProgram::isNativePNG(*pPNGImport)) {
+    setPicture(*pImageBmp, overBlack(*pPNGImport));
+    applyPageSize();
+    return true;
+  }
+
+  TAnnotationContent content;
+  try {
+    content = readAnnotationChunks(*pPNGImport);
+  } catch (const Exception& e) {
+    showError(this, e.Message);
+    return false;
+  }
+  if (!content.pDifference) {
+    showError(this, QStringLiteral("The file doesn't contain some data for Ordelune."));
+    return false;
+  }
+  setPicture(*pImageBmp, plainPicture(overBlack(*pPNGImport), content.pDifference->Image(), content.rcImage));
+  content.pDifference.reset();
+
+  for (TLoadedAnnotation& loaded : content.vAnnotations) {
+    TQKShape* shape = createShapeFromStruct(loaded.strRecord);
+    if (!loaded.pPicture) continue;
+    TShapeObject* part = shape->getShapeObject();
+    if (part->getShapeType() == kBlendedPictureType)
+      part->setPicture(loaded.pPicture.get());
+    else if (part->getShapeType() == kFixedPictureType)
+      part->setFixedPicture(loaded.pPicture.get());
+    loaded.pPicture.reset();
+  }
   applyPageSize();
+  if (content.nUnreadable > 0)
+    showError(this, QStringLiteral("Some annotations in the file could not be read; the page opens without them."));
   return true;
 }
 
-TQKShape* TEditForm::createShapeFromStruct(const TAnnotationStruct&) { return nullptr; }
+TQKShape* TEditForm::createShapeFromStruct(const TAnnotationStruct& as) {
+  TQKShape* shape = addShape();
+  TAnnotationCtrl* ctrl = getAnnotationCtrl(shape);
+  if (!ctrl) ol::reportAssertion("pAC!=NULL", __LINE__, kUnit);
+  ctrl->setNoteText(as.settings.text.strText);
+  TAnnotationSettings settings = as.settings;
+  settings.bSelected = false;
+  shape->importSettings(settings);
+  if (TBasicObject* main = shape->getMainObject()) ctrl->setGripColor(main->getColor());
+  return shape;
+}

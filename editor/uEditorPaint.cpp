@@ -148,18 +148,21 @@ void TEditForm::renderCanvas(bool bEditorMarks, bool bOpaqueShapes) {
   HDC dc = pCanvasBmp->Canvas()->Handle();
   HDC image = pDisplayBmp->Canvas()->Handle();
   const int w = pDisplayBmp->Width(), h = pDisplayBmp->Height();
-  if (bCaptureMode) {
+  if (bCaptureMode && !ptOutputOrigin) {
     BitBlt(dc, 0, 0, w, h, image, 0, 0, SRCCOPY);
     if (nDimLevel > 0 && w > 0 && h > 0)
       fillRectAlpha(pCanvasBmp->Canvas(), nDimLevel, TRect(0, 0, w - 1, h - 1), clBlack, false, clBlack);
   } else {
     BitBlt(dc, o.x, o.y, w, h, image, 0, 0, SRCCOPY);
   }
-  const bool bFast = nDragRenderCount > 1 || isTextEditorShown();
+  const bool bOutput = ptOutputOrigin.has_value();
+  const bool bFast = !bOutput && (nDragRenderCount > 1 || isTextEditorShown());
   paintOutsideImage(pCanvasBmp.get(), o.x, o.y, !bEditorMarks);
-  drawShapes(pCanvasBmp.get(), bOpaqueShapes, nullptr, bFast);
+  // Output never shows the selection frame's veil or the ink of an
+  // unfinished drawing (a hidden page keeps both).
+  drawShapes(pCanvasBmp.get(), bOpaqueShapes, bOutput ? pSelection.get() : nullptr, bFast);
   drawSelectionMarks(pCanvasBmp.get());
-  if (isPenMode()) drawInk(pCanvasBmp.get());
+  if (isPenMode() && !bOutput) drawInk(pCanvasBmp.get());
   // A drag may now render only where the object it moves goes: the canvas
   // shows that object inside rcDragArea.
   TQKShape* pDragged = pSelection ? pSelection.get() : pSelectedShape;

@@ -1,14 +1,238 @@
-// Flattening the page for output and its four encoders. So far the page
-// renders and encodes nothing; they come with the page rendering.
+// Flattening the page for output and its four encoders.
+//
+// The flattened picture is rendered straight into a bitmap of the content
+// rectangle (the canvas offset is the content's origin for that render), so
+// annotations past any edge come out whole and the page's own canvas is not
+// touched. The PNG encoder writes the program's annotated file: the
+// flattened picture F as the image, the plain picture as its difference to F
+// and the annotations in private chunks (annotation/uPNGChunk.h).
 #include "editor/uEditor.h"
 
+#include "annotation/uGraphUtils.h"
+#include "annotation/uPNGChunk.h"
+#include "core/uAssert.h"
+#include "core/uFormOptions.h"
+#include "core/uMiscUtils.h"
+#include "platform/ui/Seams.h"
+#include "platform/vcl/GifImage.h"
+#include "platform/vcl/Jpeg.h"
+#include "platform/vcl/PngImage.h"
+#include "platform/vcl/SysUtils.h"
 #include "platform/win32/Regions.h"
 
-std::unique_ptr<TBitmap> TEditForm::renderToBitmap(std::unique_ptr<TBitmap>*) { return nullptr; }
-void TEditForm::savePNG(TMemoryStream*, std::optional<TSize>, bool) {}
-void TEditForm::saveJPEG(TMemoryStream*, std::optional<TSize>, int) {}
-void TEditForm::saveGIF(TMemoryStream*, std::optional<TSize>) {}
-void TEditForm::saveBMP(TMemoryStream*) {}
+#include <vector>
+
+namespace {
+
+constexpr const char* kUnit = "uEditor";
+
+bool optionOn(const char* name) {
+  return TRegistryOptions::getControlValue(TRegistryOptions::findControl(QLatin1String(name), liveOptionsForm())) != 0;
+}
+
+void showError(QWidget* owner, const QString& text) {
+  MessageBox(owner, text, QStringLiteral("Error"), MB_ICONINFORMATION | MB_TOPMOST);
+}
+
+// The flattened page scaled to the target size when one is given and the
+// scaled copy can be made; otherwise the flattened page itself.
+std::unique_ptr<TBitmap> scaledTo(std::unique_ptr<TBitmap> bitmap, const std::optional<TSize>& target) {
+  if (!target) return bitmap;
+  if (auto scaled = createResizedBitmap(bitmap.get(), target->cx, target->cy)) return scaled;
+  return bitmap;
+}
+
+// D := P XOR F read at (dx, dy), as a raster operation on 32-bit words whose
+// alpha byte stays opaque. Where F has no pixel, D keeps P.
+std::unique_ptr<TBitmap> differencePicture(const TBitmap& plain, const TBitmap& flat, int dx, int dy) {
+  auto d = std::make_unique<TBitmap>();
+  d->SetHandleType(bmDIB);
+  d->SetSize(plain.Width(), plain.Height());
+  const QImage p = plain.Image().convertToFormat(QImage::Format_RGB32);
+  const QImage f = flat.Image().convertToFormat(QImage::Format_RGB32);
+  QImage& out = d->Image();
+  for (int y = 0; y < out.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    const auto* prow = reinterpret_cast<const uint32_t*>(p.constScanLine(y));
+    const int fy = y + dy;
+    const uint32_t* frow = fy >= 0 && fy < f.height() ? reinterpret_cast<const uint32_t*>(f.constScanLine(fy)) : nullptr;
+    for (int x = 0; x < out.width(); ++x) {
+      const int fx = x + dx;
+      const uint32_t fp = frow && fx >= 0 && fx < f.width() ? frow[fx] : 0;
+      row[x] = ((prow[x] ^ fp) & 0x00FFFFFFu) | 0xFF000000u;
+    }
+  }
+  return d;
+}
+
+// The flattened page, scaled as above; null after the out-of-resources
+// message when it cannot be made.
+std::unique_ptr<TBitmap> flattened(TEditForm& page, const std::optional<TSize>& target) {
+  std::unique_ptr<TBitmap> flat = page.renderToBitmap();
+  if (!flat) {
+    showOutOfResourcesError();
+    return nullptr;
+  }
+  return scaledTo(std::move(flat), target);
+}
+
+} // namespace
+
+std::unique_ptr<TBitmap> TEditForm::renderToBitmap(std::unique_ptr<TBitmap>* pImageCopy) {
+  const bool wasEditingText = isTextEditorShown();
+  endTextEditing();
+  // Nothing selected for the render, silently: selecting through
+  // selectShape would hide panels and keep a style.
+  TQKShape* const selected = pSelectedShape;
+  const bool selectedFlag = selected && selected->isSelected();
+  if (selected) selected->setSelected(false);
+  pSelectedShape = nullptr;
+  ol::gdi::RegionHandle keptSelectedRgn(hSelectedRgn.release());
+  HRGN const keptHoverRgn = hHoverRgn;
+  hHoverRgn = nullptr;
+  const TCanvasOverlay keptOverlay = overlay;
+
+  const bool hadBitmaps = pDisplayBmp != nullptr;
+  std::unique_ptr<TBitmap> flat;
+  try {
+    if (!hadBitmaps) {
+      createWorkingBitmaps(true);
+      rebuildImage();
+      pCanvasBmp.reset(); // the render has a canvas of its own
+    }
+    TRect c;
+    getContentRect(c);
+    flat = std::make_unique<TBitmap>();
+    flat->SetHandleType(bmDIB);
+    flat->SetSize(c.Width(), c.Height());
+    // The content rectangle's top-left is (0, 0) of the flattened bitmap.
+    std::swap(flat, pCanvasBmp);
+    ptOutputOrigin = TPoint(-c.Left, -c.Top);
+    try {
+      renderCanvas(false, false);
+    } catch (...) {
+      ptOutputOrigin.reset();
+      std::swap(flat, pCanvasBmp);
+      throw;
+    }
+    ptOutputOrigin.reset();
+    std::swap(flat, pCanvasBmp);
+  } catch (const Exception&) {
+    flat.reset();
+  }
+
+  if (selected) {
+    selected->setSelected(selectedFlag);
+    pSelectedShape = selected;
+  }
+  hSelectedRgn = std::move(keptSelectedRgn);
+  hHoverRgn = keptHoverRgn;
+  overlay = keptOverlay;
+
+  if (hadBitmaps) {
+    // The page's canvas was not drawn on; only ending the text editor
+    // changed what it shows.
+    if (wasEditingText && pCanvasBmp) renderCanvas(true, false);
+    if (pImageCopy && flat) {
+      auto copy = std::make_unique<TBitmap>();
+      copy->Assign(pDisplayBmp.get());
+      *pImageCopy = std::move(copy);
+    }
+  } else {
+    pCanvasBmp.reset();
+    if (pImageCopy && flat)
+      *pImageCopy = std::move(pDisplayBmp);
+    pDisplayBmp.reset();
+  }
+  return flat;
+}
+
+void TEditForm::savePNG(TMemoryStream* pMS, std::optional<TSize> targetSize, bool bNoEmbedding) {
+  // clang-format off
+  OL_ASSERT(pMS!=NULL, kUnit);
+  // clang-format on
+  const bool embed = !bNoEmbedding && !targetSize && optionOn("chkEmbedNativeInfo");
+  if (!embed) {
+    // Without the scaled copy the picture is written at its own size, as
+    // JPEG and GIF do.
+    const std::unique_ptr<TBitmap> flat = flattened(*this, targetSize);
+    if (!flat) return;
+    TPngImage png;
+    png.AssignImage(flat->Image().convertToFormat(QImage::Format_RGB32));
+    png.SaveToStream(*pMS);
+    return;
+  }
+
+  std::unique_ptr<TBitmap> plain;
+  std::unique_ptr<TBitmap> flat = renderToBitmap(&plain);
+  if (!flat || !plain) {
+    showOutOfResourcesError();
+    return;
+  }
+  TRect r;
+  getImageRect(r);
+  // F as 8-bit RGB: every RGB value survives, which D relies on.
+  TPngImage png;
+  png.AssignImage(flat->Image().convertToFormat(QImage::Format_RGB32));
+
+  std::vector<TQKShape*> shapes;
+  shapes.reserve(vShapes.size());
+  for (const TShapeDescriptor& d : vShapes)
+    shapes.push_back(d.pShape.get());
+
+  bool complete = true;
+  try {
+    // F read at (-R.left, -R.top), as the files have it.
+    std::unique_ptr<TBitmap> difference = differencePicture(*plain, *flat, -r.Left, -r.Top);
+    plain.reset();
+    complete = addAnnotationChunks(png, r, shapes, *difference);
+  } catch (const Exception&) {
+    showError(this, QStringLiteral("Out of memory error while embedding annotation info into PNG: the image extents "
+                                   "are too big.\nPlease reduce picture extents or switch off PNG emdebbing in the "
+                                   "options."));
+    return;
+  }
+  if (!complete) showError(this, QStringLiteral("Error creating PNG chunk."));
+  png.SaveToStream(*pMS);
+}
+
+void TEditForm::saveJPEG(TMemoryStream* pMS, std::optional<TSize> targetSize, int nQuality) {
+  // clang-format off
+  OL_ASSERT(pMS!=NULL, kUnit);
+  // clang-format on
+  const std::unique_ptr<TBitmap> flat = flattened(*this, targetSize);
+  if (!flat) return;
+  TJPEGImage jpeg;
+  jpeg.SetPerformance(jpBestSpeed);
+  jpeg.SetProgressiveEncoding(false);
+  jpeg.SetCompressionQuality(nQuality);
+  jpeg.AssignImage(flat->Image());
+  jpeg.SaveToStream(*pMS);
+}
+
+void TEditForm::saveGIF(TMemoryStream* pMS, std::optional<TSize> targetSize) {
+  // clang-format off
+  OL_ASSERT(pMS!=NULL, kUnit);
+  // clang-format on
+  const std::unique_ptr<TBitmap> flat = flattened(*this, targetSize);
+  if (!flat) return;
+  flat->SetPixelFormat(pf32bit);
+  TGIFImage gif;
+  gif.AssignImage(flat->Image().convertToFormat(QImage::Format_RGB32));
+  gif.SetTransparentColor(clNone);
+  gif.SaveToStream(*pMS);
+}
+
+void TEditForm::saveBMP(TMemoryStream* pMS) {
+  // clang-format off
+  OL_ASSERT(pMS!=NULL, kUnit);
+  // clang-format on
+  // At its own size, 32 bits per pixel as the device bitmap holds it.
+  const std::unique_ptr<TBitmap> flat = flattened(*this, std::nullopt);
+  if (!flat) return;
+  flat->SaveToStream(*pMS);
+}
+
 void TEditForm::paintOutsideImage(TBitmap* pCanvas, int dx, int dy, bool bOutput) {
   if (!pCanvas || !hImageRgn) return;
   const TRect whole(0, 0, pCanvas->Width(), pCanvas->Height());

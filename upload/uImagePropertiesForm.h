@@ -23,11 +23,16 @@ class TGroupBox;
 class TLabel;
 class TUpDown;
 
-// Image type codes of the upload.
+// Image type codes of the upload. The save dialog's image types share their
+// names with other values: a namespace of their own lets a unit that sees
+// both (the library's moc unit) compile, while upload code names them as
+// before.
+inline namespace uploadImageTypes {
 constexpr uint8_t itAutodetect = 0;
 constexpr uint8_t itJPEG = 1;
 constexpr uint8_t itPNG = 2;
 constexpr uint8_t itGIF = 3;
+} // namespace uploadImageTypes
 
 class TImagePropertiesForm : public TForm {
   Q_OBJECT

@@ -35,6 +35,12 @@ namespace ol::x11 {
 struct CursorImage {
   QImage image; // ARGB32 premultiplied; null when there is no pointer image
   TPoint hotSpot;
+  // As a system's icon information gives a pointer: the AND mask and the
+  // colour image; a monochrome pointer has no colour image and a mask twice
+  // as high as wide (the AND mask above the XOR image). Null when the source
+  // has only `image`.
+  QImage mask;
+  QImage color;
 };
 
 class WindowSystem {

@@ -197,13 +197,17 @@ TEST_F(OpenFiles, OnlyBothCompressedTextChunksMarkTheProgramsOwnPNG) {
   ASSERT_TRUE(writeFile(path(QStringLiteral("text.png")), plain));
   EXPECT_EQ(_pProgram->loadNativePNG(path(QStringLiteral("text.png"))), nullptr);
 
-  // Either way the picture opens, named after the file.
+  // Either way a page opens, named after the file: the plain file shows its
+  // picture; the marked one lacks the plain picture an annotated file
+  // carries, which its page reports.
   EXPECT_TRUE(_pProgram->openFile(path(QStringLiteral("text.png")), true));
+  ui().answerMessageBox(IDOK, QStringLiteral("The file doesn't contain some data for Ordelune."));
   EXPECT_TRUE(_pProgram->openFile(path(QStringLiteral("own.png")), false));
   ASSERT_EQ(pages(), 2);
   EXPECT_EQ(name(0), QStringLiteral("text"));
+  EXPECT_EQ(colour(0), 0xFF445566u);
   EXPECT_EQ(name(1), QStringLiteral("own"));
-  EXPECT_EQ(colour(1), 0xFF445566u);
+  EXPECT_EQ(ui().messageBoxes().size(), 1u);
 }
 
 TEST_F(OpenFiles, TheTemplateReadsTheClock) {

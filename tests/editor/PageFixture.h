@@ -92,7 +92,7 @@ protected:
   PageTest() {
     options.setObjectName(QStringLiteral("VornikapOptions"));
     for (const char* name : {"chkDisplayAnnotations", "chkDisplayCalloutLines", "chkDisplayNumbers",
-                             "chkDisplayShadows", "chkAddMouseCursor"}) {
+                             "chkDisplayShadows", "chkAddMouseCursor", "chkEmbedNativeInfo"}) {
       auto* box = new TCheckBox(&options);
       box->SetName(QString::fromLatin1(name));
     }
@@ -102,6 +102,14 @@ protected:
       box->addItems({QStringLiteral("First"), QStringLiteral("Second")});
       box->setCurrentIndex(0);
     }
+    // The pen's colour and width, as the options form has them.
+    auto* penColor = new TColorBox(&options);
+    penColor->SetName(QStringLiteral("clrPenColor"));
+    penColor->SetSelected(0x00FFFF);
+    auto* penSize = new TUpDown(&options);
+    penSize->SetName(QStringLiteral("spnPenSize"));
+    penSize->SetMax(100);
+    penSize->SetPosition(5);
     setLiveOptionsForm(&options);
     ws.screen = TSize(640, 480);
     ws.screenImage = QImage(640, 480, QImage::Format_RGB32);

@@ -2,7 +2,8 @@
 # as the program-level tests do.
 target_sources(test_editor PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp)
 add_dependencies(test_editor olmoduleprobe)
-target_link_libraries(test_editor PRIVATE dl)
+# The file tests walk PNG chunks with zlib's CRC and inflate.
+target_link_libraries(test_editor PRIVATE dl PkgConfig::ZLIB)
 if(TARGET test_editor_x11)
   target_sources(test_editor_x11 PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp)
   add_dependencies(test_editor_x11 olmoduleprobe)
