@@ -488,8 +488,11 @@ void TVornikapOptions::FormCreate() {
   if (!tvPages->Items().empty()) tvPages->SetSelected(tvPages->Items().front());
   pRegistryOptions = std::make_unique<TRegistryOptions>(this, settingsRoot());
   pRegistryOptions->load();
+  // A folder of the program's own inside the pictures folder (made on first
+  // use): the working folder's clean-up deletes old files below it, which
+  // in the pictures folder itself would be the user's own pictures.
   if (edtWorkingFolderPath->Text().isEmpty())
-    edtWorkingFolderPath->SetText(getProductFolder(CSIDL_MYPICTURES, QString()));
+    edtWorkingFolderPath->SetText(getProductFolder(CSIDL_MYPICTURES, QStringLiteral("Ordelune")));
   fillFontList(cmbAnnotationCtlFont);
   // The stored font was applied to the empty list: apply it again now that
   // the list holds the fonts, or the next save would forget it.

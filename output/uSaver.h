@@ -6,7 +6,8 @@
 // Definitions by concern: uSaver.cpp (the object, the mode switch, printing,
 // the pages it works on), uSaverImages.cpp (page images and joining),
 // uSaverFiles.cpp (staging folders, file names, saving, zip archive),
-// uSaverProject.cpp (the project file). The dialogs of the output dialogs
+// uSaverProject.cpp (the project file), uSaverMail.cpp (mail and the external
+// program). The dialogs of the output dialogs
 // unit are reached through uSaverDialogs.h.
 #pragma once
 #include "platform/vcl/Dialogs.h"
@@ -85,8 +86,10 @@ public:
   bool saveProject();
   bool writeNames(IStorage* storage, const QStringList& names);
 
-  // ---- mail and external program (their own unit)
+  // ---- mail and external program (uSaverMail.cpp)
   bool mailImages();
+  // One new message of the desktop's mail program with the files attached.
+  void sendMail(const QStringList* pFileList);
   bool openInExternalEditor();
 
   // ---- components

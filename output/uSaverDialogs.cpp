@@ -1,15 +1,13 @@
-// Until the output dialogs unit provides them, a mode has no save dialog
-// (its stored defaults apply: PNG, one file per page), the JPEG quality stays
-// as it is, and a printed page is fitted to its sheet.
 #include "output/uSaverDialogs.h"
 
+#include "output/uJPEGSettings.h"
+#include "output/uPrintDialog.h"
+#include "output/uSaveWizardMini.h"
 #include "platform/ui/Seams.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
-#include "platform/vcl/SysUtils.h"
-
-#include <QPainter>
-#include <QPrinter>
+#include "platform/vcl/Printers.h"
 
 namespace ol::output {
 namespace {
@@ -17,50 +15,46 @@ namespace {
 TSaverDialogs gDefault;
 TSaverDialogs* gInstalled = nullptr;
 
-// The process's one printer and the painter of the running job.
-QPrinter& printer() {
-  static QPrinter p(QPrinter::HighResolution);
-  return p;
-}
-std::unique_ptr<QPainter>& jobPainter() {
-  static std::unique_ptr<QPainter> painter;
-  return painter;
-}
-
 } // namespace
 
-std::unique_ptr<TForm> TSaverDialogs::createSaveWizard(TSaver*, TOutputMode) { return nullptr; }
+std::unique_ptr<TForm> TSaverDialogs::createSaveWizard(TSaver*, TOutputMode mode) {
+  return std::make_unique<TSaveWizardMini>(nullptr, mode);
+}
 
-int TSaverDialogs::showSaveWizard(TForm* wizard) { return wizard ? wizard->ShowModal() : mrOk; }
+int TSaverDialogs::showSaveWizard(TForm* wizard) {
+  if (auto* mini = dynamic_cast<TSaveWizardMini*>(wizard)) return mini->ShowModal();
+  return wizard ? wizard->ShowModal() : mrOk;
+}
 
-void TSaverDialogs::saveRecentFolders(TForm*) {}
+void TSaverDialogs::saveRecentFolders(TForm* wizard) {
+  if (auto* mini = dynamic_cast<TSaveWizardMini*>(wizard)) mini->saveRecentFolders();
+}
 
-bool TSaverDialogs::askJPEGQuality(TSaver*, int&) { return true; }
+bool TSaverDialogs::askJPEGQuality(TSaver* saver, int& quality) {
+  // The dialog shows the quality it stored itself.
+  TJPEGSettings dialog(saver);
+  if (dialog.ShowModal() != mrOk) return false;
+  quality = dialog.tbCompressionQ->Position();
+  return true;
+}
 
 void TSaverDialogs::beginPrint(const QString& title) {
-  printer().setDocName(title);
-  auto painter = std::make_unique<QPainter>();
-  if (!painter->begin(&printer())) throw Exception(QStringLiteral("Printer selected is not valid"));
-  jobPainter() = std::move(painter);
+  Printer()->SetTitle(title);
+  Printer()->BeginDoc();
 }
 
 void TSaverDialogs::newPrintPage() {
-  if (jobPainter()) printer().newPage();
+  if (Printer()->Printing()) Printer()->NewPage();
 }
 
 void TSaverDialogs::endPrint() {
-  if (!jobPainter()) return;
-  jobPainter()->end();
-  jobPainter().reset();
+  if (Printer()->Printing()) Printer()->EndDoc();
 }
 
-void TSaverDialogs::printPage(TSaver*, std::unique_ptr<TBitmap> bitmap) {
-  if (!jobPainter() || !bitmap) return;
-  const QImage picture = bitmap->ToImage();
-  const QRect sheet = jobPainter()->viewport();
-  QSize size = picture.size();
-  if (size.width() > sheet.width() || size.height() > sheet.height()) size.scale(sheet.size(), Qt::KeepAspectRatio);
-  jobPainter()->drawImage(QRect(sheet.topLeft(), size), picture);
+void TSaverDialogs::printPage(TSaver* saver, std::unique_ptr<TBitmap> bitmap) {
+  // Laid out by the stored print settings, exactly as the dialog opens.
+  TPrintWindow window(saver, std::move(bitmap), false);
+  window.printPage(Printer());
 }
 
 TSaverDialogs& saverDialogs() { return gInstalled ? *gInstalled : gDefault; }

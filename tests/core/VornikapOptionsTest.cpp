@@ -134,7 +134,7 @@ TEST_F(Options, EveryOptionHasItsDesignStateAfterAFirstStart) {
     QString text;
   } texts[] = {
       {"edtFolderCleanupMax", QStringLiteral("5")},
-      {"edtWorkingFolderPath", QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)},
+      {"edtWorkingFolderPath", QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/Ordelune/"},
       {"edtFilenameTemplate", QStringLiteral("Ordelune capture #%n")},
       {"edtNextNum", QStringLiteral("1")},
       {"edtNumberPadding", QStringLiteral("3")},

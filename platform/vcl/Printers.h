@@ -1,0 +1,78 @@
+// VCL's printer object over Qt's QPrinter: one printer for the whole process,
+// a job title, and the begin, new page and end of a job. The printer paints
+// with a QPainter whose origin is the printable area (fullPage off), as the
+// Windows printer canvas does. Qt reports a printer that cannot start a job
+// only by a failed QPainter::begin; BeginDoc turns that into an exception so
+// that it takes the application's error path, as a printer error does there.
+#pragma once
+#include "platform/vcl/SysUtils.h"
+
+#include <QRect>
+#include <QString>
+#include <memory>
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+class EPrinter : public Exception {
+public:
+  explicit EPrinter(const QString& message) : Exception(message) {}
+};
+
+class TPrinter {
+public:
+  TPrinter();
+  ~TPrinter();
+  TPrinter(const TPrinter&) = delete;
+  TPrinter& operator=(const TPrinter&) = delete;
+
+  // The Qt printer behind the object (its page, resolution and output are
+  // what the printer set-up dialog changes; tests point it at a PDF file).
+  QPrinter* QtPrinter() const { return pPrinter.get(); }
+
+  QString Title() const { return strTitle; }
+  void SetTitle(const QString& title) { strTitle = title; }
+  // Re-reads the printer list; Qt keeps it current itself.
+  void Refresh() {}
+
+  // Starts a job titled Title. Throws EPrinter when the printer cannot start.
+  void BeginDoc();
+  void NewPage();
+  void EndDoc();
+  void Abort();
+  bool Printing() const { return bPrinting; }
+  // The job's painter; null outside a job.
+  QPainter* Canvas() const;
+
+  // Device capabilities in printer pixels: the printable area (HORZRES,
+  // VERTRES), the paper (PHYSICALWIDTH/HEIGHT), the printable area's offset
+  // from the paper's edge (PHYSICALOFFSETX/Y) and the resolution (LOGPIXELS).
+  QRect printableRect() const;
+  QRect paperRect() const;
+  int resolution() const;
+
+private:
+  std::unique_ptr<QPrinter> pPrinter;
+  std::unique_ptr<QPainter> pPainter;
+  QString strTitle;
+  bool bPrinting = false;
+};
+
+// The printer set-up dialog on the process-wide printer. It runs through the
+// UI seam's modal call under the name "PrinterSetupDialog"; only its real
+// loop makes Qt's print dialog (which asks the print system for printers).
+class TPrinterSetupDialog {
+public:
+  explicit TPrinterSetupDialog(QWidget* owner = nullptr) : pOwner(owner) {}
+  // True when the user confirmed the printer's settings.
+  bool Execute();
+
+private:
+  QWidget* pOwner;
+};
+
+// The process-wide printer, made on first use.
+TPrinter* Printer();
+// Replaces the process-wide printer by a new one in its default state (tests).
+void resetPrinter();

@@ -1,0 +1,235 @@
+// Mail and the external program: the message the mail program gets (one
+// xdg-email run with the subject and one attachment per file, or the one
+// archive or joined picture), the program started once per image with its
+// own arguments, the folder errors, and the working folder's clean-up.
+#include "core/uMiscUtils.h"
+#include "core/uVornikapOptions.h"
+#include "output/uExternalEditorConfig.h"
+#include "platform/mapi/Mapi.h"
+#include "platform/shell/ShellFolders.h"
+#include "platform/win32/VirtualKeys.h"
+#include "tests/output/OutputFixture.h"
+#include "tests/support/ScriptedUi.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+using namespace ol::test;
+
+namespace {
+
+class MailAndProgram : public OutputTest {
+protected:
+  void SetUp() override {
+    OutputTest::SetUp();
+    addPage(QStringLiteral("first"), 40, 30, 0xFF0000);
+    addPage(QStringLiteral("second"), 50, 20, 0x00FF00);
+    addPage(QStringLiteral("third"), 30, 30, 0x0000FF);
+    select({0, 1, 2});
+  }
+  QWidget* option(const char* name) {
+    return TRegistryOptions::findControl(QString::fromLatin1(name), liveOptionsForm());
+  }
+  void setWorkingFolder(const QString& folder) {
+    static_cast<TEdit*>(option("edtWorkingFolderPath"))->SetText(folder);
+  }
+  void storeEditor(const QString& program, const QString& parameters) {
+    TRegistryBased holder(settingsRoot() + QStringLiteral("\\EditorSettings"));
+    holder.writeString(QStringLiteral("edtExternalEditor"), program);
+    holder.writeString(QStringLiteral("edtCmdLine"), parameters);
+    holder.writeString(QStringLiteral("chkDontDisplay"), QStringLiteral("1"));
+  }
+  // The arguments xdg-email got: "--subject", "Screenshots", then "--attach" pairs.
+  QStringList attachments(const ol::shell::ProcessRequest& r) {
+    QStringList files;
+    for (int i = 0; i + 1 < r.arguments.size(); ++i)
+      if (r.arguments[i] == QStringLiteral("--attach")) files << r.arguments[i + 1];
+    return files;
+  }
+  QTemporaryDir work;
+};
+
+} // namespace
+
+TEST_F(MailAndProgram, AMessageWithOneAttachmentPerImage) {
+  ASSERT_TRUE(run(omEMail));
+  ASSERT_EQ(launcher.requests.size(), 1u);
+  const auto& r = launcher.requests[0];
+  EXPECT_EQ(r.program, QStringLiteral("xdg-email"));
+  const QStringList files = attachments(r);
+  ASSERT_EQ(files.size(), 3);
+  QStringList expected{QStringLiteral("--subject"), QStringLiteral("Screenshots")};
+  for (const QString& f : files) expected << QStringLiteral("--attach") << f;
+  EXPECT_EQ(r.arguments, expected);
+  for (const QString& f : files) {
+    EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+    EXPECT_TRUE(f.contains(QStringLiteral("/Ordelune/mail/"))) << f.toStdString();
+  }
+  EXPECT_TRUE(ui().messageBoxes().empty());
+}
+
+TEST_F(MailAndProgram, ZippingAttachesOneArchiveAndJoiningOnePicture) {
+  dialogs.setUp = [](FakeSaveWizard& w) {
+    w.chkPack->SetChecked(true);
+    w.edtZIPName->SetText(QStringLiteral("holiday"));
+  };
+  ASSERT_TRUE(run(omEMail));
+  ASSERT_EQ(launcher.requests.size(), 1u);
+  QStringList files = attachments(launcher.requests[0]);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(QFileInfo(files[0]).fileName().startsWith(QStringLiteral("holiday"))) << files[0].toStdString();
+
+  launcher.requests.clear();
+  dialogs.setUp = [](FakeSaveWizard& w) { w.chkConcatImages->SetChecked(true); };
+  ASSERT_TRUE(run(omEMail));
+  ASSERT_EQ(launcher.requests.size(), 1u);
+  files = attachments(launcher.requests[0]);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(files[0].endsWith(QStringLiteral(".png")));
+}
+
+TEST_F(MailAndProgram, ACancelledSaveDialogSendsNothing) {
+  dialogs.wizardResult = mrCancel;
+  EXPECT_FALSE(run(omEMail));
+  EXPECT_TRUE(launcher.requests.empty());
+}
+
+TEST(MailMessage, TheRecordsBecomeXdgEmailArguments) {
+  MapiMessage m;
+  m.lpszSubject = QByteArrayLiteral("Screenshots");
+  MapiRecipDesc blank;
+  blank.ulRecipClass = MAPI_TO;
+  blank.lpszName = QByteArrayLiteral(" ");
+  m.recips.push_back(blank);
+  MapiFileDesc f;
+  f.nPosition = 0xFFFFFFFFu;
+  f.lpszPathName = QStringLiteral("/tmp/Ünïcode shot.png").toLocal8Bit();
+  f.lpszFileName = QStringLiteral("Ünïcode shot.png").toLocal8Bit();
+  m.files.push_back(f);
+  // The blank "To" line adds nothing; the subject and the attachment go as they are.
+  EXPECT_EQ(ol::mapi::xdgEmailArguments(m),
+            (QStringList{QStringLiteral("--subject"), QStringLiteral("Screenshots"), QStringLiteral("--attach"),
+                         QStringLiteral("/tmp/Ünïcode shot.png")}));
+}
+
+TEST_F(MailAndProgram, TheProgramStartsOncePerImageWithItsOwnArguments) {
+  setWorkingFolder(work.path());
+  storeEditor(QStringLiteral("gimp"), QStringLiteral("--new-instance \"$FILENAME\" $BODY"));
+  ASSERT_TRUE(run(omExternalEditor));
+  ASSERT_EQ(launcher.requests.size(), 3u);
+  for (const auto& r : launcher.requests) {
+    EXPECT_EQ(r.program, QStringLiteral("gimp"));
+    ASSERT_EQ(r.arguments.size(), 3);
+    EXPECT_EQ(r.arguments[0], QStringLiteral("--new-instance"));
+    EXPECT_TRUE(r.arguments[1].startsWith(work.path() + QLatin1Char('/')));
+    EXPECT_TRUE(QFile::exists(r.arguments[1]));
+    EXPECT_EQ(r.arguments[2], QFileInfo(r.arguments[1]).completeBaseName());
+    EXPECT_FALSE(r.wait);
+  }
+}
+
+TEST_F(MailAndProgram, AHostileCaptureNameStaysOneArgument) {
+  setWorkingFolder(work.path());
+  storeEditor(QStringLiteral("viewer"), QStringLiteral("$FILENAME"));
+  _pMainEditor->setCaptureName(0, QStringLiteral("a\" --evil \"$BODY $PATH"));
+  select({0});
+  ASSERT_TRUE(run(omExternalEditor));
+  ASSERT_EQ(launcher.requests.size(), 1u);
+  const QStringList& args = launcher.requests[0].arguments;
+  ASSERT_EQ(args.size(), 1);
+  EXPECT_TRUE(QFile::exists(args[0])) << args[0].toStdString();
+  EXPECT_TRUE(args[0].contains(QStringLiteral("--evil \"$BODY $PATH"))) << args[0].toStdString();
+}
+
+TEST_F(MailAndProgram, EveryFailedStartIsReportedAndTheRunStillSucceeds) {
+  setWorkingFolder(work.path());
+  storeEditor(QStringLiteral("no-such-program"), QStringLiteral("$FILENAME"));
+  ol::shell::installLauncher(nullptr); // the real start, which fails
+  for (int i = 0; i < 3; ++i) ui().answerMessageBox(IDOK, QStringLiteral("external editor"));
+  EXPECT_TRUE(run(omExternalEditor));
+  const auto boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("An error occured while starting external editor.\r\n"
+                                          "Please check whether specified path exists."));
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+  EXPECT_EQ(boxes[0].flags, MB_ICONINFORMATION | MB_TOPMOST);
+}
+
+TEST_F(MailAndProgram, AFolderThatCannotBeMadeIsReported) {
+  // A file where a folder should be.
+  QFile blocker(work.path() + QStringLiteral("/file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const QString asked = work.path() + QStringLiteral("/file/sub");
+  setWorkingFolder(asked);
+  ui().answerMessageBox(IDOK, QStringLiteral("[4]"));
+  EXPECT_FALSE(run(omExternalEditor));
+  ASSERT_EQ(ui().messageBoxes().size(), 1u);
+  EXPECT_EQ(ui().messageBoxes()[0].text, QStringLiteral("[4] Failed to get access to folder \"%1\"").arg(asked));
+  EXPECT_TRUE(launcher.requests.empty());
+}
+
+TEST_F(MailAndProgram, ACancelledProgramDialogStartsNothing) {
+  setWorkingFolder(work.path());
+  ui().onModal(QStringLiteral("TExternalEditorConfig"), [](QWidget*) { return mrCancel; });
+  EXPECT_FALSE(run(omExternalEditor));
+  EXPECT_TRUE(launcher.requests.empty());
+  EXPECT_TRUE(QDir(work.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MailAndProgram, TheCleanUpRemovesOnlyOldFilesAndOnlyWhenOn) {
+  const QString folder = work.path() + QStringLiteral("/working");
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+  QTemporaryDir outside;
+  const QString outsideFile = outside.path() + QStringLiteral("/precious.png");
+  auto makeFile = [](const QString& path, int daysOld) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    const time_t when = ::time(nullptr) - time_t(daysOld) * 86400 - 3600;
+    const struct utimbuf times{when, when};
+    EXPECT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+  };
+  makeFile(folder + QStringLiteral("/old.png"), 10);
+  makeFile(folder + QStringLiteral("/sub/old.png"), 10);
+  makeFile(folder + QStringLiteral("/new.png"), 1);
+  makeFile(outsideFile, 10);
+  ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(),
+                      QFile::encodeName(folder + QStringLiteral("/link")).constData()),
+            0);
+  setWorkingFolder(folder);
+  storeEditor(QStringLiteral("viewer"), QStringLiteral("$FILENAME"));
+
+  // Off: everything stays.
+  static_cast<TCheckBox*>(option("chkFolderCleanup"))->SetChecked(false);
+  ASSERT_TRUE(run(omExternalEditor));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/old.png")));
+
+  static_cast<TCheckBox*>(option("chkFolderCleanup"))->SetChecked(true);
+  static_cast<TUpDown*>(option("spnFolderCleanupMax"))->SetPosition(5);
+  ASSERT_TRUE(run(omExternalEditor));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/old.png")));
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/sub/old.png")));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/new.png")));
+  EXPECT_TRUE(QFile::exists(outsideFile));
+  EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/link")).isSymLink());
+}
+
+TEST_F(MailAndProgram, TheDefaultWorkingFolderIsTheProgramsOwnInsidePictures) {
+  // Cleaning the default folder can never reach the user's own pictures.
+  const QString folder = TRegistryOptions::getControlText(option("edtWorkingFolderPath"));
+  QString pictures;
+  ASSERT_TRUE(SHGetSpecialFolderPath(CSIDL_MYPICTURES, pictures, true));
+  EXPECT_EQ(QDir::cleanPath(folder), QDir::cleanPath(pictures + QStringLiteral("/Ordelune")));
+  storeEditor(QStringLiteral("viewer"), QStringLiteral("$FILENAME"));
+  ASSERT_TRUE(run(omExternalEditor));
+  ASSERT_EQ(launcher.requests.size(), 3u);
+  EXPECT_TRUE(launcher.requests[0].arguments[0].startsWith(QDir::cleanPath(folder) + QLatin1Char('/')));
+}
