@@ -27,7 +27,7 @@ bool TImageJoiner::reserve(int width, int height) {
   if (grown.isNull() && (w != width || h != height))
     grown = ol::vcl::newBitmapImage(width, height, QImage::Format_RGB32);
   if (grown.isNull()) return false;
-  grown.fill(0xFF000000);
+  grown.fill(0xFFFFFFFF);
   if (!buffer.isNull()) {
     QPainter p(&grown);
     p.setCompositionMode(QPainter::CompositionMode_Source);

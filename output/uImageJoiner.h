@@ -1,8 +1,9 @@
 // Joins pictures one after another into one picture, down or across, with
 // a gap between neighbours and an optional arrow drawn into each gap.
 // The picture grows as pictures come; its extent across the direction of
-// joining is fixed at the start. Areas no picture covers are black (what a
-// zero-filled bitmap shows), never left as whatever memory held.
+// joining is fixed at the start. Areas no picture covers are white, as a
+// growing bitmap fills them (and as the arrows' own background is, so the
+// black arrows stand out in the gaps), never left as whatever memory held.
 #pragma once
 #include <QImage>
 

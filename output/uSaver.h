@@ -35,12 +35,6 @@ constexpr TOutputMode omProject = 4;
 constexpr TOutputMode omSaveAs = 5;
 constexpr TOutputMode omPrint = 6;
 
-// Image types, the save dialog's cmbImageType index.
-constexpr int itPNG = 0;
-constexpr int itJPEG = 1;
-constexpr int itGIF = 2;
-constexpr int itBMP = 3;
-
 class TSaver : public TForm {
   Q_OBJECT
 public:
@@ -49,6 +43,12 @@ public:
   TSaver(QWidget* owner, TOutputMode mode);
   // Deletes the save dialog, which stores its settings when it was closed with OK.
   ~TSaver() override;
+
+  // Image types, the save dialog's cmbImageType index.
+  static constexpr int itPNG = 0;
+  static constexpr int itJPEG = 1;
+  static constexpr int itGIF = 2;
+  static constexpr int itBMP = 3;
 
   // Runs the mode's body once; false for a mode outside 0 to 6.
   bool execute();

@@ -1,5 +1,5 @@
 // Joining pictures: the positions of the pictures and arrows by the
-// layout's formulas, the gap only between pictures, black where nothing
+// layout's formulas, the gap only between pictures, white where nothing
 // lies, and the arrow's white left out.
 #include "output/uImageJoiner.h"
 #include "tests/support/TestUtil.h"
@@ -15,7 +15,7 @@ QImage solid(int w, int h, QRgb colour) {
   return image;
 }
 
-constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kBlack = 0xFF000000, kBody = 0xFF123456;
+constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF, kBody = 0xFF123456;
 
 // An arrow picture: a body of kBody inside a white frame of one pixel, as
 // the pictures carry white around the arrow.
@@ -45,20 +45,20 @@ TEST(ImageJoiner, DownwardsPicturesAreCentredWithArrowsInTheGaps) {
   EXPECT_EQ(joined.pixel(199, 49), kRed);
   EXPECT_EQ(joined.pixel(green), kGreen);
   EXPECT_EQ(joined.pixel(green.x() + 100, green.y() + 29), kGreen);
-  EXPECT_EQ(joined.pixel(green.x() - 1, green.y()), kBlack);
-  EXPECT_EQ(joined.pixel(green.x() + 101, green.y()), kBlack);
+  EXPECT_EQ(joined.pixel(green.x() - 1, green.y()), kWhite);
+  EXPECT_EQ(joined.pixel(green.x() + 101, green.y()), kWhite);
   EXPECT_EQ(joined.pixel(blue), kBlue);
   EXPECT_EQ(joined.pixel(blue.x() + 59, blue.y() + 19), kBlue);
-  // Arrows at ((W - 16) / 2, H0 + (g - 30) / 2): their black body shows,
-  // their white frame does not (the gap stays black there too).
+  // Arrows at ((W - 16) / 2, H0 + (g - 30) / 2): their body shows, the
+  // gap around them is white.
   for (int h0 : {50, 120}) {
     const QPoint arrowAt{(200 - 16) / 2, h0 + (40 - 30) / 2};
     EXPECT_EQ(joined.pixel(arrowAt.x() + 1, arrowAt.y() + 1), kBody);
     EXPECT_EQ(joined.pixel(arrowAt.x() + 14, arrowAt.y() + 28), kBody);
-    EXPECT_EQ(joined.pixel(arrowAt.x(), arrowAt.y()), kBlack);
-    EXPECT_EQ(joined.pixel(arrowAt.x() + 15, arrowAt.y() + 29), kBlack);
+    EXPECT_EQ(joined.pixel(arrowAt.x(), arrowAt.y()), kWhite);
+    EXPECT_EQ(joined.pixel(arrowAt.x() + 15, arrowAt.y() + 29), kWhite);
     // The gap rows above and below the arrow, and beside it.
-    EXPECT_EQ(joined.pixel(10, h0 + 1), kBlack);
+    EXPECT_EQ(joined.pixel(10, h0 + 1), kWhite);
   }
   EXPECT_EQ(joiner.count(), 3);
 }
@@ -75,8 +75,8 @@ TEST(ImageJoiner, AcrossWithoutAGapTheArrowLiesOverBothPictures) {
   // The second page at x = W - w, y = (H - h) / 2.
   EXPECT_EQ(joined.pixel(100, 20), kGreen);
   EXPECT_EQ(joined.pixel(149, 59), kGreen);
-  EXPECT_EQ(joined.pixel(100, 19), kBlack);
-  EXPECT_EQ(joined.pixel(100, 60), kBlack);
+  EXPECT_EQ(joined.pixel(100, 19), kWhite);
+  EXPECT_EQ(joined.pixel(100, 60), kWhite);
   // The arrow at (W0 + (0 - 30) / 2, (H - 16) / 2) = (85, 32): its row at y 40
   // runs from x 85 to 114, over the red page and the green one.
   EXPECT_EQ(joined.pixel(85, 40), kBody);
@@ -95,8 +95,8 @@ TEST(ImageJoiner, OnePictureHasNoGapAndNoArrow) {
   const QImage joined = joiner.result();
   ASSERT_EQ(joined.size(), QSize(70, 50));
   EXPECT_EQ(joined.pixel(0, (50 - 30) / 2), kBlue);
-  EXPECT_EQ(joined.pixel(0, 0), kBlack);
-  // Without arrows the gap stays black; many pictures grow the buffer
+  EXPECT_EQ(joined.pixel(0, 0), kWhite);
+  // Without arrows the gap stays white; many pictures grow the buffer
   // without moving what was placed.
   TImageJoiner many(true, 10, 3, nullptr);
   for (int i = 0; i < 50; ++i)
@@ -105,7 +105,7 @@ TEST(ImageJoiner, OnePictureHasNoGapAndNoArrow) {
   ASSERT_EQ(tall.size(), QSize(10, 50 * 7 + 49 * 3));
   for (int i = 0; i < 50; ++i) {
     EXPECT_EQ(tall.pixel(5, i * 10 + 3), 0xFF000000 | static_cast<QRgb>(i + 1)) << i;
-    if (i > 0) EXPECT_EQ(tall.pixel(5, i * 10 - 1), kBlack) << i;
+    if (i > 0) EXPECT_EQ(tall.pixel(5, i * 10 - 1), kWhite) << i;
   }
   EXPECT_TRUE(TImageJoiner(true, 10, 3, nullptr).result().isNull());
 }

@@ -17,6 +17,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "tests/core/CoreFixture.h"
 
+#include <QFile>
 #include <QImage>
 #include <QStringList>
 #include <functional>
@@ -98,6 +99,8 @@ protected:
   // The staging folder of the save modes.
   QString publishFolder() const;
 
+  // The staging folders lie in the test's own folder.
+  ScopedEnv data{"XDG_DATA_HOME", QFile::encodeName(module.root() + QStringLiteral("data"))};
   RecordingDialogs dialogs;
   RecordingLauncher launcher;
 };
