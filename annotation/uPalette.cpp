@@ -237,12 +237,17 @@ void TPaletteForm::popup(int x, int y, int callerId, TPaletteCallback callback) 
   const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
   if (x < 0) x = 0;
   if (y < 0) y = 0;
-  if (!screen.isEmpty()) {
+  const auto fit = [&] {
+    if (screen.isEmpty()) return;
     if (x + Width() > screen.width()) x = screen.width() - Width();
     if (y + Height() > screen.height()) y = screen.height() - Height();
-  }
+  };
+  fit();
   move(x, y);
   Show();
+  // The window frame is known only once shown: fit again with it.
+  fit();
+  move(x, y);
   raise();
   activateWindow();
 }

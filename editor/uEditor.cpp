@@ -178,11 +178,14 @@ void TEditForm::clickTool(TToolButton* TMainEditor::*which) {
 
 void TEditForm::FormCreate(TObject*) {
   bThumbnailStale = true;
-  if (imgInkColor) paintSwatch(imgInkColor, TRegistryOptions::getControlValue(optionControl("clrPenColor")));
+  // A page made before the program's options exist keeps the panel's own
+  // defaults.
+  if (QWidget* color = optionControl("clrPenColor"); imgInkColor && color)
+    paintSwatch(imgInkColor, TRegistryOptions::getControlValue(color));
   clrLastBlank = 0;
   createPickers();
-  if (cmbInkWidth) {
-    const QString size = QString::number(TRegistryOptions::getControlValue(optionControl("spnPenSize")));
+  if (QWidget* width = optionControl("spnPenSize"); cmbInkWidth && width) {
+    const QString size = QString::number(TRegistryOptions::getControlValue(width));
     cmbInkWidth->setCurrentIndex(cmbInkWidth->findText(size, Qt::MatchExactly));
   }
   bScreenCursorSet = false;

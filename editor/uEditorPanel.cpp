@@ -422,8 +422,8 @@ void TEditForm::createPropertyPanel() {
 
   for (TImage* swatch : {imgShapeForeground, imgShapeFrame, imgFontColor, imgFontBackgroundColor, imgFontFrameColor,
                          imgLineColor, imgLineFrameColor}) {
+    // The palette opens on the press (connectPanelTools), not on a click too.
     swatch->setCursor(Qt::PointingHandCursor);
-    swatch->OnClick = [this](TObject* s) { imgShapeForegroundMouseDown(s, mbLeft, 0, 0, 0); };
   }
   for (TPanel* sub : {pnlDeleteAnnotation, pnlStyle, pnlRectShape, pnlTextShape, pnlLineShape, pnlNumber})
     sub->installEventFilter(new TPanelDragHook(this, sub));

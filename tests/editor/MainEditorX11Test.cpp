@@ -2,6 +2,7 @@
 // a screenshot taken with the program's own screen grab, and the toolbar,
 // the capture list's thumbnails and the docked page found in it.
 #include "core/uFormOptions.h"
+#include "core/uVornikapOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/vcl/ComCtrls.h"
@@ -35,6 +36,12 @@ TEST(MainEditorX11, TheWindowWithTwoPagesShowsToolbarThumbnailsAndPage) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
   ol::test::ModuleFolder module;
   selectSettingsFile(hmStandalone);
+  // The pages read the program's options, as they do in the program.
+  TVornikapOptions options(nullptr);
+  setLiveOptionsForm(&options);
+  struct Unset {
+    ~Unset() { setLiveOptionsForm(nullptr); }
+  } unset;
   TMainEditor editor;
   const QRgb colours[] = {qRgb(220, 60, 40), qRgb(40, 140, 220)};
   for (int i = 0; i < 2; ++i) {

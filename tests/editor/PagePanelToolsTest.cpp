@@ -135,9 +135,11 @@ TEST_F(PanelToolsTest, AMouseDownOnASwatchOpensThePaletteBelowItAndThePickReache
       page->imgShapeForegroundMouseDown(s, b, sh, x, y);
     };
   TQKShape* a = selectedBox(*page, TRect(10, 10, 60, 60));
+  // Where the swatch is when it is clicked: the panel may move on once the
+  // palette is up.
+  const QPoint below = img->mapToGlobal(QPoint(0, img->height()));
   QTest::mousePress(img, Qt::LeftButton, {}, QPoint(3, 3));
   ASSERT_TRUE(palette.isVisible());
-  const QPoint below = img->mapToGlobal(QPoint(0, img->height()));
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_EQ(palette.pos(), QPoint(std::min(below.x(), screen.width() - palette.Width()),
                                   std::min(below.y(), screen.height() - palette.Height())));
@@ -210,10 +212,11 @@ TEST_F(PanelToolsTest, StylesApplyOnlyWhenListedAndSaveOverwritesAnExistingOne) 
   saveNamedStyle(QStringLiteral("Blue"), blue);
   auto page = shownPage();
   TLabel* label = control(*page, page->lblStyle, "lblStyle");
-  label->SetCaption(QStringLiteral("before"));
   ASSERT_EQ(page->pStylePicker->styles(), QStringList{QStringLiteral("Blue")});
 
   TQKShape* a = selectedBox(*page, TRect(10, 10, 60, 60));
+  // Selecting fills the panel, its style caption included.
+  label->SetCaption(QStringLiteral("before"));
   const TAnnotationSettings before = settingsOf(a);
   page->applyStyle(QStringLiteral("Nowhere"));
   EXPECT_EQ(settingsOf(a), before);
