@@ -3,6 +3,7 @@
 // saving cannot do without). Target: saving at most 1.2 times the encoding.
 // The program runs whole, its settings in a temporary folder.
 #include "annotation/uShapes.h"
+#include "bench/support/PageSeams.h"
 #include "bench/support/ScreenContent.h"
 #include "core/uDLLMain.h"
 #include "core/uFormOptions.h"
@@ -22,14 +23,7 @@ namespace {
 constexpr int kPages = 20;
 constexpr int kAnnotations = 20;
 
-class QuietUi final : public ol::ui::UiSeam {
-public:
-  int messageBox(QWidget*, const QString&, const QString&, unsigned) override { return IDOK; }
-  int showModal(QWidget*, const ol::ui::ModalLoop&) override { return mrCancel; }
-  ol::ui::FileDialogResult fileDialog(const ol::ui::FileDialogRequest&) override { return {}; }
-  short keyState(int) override { return 0; }
-  QPoint cursorPos() override { return {}; }
-};
+using ol::bench::QuietUi;
 
 struct Program {
   Program() {
