@@ -24,8 +24,6 @@ namespace {
 
 struct Scene {
   Scene() {
-    ol::ui::installClock(&clock);
-    ol::ui::installSeam(&ui);
     RegisterChunk<TChunkqKIn>();
     RegisterChunk<TChunkqKPn>();
     auto bitmap = std::make_unique<TBitmap>();
@@ -45,15 +43,8 @@ struct Scene {
     editor.selectToolButton(editor.btnPointer);
   }
   ~Scene() { page.reset(); }
-  struct Seams {
-    ~Seams() {
-      ol::ui::installClock(nullptr);
-      ol::ui::installSeam(nullptr);
-    }
-  } seams;
-  ol::bench::NoWaitClock clock;
-  ol::bench::QuietUi ui;
-  ol::bench::PageOptions options;
+  // Installed first, gone last.
+  ol::bench::PageSeams seams;
   TMainEditor editor;
   std::unique_ptr<TEditForm> page;
 };

@@ -29,8 +29,6 @@ namespace {
 
 struct Scene {
   Scene(const QImage& picture, int viewTop) {
-    ol::ui::installClock(&clock);
-    ol::ui::installSeam(&ui);
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->AssignImage(picture);
     page = std::make_unique<TEditForm>(nullptr, &editor, nullptr, std::move(bitmap));
@@ -64,15 +62,7 @@ struct Scene {
     page.reset();
   }
   // Installed first, gone last.
-  struct Seams {
-    ~Seams() {
-      ol::ui::installClock(nullptr);
-      ol::ui::installSeam(nullptr);
-    }
-  } seams;
-  ol::bench::NoWaitClock clock;
-  ol::bench::QuietUi ui;
-  ol::bench::PageOptions options;
+  ol::bench::PageSeams seams;
   TMainEditor editor;
   std::unique_ptr<TEditForm> page;
   TQKShape* dragged = nullptr;

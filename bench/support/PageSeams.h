@@ -63,4 +63,20 @@ struct PageOptions {
   TForm form;
 };
 
+// The clock and user interface above, installed for as long as it lives, and
+// the options the page reads.
+struct PageSeams {
+  PageSeams() {
+    ol::ui::installClock(&clock);
+    ol::ui::installSeam(&ui);
+  }
+  ~PageSeams() {
+    ol::ui::installClock(nullptr);
+    ol::ui::installSeam(nullptr);
+  }
+  NoWaitClock clock;
+  QuietUi ui;
+  PageOptions options;
+};
+
 } // namespace ol::bench
