@@ -1,0 +1,477 @@
+// The custom targets of the upload dialog against servers on 127.0.0.1: an
+// FTP server (pyftpdlib) that stores what it gets in a temporary folder,
+// and a recording HTTP server whose reply bodies are files of the test.
+// Also the field list of the HTTP page and the two small dialogs.
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/ComCtrls.h"
+#include "tests/support/PyServer.h"
+#include "tests/support/Shots.h"
+#include "tests/support/TestUtil.h"
+#include "tests/upload/UploadFixture.h"
+#include "upload/uAddPostFieldForm.h"
+#include "upload/uImagePropertiesForm.h"
+#include "upload/uXMLDescriptionForm.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ol::test;
+
+namespace {
+
+QStringList linksOf(const TUploadedFilesList& results) {
+  QStringList out;
+  for (const _TUploadedFileDescriptor& r : results) out << r.strPageLink;
+  return out;
+}
+
+QStringList messageTexts() {
+  QStringList out;
+  for (const UiCall& call : ui().messageBoxes()) out << call.text;
+  return out;
+}
+
+class CustomTarget : public UploadTest {
+protected:
+  // A dialog on the given target, its pages sent as PNG.
+  std::unique_ptr<TUploadForm> dialogFor(int engine) {
+    auto form = makeDialog();
+    form->engineButton(engine)->Click();
+    form->pImageProperties->cmbImageType->SetItemIndex(1);
+    return form;
+  }
+  // The bytes the dialog sends for a page.
+  QByteArray pngOf(TUploadForm& form, size_t page) {
+    QString name;
+    return form.encodePage(editor.vectEditForms[page], itPNG, name)->data();
+  }
+};
+
+// ---------------------------------------------------------------- FTP
+
+class FtpTarget : public CustomTarget {
+protected:
+  void startServer(const QString& password) {
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("pics")));
+    server = std::make_unique<PyServer>(
+        QStringLiteral("ftp_server.py"),
+        QStringList{QStringLiteral("--root"), root.path(), QStringLiteral("--password"), password}, 60);
+    ASSERT_TRUE(server->started()) << server->errorText().toStdString();
+  }
+  void pointAtServer(TUploadForm& form, const QString& password, const QString& folder) {
+    form.edtFTPServer->SetText(QStringLiteral("127.0.0.1"));
+    form.edtFTPPort->SetText(QString::number(server->port()));
+    form.edtFTPUser->SetText(QStringLiteral("user"));
+    form.edtFTPPassword->SetText(password);
+    form.edtFTPPath->SetText(folder);
+  }
+  // The STOR commands the server received, in order.
+  QStringList stores() {
+    QStringList out;
+    for (const QString& line : server->lines(1000, 300))
+      if (line.startsWith(QStringLiteral("CMD STOR "))) out << line.mid(9).trimmed();
+    return out;
+  }
+
+  QTemporaryDir root;
+  std::unique_ptr<PyServer> server;
+};
+
+TEST_F(FtpTarget, TheServerAndFolderAreCorrectedInTheControls) {
+  struct Case {
+    QString server, folder, wantServer, wantFolder;
+  };
+  const Case cases[] = {
+      {QStringLiteral("files.test"), QStringLiteral("pics/"), QStringLiteral("ftp://files.test"),
+       QStringLiteral("/pics")},
+      {QStringLiteral("FTP://files.test"), QStringLiteral("/"), QStringLiteral("FTP://files.test"), QString()},
+      {QStringLiteral("ftp://files.test"), QStringLiteral("/a/b"), QStringLiteral("ftp://files.test"),
+       QStringLiteral("/a/b")},
+      {QStringLiteral("ftp:/files.test"), QString(), QStringLiteral("ftp://ftp:/files.test"), QString()},
+  };
+  auto form = dialogFor(engCustomFTP);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server.toStdString() + " " + c.folder.toStdString());
+    form->edtFTPServer->SetText(c.server);
+    form->edtFTPPath->SetText(c.folder);
+    EXPECT_TRUE(form->checkTargetSettings());
+    EXPECT_EQ(form->edtFTPServer->Text(), c.wantServer);
+    EXPECT_EQ(form->edtFTPPath->Text(), c.wantFolder);
+  }
+}
+
+TEST_F(FtpTarget, EachImageIsStoredInTheFolderAndLinkedInTheChosenForm) {
+  const QString password = QStringLiteral("p@ss:w/rd");
+  startServer(password);
+  addPage(QStringLiteral("Capture 1"), 60, 40, false);
+  addPage(QStringLiteral("Second"), 30, 20, true);
+  enum Form { authInLink, plain, byTemplate };
+  struct Case {
+    Form form;
+    QString folder;
+    QString storedIn;
+    QStringList links;
+  };
+  const QString host = QStringLiteral("127.0.0.1");
+  const Case cases[] = {
+      {authInLink, QStringLiteral("pics/"), QStringLiteral("/pics"),
+       {QStringLiteral("ftp://user:p%40ss%3aw%2frd@") + host + QStringLiteral("/pics/Capture%201%2epng"),
+        QStringLiteral("ftp://user:p%40ss%3aw%2frd@") + host + QStringLiteral("/pics/Second%2epng")}},
+      {plain, QStringLiteral("/pics/"), QStringLiteral("/pics"),
+       {QStringLiteral("ftp://") + host + QStringLiteral("/pics/Capture%201%2epng"),
+        QStringLiteral("ftp://") + host + QStringLiteral("/pics/Second%2epng")}},
+      {byTemplate, QStringLiteral("/"), QString(),
+       {QStringLiteral("http://yoursite url/Capture%201%2epng"), QStringLiteral("http://yoursite url/Second%2epng")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder.toStdString());
+    auto form = dialogFor(engCustomFTP);
+    pointAtServer(*form, password, c.folder);
+    form->radFTPTemplate->SetChecked(c.form == byTemplate);
+    form->radFTPUseDefaultLink->SetChecked(c.form != byTemplate);
+    form->chkFTPIncludeAuthInfo->SetChecked(c.form == authInLink);
+
+    const TUploadedFilesList results = form->uploadToFTP();
+    EXPECT_EQ(linksOf(results), c.links);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1].nPageIndex, 1);
+    EXPECT_EQ(form->lblFTPTemplateResult->Caption(), QStringLiteral("http://yoursite url/file_to_upload.jpg"));
+    const QStringList stored = stores();
+    EXPECT_EQ(stored.mid(stored.size() - 2),
+              (QStringList{c.storedIn + QStringLiteral("/Capture 1.png"), c.storedIn + QStringLiteral("/Second.png")}));
+    EXPECT_EQ(readFile(root.path() + c.storedIn + QStringLiteral("/Capture 1.png")), pngOf(*form, 0));
+    EXPECT_EQ(readFile(root.path() + c.storedIn + QStringLiteral("/Second.png")), pngOf(*form, 1));
+    EXPECT_TRUE(ui().messageBoxes().empty());
+  }
+}
+
+TEST_F(FtpTarget, ARefusedLoginIsReportedAndNothingIsSent) {
+  startServer(QStringLiteral("secret"));
+  addPage(QStringLiteral("Only"), 20, 20);
+  auto form = dialogFor(engCustomFTP);
+  pointAtServer(*form, QStringLiteral("wrong"), QStringLiteral("pics"));
+  ui().answerMessageBox(IDOK);
+  EXPECT_TRUE(form->uploadToFTP().empty());
+  ASSERT_EQ(messageTexts().size(), 1);
+  const QString text = messageTexts()[0];
+  EXPECT_TRUE(text.startsWith(
+      QStringLiteral("Custom FTP upload returned the following error info:\r\n\r\n[0] - connect failed...")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("530 "))) << text.toStdString();
+  EXPECT_TRUE(stores().isEmpty());
+}
+
+TEST_F(FtpTarget, TheFirstFailedTransferStopsTheImagesAfterIt) {
+  startServer(QStringLiteral("secret"));
+  addPage(QStringLiteral("A"), 20, 20);
+  addPage(QStringLiteral("B"), 20, 20);
+  addPage(QStringLiteral("C"), 20, 20);
+  // A folder where B's file would go: the server refuses to store it.
+  ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("pics/B.png"))));
+  auto form = dialogFor(engCustomFTP);
+  pointAtServer(*form, QStringLiteral("secret"), QStringLiteral("/pics"));
+  form->chkFTPIncludeAuthInfo->SetChecked(false);
+  ui().answerMessageBox(IDOK);
+  const TUploadedFilesList results = form->uploadToFTP();
+  EXPECT_EQ(linksOf(results), QStringList{QStringLiteral("ftp://127.0.0.1/pics/A%2epng")});
+  EXPECT_EQ(stores(), (QStringList{QStringLiteral("/pics/A.png"), QStringLiteral("/pics/B.png")}));
+  EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("pics/C.png"))));
+  ASSERT_EQ(messageTexts().size(), 1);
+  EXPECT_TRUE(messageTexts()[0].startsWith(
+      QStringLiteral("Custom FTP upload returned the following error info:\r\n\r\n[0] - request failed...")))
+      << messageTexts()[0].toStdString();
+}
+
+// ---------------------------------------------------------------- HTTP
+
+// One request as the recording server saw it.
+struct SeenRequest {
+  QString strLine;
+  QJsonArray parts;
+};
+
+class HttpTarget : public CustomTarget {
+protected:
+  void SetUp() override {
+    CustomTarget::SetUp();
+    ASSERT_TRUE(replies.isValid());
+    server = std::make_unique<PyServer>(QStringLiteral("http_record.py"),
+                                        QStringList{QStringLiteral("--files"), replies.path()}, 60);
+    ASSERT_TRUE(server->started()) << server->errorText().toStdString();
+  }
+  // A dialog that posts to `path` with the image field "img".
+  std::unique_ptr<TUploadForm> httpDialog(const QString& path) {
+    auto form = dialogFor(engCustomHTTP);
+    form->edtHTTPURL->SetText(server->url(path));
+    form->edtHTTPUploadValueName->SetText(QStringLiteral("img"));
+    return form;
+  }
+  void reply(const QString& name, const QByteArray& body) {
+    ASSERT_TRUE(writeFile(replies.filePath(name), body));
+  }
+  std::vector<SeenRequest> requests(int count) {
+    std::vector<SeenRequest> out;
+    for (const QString& line : server->lines(count, count ? 5000 : 300)) {
+      const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+      if (!o.isEmpty())
+        out.push_back({o.value(QStringLiteral("line")).toString(), o.value(QStringLiteral("parts")).toArray()});
+    }
+    return out;
+  }
+
+  QTemporaryDir replies;
+  std::unique_ptr<PyServer> server;
+};
+
+TEST_F(HttpTarget, TheUsersFieldsGoFirstInListOrderThenTheImagesByIndex) {
+  addPage(QStringLiteral("Capture 1"), 60, 40, false);
+  addPage(QStringLiteral("Second"), 30, 20, true);
+  reply(QStringLiteral("link.txt"), "\r\nhttps://img.test/a.png\r\n");
+  auto form = httpDialog(QStringLiteral("/file/link.txt?from=test"));
+  const std::pair<QString, QString> fields[] = {{QStringLiteral("key"), QStringLiteral("abc 123")},
+                                                {QStringLiteral("empty"), QString()},
+                                                {QStringLiteral("title"), QStringLiteral("Caf\u00e9")}};
+  for (const auto& [name, value] : fields) {
+    TListItem* row = form->lvHTTPPostParams->AddItem();
+    row->SetCaption(name);
+    row->SetSubItems({value});
+  }
+
+  const TUploadedFilesList results = form->uploadToHTTP();
+  // The raw body is the link, without the line breaks around it.
+  EXPECT_EQ(linksOf(results), QStringList{QStringLiteral("https://img.test/a.png")});
+  EXPECT_TRUE(ui().messageBoxes().empty());
+
+  const std::vector<SeenRequest> seen = requests(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0].strLine.startsWith(QStringLiteral("POST /file/link.txt?from=test HTTP/1.")))
+      << seen[0].strLine.toStdString();
+  struct Part {
+    QString name, filename, type, text;
+  };
+  const Part want[] = {{QStringLiteral("key"), {}, {}, QStringLiteral("abc 123")},
+                       {QStringLiteral("empty"), {}, {}, QString()},
+                       {QStringLiteral("title"), {}, {}, QStringLiteral("Caf\u00e9")},
+                       {QStringLiteral("img[0]"), QStringLiteral("Capture 1.png"), QStringLiteral("image/png"), {}},
+                       {QStringLiteral("img[1]"), QStringLiteral("Second.png"), QStringLiteral("image/png"), {}}};
+  ASSERT_EQ(seen[0].parts.size(), 5);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const QJsonObject part = seen[0].parts[i].toObject();
+    EXPECT_EQ(part.value(QStringLiteral("name")).toString(), want[i].name);
+    EXPECT_EQ(part.value(QStringLiteral("filename")).toString(), want[i].filename);
+    EXPECT_EQ(part.value(QStringLiteral("type")).toString(), want[i].type);
+    if (i < 3) {
+      EXPECT_EQ(part.value(QStringLiteral("text")).toString(), want[i].text);
+    } else {
+      const QByteArray png = pngOf(*form, static_cast<size_t>(i - 3));
+      EXPECT_EQ(part.value(QStringLiteral("sha256")).toString(),
+                QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex()));
+    }
+  }
+}
+
+TEST_F(HttpTarget, EachReplyModeGivesItsLinksOrItsMessage) {
+  addPage(QStringLiteral("One"), 20, 20);
+  addPage(QStringLiteral("Two"), 20, 20);
+  reply(QStringLiteral("empty.txt"), "");
+  reply(QStringLiteral("ok.xml"), "<?xml version=\"1.0\"?><response><status>ok</status><url>https://img.test/1</url>"
+                                  "<other>x</other><url>https://img.test/2</url></response>");
+  reply(QStringLiteral("error.xml"), "<response><status>Error</status><url>https://img.test/1</url>"
+                                     "<message>The image size is too big.</message></response>");
+  reply(QStringLiteral("nostatus.xml"), "<response><url>https://img.test/only</url></response>");
+  reply(QStringLiteral("odd.xml"), "<response><status>LATER</status><url>https://img.test/1</url></response>");
+  enum Mode { raw, xml, none };
+  struct Case {
+    Mode mode;
+    QString reply;
+    QString directTo;
+    QStringList links;
+    QString message; // empty: none shown
+  };
+  const QString missing = QStringLiteral("The URL cannot be obtained from the server's response:\r\n\r\n");
+  const Case cases[] = {
+      {raw, QStringLiteral("empty.txt"), {}, {}, missing},
+      {xml, QStringLiteral("ok.xml"), {}, {QStringLiteral("https://img.test/1"), QStringLiteral("https://img.test/2")}, {}},
+      {xml, QStringLiteral("error.xml"), {}, {},
+       QStringLiteral("The server returned extended error:\r\n\r\nThe image size is too big.")},
+      {xml, QStringLiteral("nostatus.xml"), {}, {QStringLiteral("https://img.test/only")}, {}},
+      {xml, QStringLiteral("odd.xml"), {}, {},
+       missing + QStringLiteral("<response><status>LATER</status><url>https://img.test/1</url></response>")},
+      {none, QStringLiteral("ok.xml"), QStringLiteral("https://tracker.test/new"),
+       {QStringLiteral("https://tracker.test/new")}, {}},
+      {none, QStringLiteral("ok.xml"), {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply.toStdString() + " " + std::to_string(c.mode));
+    ui().reset();
+    auto form = httpDialog(QStringLiteral("/file/") + c.reply);
+    form->radHTTPRawResponse->SetChecked(c.mode == raw);
+    form->radHTTPXMLResponse->SetChecked(c.mode == xml);
+    form->radHTTPNoResponse->SetChecked(c.mode == none);
+    form->edtHTTPXMLTag->SetText(QStringLiteral("url"));
+    form->edtHTTPDirectTo->SetText(c.directTo);
+    if (!c.message.isEmpty()) ui().answerMessageBox(IDOK);
+    const TUploadedFilesList results = form->uploadToHTTP();
+    EXPECT_EQ(linksOf(results), c.links);
+    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i].nPageIndex, static_cast<int>(i));
+    EXPECT_EQ(messageTexts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(ui().messageBoxes()[0].caption, QStringLiteral("Error"));
+    }
+  }
+}
+
+TEST_F(HttpTarget, AnErrorStatusIsReportedAsAFailedUploadAndGivesNoLink) {
+  addPage(QStringLiteral("One"), 20, 20);
+  struct Case {
+    int status;
+    bool fixedAddress;
+  };
+  for (const Case& c : {Case{404, false}, Case{500, true}}) {
+    SCOPED_TRACE(c.status);
+    ui().reset();
+    auto form = httpDialog(QStringLiteral("/status/%1").arg(c.status));
+    form->radHTTPNoResponse->SetChecked(c.fixedAddress);
+    form->radHTTPRawResponse->SetChecked(!c.fixedAddress);
+    form->edtHTTPDirectTo->SetText(QStringLiteral("https://tracker.test/new"));
+    ui().answerMessageBox(IDOK);
+    EXPECT_TRUE(form->uploadToHTTP().empty());
+    EXPECT_EQ(messageTexts(),
+              QStringList{QStringLiteral("Custom HTTP upload returned the following error info:\r\n\r\n[%1] - status %1 body")
+                              .arg(c.status)});
+  }
+}
+
+TEST_F(HttpTarget, ABlankImageFieldNameStopsBeforeAnyRequest) {
+  addPage(QStringLiteral("One"), 20, 20);
+  auto form = httpDialog(QStringLiteral("/file/x"));
+  form->show();
+  form->edtHTTPUploadValueName->SetText(QStringLiteral("  "));
+  ui().answerMessageBox(IDOK);
+  EXPECT_TRUE(form->uploadToHTTP().empty());
+  ASSERT_EQ(ui().messageBoxes().size(), 1u);
+  EXPECT_EQ(ui().messageBoxes()[0].text,
+            QStringLiteral("It's required to specify a field name used for sending the image content"));
+  EXPECT_EQ(ui().messageBoxes()[0].flags, MB_OK | MB_ICONERROR);
+  EXPECT_EQ(form->focusWidget(), form->edtHTTPUploadValueName);
+  EXPECT_TRUE(requests(0).empty());
+}
+
+// ---------------------------------------------------------------- field list and dialogs
+
+using HttpFieldList = CustomTarget;
+
+TEST_F(HttpFieldList, AddEditAndDeleteKeepTheRowsAndTheSelection) {
+  auto form = dialogFor(engCustomHTTP);
+  TListView* list = form->lvHTTPPostParams;
+  QStringList captions;
+  // The next field dialog is answered with `result` after typing the texts.
+  auto answer = [&](int result, const QString& name, const QString& value) {
+    ui().onModal(QStringLiteral("TPostFieldForm"), [&captions, result, name, value](QWidget* w) {
+      auto* f = static_cast<TPostFieldForm*>(w);
+      captions << QStringLiteral("%1 [%2=%3]").arg(f->Caption(), f->edtFieldName->Text(), f->edtFieldValue->Text());
+      f->edtFieldName->SetText(name);
+      f->edtFieldValue->SetText(value);
+      return result;
+    });
+  };
+  auto rows = [&] {
+    QStringList out;
+    for (int i = 0; i < list->ItemCount(); ++i)
+      out << list->Item(i)->Caption() + QLatin1Char('=') + list->Item(i)->SubItems().value(0);
+    return out;
+  };
+  auto editable = [&] { return form->btnHTTPEdit->Enabled() && form->btnHTTPDelete->Enabled(); };
+
+  EXPECT_FALSE(editable());
+  form->btnHTTPEditClick(form->btnHTTPEdit); // nothing selected: no dialog
+  answer(mrOk, QStringLiteral("key"), QStringLiteral("1"));
+  form->btnHTTPAdd->Click();
+  answer(mrOk, QString(), QStringLiteral("v"));
+  form->btnHTTPAdd->Click();
+  answer(mrCancel, QStringLiteral("dropped"), QStringLiteral("x"));
+  form->btnHTTPAdd->Click();
+  EXPECT_EQ(rows(), (QStringList{QStringLiteral("key=1"), QStringLiteral("=v")}));
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_TRUE(editable());
+
+  list->SetItemIndex(0);
+  answer(mrOk, QStringLiteral("   "), QStringLiteral("changed"));
+  form->btnHTTPEditClick(form->btnHTTPEdit);
+  answer(mrCancel, QStringLiteral("other"), QStringLiteral("changed"));
+  form->btnHTTPEditClick(form->btnHTTPEdit);
+  EXPECT_EQ(rows(), (QStringList{QStringLiteral("key=1"), QStringLiteral("=v")}));
+  answer(mrOk, QStringLiteral(" token "), QStringLiteral(" a b "));
+  Q_EMIT list->itemDoubleClicked(list->Item(0), 0);
+  EXPECT_EQ(rows(), (QStringList{QStringLiteral(" token = a b "), QStringLiteral("=v")}));
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("Add POST field... [=]"), QStringLiteral("Add POST field... [=]"),
+                                   QStringLiteral("Add POST field... [=]"),
+                                   QStringLiteral("Edit POST field... [key=1]"),
+                                   QStringLiteral("Edit POST field... [key=1]"),
+                                   QStringLiteral("Edit POST field... [key=1]")}));
+
+  form->show();
+  QApplication::processEvents();
+  saveShot(form.get(), QStringLiteral("upload-form-HTTP-fields"));
+
+  list->SetItemIndex(0);
+  form->btnHTTPDelete->Click();
+  EXPECT_EQ(rows(), QStringList{QStringLiteral("=v")});
+  EXPECT_EQ(list->ItemIndex(), 0);
+  EXPECT_TRUE(editable());
+  form->btnHTTPDelete->Click();
+  EXPECT_EQ(list->ItemCount(), 0);
+  EXPECT_EQ(list->Selected(), nullptr);
+  EXPECT_FALSE(editable());
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+}
+
+TEST_F(HttpFieldList, TheFieldDialogAndTheXmlHelpCloseOnTheirKeys) {
+  TPostFieldForm field(nullptr);
+  field.show();
+  EXPECT_EQ(field.Caption(), QStringLiteral("Add POST field..."));
+  EXPECT_EQ(field.size(), QSize(340, 178));
+  EXPECT_EQ(clippedControls(&field), QStringList());
+  saveShot(&field, QStringLiteral("post-field-form"));
+  field.edtFieldName->setFocus();
+  QTest::keyClick(field.edtFieldName, Qt::Key_Return);
+  EXPECT_EQ(field.ModalResult(), mrOk);
+  QTest::keyClick(field.edtFieldValue, Qt::Key_Escape);
+  EXPECT_EQ(field.ModalResult(), mrCancel);
+
+  TXMLFieldsInfo info(nullptr);
+  info.show();
+  EXPECT_EQ(info.Caption(), QStringLiteral("Additional XML fields info"));
+  EXPECT_EQ(info.size(), QSize(445, 240));
+  const QStringList lines = info.Memo1->Text().split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 13);
+  EXPECT_EQ(lines[3], QStringLiteral("* <STATUS>: the data can be either OK or ERROR"));
+  EXPECT_EQ(lines[8], QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+  EXPECT_EQ(lines.mid(9), (QStringList{QStringLiteral("<response>"), QStringLiteral("    <status>ERROR</status>"),
+                                       QStringLiteral("    <message>The image size is too big.</message>"),
+                                       QStringLiteral("</response>")}));
+  EXPECT_TRUE(info.Memo1->ReadOnly());
+  QApplication::processEvents();
+  EXPECT_EQ(info.Memo1->verticalScrollBar()->maximum(), 0) << "the help needs scrolling";
+  saveShot(&info, QStringLiteral("xml-fields-info"));
+  QTest::keyClick(info.Memo1, Qt::Key_Escape);
+  EXPECT_EQ(info.ModalResult(), mrOk);
+
+  // The upload dialog shows it modally from its hint link.
+  auto form = dialogFor(engCustomHTTP);
+  ui().onModal(QStringLiteral("TXMLFieldsInfo"), [](QWidget*) { return mrOk; });
+  form->showXMLInfo(form->lblHTTPXMLHint);
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+}
+
+} // namespace
