@@ -20,8 +20,6 @@ void TUploadForm::btnHTTPDeleteClick(TObject*) {}
 
 void TUploadForm::showXMLInfo(TObject*) {}
 
-void TUploadForm::startFlickrAuthorization() {}
-
 QString TUploadForm::googleUnlockPageUrl() const {
   return QStringLiteral("https://www.google.com/accounts/DisplayUnlockCaptcha");
 }
