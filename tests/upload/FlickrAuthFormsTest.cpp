@@ -206,6 +206,29 @@ TEST_F(FlickrAuth, CancellingKeepsTheOldTokenAndShowsTheUploadDialogAgain) {
   EXPECT_EQ(seen(2, 300).size(), 1u);
 }
 
+TEST_F(FlickrAuth, TheEditorWindowLeavesTheUploadDialogToTheCompletionDialog) {
+  delete form.data();
+  addPage(QStringLiteral("Capture 1"), 8, 8);
+  QPointer<TUploadForm> handedOver;
+  ui().onModal(QStringLiteral("UploadForm"), [&handedOver](QWidget* w) {
+    auto* upload = static_cast<TUploadForm*>(w);
+    handedOver = upload;
+    ui().onModal(QStringLiteral("FlickrPreAuthForm"), [](QWidget*) { return mrOk; });
+    upload->btnFlickrAuthorization->Click();
+    return upload->ModalResult();
+  });
+  editor.btnCopyClick(editor.btnUpload);
+  ASSERT_TRUE(handedOver);
+  TFlickrCompleteAuthForm* dialog = openCompletionDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->pUploadForm, handedOver);
+  expectShownAgain();
+  dialog->btnCancelAuth->Click();
+  EXPECT_EQ(again.nTimes, 1);
+  freeDeferred();
+  EXPECT_TRUE(handedOver.isNull());
+}
+
 TEST_F(FlickrAuth, AClosedDialogLeavesAGoneEditorWindowAlone) {
   startApi({rsp(frobReply())});
   TFlickrCompleteAuthForm* dialog = start();

@@ -1,11 +1,14 @@
 // The Flickr client: signatures, the frob, authorisation and token
 // addresses, the replies it reads, and the signed upload against a scripted
 // HTTPS server, request by request and byte for byte.
+#include "core/uMiscUtils.h"
 #include "net/uInternetStatusForm.h"
 #include "platform/win32/CRandom.h"
+#include "tests/support/TestUtil.h"
 #include "tests/upload/FlickrFixture.h"
 #include "upload/uFlickrSupport.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -155,6 +158,22 @@ TEST_F(FlickrClient, TheFrobAndTheTokenAreSignedGetsOnTheApiHost) {
       QStringLiteral("GET /services/rest/?api_key=%1&frob=72157-frob&method=flickr.auth.getToken&api_sig=%2 HTTP/1.0")
           .arg(kFlickrKey, tokenSig));
   EXPECT_EQ(requests[0].header(QStringLiteral("User-Agent")), QStringLiteral("Mozilla/4.0 (compatible; )"));
+}
+
+TEST_F(FlickrClient, TheDebugLogNeverHoldsTheToken) {
+  chkDebugMode->SetChecked(true);
+  QFile::remove(getDebugLogPath());
+  startApi({rsp(QStringLiteral("<auth><token>45-secret-token</token><user username=\"jo\"/></auth>")),
+            rsp(photoReply(QStringLiteral("9")))});
+  auto api = apiClient();
+  QString token, user;
+  ASSERT_TRUE(api->getToken(QStringLiteral("f"), token, user));
+  TFlickrUploadDescriptor d;
+  fill(d, 1, token);
+  ASSERT_EQ(api->uploadFiles(d).size(), 1u);
+  const QByteArray log = readFile(getDebugLogPath());
+  EXPECT_TRUE(log.contains("/services/upload/"));
+  EXPECT_FALSE(log.contains("45-secret-token"));
 }
 
 TEST_F(FlickrClient, FrobRepliesGiveTheFrobOrTheErrorFields) {
