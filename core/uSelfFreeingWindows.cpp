@@ -17,6 +17,10 @@ void trackSelfFreeingWindow(QWidget* window) {
   windows.emplace_back(window);
 }
 
+void untrackSelfFreeingWindow(QWidget* window) {
+  std::erase_if(selfFreeingWindows(), [window](const QPointer<QWidget>& w) { return w.isNull() || w == window; });
+}
+
 void closeSelfFreeingWindows() {
   // Deleted here, not merely closed: a close defers the deletion to an
   // event loop that may not run again before the core goes.

@@ -6,5 +6,7 @@
 class QWidget;
 
 void trackSelfFreeingWindow(QWidget* window);
+// Leaves the window to whoever closes it.
+void untrackSelfFreeingWindow(QWidget* window);
 // Deletes every tracked window that is still open.
 void closeSelfFreeingWindows();

@@ -1,9 +1,43 @@
 #include "upload/uBasicClientSupport.h"
 
+#include "core/uFormOptions.h"
+#include "net/uInternetStatusForm.h"
+#include "net/uXMLTagList.h"
+
+const QString kServiceAgent = QStringLiteral("Mozilla/4.0 (compatible; )");
+
 TUploadedFilesList TBasicClientSupport::uploadFiles(TBasicUploadDescriptor&) {
   nErrorCode = 0;
   strErrorText.clear();
   return {};
+}
+
+std::unique_ptr<W3Client> TBasicClientSupport::openService(const QString& baseUrl) {
+  QWidget* debug = TRegistryOptions::findControl(QStringLiteral("chkDebugMode"), liveOptionsForm());
+  auto client = std::make_unique<W3Client>(debug && TRegistryOptions::getControlValue(debug) != 0);
+  client->setProxy(strProxyOptions);
+  nErrorCode = 0;
+  strErrorText.clear();
+  if (client->connect(baseUrl, QString(), QString(), kServiceAgent, true)) return client;
+  nErrorCode = -2;
+  strErrorText = getLastW3Error();
+  return nullptr;
+}
+
+void TBasicClientSupport::requestFailed() {
+  nErrorCode = -1;
+  strErrorText = getLastW3Error();
+}
+
+void TBasicClientSupport::unrecognisedReply(W3Client& client, const TXMLTagList& reply) {
+  const QString title = getTagValue(reply, QStringLiteral("title"));
+  if (!title.isEmpty()) {
+    strErrorText = title;
+    nErrorCode = client.queryStatusCode();
+  } else {
+    strErrorText = QStringLiteral("Error parsing server response.");
+    nErrorCode = 200;
+  }
 }
 
 namespace {

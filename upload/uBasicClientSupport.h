@@ -82,9 +82,19 @@ struct TPicasaUploadDescriptor : TBasicUploadDescriptor {
   QString strAuthToken;
 };
 
+class TXMLTagList;
+class W3Client;
+
 // The base of the hosting-service clients. Every operation sets the error
 // fields (0 and empty first): -2 the connection failed, -1 the request
 // failed, otherwise the service's own number or the HTTP status.
+//
+// Every network operation of a client follows one frame: a new transport
+// client (its debug flag the option "chkDebugMode", read anew each time)
+// with the client's proxy, the error fields cleared, the connection to the
+// service; the request; the reply read as XML; a reply that is neither
+// success nor a known error taken as the service's complaint. The transport
+// client goes with the operation.
 class TBasicClientSupport {
 public:
   explicit TBasicClientSupport(_TProxyOptions proxy) : strProxyOptions(std::move(proxy)) {}
@@ -99,7 +109,22 @@ public:
   _TProxyOptions strProxyOptions;
   int32_t nErrorCode = 0;
   QString strErrorText;
+
+protected:
+  // The frame's first steps: the transport client, the proxy, the error
+  // fields cleared, the connection to `baseUrl`. Null, with -2 and the
+  // transport's text, when the connection cannot be opened.
+  std::unique_ptr<W3Client> openService(const QString& baseUrl);
+  // A request that could not be sent or answered: -1 and the transport's text.
+  void requestFailed();
+  // A reply that is neither success nor an error the service names: its
+  // first "title" with the HTTP status, or "Error parsing server response."
+  // with 200.
+  void unrecognisedReply(W3Client& client, const TXMLTagList& reply);
 };
+
+// The agent every service client connects with.
+extern const QString kServiceAgent;
 
 // The Google login's result: 0 the connection or request failed, 1 logged
 // in (the text is the token), 2 the account must pass the unlock challenge,

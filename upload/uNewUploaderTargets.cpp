@@ -5,7 +5,6 @@
 
 #include "platform/ui/Seams.h"
 
-void TUploadForm::startFlickrAuthorization() {}
 
 QString TUploadForm::googleUnlockPageUrl() const {
   return QStringLiteral("https://www.google.com/accounts/DisplayUnlockCaptcha");
