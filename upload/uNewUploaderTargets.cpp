@@ -21,9 +21,3 @@ void TUploadForm::btnHTTPDeleteClick(TObject*) {}
 void TUploadForm::showXMLInfo(TObject*) {}
 
 void TUploadForm::startFlickrAuthorization() {}
-
-QString TUploadForm::googleUnlockPageUrl() const {
-  return QStringLiteral("https://www.google.com/accounts/DisplayUnlockCaptcha");
-}
-
-int TUploadForm::runGoogleChallenge() { return mrCancel; }
