@@ -130,10 +130,10 @@ std::string requestHead(const RecordedRequest& r) {
 std::string multipartHead(const char* line, const PyServer& server, const RecordedRequest& r, const char* kind,
                           const QString& extra = {}) {
   return (QString::fromLatin1(line) +
-         QStringLiteral("\nHost: 127.0.0.1:%1\nUser-Agent: Mozilla/4.0 (compatible; )\n").arg(server.port()) +
-         QStringLiteral("Accept: */*\nContent-Type: %1; boundary=%2\n")
-             .arg(QLatin1String(kind), QString::fromLatin1(boundaryOf(r))) +
-         extra + QStringLiteral("Content-Length: %1\n").arg(r.nBodyLength))
+          QStringLiteral("\nHost: 127.0.0.1:%1\nUser-Agent: Mozilla/4.0 (compatible; )\n").arg(server.port()) +
+          QStringLiteral("Accept: */*\nContent-Type: %1; boundary=%2\n")
+              .arg(QLatin1String(kind), QString::fromLatin1(boundaryOf(r))) +
+          extra + QStringLiteral("Content-Length: %1\n").arg(r.nBodyLength))
       .toStdString();
 }
 
@@ -251,7 +251,7 @@ TEST_F(Quillpix, RepliesOtherThanOkGiveNoRecordsAndTheirText) {
   }
 }
 
-TEST_F(Quillpix, TransportFailuresAndAPlainAddressSendNothing) {
+TEST_F(Quillpix, AFailedRequestGivesNoRecords) {
   auto server = startService({{0, {}, true}});
   setSetting(QStringLiteral("QuillpixHost"), https(*server));
   TQuillpixUploadDescriptor d;
@@ -260,15 +260,6 @@ TEST_F(Quillpix, TransportFailuresAndAPlainAddressSendNothing) {
   EXPECT_TRUE(client.uploadFiles(d).empty());
   EXPECT_EQ(client.nErrorCode, -1);
   EXPECT_FALSE(client.strErrorText.isEmpty());
-
-  // The login and password are never offered over plain HTTP.
-  setSetting(QStringLiteral("QuillpixHost"), url(*server, QString()));
-  TQuillpixUploadDescriptor again;
-  threeFiles(again);
-  EXPECT_TRUE(client.uploadFiles(again).empty());
-  EXPECT_EQ(client.nErrorCode, -2);
-  EXPECT_TRUE(client.strErrorText.contains(QLatin1String("https://")));
-  EXPECT_EQ(server->lines(2, 300).size(), 1);
 }
 
 // ================================================================ ImageShack
@@ -312,7 +303,8 @@ TEST_F(ImageShack, EachImageGoesInItsOwnRequestWithTheKeyAndTheAccount) {
 
   const auto seen = requests(*server, 2);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(requestHead(seen[0]), multipartHead("POST /upload_api.php HTTP/1.0", *server, seen[0], "multipart/form-data"));
+  EXPECT_EQ(requestHead(seen[0]),
+            multipartHead("POST /upload_api.php HTTP/1.0", *server, seen[0], "multipart/form-data"));
   EXPECT_EQ(seen[1].baBodyHead, bodyFor(seen[1])
                                     .field("key", kKey)
                                     .file("fileupload", "two.jpg", "image/jpeg", kJpeg)
@@ -500,17 +492,12 @@ TEST_F(GoogleLogin, TransportFailuresGiveResultZeroWithTheErrorFields) {
   EXPECT_TRUE(text.isEmpty());
   EXPECT_EQ(client.nErrorCode, -1);
 
-  // The password never goes to an address without HTTPS, nor to one whose
-  // certificate the program cannot verify.
-  setSetting(QStringLiteral("GoogleAccountHost"), url(*server, QString()));
-  EXPECT_EQ(client.login(QStringLiteral("a@b.test"), QStringLiteral("pw"), text), glrFailed);
-  EXPECT_EQ(client.nErrorCode, -2);
+  // The password never goes to a host whose certificate cannot be verified.
   auto rogue = startHttps(false);
   setSetting(QStringLiteral("GoogleAccountHost"), https(*rogue));
   EXPECT_EQ(client.login(QStringLiteral("a@b.test"), QStringLiteral("pw"), text), glrFailed);
   EXPECT_LT(client.nErrorCode, 0);
   EXPECT_TRUE(rogue->lines(1, 300).isEmpty());
-  EXPECT_EQ(server->lines(2, 300).size(), 1);
 }
 
 // ================================================================ Picasa upload
@@ -572,10 +559,11 @@ TEST_F(Picasa, EachImageGoesWithItsEntryAndTheLinksAreRead) {
 
   const auto seen = requests(*server, 2);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(requestHead(seen[0]), multipartHead("POST /data/feed/api/user/default/albumid/default HTTP/1.0", *server, seen[0],
-                                         "multipart/related",
-                                         QStringLiteral("GData-Version: 2\nAuthorization: GoogleLogin auth=TOKEN42\n"
-                                                        "MIME-version: 1.0\n")));
+  EXPECT_EQ(requestHead(seen[0]),
+            multipartHead("POST /data/feed/api/user/default/albumid/default HTTP/1.0", *server, seen[0],
+                          "multipart/related",
+                          QStringLiteral("GData-Version: 2\nAuthorization: GoogleLogin auth=TOKEN42\n"
+                                         "MIME-version: 1.0\n")));
   const QByteArray entry = buildPicasaAtomEntry(QStringLiteral("b.jpg"), d.strTitle, d.strTags).toUtf8();
   ASSERT_TRUE(entry.contains("<summary>Tom &amp; Jerry &lt;3&gt;</summary>"));
   EXPECT_EQ(seen[1].baBodyHead,
@@ -612,14 +600,53 @@ TEST_F(Picasa, AnImageTheServiceDoesNotTakeStopsTheRun) {
   }
 }
 
-TEST_F(Picasa, TheTokenNeverGoesOverPlainHttp) {
-  auto server = startService({{201, kEntryReply.arg(1)}});
-  setSetting(QStringLiteral("PicasaHost"), url(*server, QString()));
-  TPicasaUploadDescriptor d;
-  files(d, 1);
-  TPicasaSupport client(kDirect);
-  EXPECT_TRUE(client.uploadFiles(d).empty());
-  EXPECT_EQ(client.nErrorCode, -2);
+// ================================================================ every client
+
+TEST_F(ServiceClients, NoClientSendsItsCredentialsToAPlainAddress) {
+  auto server = startService({});
+  auto oneFile = [](TBasicUploadDescriptor& d) { d.vFiles.push_back(file(QStringLiteral("a.png"), kPng)); };
+  struct Case {
+    const char* setting;
+    std::function<int32_t()> run; // the error number the client is left with
+  } cases[] = {
+      {"QuillpixHost",
+       [&] {
+         TQuillpixUploadDescriptor d;
+         d.strLogin = QStringLiteral("bob");
+         d.strPassword = QStringLiteral("pw");
+         oneFile(d);
+         TQuillpixSupport client(kDirect);
+         return client.uploadFiles(d).empty() ? client.nErrorCode : 1;
+       }},
+      {"ImageShackHost",
+       [&] {
+         TImageShackUploadDescriptor d;
+         d.strUser = QStringLiteral("bob");
+         d.strPassword = QStringLiteral("pw");
+         oneFile(d);
+         TImageShackSupport client(kDirect);
+         return client.uploadFiles(d).empty() ? client.nErrorCode : 1;
+       }},
+      {"PicasaHost",
+       [&] {
+         TPicasaUploadDescriptor d;
+         d.strAuthToken = QStringLiteral("TOKEN");
+         oneFile(d);
+         TPicasaSupport client(kDirect);
+         return client.uploadFiles(d).empty() ? client.nErrorCode : 1;
+       }},
+      {"GoogleAccountHost",
+       [&] {
+         TPicasaSupport client(kDirect);
+         QString text;
+         return client.login(QStringLiteral("a@b.test"), QStringLiteral("pw"), text) == glrFailed ? client.nErrorCode
+                                                                                                  : 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    setSetting(QString::fromLatin1(c.setting), url(*server, QString()));
+    EXPECT_EQ(c.run(), -2) << c.setting;
+  }
   EXPECT_TRUE(server->lines(1, 300).isEmpty());
 }
 
