@@ -15,6 +15,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "upload/uImagePropertiesForm.h"
+#include "upload/uServiceClients.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -40,12 +41,6 @@ constexpr int kCategoryCaption = 24;
 
 // A stored value that is not in the file.
 const QString kAbsent = QStringLiteral("\x1b<absent>");
-
-// The addresses behind the register links.
-// FIXME: the service hosts become settings with the service clients.
-const QString kQuillpixLogin = QStringLiteral("https://quillpix.com/?a=login");
-const QString kPicasaStart = QStringLiteral("https://picasaweb.google.com/");
-const QString kImageShackRegister = QStringLiteral("https://imageshack.com/registration");
 
 TEdit* edit(QWidget* parent, const QString& name, int left, int top, int width) {
   return makeControl<TEdit>(parent, name, left, top, width, 21);
@@ -291,7 +286,7 @@ void TUploadForm::buildQuillpixPage() {
       radio(auth, QStringLiteral("radQpUploadToAccount"), QStringLiteral("Upload images into my account"), 12, 86,
             230, false);
   lblRegisterNow = linkLabel(auth, QStringLiteral("lblRegisterNow"), QStringLiteral("Register now..."), 250, 88,
-                             kQuillpixLogin);
+                             quillpixLoginPage());
   lblQpUser = makeLabel(auth, QStringLiteral("lblQpUser"), QStringLiteral("User:"), 32, 117);
   edtQpUser = edit(auth, QStringLiteral("edtQpUser"), 110, 114, 220);
   lblQpPassword = makeLabel(auth, QStringLiteral("lblQpPassword"), QStringLiteral("Password:"), 32, 145);
@@ -400,7 +395,7 @@ void TUploadForm::buildPicasaPage() {
   const QFontMetrics bold(Label10->font());
   const int linkLeft = 12 + bold.horizontalAdvance(QStringLiteral("If you don't have an account, please click "));
   lblGoogleRegister = linkLabel(Label10, QStringLiteral("lblGoogleRegister"), QString(), linkLeft - 12,
-                                bold.lineSpacing(), kPicasaStart);
+                                bold.lineSpacing(), picasaStartPage());
   QFont lf = lblGoogleRegister->font();
   lf.setBold(true);
   lblGoogleRegister->setFont(lf);
@@ -439,7 +434,8 @@ void TUploadForm::buildImageShackPage() {
   lblImageShackComment = greyLabel(auth, QStringLiteral("lblImageShackComment"), Label36->Caption(), 12, 22, true);
   chkImageShackUseLoginCredentials = check(auth, QStringLiteral("chkImageShackUseLoginCredentials"),
                                            QStringLiteral("Upload images into my account"), 12, 64, 230, false);
-  Label40 = linkLabel(auth, QStringLiteral("Label40"), QStringLiteral("Register now..."), 250, 66, kImageShackRegister);
+  Label40 = linkLabel(auth, QStringLiteral("Label40"), QStringLiteral("Register now..."), 250, 66,
+                      imageShackRegisterPage());
   lblUser = makeLabel(auth, QStringLiteral("lblUser"), QStringLiteral("User:"), 32, 97);
   edtImageShackUser = edit(auth, QStringLiteral("edtImageShackUser"), 110, 94, 220);
   lblPassword = makeLabel(auth, QStringLiteral("lblPassword"), QStringLiteral("Password:"), 32, 125);

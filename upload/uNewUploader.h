@@ -90,7 +90,7 @@ public:
   // The name of a page as the editor window lists it.
   QString pageName(TEditForm* page) const;
 
-  // ---- custom targets (uNewUploaderCustom.cpp), service dialogs (uNewUploaderTargets.cpp)
+  // ---- custom targets (uNewUploaderCustom.cpp), service dialogs (uFlickrAuthForms.cpp, uGoogleNeedsCaptchaForm.cpp)
   TUploadedFilesList uploadToFTP();
   TUploadedFilesList uploadToHTTP();
   bool checkTargetSettings();
