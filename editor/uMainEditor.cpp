@@ -133,8 +133,10 @@ TMainEditor::TMainEditor(QWidget* owner) : TForm(owner) {
   pnlEditor = new TPanel(this);
   pnlEditor->SetName(QStringLiteral("pnlEditor"));
   pnlEditor->SetBevelOuter(bvNone);
-  pnlEditor->setAttribute(Qt::WA_OpaquePaintEvent);
-  pnlEditor->setAttribute(Qt::WA_NoSystemBackground);
+  // The panel keeps its background: what its children leave uncovered (the
+  // page's tool column with no panel in it) would show undefined pixels
+  // otherwise. The window paints into a back buffer, so erasing does not
+  // flicker.
   pnlEditor->installEventFilter(this);
   pnlHints = new TPanel(pnlEditor);
   pnlHints->SetName(QStringLiteral("pnlHints"));
@@ -170,6 +172,7 @@ TMainEditor::TMainEditor(QWidget* owner) : TForm(owner) {
   tmrHints = new TTimer(this);
   tmrHints->SetInterval(60000);
   tmrHints->SetEnabled(false);
+  takeCanvasDrags(this);
   FormCreate();
   // Key preview: the window sees its keys before its controls do.
   if (qApp) qApp->installEventFilter(this);
@@ -399,8 +402,12 @@ void TMainEditor::createLeftPane() {
     allow = false;
     renameCapture(item);
   };
-  lvAnnotations->OnDragOver = [this](TObject* sender, TObject* source, int, int, TDragState, bool& accept) {
-    accept = sender == lvAnnotations && source == lvAnnotations && lvAnnotations->SelCount() == 1;
+  lvAnnotations->OnDragOver = [this](TObject* sender, TObject* source, int x, int y, TDragState state, bool& accept) {
+    if (source == lvAnnotations) {
+      accept = sender == lvAnnotations && lvAnnotations->SelCount() == 1;
+      return;
+    }
+    dragOverStub(sender, source, x, y, state, accept);
   };
   lvAnnotations->OnDragDrop = [this](TObject*, TObject* source, int x, int y) {
     if (source != lvAnnotations) return;
@@ -496,6 +503,23 @@ void TMainEditor::beginPaneDrag() {
   imgSplitter->grabMouse();
 }
 
+void TMainEditor::layoutEditorPanel() {
+  // The tips bar along the bottom; the docked page's tool column at the
+  // right above it, its scroll box beside. Whether a part is shown is its
+  // own setting (isHidden), not whether the window is on the screen yet.
+  const int hints = pnlHints->isHidden() ? 0 : pnlHints->height();
+  const int h = pnlEditor->height() - hints;
+  if (TEditForm* page = getCurrentEditForm()) {
+    int right = pnlEditor->width();
+    if (!page->pnlTools->isHidden()) {
+      right -= page->pnlTools->width();
+      page->pnlTools->setGeometry(right, 0, page->pnlTools->width(), h);
+    }
+    page->scrollBox->setGeometry(0, 0, std::max(0, right), h);
+  }
+  pnlHints->setGeometry(0, h, pnlEditor->width(), pnlHints->height());
+}
+
 void TMainEditor::resizeEvent(QResizeEvent* event) {
   TForm::resizeEvent(event);
   pnlLeftResize();
@@ -517,18 +541,14 @@ void TMainEditor::hideEvent(QHideEvent* event) {
 
 bool TMainEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pnlEditor && event->type() == QEvent::Resize) {
-    // The docked page: its tool column at the right, its scroll box beside.
-    if (TEditForm* page = getCurrentEditForm()) {
-      const int hints = pnlHints->isVisible() ? pnlHints->height() : 0;
-      const int h = pnlEditor->height() - hints;
-      int right = pnlEditor->width();
-      if (!page->pnlTools->isHidden()) {
-        right -= page->pnlTools->width();
-        page->pnlTools->setGeometry(right, 0, page->pnlTools->width(), h);
-      }
-      page->scrollBox->setGeometry(0, 0, std::max(0, right), h);
-    }
-    pnlHints->setGeometry(0, pnlEditor->height() - pnlHints->height(), pnlEditor->width(), pnlHints->height());
+    layoutEditorPanel();
+    return false;
+  }
+  // The tips bar or the page's tool column came or went: the page area
+  // takes what they leave.
+  if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) &&
+      (watched == pnlHints || (getCurrentEditForm() && watched == getCurrentEditForm()->pnlTools))) {
+    layoutEditorPanel();
     return false;
   }
   if (watched == imgSplitter) {
@@ -555,6 +575,7 @@ bool TMainEditor::eventFilter(QObject* watched, QEvent* event) {
     tmrDimHandle->SetEnabled(true);
   }
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) return previewKey(watched, event);
+  if (event->type() == QEvent::Wheel) return previewWheel(watched, event);
   return false;
 }
 
@@ -596,6 +617,27 @@ void TMainEditor::applySettings() {
     if (page == current) page->redraw();
   }
   updateSidePanels();
+}
+
+// ================================================================ drags of the canvas
+
+void TMainEditor::takeCanvasDrags(QWidget* root) {
+  auto stub = [this](TObject* s, TObject* source, int x, int y, TDragState state, bool& accept) {
+    dragOverStub(s, source, x, y, state, accept);
+  };
+  if (TControl* c = asControl(root); c && !c->OnDragOver) c->OnDragOver = stub;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (TControl* c = asControl(w); c && !c->OnDragOver) c->OnDragOver = stub;
+}
+
+void TMainEditor::dragOverStub(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+  // A drag of the canvas that leaves it still moves what it drags (and
+  // scrolls the page near its edge); nothing else is taken here.
+  TEditForm* page = getCurrentEditForm();
+  if (page && Source == page->pbScreen)
+    page->pbScreenDragOver(Sender, Source, X, Y, State, Accept);
+  else
+    Accept = false;
 }
 
 // ================================================================ dropped files

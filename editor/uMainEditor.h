@@ -147,6 +147,13 @@ public:
   // Keys of the window (key preview): true when consumed.
   bool FormKeyDown(uint16_t& Key, TShiftState Shift, bool toPage);
   void FormKeyPress(QChar& Key);
+  // Key-up and the wheel of the window's own controls go to the current
+  // page (nothing without one); true when the page took the wheel.
+  void lvAnnotationsKeyUp(uint16_t& Key, TShiftState Shift);
+  bool FormMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+  // The drag-over of the window's controls: a drag of the current page's
+  // canvas goes on to the canvas's own handler; nothing else is taken.
+  void dragOverStub(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
 
   // ================================================================ the private annotation clipboard
 
@@ -280,10 +287,18 @@ private:
   // Takes page i out of the four structures (the caller deletes it) and
   // shifts the image indexes of the items after it.
   TEditForm* takePage(int index);
+  // Lays out the page area: the tips bar, the docked page's tool column
+  // and its scroll box.
+  void layoutEditorPanel();
   // Starts the pane's drag loop (the splitter).
   void beginPaneDrag();
   // The window's key preview runs for events of its own widgets.
   bool previewKey(QObject* watched, QEvent* event);
+  bool previewWheel(QObject* watched, QEvent* event);
+  // The widget is one of the docked page's.
+  bool isPageWidget(const QWidget* widget) const;
+  // Gives every control under `root` without a drag-over handler the stub.
+  void takeCanvasDrags(QWidget* root);
   std::unique_ptr<TQKShape> pClipboardShape;
   bool bDestroying = false;
   bool bPaneDragging = false;

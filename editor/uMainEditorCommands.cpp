@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -405,8 +406,41 @@ void TMainEditor::FormKeyPress(QChar& Key) {
   }
 }
 
+void TMainEditor::lvAnnotationsKeyUp(uint16_t& Key, TShiftState Shift) {
+  if (TEditForm* page = getCurrentEditForm()) page->FormKeyUp(page, Key, Shift);
+}
+
+bool TMainEditor::FormMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+  TEditForm* page = getCurrentEditForm();
+  if (!page) return false;
+  bool handled = false;
+  page->scrollBoxMouseWheel(page->scrollBox, Shift, WheelDelta, MousePos, handled);
+  return handled;
+}
+
+bool TMainEditor::isPageWidget(const QWidget* widget) const {
+  TEditForm* page = getCurrentEditForm();
+  return page && (page->scrollBox->isAncestorOf(widget) || widget == page->scrollBox ||
+                  page->pnlTools->isAncestorOf(widget) || widget == page->pnlTools);
+}
+
+bool TMainEditor::previewWheel(QObject* watched, QEvent* event) {
+  if (!watched->isWidgetType()) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  // The page takes the wheel over its own controls itself.
+  if (widget->window() != this || isPageWidget(widget)) return false;
+  auto* wheel = static_cast<QWheelEvent*>(event);
+  const int delta = wheel->angleDelta().y();
+  if (delta == 0) return false;
+  const QPoint at = wheel->globalPosition().toPoint();
+  bool handled = false;
+  ol::vcl::runGuarded([&] { handled = FormMouseWheel(ol::vcl::shiftStateOf(wheel), delta, TPoint(at.x(), at.y())); });
+  // Not taken: the control under the mouse scrolls as usual.
+  return handled;
+}
+
 bool TMainEditor::previewKey(QObject* watched, QEvent* event) {
-  if (bKeyResending || !watched->isWidgetType() || event->type() != QEvent::KeyPress) return false;
+  if (bKeyResending || !watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(watched);
   if (widget->window() != this) return false;
   auto* key = static_cast<QKeyEvent*>(event);
@@ -414,9 +448,14 @@ bool TMainEditor::previewKey(QObject* watched, QEvent* event) {
   if (vk == 0) return false;
   // The page previews the keys of its own controls itself; the window hands
   // it the keys of the list and the toolbar.
-  TEditForm* page = getCurrentEditForm();
-  const bool inPage = page && (page->scrollBox->isAncestorOf(widget) || widget == page->scrollBox ||
-                               page->pnlTools->isAncestorOf(widget) || widget == page->pnlTools);
+  const bool inPage = isPageWidget(widget);
+  if (event->type() == QEvent::KeyRelease) {
+    // The system repeats presses only.
+    if (!inPage && !key->isAutoRepeat())
+      ol::vcl::runGuarded([&] { lvAnnotationsKeyUp(vk, ol::vcl::shiftStateOf(key)); });
+    return false;
+  }
+  if (event->type() != QEvent::KeyPress) return false;
   const bool fromList = widget == lvAnnotations || lvAnnotations->isAncestorOf(widget);
   bool consumed = false;
   ol::vcl::runGuarded([&] { consumed = FormKeyDown(vk, ol::vcl::shiftStateOf(key), !inPage && !fromList); });

@@ -16,7 +16,6 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/VirtualKeys.h"
 
-#include <QResizeEvent>
 #include <algorithm>
 #include <random>
 
@@ -153,8 +152,7 @@ void TMainEditor::activateEditForm(TEditForm* page, bool keepSelection) {
   page->pnlTools->show();
   pnlEditor->show();
   // Lays the docked controls out for the panel's size.
-  QResizeEvent resize(pnlEditor->size(), pnlEditor->size());
-  eventFilter(pnlEditor, &resize);
+  layoutEditorPanel();
   updateCaption();
   page->FormShow(page);
   updateUndoRedoButtons();

@@ -161,6 +161,7 @@ void TMainEditor::createTipsBar() {
   btnCloseHint->OnClick = [this](TObject* s) { btnCloseHintClick(s); };
   tbCloseHint->Relayout();
   tmrHints->SetOnTimer([this](TObject* s) { tmrHintsTimer(s); });
+  takeCanvasDrags(pnlHints);
 }
 
 void TMainEditor::layoutTipsBar() {

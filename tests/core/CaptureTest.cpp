@@ -10,6 +10,7 @@
 #include "core/uVornikapOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
+#include "output/uSaver.h"
 #include "platform/shell/Process.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/ComCtrls.h"
@@ -262,6 +263,16 @@ TEST_F(Capture, AnEmptyNameTakesTheTemplatesName) {
 }
 
 TEST_F(Capture, DroppedFilesOpenAsPagesWithTheProgressForSeveral) {
+  // A project of one page, saved by the editor's own output.
+  _pProgram->acceptCapture(QStringLiteral("u"), QStringLiteral("t"), nullptr, bitmap(44, 33), 0, 0, 0);
+  _pMainEditor->setCaptureName(0, QStringLiteral("kept"));
+  const QString project = module.root() + QStringLiteral("old.qlp");
+  {
+    TSaver saver(_pMainEditor, omProject);
+    saver.dlgSaveProjectAs.FileName = project;
+    ASSERT_TRUE(saver.execute());
+  }
+  _pMainEditor->closeAllEditForms();
   QStringList files;
   for (int i = 0; i < 2; ++i) {
     QImage image(30 + i, 20, QImage::Format_RGB32);
@@ -270,8 +281,6 @@ TEST_F(Capture, DroppedFilesOpenAsPagesWithTheProgressForSeveral) {
     ASSERT_TRUE(image.save(path, "PNG"));
     files << path;
   }
-  const QString project = module.root() + QStringLiteral("old.qlp");
-  QFile(project).open(QIODevice::WriteOnly);
   files << project;
   QMimeData data;
   QList<QUrl> urls;
@@ -282,12 +291,57 @@ TEST_F(Capture, DroppedFilesOpenAsPagesWithTheProgressForSeveral) {
   int shownWhileLoading = -1;
   QObject::connect(_pMainEditor->lvAnnotations->model(), &QAbstractItemModel::rowsInserted, _pMainEditor,
                    [&] { shownWhileLoading = _pMainEditor->isVisible(); });
-  // An empty project file is no compound file: it is refused as a picture.
-  ui().answerMessageBox(IDOK, QStringLiteral("The image format is not supported"));
-  _pMainEditor->dropFiles(&data);
-  EXPECT_EQ(pages(), 2) << "the pictures; the remote address is skipped";
+  // The window takes the drag of file addresses and opens them on the drop.
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(_pMainEditor, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(_pMainEditor, &drop);
+  ASSERT_EQ(pages(), 3) << "the pictures and the project's page; the remote address is skipped";
   EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("drop0"));
+  EXPECT_EQ(_pMainEditor->getCaptureName(1), QStringLiteral("drop1"));
+  EXPECT_EQ(_pMainEditor->getCaptureName(2), QStringLiteral("kept"));
+  EXPECT_EQ(_pMainEditor->vectEditForms[2]->pImageBmp->Width(), 44);
   EXPECT_EQ(shownWhileLoading, 0) << "the window is hidden while the files load";
   EXPECT_TRUE(_pMainEditor->isVisible());
   EXPECT_FALSE(_pStatusForm->isVisible());
+}
+
+TEST_F(Capture, OnlyAProjectThatOpenedBecomesTheOneProjectSaveWritesOver) {
+  _pProgram->acceptCapture(QStringLiteral("u"), QStringLiteral("t"), nullptr, bitmap(20, 10), 0, 0, 0);
+  const QString good = module.root() + QStringLiteral("good.qlp");
+  {
+    TSaver saver(_pMainEditor, omProject);
+    saver.dlgSaveProjectAs.FileName = good;
+    ASSERT_TRUE(saver.execute());
+  }
+  const QString broken = module.root() + QStringLiteral("broken.qlp");
+  QFile(broken).open(QIODevice::WriteOnly);
+  ui().answerFileDialog(broken);
+  ui().answerMessageBox(IDOK, QStringLiteral("The image format is not supported"));
+  _pMainEditor->btnLoadProjectClick(nullptr);
+  EXPECT_TRUE(_pMainEditor->strProjectFileName.isEmpty()) << "a project that failed to open is not preset";
+  ui().answerFileDialog(good);
+  _pMainEditor->btnLoadProjectClick(nullptr);
+  EXPECT_EQ(pages(), 2);
+  EXPECT_EQ(_pMainEditor->strProjectFileName, good);
+}
+
+TEST_F(Capture, ARefusedCaptureFreesThePictureItWasHanded) {
+  struct CountedBitmap : TBitmap {
+    explicit CountedBitmap(int& freed) : freed(freed) {}
+    ~CountedBitmap() override { ++freed; }
+    int& freed;
+  };
+  int freed = 0;
+  auto handed = std::make_unique<CountedBitmap>(freed);
+  QImage image(20, 10, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  handed->AssignImage(image);
+  ol::win32::overrideAvailableMemory(100);
+  ui().answerMessageBox(IDOK, QStringLiteral("You need at least"));
+  ui().answerMessageBox(IDOK, QStringLiteral("impossible to make more"));
+  _pProgram->acceptCapture(QString(), QString(), nullptr, std::move(handed), 0, 0, 0);
+  EXPECT_EQ(pages(), 0);
+  EXPECT_EQ(freed, 1);
 }

@@ -600,6 +600,62 @@ TEST_F(HostInterface, ProcessCaptureReadsTheHostsPngAndBringsItToTheTargetSize) 
   EXPECT_EQ(urlOf(pages()[1]), QString());
 }
 
+TEST_F(HostInterface, ProcessCaptureCarriesOutEachActionOnAPageOfTheEditor) {
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(qRgb(90, 30, 200));
+  gPng.clear();
+  QBuffer buffer(&gPng);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  ui().answerMessageBox(IDNO, QStringLiteral("available in Internet Explorer"));
+  int pagesDuring = -1;
+  QString urlDuring;
+  auto look = [&] {
+    pagesDuring = static_cast<int>(pages().size());
+    urlDuring = pages().empty() ? QString() : urlOf(pages().back());
+  };
+  auto modal = [&](const char* form, int result) {
+    ui().onModal(QString::fromLatin1(form), [&, result](QWidget*) {
+      look();
+      return result;
+    });
+  };
+  // The dialog each action opens, cancelled where it can be; while it is
+  // up, the capture is a page of the editor window. Action 6 opens none.
+  const struct {
+    int action;
+    std::function<void()> script;
+  } actions[] = {
+      {0, [] {}},
+      {1, [&] { ui().answerFileDialog(ol::ui::FileDialogResult{}, look); }},
+      {2, [&] { modal("TPromptDialog", mrOk), modal("TPromptDialog", mrOk); }},
+      {3, [&] { modal("TSaveWizardMini", mrCancel); }},
+      {4, [&] { modal("TExternalEditorConfig", mrCancel); }},
+      {5, [&] { modal("UploadForm", mrCancel); }},
+      {6, [] {}},
+      {7, [&] { modal("TPrintWindow", mrCancel); }},
+  };
+  for (const auto& a : actions) {
+    SCOPED_TRACE(a.action);
+    pagesDuring = -1;
+    urlDuring.clear();
+    a.script();
+    const int before = _pProgram ? static_cast<int>(pages().size()) : 0;
+    const std::u16string url = u"https://example.org/" + std::u16string(1, char16_t(u'0' + a.action));
+    gPngAt = 0;
+    FakeHost::block.pfnProcessCapture(url.c_str(), u"Shot", u"-", &readPng, a.action, 0, 0, 0, 0, 0);
+    ASSERT_NE(_pProgram, nullptr);
+    if (a.action != 0 && a.action != 6) {
+      EXPECT_EQ(pagesDuring, before + 1);
+      EXPECT_EQ(urlDuring, QString::fromStdU16String(url));
+    }
+    // Action 0 keeps the page in the shown editor; the others take it away.
+    EXPECT_EQ(static_cast<int>(pages().size()), before + (a.action == 0 ? 1 : 0));
+  }
+  EXPECT_TRUE(_pMainEditor->isVisible());
+  EXPECT_EQ(uploadForms(), 1);
+}
+
 TEST_F(HostInterface, AShutDownWhileTheIntegrationOfferIsUpEndsTheCaptureQuietly) {
   // The first capture of a browser host offers the integration; the host
   // shuts the core down while the box is up (its message loop runs the

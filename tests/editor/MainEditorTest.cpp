@@ -2,15 +2,19 @@
 // sequences of adding, deleting and moving; unique naming and captions; the
 // current page after deletions and the list's keys; thumbnails made on the
 // worker and applied to the right page; the rename dialog; the busy flag
-// and the project name.
+// and the project name; key-up, the wheel and canvas drags handed from the
+// window's controls to the page.
 #include "editor/uNameInput.h"
 #include "editor/uThumbnails.h"
+#include "editor/uZoomWnd.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/win32/Sound.h"
-#include "tests/editor/PageFixture.h"
+#include "tests/editor/InteractionFixture.h"
+#include "tests/support/Shots.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -311,6 +315,34 @@ TEST_F(MainEditor, AThumbnailFollowsItsPageAndADeletedPageGetsNone) {
   EXPECT_EQ(thumb.pixel(70, 3) | 0xFF000000u, qRgb(255, 255, 255)) << "above a 3:2 picture lies white";
 }
 
+TEST_F(MainEditor, ANewPageAtADeletedPagesAddressKeepsItsOwnThumbnail) {
+  addPage(QStringLiteral("stays"), qRgb(9, 9, 9));
+  Latch latch;
+  // A page changes, its job starts, and the page goes while the job runs;
+  // the next page is made until the allocator hands out the same address.
+  TEditForm* fresh = nullptr;
+  for (int attempt = 0; attempt < 40 && !fresh; ++attempt) {
+    TEditForm* old = addPage(QStringLiteral("old"), qRgb(255, 0, 0), 60, 40);
+    old->pImageBmp->Image().fill(qRgb(250, 250, 0));
+    old->rebuildImage();
+    editor.queueThumbnail(old);
+    editor.removeEditForm(old);
+    TEditForm* next = addPage(QStringLiteral("new"), qRgb(0, 0, 255), 60, 40);
+    if (next == old)
+      fresh = next;
+    else
+      editor.removeEditForm(next);
+  }
+  if (!fresh) GTEST_SKIP() << "the allocator never gave a deleted page's address to the next page";
+  latch.release();
+  waitForJobs(editor);
+  editor.tmrUpdateThumbnailsTimer(nullptr);
+  EXPECT_TRUE(editor.vThumbCreators.empty());
+  const int i = editor.indexOfEditForm(fresh);
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(thumbColour(i), qRgb(0, 0, 255)) << "not the deleted page's picture";
+}
+
 TEST_F(MainEditor, TheTimerQueuesOneJobAtATimeForTheCurrentPage) {
   TEditForm* page = addPage(QStringLiteral("only"), qRgb(10, 10, 10));
   editor.activateEditForm(page, false);
@@ -519,4 +551,116 @@ TEST_F(MainEditor, ThePlacementIsStoredUnderTheFormsClassNameAndRestored) {
   EXPECT_EQ(third.WindowState(), wsNormal);
   EXPECT_EQ(third.Width(), width);
   EXPECT_EQ(third.Height(), stored.readInteger(QStringLiteral("Height"), -1));
+}
+
+// ---------------------------------------------------------------- hand-off to the page
+
+namespace {
+
+// The window shown with a page docked in it, whose canvas takes real mouse
+// events.
+class MainEditorInput : public InteractionTest {
+protected:
+  TEditForm* dockedPage() {
+    auto* page = new TEditForm(nullptr, &editor, nullptr, patternBitmap(400, 300));
+    page->startEditing(false, false);
+    editor.addEditForm(page, QStringLiteral("docked"));
+    editor.SetWindowState(wsNormal);
+    editor.setGeometry(0, 0, 900, 640);
+    editor.show();
+    exposed = QTest::qWaitForWindowExposed(&editor);
+    editor.activateEditForm(page, false);
+    return page;
+  }
+  // Drags go to `target` wherever the mouse is.
+  static void dragsGoTo(QWidget* target) {
+    ol::vcl::ControlDrag::instance().findTarget = [target](QPoint) { return asControl(target); };
+  }
+  static QPoint centreOf(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
+};
+
+} // namespace
+
+TEST_F(MainEditorInput, ADragOfTheCanvasGoesOnOverTheWindowsOtherControls) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  // A selection frame drawn with the selection tool.
+  press(*page, TPoint(50, 40));
+  moveTo(*page, TPoint(90, 70));
+  ASSERT_TRUE(page->pbScreen->Dragging());
+  const TRect started = page->overlay.r;
+  ASSERT_EQ(page->overlay.nKind, TEditForm::okRect);
+  // Over the capture list, the toolbar and the links the frame follows the
+  // mouse as over the canvas.
+  for (QWidget* over : std::initializer_list<QWidget*>{editor.lvAnnotations, editor.btnCopy, editor.pnlActions}) {
+    SCOPED_TRACE(over->objectName().toStdString());
+    dragsGoTo(over);
+    const QPoint global = centreOf(over);
+    ol::vcl::ControlDrag::instance().moveTo(global);
+    const QPoint canvas = page->pbScreen->mapFromGlobal(global);
+    EXPECT_EQ(page->overlay.r, TRect(started.Left, started.Top, canvas.x(), canvas.y()));
+  }
+  // A drag that is not the canvas's is taken nowhere but where it belongs.
+  bool accept = true;
+  editor.dragOverStub(editor.pnlActions, editor.lvAnnotations, 5, 5, dsDragMove, accept);
+  EXPECT_FALSE(accept);
+  dragsGoTo(page->pbScreen);
+  release(*page, TPoint(90, 70));
+  EXPECT_FALSE(page->pbScreen->Dragging());
+}
+
+TEST_F(MainEditorInput, KeyUpInTheListReachesThePage) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  selectedBox(*page, TRect(100, 100, 160, 140));
+  press(*page, TPoint(120, 120));
+  moveTo(*page, TPoint(130, 125), Qt::ControlModifier);
+  ASSERT_NE(page->pDraggedShape, nullptr);
+  EXPECT_TRUE(page->pDraggedShape->isVisible()) << "Ctrl held: the copy at the old place shows";
+  // Ctrl goes up while the list has the keys: the page hides the copy.
+  holdKeys({});
+  QTest::keyRelease(editor.lvAnnotations, Qt::Key_Control, Qt::ControlModifier);
+  EXPECT_FALSE(page->pDraggedShape->isVisible());
+  release(*page, TPoint(130, 125));
+}
+
+TEST_F(MainEditorInput, TheWheelOverTheWindowGoesToThePagesMagnifierFirst) {
+  auto wheel = [&](QWidget* at, int delta) {
+    const QPointF local = at->rect().center();
+    QWheelEvent event(local, at->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(at, &event);
+    return event.isAccepted();
+  };
+  // Without a page the wheel is the list's own.
+  wheel(editor.lvAnnotations->viewport(), 120);
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  page->showMagnifier(40, 30, 11, 6);
+  ASSERT_TRUE(page->pZoomWnd && page->pZoomWnd->isVisible());
+  const int width = page->pZoomWnd->zoomBitmap()->Width();
+  EXPECT_TRUE(wheel(editor.lvAnnotations->viewport(), 120));
+  EXPECT_NE(page->pZoomWnd->zoomBitmap()->Width(), width) << "the magnifier zooms";
+  const int zoomed = page->pZoomWnd->zoomBitmap()->Width();
+  page->pZoomWnd->hide();
+  wheel(editor.MainToolbar, 120);
+  EXPECT_EQ(page->pZoomWnd->zoomBitmap()->Width(), zoomed) << "a hidden magnifier takes no wheel";
+}
+
+TEST_F(MainEditorInput, TheWindowDrawsEveryPartOfThePageArea) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  editor.setupToolbar();
+  const QImage shot = editor.grab().toImage();
+  saveShot(shot, QStringLiteral("main-editor-offscreen"));
+  // The page's tool column holds no panel while nothing is selected: it
+  // shows the window's face.
+  ASSERT_FALSE(page->pnlTools->isHidden());
+  const QPoint column = page->pnlTools->mapTo(&editor, page->pnlTools->rect().center());
+  EXPECT_EQ(QColor(shot.pixel(column)), editor.palette().color(QPalette::Window));
+  // The picture shows at the page's top left; the tips bar lies below it.
+  const QPoint corner = page->pbScreen->mapTo(&editor, QPoint(page->getCanvasOffset().x, page->getCanvasOffset().y));
+  EXPECT_EQ(shot.pixel(corner + QPoint(3, 5)) | 0xFF000000u, page->pImageBmp->Image().pixel(3, 5) | 0xFF000000u);
+  if (!editor.pnlHints->isHidden())
+    EXPECT_LE(page->scrollBox->geometry().bottom(), editor.pnlHints->geometry().top());
 }

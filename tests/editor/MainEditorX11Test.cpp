@@ -94,6 +94,16 @@ TEST(MainEditorX11, TheWindowWithTwoPagesShowsToolbarThumbnailsAndPage) {
   // The docked page (the second, current) shows its picture.
   const QPoint inPage = editor.pnlEditor->mapTo(&editor, QPoint(60, 60));
   EXPECT_EQ(QColor(shot.pixel(inPage)).rgb() | 0xFF000000u, colours[1] | 0xFF000000u);
+  // Its tool column, empty while nothing is selected, shows the window's
+  // face, not undefined pixels.
+  TEditForm* current = editor.getCurrentEditForm();
+  ASSERT_FALSE(current->pnlTools->isHidden());
+  const QPoint column = current->pnlTools->mapTo(&editor, current->pnlTools->rect().center());
+  EXPECT_EQ(QColor(shot.pixel(column)), editor.palette().color(QPalette::Window));
+  // The tips bar lies below the page, not under it.
+  ASSERT_TRUE(editor.pnlHints->isVisible());
+  EXPECT_LE(current->scrollBox->geometry().bottom(), editor.pnlHints->geometry().top());
+  EXPECT_EQ(editor.pnlHints->geometry().bottom(), editor.pnlEditor->height() - 1);
   editor.hide();
 }
 

@@ -31,3 +31,25 @@ add_dependencies(test_editor_asan olmoduleprobe)
 add_test(NAME EditorUndoFuzzUnderAddressSanitizer COMMAND test_editor_asan)
 set_tests_properties(EditorUndoFuzzUnderAddressSanitizer PROPERTIES LABELS unit TIMEOUT 600
   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+
+# The editor window's tests (thumbnail jobs among them) under ThreadSanitizer,
+# in a build tree of its own (cmake -DOL_TSAN=ON): the editor's units are
+# compiled into the program with the sanitizer, so a worker and the
+# user-interface thread touching a job's memory without the hand-over
+# between them fails the run. Qt and the rest of the core are not
+# instrumented; races inside them go unseen.
+option(OL_TSAN "Build the editor window's tests under ThreadSanitizer" OFF)
+if(OL_TSAN)
+  file(GLOB OL_TSAN_UNITS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/editor/*.cpp ${CMAKE_SOURCE_DIR}/editor/*.h)
+  add_executable(test_editor_tsan ${CMAKE_CURRENT_LIST_DIR}/MainEditorTest.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp ${OL_TSAN_UNITS})
+  set_target_properties(test_editor_tsan PROPERTIES AUTOMOC ON)
+  ol_setup_target(test_editor_tsan NO_PCH)
+  target_compile_options(test_editor_tsan PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(test_editor_tsan PRIVATE -fsanitize=thread)
+  target_link_libraries(test_editor_tsan PRIVATE OlTestSupport dl)
+  add_dependencies(test_editor_tsan olmoduleprobe)
+  add_test(NAME EditorWindowUnderThreadSanitizer COMMAND test_editor_tsan)
+  set_tests_properties(EditorWindowUnderThreadSanitizer PROPERTIES LABELS tsan TIMEOUT 900
+    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=0:second_deadlock_stack=1")
+endif()
