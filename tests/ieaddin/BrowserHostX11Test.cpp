@@ -113,9 +113,7 @@ std::string checkCells(const QImage& picture, int& samples) {
 
 } // namespace
 
-// Off until the first captured tile comes out white again on the merged tree
-// (it passes on its own branch); being looked into.
-TEST(BrowserHost, DISABLED_TheBandsButtonCapturesWholeServedPagesCellForCell) {
+TEST(BrowserHost, TheBandsButtonCapturesWholeServedPagesCellForCell) {
   // A 1920x20000 picture is larger than Qt reads by default.
   QImageReader::setAllocationLimit(0);
   QTemporaryDir dir;
