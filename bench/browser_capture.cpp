@@ -1,49 +1,58 @@
-// Whole-page capture in the browser host: from the band's button to the
-// picture in the core, for a 1280x6000 page served from 127.0.0.1. The host
-// runs the add-in with the test core beside it (which saves each delivered
-// picture), in a registry and folders of the benchmark's own. Reported: the
-// time per capture and the host's peak resident size.
+// Whole-page capture in the browser: from the band's button to the page in
+// the editor, for a 1280x6000 page served from 127.0.0.1. This process is
+// the browser: a browser window of the host loads the registered band, and
+// the band loads the real core beside it (this program's own, so the editor
+// is the one we watch). Reported: the time per capture and the process's
+// peak resident size (the engine's renderer is a process of its own and not
+// counted).
 //
-// Needs the test core (libfakeolx.so, built with the tests) beside the
-// programs.
+// Needs libolmoduleprobe.so (built with the tests) beside the programs: the
+// core's settings go into a folder of the benchmark's own.
+#include "bench/support/PageSeams.h"
+#include "core/uFormOptions.h"
+#include "editor/uMainEditor.h"
+#include "hosts/browser/BrowserWindow.h"
+#include "platform/com/Com.h"
+#include "platform/shell/Process.h"
+#include "platform/win32/Module.h"
 #include "platform/win32/Registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QWebEnginePage>
 #include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
 
 namespace {
 
 QString bin(const QString& name) { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name; }
 
-bool waitForLine(QProcess& p, const QByteArray& prefix, int timeoutMs) {
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < timeoutMs) {
-    while (p.canReadLine())
-      if (p.readLine().trimmed().startsWith(prefix)) return true;
-    if (p.state() == QProcess::NotRunning) return false;
-    p.waitForReadyRead(100);
+  while (!done()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
   }
-  return false;
+  return true;
 }
 
-long peakKb(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+long peakKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ')[0].toLong();
   return -1;
 }
 
-void BM_BrowserHostEntirePageCapture(benchmark::State& state) {
-  QTemporaryDir dir;
+// The add-in and the core installed in `dir` and registered, the core's
+// module in `dir`; the page server started. What failed, or "".
+std::string install(const QTemporaryDir& dir, QProcess& server, QByteArray& port) {
   for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
     const QString folder = dir.filePath(QString::fromLatin1(var).toLower());
     QDir().mkpath(folder);
@@ -52,58 +61,74 @@ void BM_BrowserHostEntirePageCapture(benchmark::State& state) {
   }
   const QString addin = dir.filePath(QStringLiteral("libVkAddin-2.5.so"));
   if (!QFile::copy(bin(QStringLiteral("libVkAddin.so")), addin) ||
-      !QFile::copy(bin(QStringLiteral("libfakeolx.so")), dir.filePath(QStringLiteral("libOlx-2.5.so"))) ||
-      QProcess::execute(bin(QStringLiteral("regsvr32")), {QStringLiteral("/s"), addin}) != 0) {
-    state.SkipWithError("the add-in and the test core could not be installed");
-    return;
-  }
-  {
-    TRegistry reg;
-    reg.SetRootKey(HKEY_CURRENT_USER);
-    reg.OpenKey(QStringLiteral("Software\\Ordelune for Firefox\\IE"), true);
-    reg.WriteInteger(QStringLiteral("firstRun"), 0);
-    reg.WriteInteger(QStringLiteral("isUpdated"), 0);
-    reg.WriteString(QStringLiteral("chkPerformUpdateCheck"), QStringLiteral("0"));
-  }
-  QProcess server;
+      !QFile::link(bin(QStringLiteral("libOlx.so")), dir.filePath(QStringLiteral("libOlx-2.5.so"))) ||
+      QProcess::execute(bin(QStringLiteral("regsvr32")), {QStringLiteral("/s"), addin}) != 0)
+    return "the add-in and the core could not be installed";
+  const QString probe = dir.filePath(QStringLiteral("libOlx.so"));
+  void* module = QFile::copy(bin(QStringLiteral("libolmoduleprobe.so")), probe)
+                     ? dlopen(QFile::encodeName(probe).constData(), RTLD_NOW | RTLD_LOCAL)
+                     : nullptr;
+  if (!module) return "no module probe (libolmoduleprobe.so is built with the tests)";
+  setModuleInstance(ol::win::moduleOfAddress(dlsym(module, "ol_module_probe")));
+  ol::shell::overrideExecutablePath(QStringLiteral("/opt/iexplore/bin/iexplore"));
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  reg.OpenKey(QStringLiteral("Software\\Ordelune for Firefox\\IE"), true);
+  reg.WriteInteger(QStringLiteral("firstRun"), 0);
+  reg.WriteInteger(QStringLiteral("isUpdated"), 0);
+  reg.WriteString(QStringLiteral("chkPerformUpdateCheck"), QStringLiteral("0"));
+
   server.start(QStringLiteral("/usr/bin/python3"),
                {QStringLiteral(OL_SOURCE_DIR "/tests/support/servers/grid_page.py"), QStringLiteral("--time-limit"),
                 QStringLiteral("600"), QStringLiteral("--max-requests"), QStringLiteral("1000")});
-  if (!server.waitForReadyRead(20000)) {
-    state.SkipWithError("no page server");
+  if (!server.waitForReadyRead(20000)) return "no page server";
+  port = server.readLine().trimmed().mid(5);
+  return {};
+}
+
+void BM_BrowserEntirePageCaptureIntoEditor(benchmark::State& state) {
+  QTemporaryDir dir;
+  QProcess server;
+  QByteArray port;
+  if (const std::string failed = install(dir, server, port); !failed.empty()) {
+    state.SkipWithError(failed.c_str());
     return;
   }
-  const QByteArray port = server.readLine().trimmed().mid(5);
-  const QString captures = dir.filePath(QStringLiteral("captures"));
-  QDir().mkpath(captures);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("OL_FAKE_CORE_CAPTURES"), captures);
-  QProcess host;
-  host.setProcessEnvironment(env);
-  host.start(bin(QStringLiteral("ol-iexplore")),
-             {QStringLiteral("--report-loads"), QStringLiteral("--script"),
-              QStringLiteral("http://127.0.0.1:%1/grid?w=1280&h=6000").arg(QString::fromLatin1(port))});
-  if (!waitForLine(host, "loaded 1", 120000)) {
-    state.SkipWithError("the host did not load the page");
-    return;
+  ol::bench::QuietUi quiet;
+  ol::ui::installSeam(&quiet);
+  BrowserWindow::prepareEngine();
+  {
+    BrowserWindow window(false);
+    window.resize(1100, 800);
+    window.show();
+    window.loadRegisteredBands();
+    window.navigate(QStringLiteral("http://127.0.0.1:%1/grid?w=1280&h=6000").arg(QString::fromLatin1(port)), true);
+    bool loaded = false;
+    QObject::connect(window.currentPage(), &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+    if (!waitFor([&] { return loaded; }, 120000)) {
+      state.SkipWithError("the page did not load");
+    } else {
+      for (auto _ : state) {
+        if (!window.pressBandButton() ||
+            !waitFor([] { return _pMainEditor && _pMainEditor->getEditFormCount() == 1; }, 60000)) {
+          state.SkipWithError("no page arrived in the editor");
+          break;
+        }
+        state.PauseTiming();
+        _pMainEditor->activateEditForm(_pMainEditor->getEditForm(0), false);
+        _pMainEditor->deleteCurrentEditForm();
+        state.ResumeTiming();
+      }
+      state.counters["host_peak_MiB"] = static_cast<double>(peakKb()) / 1024.0;
+    }
   }
-  int n = 0;
-  for (auto _ : state) {
-    const QString file = QDir(captures).filePath(QStringLiteral("capture-%1.png").arg(++n));
-    host.write("click\n");
-    host.waitForBytesWritten(1000);
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(file) && clock.elapsed() < 60000)
-      QThread::msleep(2);
-  }
-  state.counters["host_peak_MiB"] = static_cast<double>(peakKb(host.processId())) / 1024.0;
-  host.write("quit\n");
-  host.waitForFinished(20000);
+  CoFreeUnusedLibraries();
+  ol::ui::installSeam(nullptr);
+  ol::shell::overrideExecutablePath(QString());
   server.kill();
   server.waitForFinished(2000);
 }
 
 } // namespace
 
-BENCHMARK(BM_BrowserHostEntirePageCapture)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_BrowserEntirePageCaptureIntoEditor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

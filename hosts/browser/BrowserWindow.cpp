@@ -7,16 +7,19 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +50,16 @@ void pause(int ms) {
 }
 
 } // namespace
+
+void BrowserWindow::prepareEngine() {
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (!QFile::exists(QStringLiteral("/dev/dri"))) {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-gpu")) flags += " --disable-gpu";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+  }
+}
 
 BrowserWindow::BrowserWindow(bool reportLoads) : bReportLoads(reportLoads) {
   setWindowTitle(QStringLiteral("Browser"));
@@ -191,6 +204,21 @@ std::vector<HWND> BrowserWindow::bandWindows() const {
   for (const Band& band : vBands)
     out.push_back(band.hWnd);
   return out;
+}
+
+bool BrowserWindow::pressBandButton() {
+  for (const Band& band : vBands) {
+    QWidget* widget = band.hWnd ? ol::win::windowWidget(band.hWnd) : nullptr;
+    if (!widget) continue;
+    // The band's own button, not a tool bar's overflow arrow.
+    for (QToolButton* button : widget->findChildren<QToolButton*>()) {
+      if (button->objectName() == QLatin1String("qt_toolbar_ext_button") || !button->isVisible()) continue;
+      button->click();
+      return true;
+    }
+    return false;
+  }
+  return false;
 }
 
 void BrowserWindow::resizeEvent(QResizeEvent* event) {

@@ -19,6 +19,10 @@ class QWebEngineView;
 
 class BrowserWindow final : public QWidget, public ol::com::WebBrowserApp {
 public:
+  // The engine's settings from the environment, made before the first view:
+  // software rendering without a GPU, and no sandbox for root, where the
+  // engine refuses to start with it.
+  static void prepareEngine();
   // With `reportLoads`, each finished page load is printed as
   // "loaded <0|1> <url>".
   explicit BrowserWindow(bool reportLoads);
@@ -39,6 +43,9 @@ public:
   QImage screenshot() const;
   // The band row's band windows (their containers).
   std::vector<HWND> bandWindows() const;
+  // Presses the first band's own button, as a user would; false when there
+  // is none.
+  bool pressBandButton();
 
   // WebBrowserApp, for a caller over the message bus.
   HRESULT putVisible(bool visible) override;

@@ -12,6 +12,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include <QPointF>
+
+#include <cmath>
 #include <memory>
 
 namespace olhost {
@@ -58,8 +61,10 @@ private:
     return S_OK;
   }
   // Instantly, so that a page's smooth scrolling cannot lag behind; the
-  // call returns once the page has shown the new position.
-  // A scroll that moved nothing needs no new frame.
+  // call returns once the page has shown the new position. Two animation
+  // frames alone are not enough: under load the compositor runs frames
+  // behind the page's script, and a tile taken then shows the position
+  // before. A scroll that moved nothing needs no new frame.
   HRESULT scroll(const QString& edge, LONG v) {
     const QVariant moved = run(QStringLiteral("var t=e.scrollTop,l=e.scrollLeft;"
                                               "e.scrollTo({%1:%2,behavior:'instant'});"
@@ -67,7 +72,10 @@ private:
                                    .arg(edge)
                                    .arg(v));
     if (!moved.isValid() || moved.isNull()) return E_FAIL;
-    if (moved.toInt() == 1) waitForFrames(page);
+    if (moved.toInt() == 1) {
+      waitForFrames(page);
+      waitForShownScroll(page);
+    }
     return S_OK;
   }
   QPointer<QWebEnginePage> page;
@@ -146,6 +154,23 @@ bool waitForFrames(QWebEnginePage* page) {
   clock.start();
   while (clock.elapsed() < 2000) {
     if (runScript(page, QStringLiteral("window.__olFrame===%1").arg(token)).toBool()) return true;
+    QEventLoop pause;
+    QTimer::singleShot(4, &pause, &QEventLoop::quit);
+    pause.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  return false;
+}
+
+bool waitForShownScroll(QWebEnginePage* page) {
+  const QVariantList at = runScript(page, QStringLiteral("[window.scrollX,window.scrollY]")).toList();
+  if (at.size() != 2) return false;
+  const QPointF want(at[0].toDouble(), at[1].toDouble());
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 2000) {
+    if (!page) return false;
+    const QPointF shown = page->scrollPosition();
+    if (std::abs(shown.x() - want.x()) < 0.5 && std::abs(shown.y() - want.y()) < 0.5) return true;
     QEventLoop pause;
     QTimer::singleShot(4, &pause, &QEventLoop::quit);
     pause.exec(QEventLoop::ExcludeUserInputEvents);

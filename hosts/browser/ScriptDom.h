@@ -22,6 +22,9 @@ namespace olhost {
 QVariant runScript(QWebEnginePage* page, const QString& script, int timeoutMs = 10000);
 // Waits until the page has produced two animation frames.
 bool waitForFrames(QWebEnginePage* page);
+// Waits until the engine's compositor shows the page's scroll position: a
+// frame with it has reached the browser's side.
+bool waitForShownScroll(QWebEnginePage* page);
 
 // `text` as a script string literal.
 QString scriptString(const QString& text);

@@ -12,12 +12,9 @@
 #include "hosts/browser/BrowserWindow.h"
 #include "platform/com/BrowserHost.h"
 #include "platform/vcl/Application.h"
-#include "platform/win32/WindowMessages.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QSocketNotifier>
-#include <QToolButton>
 
 #include <cstdio>
 #include <unistd.h>
@@ -26,15 +23,7 @@ namespace {
 
 // The engine's settings must be made before the application object.
 void prepareEngine() {
-  // The engine refuses to start its sandbox as root.
-  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  // Without a GPU the pages are rendered in software.
-  if (!QFile::exists(QStringLiteral("/dev/dri"))) {
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--disable-gpu")) flags += " --disable-gpu";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-  }
+  BrowserWindow::prepareEngine();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
@@ -54,17 +43,7 @@ void runCommand(BrowserWindow& window, const QByteArray& line) {
     return;
   }
   if (line == "click") {
-    for (HWND band : window.bandWindows()) {
-      QWidget* widget = ol::win::windowWidget(band);
-      if (!widget) continue;
-      // The band's own button, not a tool bar's overflow arrow.
-      for (QToolButton* button : widget->findChildren<QToolButton*>()) {
-        if (button->objectName() == QLatin1String("qt_toolbar_ext_button") || !button->isVisible()) continue;
-        button->click();
-        break;
-      }
-      break;
-    }
+    window.pressBandButton();
     std::printf("clicked\n");
     std::fflush(stdout);
   }

@@ -4,7 +4,7 @@
 // bitmap. Each delivered picture is checked against the cells' colours; the
 // captures are repeated so that a tile taken before the page showed its new
 // scroll position would be caught.
-#include "platform/win32/Registry.h"
+#include "tests/ieaddin/BrowserPages.h"
 #include "tests/support/PyServer.h"
 #include "tests/support/TestUtil.h"
 
@@ -21,18 +21,6 @@
 using namespace ol::test;
 
 namespace {
-
-constexpr int kCell = 32;
-
-// As the page server colours its cells.
-QRgb cellColour(int cx, int cy) { return qRgb((cx * 37) & 255, (cy * 11) & 255, ((cy / 23) * 53 + cx * 5) & 255); }
-
-void setDword(const QString& key, const QString& name, int value) {
-  TRegistry reg;
-  reg.SetRootKey(HKEY_CURRENT_USER);
-  ASSERT_TRUE(reg.OpenKey(key, true));
-  reg.WriteInteger(name, value);
-}
 
 class Host {
 public:
@@ -93,48 +81,15 @@ QImage waitForCapture(const QString& file, int timeoutMs) {
   return {};
 }
 
-// Samples the picture on a grid of 7 x 5 pixels; the mismatches, or "".
-std::string checkCells(const QImage& picture, int& samples) {
-  samples = 0;
-  int wrong = 0;
-  QString first;
-  for (int y = 0; y < picture.height(); y += 5) {
-    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-    for (int x = 0; x < picture.width(); x += 7) {
-      ++samples;
-      const QRgb want = cellColour(x / kCell, y / kCell);
-      if ((line[x] | 0xFF000000) == want) continue;
-      if (wrong++ == 0)
-        first = QStringLiteral("(%1, %2) is %3, not %4").arg(x).arg(y).arg(line[x], 8, 16).arg(want, 8, 16);
-    }
-  }
-  return wrong ? QStringLiteral("%1 samples wrong, first %2").arg(wrong).arg(first).toStdString() : std::string();
-}
-
 } // namespace
 
-// Off until the first captured tile comes out white again on the merged tree
-// (it passes on its own branch); being looked into.
-TEST(BrowserHost, DISABLED_TheBandsButtonCapturesWholeServedPagesCellForCell) {
+TEST(BrowserHost, TheBandsButtonCapturesWholeServedPagesCellForCell) {
   // A 1920x20000 picture is larger than Qt reads by default.
   QImageReader::setAllocationLimit(0);
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  // The add-in with the test core beside it, registered as an installer would.
-  const QString addin = dir.filePath(QStringLiteral("libVkAddin-2.5.so"));
-  ASSERT_TRUE(QFile::copy(binPath(QStringLiteral("libVkAddin.so")), addin));
-  ASSERT_TRUE(QFile::copy(binPath(QStringLiteral("libfakeolx.so")), dir.filePath(QStringLiteral("libOlx-2.5.so"))));
-  ASSERT_EQ(QProcess::execute(binPath(QStringLiteral("regsvr32")), {QStringLiteral("/s"), addin}), 0);
-  // No welcome page and no update check: the captured tab stays the page's.
-  const QString ie = QStringLiteral("Software\\Ordelune for Firefox\\IE");
-  setDword(ie, QStringLiteral("firstRun"), 0);
-  setDword(ie, QStringLiteral("isUpdated"), 0);
-  {
-    TRegistry reg;
-    reg.SetRootKey(HKEY_CURRENT_USER);
-    ASSERT_TRUE(reg.OpenKey(ie, true));
-    reg.WriteString(QStringLiteral("chkPerformUpdateCheck"), QStringLiteral("0"));
-  }
+  // The add-in with the test core beside it.
+  ASSERT_EQ(installAddinFor(dir, QStringLiteral("libfakeolx.so"), false), "");
 
   PyServer server(QStringLiteral("grid_page.py"), {}, 280);
   ASSERT_TRUE(server.started()) << server.errorText().toStdString();
@@ -173,7 +128,7 @@ TEST(BrowserHost, DISABLED_TheBandsButtonCapturesWholeServedPagesCellForCell) {
     }
     EXPECT_EQ(picture.size(), QSize(page.width, page.height)) << n;
     int samples = 0;
-    EXPECT_EQ(checkCells(picture.convertToFormat(QImage::Format_RGB32), samples), "") << "capture " << n;
+    EXPECT_EQ(checkGridCells(picture, samples), "") << "capture " << n;
     EXPECT_GE(samples, 100000);
   }
 }

@@ -17,3 +17,10 @@ target_sources(test_ieaddin PRIVATE ${CMAKE_SOURCE_DIR}/ieaddin/uAddinModule.cpp
 target_link_libraries(test_ieaddin PRIVATE dl)
 add_dependencies(test_ieaddin VkAddin fakeolx emulatedbrowserhost regsvr32 elevreg)
 add_dependencies(test_ieaddin_x11 VkAddin fakeolx regsvr32 ol-iexplore)
+# The capture into the editor runs a browser window of the host in the test
+# program, with the core's module in a folder of its own.
+target_sources(test_ieaddin_x11 PRIVATE ${CMAKE_SOURCE_DIR}/hosts/browser/BrowserWindow.cpp
+                                        ${CMAKE_SOURCE_DIR}/hosts/browser/ScriptDom.cpp
+                                        ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp)
+target_link_libraries(test_ieaddin_x11 PRIVATE Qt6::WebEngineWidgets dl)
+add_dependencies(test_ieaddin_x11 olmoduleprobe)
