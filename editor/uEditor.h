@@ -289,6 +289,15 @@ public:
   // redraws the canvas, once the drag renders fast only where the object
   // was and is (the rest of the canvas is what a whole render gives).
   void redrawDragged(TQKShape* pObject);
+  // An annotation changed in place (its text typed): redraws the canvas
+  // only where it painted before (`before`, paintedArea in image
+  // coordinates) and paints now, or all of it where a part render cannot
+  // give what a whole render would.
+  void redrawChanged(TQKShape* pShape, const TRect& before);
+  // Renders the canvas again inside `dirty` (canvas coordinates) only and
+  // repaints there; false, with nothing done, when the area needs a whole
+  // render.
+  bool renderCanvasArea(const TRect& dirty, bool bFast);
   // Where an annotation paints, handles and shadows included (image
   // coordinates); empty when it paints nothing.
   static TRect paintedArea(TQKShape* pShape);

@@ -577,12 +577,13 @@ void TEditForm::onAnnotationTextChanged(TAnnotationCtrl* pCtrl) {
   for (const TShapeDescriptor& d : vShapes) {
     if (d.pCtrl != pCtrl || !pCtrl) continue;
     TQKShape* pShape = d.pShape.get();
+    const TRect before = paintedArea(pShape);
     pShape->getTextObject()->setText(pCtrl->getNoteText());
     if (pShape != pSelectedShape) {
       selectShapeOfAnnotationCtrl(pCtrl);
     } else {
       updatePropertyPanel(pShape, true);
-      redraw();
+      redrawChanged(pShape, before);
     }
     return;
   }

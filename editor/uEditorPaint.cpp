@@ -8,7 +8,8 @@
 // While the mouse drags an annotation or the frame, the renders after the
 // first fast one compose the same layers clipped to where the object was
 // and is, and repaint only there: the pixels are those of a whole render,
-// at a fraction of its cost on a page full of annotations.
+// at a fraction of its cost on a page full of annotations. Typing into an
+// annotation's text renders the same way, where the annotation was and is.
 #include "editor/uEditor.h"
 
 #include "annotation/uAnnotationCtrl.h"
@@ -279,34 +280,63 @@ void TEditForm::redrawDragged(TQKShape* pObject) {
   const TPoint o = getCanvasOffset();
   TRect now = paintedArea(pObject);
   now = TRect(now.Left + o.x, now.Top + o.y, now.Right + o.x, now.Bottom + o.y);
-  // Guides run across the whole desktop, region marks clip themselves, and
-  // the hatch is drawn through a clip of its own: those need the whole
-  // render, as does the first render in the fast form.
-  TRect image;
-  getImageRect(image);
-  const TRect onCanvas(image.Left + o.x, image.Top + o.y, image.Right + o.x, image.Bottom + o.y);
+  // Guides run across the whole desktop: those need the whole render, as
+  // does the first render in the fast form.
   const TRect dirty(std::min(rcDragArea.Left, now.Left), std::min(rcDragArea.Top, now.Top),
                     std::max(rcDragArea.Right, now.Right), std::max(rcDragArea.Bottom, now.Bottom));
   const bool guides = pObject->getLineObject()->getActiveGrabId() >= 0 ||
                       (pObject->getTextObject()->isActive() && pObject->getTextObject()->isMoving());
-  const bool inside = dirty.Left >= onCanvas.Left && dirty.Top >= onCanvas.Top && dirty.Right <= onCanvas.Right &&
-                      dirty.Bottom <= onCanvas.Bottom;
-  if (!bDragAreaValid || !pCanvasBmp || !pDisplayBmp || !pbScreen->Dragging() || bCaptureMode || hSelectedRgn ||
-      hHoverRgn || isPenMode() || guides || !inside || now.IsEmpty()) {
+  if (!bDragAreaValid || !pbScreen->Dragging() || guides || now.IsEmpty() || !renderCanvasArea(dirty, true)) {
     redraw();
     return;
   }
-  // The same layers as a whole render, clipped to where the object was and
-  // is: the pixels there come out as a whole render would give them.
   ++nDragRenderCount;
-  overlay = TCanvasOverlay();
-  HDC dc = pCanvasBmp->Canvas()->Handle();
-  ol::gdi::RegionHandle area(CreateRectRgn(dirty.Left, dirty.Top, dirty.Right, dirty.Bottom));
-  SelectClipRgn(dc, area);
-  BitBlt(dc, o.x, o.y, pDisplayBmp->Width(), pDisplayBmp->Height(), pDisplayBmp->Canvas()->Handle(), 0, 0, SRCCOPY);
-  drawShapes(pCanvasBmp.get(), false, nullptr, true);
-  SelectClipRgn(dc, nullptr);
   rcDragArea = now;
+}
+
+void TEditForm::redrawChanged(TQKShape* pShape, const TRect& before) {
+  const TPoint o = getCanvasOffset();
+  const TRect after = paintedArea(pShape);
+  TRect area = before.IsEmpty() ? after : before;
+  if (!after.IsEmpty())
+    area = TRect(std::min(area.Left, after.Left), std::min(area.Top, after.Top), std::max(area.Right, after.Right),
+                 std::max(area.Bottom, after.Bottom));
+  const TRect dirty(area.Left + o.x, area.Top + o.y, area.Right + o.x, area.Bottom + o.y);
+  // A key typed must show at once: a whole render draws every annotation
+  // of the page (and waits for each), where only this one changed. The
+  // part render is a render outside a drag, in the form a whole one would
+  // take now.
+  if (pbScreen->Dragging() || !renderCanvasArea(dirty, isTextEditorShown())) {
+    redraw();
+    return;
+  }
+  nDragRenderCount = 0;
+  bDragAreaValid = false;
+}
+
+bool TEditForm::renderCanvasArea(const TRect& dirty, bool bFast) {
+  if (!pCanvasBmp || !pDisplayBmp || !pbScreen || dirty.IsEmpty()) return false;
+  // Region marks clip themselves, the hatch is drawn through a clip of its
+  // own and the ink lies over everything: those need the whole render.
+  if (bCaptureMode || hSelectedRgn || hHoverRgn || isPenMode()) return false;
+  if (!hImageRgn) return false;
+  // What lies past the canvas is never shown; the rest must be picture,
+  // with no hatch of the outside area in it.
+  const TPoint o = getCanvasOffset();
+  const QRect area =
+      QRect(dirty.Left, dirty.Top, dirty.Width(), dirty.Height()) & QRect(0, 0, pCanvasBmp->Width(), pCanvasBmp->Height());
+  if (!QRegion(area).subtracted(ol::gdi::regionOf(hImageRgn).translated(o.x, o.y)).isEmpty()) return false;
+  overlay = TCanvasOverlay();
+  if (area.isEmpty()) return true;
+  // The same layers as a whole render, clipped to the area: the pixels there
+  // come out as a whole render would give them.
+  HDC dc = pCanvasBmp->Canvas()->Handle();
+  ol::gdi::RegionHandle clip(CreateRectRgn(area.left(), area.top(), area.right() + 1, area.bottom() + 1));
+  SelectClipRgn(dc, clip);
+  BitBlt(dc, o.x, o.y, pDisplayBmp->Width(), pDisplayBmp->Height(), pDisplayBmp->Canvas()->Handle(), 0, 0, SRCCOPY);
+  drawShapes(pCanvasBmp.get(), false, nullptr, bFast);
+  SelectClipRgn(dc, nullptr);
   bThumbnailStale = true;
-  pbScreen->repaint(QRect(dirty.Left, dirty.Top, dirty.Width(), dirty.Height()));
+  pbScreen->repaint(area);
+  return true;
 }

@@ -251,6 +251,7 @@ void TEditForm::edtAnnotationEditChange(TObject*) {
   if (bLoadingEditor || edtAnnotationEdit->isHidden()) return;
   OL_ASSERT(pSelectedShape != NULL, kUnit);
   addUndoStep(uoShapeText, pSelectedShape, 0, pSelectedShape);
+  const TRect before = paintedArea(pSelectedShape);
   const QString text = edtAnnotationEdit->Text();
   pSelectedShape->getTextObject()->setText(text);
   if (TAnnotationCtrl* pAC = getAnnotationCtrl(pSelectedShape)) {
@@ -261,12 +262,13 @@ void TEditForm::edtAnnotationEditChange(TObject*) {
   // The box follows its text at once, whether or not the editor's own size
   // changed.
   if (edtAnnotationEdit->geometry() != toQRect(getTextEditorBounds())) placeTextEditor();
-  redraw();
+  redrawChanged(pSelectedShape, before);
 }
 
 void TEditForm::edtAnnotationEditResizeRequest(TObject* Sender, const TRect&) {
   if (bLoadingEditor || edtAnnotationEdit->isHidden() || !pSelectedShape) return;
   FlagGuard loading(bLoadingEditor);
+  const TRect before = paintedArea(pSelectedShape);
   // What the editor holds is the annotation's text (a change just made has
   // been copied already; this is the same text again).
   const QString text = edtAnnotationEdit->Text();
@@ -276,7 +278,7 @@ void TEditForm::edtAnnotationEditResizeRequest(TObject* Sender, const TRect&) {
     bLoadingEditor = true;
   }
   placeTextEditor();
-  redraw();
+  redrawChanged(pSelectedShape, before);
   updatePropertyPanel(pSelectedShape);
 }
 

@@ -81,6 +81,92 @@ TEST_F(PageTextTest, TypingRunUpdatesAnnotationAndNoteAtEveryKeyAndUndoesInOneSt
   EXPECT_FALSE(page->isTextEditorShown());
 }
 
+// A key typed renders the canvas again only where the annotation typed into
+// was and is, without the wait of a whole render, and the canvas comes out
+// as a whole render gives it. Text that grows over the hatch round the
+// picture takes the whole render.
+TEST_F(PageTextTest, TypingRendersOnlyWhereTheAnnotationIsWithTheSamePixelsAsAWholeRender) {
+  setOption("chkDisplayShadows", true);
+  struct Case {
+    const char* name;
+    bool inPlace;
+    TPoint at;
+    bool partial;
+  };
+  const Case cases[] = {
+      {"into the note", false, TPoint(200, 150), true},
+      {"in place", true, TPoint(200, 150), true},
+      {"over the picture's edge", false, TPoint(570, 150), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = visiblePage();
+    ASSERT_TRUE(exposed);
+    // Annotations of every tool under and over the one typed into.
+    using Tool = TToolButton* TMainEditor::*;
+    const Tool tools[] = {&TMainEditor::btnTextShape, &TMainEditor::btnTextLine, &TMainEditor::btnText,
+                          &TMainEditor::btnRectHightlight, &TMainEditor::btnLine};
+    auto around = [&](int first, int count) {
+      for (int i = first; i < first + count; ++i) {
+        useTool(tools[i % 5]);
+        const int x = c.at.x - 80 + (i % 4) * 50, y = c.at.y - 60 + (i / 4) * 45;
+        page->createAnnotationFromTool(TRect(x, y, x + 60, y + 40), false);
+      }
+    };
+    around(0, 6);
+    TQKShape* a = textBox(*page, QStringLiteral("Note"), c.at);
+    around(6, 6);
+    useTool(&TMainEditor::btnPointer);
+    page->selectShape(a);
+    TAnnotationCtrl* note = page->getAnnotationCtrl(a);
+    QWidget* typedInto = note;
+    if (c.inPlace) {
+      page->ptLastClick = inText(*page, a, 500);
+      page->beginTextEditing();
+      ASSERT_TRUE(page->isTextEditorShown());
+      typedInto = page->edtAnnotationEdit;
+    } else {
+      page->pAnnotationsForm->show();
+      QTextCursor end(note->document());
+      end.movePosition(QTextCursor::End);
+      note->setTextCursor(end);
+    }
+    page->renderCanvas(true, false);
+    const QPoint marker(2, 2); // far from the text: only a whole render paints it
+    const QRgb marked = qRgb(1, 2, 3);
+    int kept = 0, keys = 0;
+    size_t waits = 0;
+    for (QChar key : QStringLiteral("typed\rfurther text")) {
+      SCOPED_TRACE(keys);
+      page->pCanvasBmp->Image().setPixel(marker, marked);
+      clock.vSleeps.clear();
+      if (key == QLatin1Char('\r'))
+        QTest::keyClick(typedInto, Qt::Key_Return);
+      else
+        QTest::keyClick(typedInto, key.toLatin1());
+      ++keys;
+      waits += clock.vSleeps.size();
+      QImage shown = page->pCanvasBmp->Image().copy();
+      const bool markerKept = shown.pixel(marker) == marked;
+      kept += markerKept;
+      page->renderCanvas(true, false); // a whole render of the same moment
+      const QImage whole = page->pCanvasBmp->Image();
+      if (markerKept) shown.setPixel(marker, whole.pixel(marker));
+      int differ = 0;
+      QPoint first(-1, -1);
+      for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+          if (whole.pixel(x, y) != shown.pixel(x, y) && differ++ == 0) first = QPoint(x, y);
+      ASSERT_EQ(differ, 0) << "first at " << first.x() << "," << first.y();
+    }
+    EXPECT_EQ(a->getTextObject()->getText(), QStringLiteral("Notetyped\r\nfurther text"));
+    EXPECT_EQ(kept, c.partial ? keys : 0);
+    if (c.partial) {
+      EXPECT_EQ(waits, 0u);
+    }
+  }
+}
+
 TEST_F(PageTextTest, EditorLiesOverTheTextWithItsFontAndTheCaretWhereClicked) {
   auto page = visiblePage();
   ASSERT_TRUE(exposed);
@@ -333,6 +419,21 @@ TEST_F(PageTextTest, CanvasCursorFollowsTheFirstCaseThatApplies) {
   expect("moving a copy", page->chooseCanvasCursor(), true, 5, TCursor(5));
   ui().setKeyDown(VK_LCONTROL, false);
   a->endDrag();
+
+  // 9: a handle being dragged: the cursor of the handle the active part
+  // drags, on both, wherever the pointer is.
+  const TPoint topRight(shape.Right, shape.Top);
+  a->beginResize(topRight.x, topRight.y, -1);
+  ASSERT_GE(a->getActiveGrabId(), 0);
+  for (TPoint at : {farAway, onShape, insideText}) {
+    pointerAt(at);
+    expect("dragging the top-right corner", page->chooseCanvasCursor(), true, crSizeNESW, crSizeNESW);
+  }
+  // Turned over past the left edge, the corner is a top-left one.
+  a->dragTo(shape.Left - 40, shape.Top + 10);
+  expect("dragged past the left edge", page->chooseCanvasCursor(), true, crSizeNWSE, crSizeNWSE);
+  a->endDrag();
+  a->getShapeObject()->setRect(shape);
 
   // 10: off the annotation, no handle: the tool's cursor on the screen only.
   pointerAt(farAway);
