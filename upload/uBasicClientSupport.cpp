@@ -18,6 +18,11 @@ std::unique_ptr<W3Client> TBasicClientSupport::openService(const QString& baseUr
   client->setProxy(strProxyOptions);
   nErrorCode = 0;
   strErrorText.clear();
+  if (!baseUrl.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+    nErrorCode = -2;
+    strErrorText = QStringLiteral("The service address must begin with https://\r\n\r\n") + baseUrl;
+    return nullptr;
+  }
   if (client->connect(baseUrl, QString(), QString(), kServiceAgent, true)) return client;
   nErrorCode = -2;
   strErrorText = getLastW3Error();
@@ -29,13 +34,13 @@ void TBasicClientSupport::requestFailed() {
   strErrorText = getLastW3Error();
 }
 
-void TBasicClientSupport::unrecognisedReply(W3Client& client, const TXMLTagList& reply) {
+void TBasicClientSupport::unrecognisedReply(W3Client& client, const TXMLTagList& reply, const QString& fallbackText) {
   const QString title = getTagValue(reply, QStringLiteral("title"));
   if (!title.isEmpty()) {
     strErrorText = title;
     nErrorCode = client.queryStatusCode();
   } else {
-    strErrorText = QStringLiteral("Error parsing server response.");
+    strErrorText = fallbackText;
     nErrorCode = 200;
   }
 }

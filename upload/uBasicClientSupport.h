@@ -112,15 +112,16 @@ public:
 
 protected:
   // The frame's first steps: the transport client, the proxy, the error
-  // fields cleared, the connection to `baseUrl`. Null, with -2 and the
-  // transport's text, when the connection cannot be opened.
+  // fields cleared, the connection to `baseUrl`. Null, with -2, when the
+  // address is not HTTPS (credentials and keys never go out in the clear)
+  // or the connection cannot be opened.
   std::unique_ptr<W3Client> openService(const QString& baseUrl);
   // A request that could not be sent or answered: -1 and the transport's text.
   void requestFailed();
   // A reply that is neither success nor an error the service names: its
-  // first "title" with the HTTP status, or "Error parsing server response."
-  // with 200.
-  void unrecognisedReply(W3Client& client, const TXMLTagList& reply);
+  // first "title" with the HTTP status, or `fallbackText` with 200.
+  void unrecognisedReply(W3Client& client, const TXMLTagList& reply,
+                         const QString& fallbackText = QStringLiteral("Error parsing server response."));
 };
 
 // The agent every service client connects with.

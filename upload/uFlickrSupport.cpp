@@ -1,4 +1,5 @@
 #include "upload/uFlickrSupport.h"
+#include "upload/uServiceClients.h"
 
 #include "core/uFormOptions.h"
 #include "net/uInternetStatusForm.h"
@@ -20,12 +21,6 @@
 namespace {
 
 const QString kRestPath = QStringLiteral("/services/rest/?");
-
-QString withoutTrailingSlash(QString url) {
-  while (url.endsWith(QLatin1Char('/')))
-    url.chop(1);
-  return url;
-}
 
 // The name of a "name=value" line, and its value.
 QString lineName(const QString& line) { return line.section(QLatin1Char('='), 0, 0); }
@@ -86,14 +81,11 @@ QString TFlickrRequest::buildQuery() {
 // ---------------------------------------------------------------- settings
 
 TFlickrSettings flickrSettings() {
-  TRegistryBased values(settingsRoot() + QStringLiteral("\\Uploader"));
   TFlickrSettings s;
-  s.strApiHost = withoutTrailingSlash(
-      values.readString(QStringLiteral("FlickrApiHost"), QStringLiteral("https://api.flickr.com")));
-  s.strWebHost = withoutTrailingSlash(
-      values.readString(QStringLiteral("FlickrWebHost"), QStringLiteral("https://www.flickr.com")));
-  s.strApiKey = values.readString(QStringLiteral("FlickrApiKey"), QStringLiteral(OL_FLICKR_API_KEY));
-  s.strSharedSecret = values.readString(QStringLiteral("FlickrSharedSecret"), QStringLiteral(OL_FLICKR_SHARED_SECRET));
+  s.strApiHost = uploaderHostSetting(QStringLiteral("FlickrApiHost"), QStringLiteral("https://api.flickr.com"));
+  s.strWebHost = uploaderHostSetting(QStringLiteral("FlickrWebHost"), QStringLiteral("https://www.flickr.com"));
+  s.strApiKey = uploaderSetting(QStringLiteral("FlickrApiKey"), QStringLiteral(OL_FLICKR_API_KEY));
+  s.strSharedSecret = uploaderSetting(QStringLiteral("FlickrSharedSecret"), QStringLiteral(OL_FLICKR_SHARED_SECRET));
   return s;
 }
 
@@ -111,15 +103,7 @@ TFlickrSupport::TFlickrSupport(QString apiKey, QString sharedSecret, _TProxyOpti
   strWebHost = s.strWebHost;
 }
 
-std::unique_ptr<W3Client> TFlickrSupport::openApi() {
-  if (!strApiHost.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
-    // The token and the signed calls never travel in the clear.
-    nErrorCode = -2;
-    strErrorText = QStringLiteral("The Flickr API host must be an HTTPS address: %1").arg(strApiHost);
-    return nullptr;
-  }
-  return openService(strApiHost);
-}
+std::unique_ptr<W3Client> TFlickrSupport::openApi() { return openService(strApiHost); }
 
 bool TFlickrSupport::replyIsOk(W3Client& client, const TXMLTagList& reply) {
   const QString stat = getTagAttribute(reply, QStringLiteral("rsp"), QStringLiteral("stat"));

@@ -6,7 +6,7 @@
 TUploadedFilesList TImageShackSupport::uploadFiles(TBasicUploadDescriptor& descriptor) {
   auto& d = dynamic_cast<TImageShackUploadDescriptor&>(descriptor);
   TUploadedFilesList results;
-  std::unique_ptr<W3Client> transport = openServiceConnection(*this, imageShackHost());
+  std::unique_ptr<W3Client> transport = openService(imageShackHost());
   if (!transport) return results;
   const QString key = imageShackKey();
 
@@ -23,7 +23,7 @@ TUploadedFilesList TImageShackSupport::uploadFiles(TBasicUploadDescriptor& descr
       transport->addArgument(QStringLiteral("a_password"), d.strPassword);
     }
     if (!transport->request(QStringLiteral("/upload_api.php"), 2)) {
-      noteRequestFailure(*this);
+      requestFailed();
       break;
     }
     const TXMLTagList reply(transport->getResponseText());
@@ -34,7 +34,7 @@ TUploadedFilesList TImageShackSupport::uploadFiles(TBasicUploadDescriptor& descr
     }
     const QString page = getTagValue(reply, QStringLiteral("ad_link"));
     if (page.isEmpty()) {
-      noteUnrecognisedReply(*this, reply, *transport);
+      unrecognisedReply(*transport, reply);
       break;
     }
     _TUploadedFileDescriptor record(page);

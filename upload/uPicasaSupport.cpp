@@ -61,7 +61,7 @@ QString buildPicasaAtomEntry(const QString& fileName, const QString& title, cons
 
 TGoogleLoginResult TPicasaSupport::login(const QString& email, const QString& password, QString& text) {
   text.clear();
-  std::unique_ptr<W3Client> transport = openServiceConnection(*this, googleAccountHost());
+  std::unique_ptr<W3Client> transport = openService(googleAccountHost());
   if (!transport) return glrFailed;
   transport->addArgument(QStringLiteral("accountType"), QStringLiteral("HOSTED_OR_GOOGLE"));
   transport->addArgument(QStringLiteral("Email"), urlEncode(email));
@@ -69,7 +69,7 @@ TGoogleLoginResult TPicasaSupport::login(const QString& email, const QString& pa
   transport->addArgument(QStringLiteral("service"), QStringLiteral("lh2"));
   transport->addArgument(QStringLiteral("source"), QStringLiteral("Dravensoft-Vornikap-0.xx"));
   if (!transport->request(QStringLiteral("/accounts/ClientLogin"), 1)) {
-    noteRequestFailure(*this);
+    requestFailed();
     return glrFailed;
   }
   const QString reply = transport->getResponseText();
@@ -95,7 +95,7 @@ TGoogleLoginResult TPicasaSupport::login(const QString& email, const QString& pa
 TUploadedFilesList TPicasaSupport::uploadFiles(TBasicUploadDescriptor& descriptor) {
   auto& d = dynamic_cast<TPicasaUploadDescriptor&>(descriptor);
   TUploadedFilesList results;
-  std::unique_ptr<W3Client> transport = openServiceConnection(*this, picasaHost());
+  std::unique_ptr<W3Client> transport = openService(picasaHost());
   if (!transport) return results;
 
   for (_TFileInMemoryDescriptor& file : d.vFiles) {
@@ -107,7 +107,7 @@ TUploadedFilesList TPicasaSupport::uploadFiles(TBasicUploadDescriptor& descripto
                            QStringLiteral("application/atom+xml"));
     transport->addStreamArgument(QStringLiteral("filename"), std::move(file.pStream), file.strFileName);
     if (!transport->request(QStringLiteral("/data/feed/api/user/default/albumid/default"), 3)) {
-      noteRequestFailure(*this);
+      requestFailed();
       break;
     }
     const QString text = transport->getResponseText();
@@ -121,7 +121,7 @@ TUploadedFilesList TPicasaSupport::uploadFiles(TBasicUploadDescriptor& descripto
     const QString page =
         getTagAttribute(reply, QStringLiteral("link"), QStringLiteral("href"), QStringLiteral("rel"), kCanonicalRel);
     if (page.isEmpty()) {
-      noteUnrecognisedReply(*this, reply, *transport, QStringLiteral("Error parsing XML response from server."));
+      unrecognisedReply(*transport, reply, QStringLiteral("Error parsing XML response from server."));
       break;
     }
     _TUploadedFileDescriptor record(page);

@@ -14,7 +14,7 @@ TUploadedFilesList TQuillpixSupport::uploadFiles(TBasicUploadDescriptor& descrip
   auto& d = dynamic_cast<TQuillpixUploadDescriptor&>(descriptor);
   TUploadedFilesList results;
   std::unique_ptr<W3Client> transport =
-      openServiceConnection(*this, quillpixHost() + QStringLiteral("/upload_file_new.php"));
+      openService(quillpixHost() + QStringLiteral("/upload_file_new.php"));
   if (!transport) return results;
 
   transport->addArgument(QStringLiteral("advanced"), QStringLiteral("yes"));
@@ -33,7 +33,7 @@ TUploadedFilesList TQuillpixSupport::uploadFiles(TBasicUploadDescriptor& descrip
     transport->addStreamArgument(QStringLiteral("file[%1]").arg(i), std::move(file.pStream), file.strFileName);
   }
   if (!transport->request(QString(), 2)) {
-    noteRequestFailure(*this);
+    requestFailed();
     return results;
   }
 
