@@ -426,6 +426,7 @@ TEST_F(GoogleLogin, TheFormGoesOutEncodedAndTheTokenComesBack) {
   const QByteArray log = debugLog();
   EXPECT_TRUE(log.contains("Email=ann%2eb%40mail%2etest")) << log.toStdString();
   EXPECT_FALSE(log.contains("p%26w%3d1%2b2"));
+  EXPECT_FALSE(log.contains("DQAAAH4token"));
 }
 
 TEST_F(GoogleLogin, EveryReplyGivesItsResultAndText) {
@@ -543,6 +544,7 @@ TEST_F(Picasa, TheAtomEntryIsOneLineWithItsValuesEscaped) {
 TEST_F(Picasa, EachImageGoesWithItsEntryAndTheLinksAreRead) {
   auto server = startService({{201, kEntryReply.arg(1)}, {200, kEntryReply.arg(2)}});
   setSetting(QStringLiteral("PicasaHost"), https(*server));
+  chkDebugMode->SetChecked(true);
   TPicasaUploadDescriptor d;
   files(d, 2);
   TPicasaSupport client(kDirect);
@@ -565,6 +567,9 @@ TEST_F(Picasa, EachImageGoesWithItsEntryAndTheLinksAreRead) {
                           "multipart/related",
                           QStringLiteral("GData-Version: 2\nAuthorization: GoogleLogin auth=TOKEN42\n"
                                          "MIME-version: 1.0\n")));
+  // The debug log names the headers, never the token.
+  EXPECT_TRUE(debugLog().contains("GData-Version: 2"));
+  EXPECT_FALSE(debugLog().contains("TOKEN42"));
   const QByteArray entry = buildPicasaAtomEntry(QStringLiteral("b.jpg"), d.strTitle, d.strTags).toUtf8();
   ASSERT_TRUE(entry.contains("<summary>Tom &amp; Jerry &lt;3&gt;</summary>"));
   EXPECT_EQ(seen[1].baBodyHead,
