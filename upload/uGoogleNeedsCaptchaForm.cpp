@@ -10,22 +10,12 @@
 
 namespace {
 
+// A label whose font is set before its caption sizes it.
 TLabel* label(QWidget* parent, const QString& name, const QString& caption, int top, const QFont& font) {
-  auto* l = new TLabel(parent);
-  l->setObjectName(name);
+  TLabel* l = makeLabel(parent, name, QString(), 16, top);
   l->setFont(font);
   l->SetCaption(caption);
-  l->move(16, top);
   return l;
-}
-
-TButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int width, int result) {
-  auto* b = new TButton(parent);
-  b->setObjectName(name);
-  b->SetCaption(caption);
-  b->SetModalResult(result);
-  b->setGeometry(left, 196, width, 27);
-  return b;
 }
 
 } // namespace
@@ -61,10 +51,13 @@ TGoogleNeedsCaptchaForm::TGoogleNeedsCaptchaForm(QWidget* owner) : TForm(owner) 
                    136, note);
   lblTrust->setStyleSheet(QStringLiteral("color: #555555"));
 
-  btnCompleteChallenge =
-      button(this, QStringLiteral("btnCompleteChallenge"), QStringLiteral("Complete Challenge"), 166, 150, mrOk);
+  btnCompleteChallenge = makeControl<TButton>(this, QStringLiteral("btnCompleteChallenge"), 166, 196, 150, 27);
+  btnCompleteChallenge->SetCaption(QStringLiteral("Complete Challenge"));
+  btnCompleteChallenge->SetModalResult(mrOk);
   btnCompleteChallenge->SetDefault(true);
-  btnCancel = button(this, QStringLiteral("btnCancel"), QStringLiteral("Cancel"), 326, 86, mrCancel);
+  btnCancel = makeControl<TButton>(this, QStringLiteral("btnCancel"), 326, 196, 86, 27);
+  btnCancel->SetCaption(QStringLiteral("Cancel"));
+  btnCancel->SetModalResult(mrCancel);
 }
 
 void TGoogleNeedsCaptchaForm::keyPressEvent(QKeyEvent* event) {

@@ -33,6 +33,17 @@ struct Reply {
   bool drop = false; // close the connection without answering
 };
 
+// One prepared image.
+_TFileInMemoryDescriptor file(const QString& name, const QByteArray& bytes, int page = -1) {
+  _TFileInMemoryDescriptor f;
+  f.strFileName = name;
+  f.pStream = std::make_unique<TMemoryStream>();
+  f.pStream->write(bytes);
+  f.pStream->SetPosition(0);
+  f.nPageIndex = page;
+  return f;
+}
+
 class ServiceClients : public NetTest {
 protected:
   void SetUp() override {
@@ -71,16 +82,6 @@ protected:
     values.writeString(key, value);
   }
   QString https(const PyServer& server) const { return url(server, QString(), QStringLiteral("https")); }
-
-  static _TFileInMemoryDescriptor file(const QString& name, const QByteArray& bytes, int page = -1) {
-    _TFileInMemoryDescriptor f;
-    f.strFileName = name;
-    f.pStream = std::make_unique<TMemoryStream>();
-    f.pStream->write(bytes);
-    f.pStream->SetPosition(0);
-    f.nPageIndex = page;
-    return f;
-  }
 
   QWidget options;
   TCheckBox* chkDebugMode = nullptr;
@@ -425,6 +426,7 @@ TEST_F(GoogleLogin, TheFormGoesOutEncodedAndTheTokenComesBack) {
   const QByteArray log = debugLog();
   EXPECT_TRUE(log.contains("Email=ann%2eb%40mail%2etest")) << log.toStdString();
   EXPECT_FALSE(log.contains("p%26w%3d1%2b2"));
+  EXPECT_FALSE(log.contains("DQAAAH4token"));
 }
 
 TEST_F(GoogleLogin, EveryReplyGivesItsResultAndText) {
@@ -542,6 +544,7 @@ TEST_F(Picasa, TheAtomEntryIsOneLineWithItsValuesEscaped) {
 TEST_F(Picasa, EachImageGoesWithItsEntryAndTheLinksAreRead) {
   auto server = startService({{201, kEntryReply.arg(1)}, {200, kEntryReply.arg(2)}});
   setSetting(QStringLiteral("PicasaHost"), https(*server));
+  chkDebugMode->SetChecked(true);
   TPicasaUploadDescriptor d;
   files(d, 2);
   TPicasaSupport client(kDirect);
@@ -564,6 +567,9 @@ TEST_F(Picasa, EachImageGoesWithItsEntryAndTheLinksAreRead) {
                           "multipart/related",
                           QStringLiteral("GData-Version: 2\nAuthorization: GoogleLogin auth=TOKEN42\n"
                                          "MIME-version: 1.0\n")));
+  // The debug log names the headers, never the token.
+  EXPECT_TRUE(debugLog().contains("GData-Version: 2"));
+  EXPECT_FALSE(debugLog().contains("TOKEN42"));
   const QByteArray entry = buildPicasaAtomEntry(QStringLiteral("b.jpg"), d.strTitle, d.strTags).toUtf8();
   ASSERT_TRUE(entry.contains("<summary>Tom &amp; Jerry &lt;3&gt;</summary>"));
   EXPECT_EQ(seen[1].baBodyHead,
@@ -602,50 +608,39 @@ TEST_F(Picasa, AnImageTheServiceDoesNotTakeStopsTheRun) {
 
 // ================================================================ every client
 
+// The error number a client is left with after uploading one image with
+// the credentials of `d`; 1 when something went up.
+template <class Client, class Descriptor> int32_t uploadOne(Descriptor& d) {
+  d.vFiles.push_back(file(QStringLiteral("a.png"), kPng));
+  Client client(kDirect);
+  return client.uploadFiles(d).empty() ? client.nErrorCode : 1;
+}
+
 TEST_F(ServiceClients, NoClientSendsItsCredentialsToAPlainAddress) {
   auto server = startService({});
-  auto oneFile = [](TBasicUploadDescriptor& d) { d.vFiles.push_back(file(QStringLiteral("a.png"), kPng)); };
-  struct Case {
-    const char* setting;
-    std::function<int32_t()> run; // the error number the client is left with
-  } cases[] = {
-      {"QuillpixHost",
-       [&] {
-         TQuillpixUploadDescriptor d;
-         d.strLogin = QStringLiteral("bob");
-         d.strPassword = QStringLiteral("pw");
-         oneFile(d);
-         TQuillpixSupport client(kDirect);
-         return client.uploadFiles(d).empty() ? client.nErrorCode : 1;
-       }},
-      {"ImageShackHost",
-       [&] {
-         TImageShackUploadDescriptor d;
-         d.strUser = QStringLiteral("bob");
-         d.strPassword = QStringLiteral("pw");
-         oneFile(d);
-         TImageShackSupport client(kDirect);
-         return client.uploadFiles(d).empty() ? client.nErrorCode : 1;
-       }},
-      {"PicasaHost",
-       [&] {
-         TPicasaUploadDescriptor d;
-         d.strAuthToken = QStringLiteral("TOKEN");
-         oneFile(d);
-         TPicasaSupport client(kDirect);
-         return client.uploadFiles(d).empty() ? client.nErrorCode : 1;
-       }},
+  TQuillpixUploadDescriptor quillpix;
+  quillpix.strLogin = QStringLiteral("bob");
+  quillpix.strPassword = QStringLiteral("pw");
+  TImageShackUploadDescriptor imageShack;
+  imageShack.strUser = QStringLiteral("bob");
+  imageShack.strPassword = QStringLiteral("pw");
+  TPicasaUploadDescriptor picasa;
+  picasa.strAuthToken = QStringLiteral("TOKEN");
+  const std::pair<const char*, std::function<int32_t()>> cases[] = {
+      {"QuillpixHost", [&] { return uploadOne<TQuillpixSupport>(quillpix); }},
+      {"ImageShackHost", [&] { return uploadOne<TImageShackSupport>(imageShack); }},
+      {"PicasaHost", [&] { return uploadOne<TPicasaSupport>(picasa); }},
       {"GoogleAccountHost",
-       [&] {
+       [] {
          TPicasaSupport client(kDirect);
          QString text;
          return client.login(QStringLiteral("a@b.test"), QStringLiteral("pw"), text) == glrFailed ? client.nErrorCode
                                                                                                   : 1;
        }},
   };
-  for (const Case& c : cases) {
-    setSetting(QString::fromLatin1(c.setting), url(*server, QString()));
-    EXPECT_EQ(c.run(), -2) << c.setting;
+  for (const auto& [setting, run] : cases) {
+    setSetting(QString::fromLatin1(setting), url(*server, QString()));
+    EXPECT_EQ(run(), -2) << setting;
   }
   EXPECT_TRUE(server->lines(1, 300).isEmpty());
 }

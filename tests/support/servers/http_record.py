@@ -216,7 +216,7 @@ class Handler(socketserver.StreamRequestHandler):
         return self.send(200, echo + b"\n" + self.body)
 
 
-server = serverlib.make_server(Handler, args.cert, args.key)
+server = serverlib.TcpServer(Handler, args.cert, args.key)
 serverlib.stop_after(args.time_limit)
 serverlib.announce(server.server_address[1])
 server.serve_forever()

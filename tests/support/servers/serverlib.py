@@ -33,26 +33,26 @@ def log(text):
     sys.stdout.flush()
 
 
-def make_server(handler, cert=None, key=None):
-    """A threading TCP server on 127.0.0.1, port 0; with a certificate and
-    key, every connection speaks TLS."""
+class TcpServer(socketserver.ThreadingTCPServer):
+    """A threading server on 127.0.0.1, port 0; with a certificate and key,
+    every connection speaks TLS."""
+    daemon_threads = True
+    allow_reuse_address = True
 
-    class Server(socketserver.ThreadingTCPServer):
-        daemon_threads = True
-        allow_reuse_address = True
+    def __init__(self, handler, cert=None, key=None):
+        self.cert, self.key = cert, key
+        super().__init__(("127.0.0.1", 0), handler)
 
-        def get_request(self):
-            sock, address = super().get_request()
-            if cert:
-                context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-                context.load_cert_chain(cert, key)
-                sock.settimeout(10)
-                try:
-                    sock = context.wrap_socket(sock, server_side=True)
-                except (ssl.SSLError, OSError):
-                    sock.close()
-                    raise
-                sock.settimeout(None)
-            return sock, address
-
-    return Server(("127.0.0.1", 0), handler)
+    def get_request(self):
+        sock, address = super().get_request()
+        if self.cert:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(self.cert, self.key)
+            sock.settimeout(10)
+            try:
+                sock = context.wrap_socket(sock, server_side=True)
+            except (ssl.SSLError, OSError):
+                sock.close()
+                raise
+            sock.settimeout(None)
+        return sock, address

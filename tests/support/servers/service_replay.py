@@ -11,7 +11,6 @@ import base64
 import hashlib
 import json
 import socketserver
-import ssl
 import threading
 
 import serverlib
@@ -78,26 +77,7 @@ class Handler(socketserver.StreamRequestHandler):
         self.wfile.flush()
 
 
-class Server(socketserver.ThreadingTCPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-    def get_request(self):
-        sock, address = super().get_request()
-        if args.cert:
-            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-            context.load_cert_chain(args.cert, args.key)
-            sock.settimeout(10)
-            try:
-                sock = context.wrap_socket(sock, server_side=True)
-            except (ssl.SSLError, OSError):
-                sock.close()
-                raise
-            sock.settimeout(None)
-        return sock, address
-
-
-server = Server(("127.0.0.1", 0), Handler)
+server = serverlib.TcpServer(Handler, args.cert, args.key)
 serverlib.stop_after(args.time_limit)
 serverlib.announce(server.server_address[1])
 server.serve_forever()
