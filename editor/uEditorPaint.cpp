@@ -24,6 +24,7 @@
 #include "platform/x11/WindowSystem.h"
 
 #include <QRegion>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <optional>
@@ -187,18 +188,23 @@ void TEditForm::drawShapes(TBitmap* pTarget, bool bOpaqueShapes, TQKShape* pExcl
   // for its drawing and back afterwards.
   auto drawOne = [&](TQKShape* pShape, bool bShadow, bool bNumber, bool bFastOne) {
     const TRect at = pShape->getShapeObject()->getRect();
-    pShape->moveLeftTo(at.Left + o.x);
-    pShape->moveTopTo(at.Top + o.y);
     TShapeObject* part = pShape->getShapeObject();
     const int opacity = part->getOpacity();
+    // Put back also when a scratch bitmap cannot be made and drawing throws:
+    // the annotation must not stay moved or opaque.
+    const auto restore = qScopeGuard([&] {
+      part->setOpacity(opacity);
+      pShape->moveLeftTo(at.Left);
+      pShape->moveTopTo(at.Top);
+    });
+    pShape->moveLeftTo(at.Left + o.x);
+    pShape->moveTopTo(at.Top + o.y);
     if (bOpaqueShapes) part->setOpacity(0);
     pShape->draw(canvas, canvas, bFastOne, bShadow);
     part->setOpacity(opacity);
     if (bNumber && bNumbers) {
       if (TAnnotationCtrl* ctrl = getAnnotationCtrl(pShape)) pShape->drawNumber(canvas, picture, ctrl->nId);
     }
-    pShape->moveLeftTo(at.Left);
-    pShape->moveTopTo(at.Top);
   };
 
   // Drawing clipped to an area (a drag's incremental render) leaves out

@@ -14,12 +14,15 @@
 #include "core/uFormOptions.h"
 #include "core/uMiscUtils.h"
 #include "platform/ui/Seams.h"
+#include "platform/vcl/BitmapMemory.h"
 #include "platform/vcl/GifImage.h"
 #include "platform/vcl/Jpeg.h"
 #include "platform/vcl/PngImage.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win32/Regions.h"
 
+#include <algorithm>
+#include <new>
 #include <vector>
 
 namespace {
@@ -42,27 +45,65 @@ std::unique_ptr<TBitmap> scaledTo(std::unique_ptr<TBitmap> bitmap, const std::op
   return bitmap;
 }
 
+// The pixels as 32-bit words; throws EOutOfResources when a conversion
+// cannot be made.
+QImage words(const QImage& image) {
+  if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) return image;
+  QImage converted = image.convertToFormat(QImage::Format_RGB32);
+  if (converted.isNull()) throw EOutOfResources(QStringLiteral("Out of system resources"));
+  return converted;
+}
+
 // D := P XOR F read at (dx, dy), as a raster operation on 32-bit words whose
-// alpha byte stays opaque. Where F has no pixel, D keeps P.
+// alpha byte stays opaque. Where F has no pixel, D keeps P. Made in one pass
+// over new pixels: clearing them to white and copying P first would only be
+// overwritten.
 std::unique_ptr<TBitmap> differencePicture(const TBitmap& plain, const TBitmap& flat, int dx, int dy) {
-  auto d = std::make_unique<TBitmap>();
-  d->SetHandleType(bmDIB);
-  d->SetSize(plain.Width(), plain.Height());
-  const QImage p = plain.Image().convertToFormat(QImage::Format_RGB32);
-  const QImage f = flat.Image().convertToFormat(QImage::Format_RGB32);
-  QImage& out = d->Image();
+  const QImage p = words(plain.Image());
+  const QImage f = words(flat.Image());
+  QImage out = ol::vcl::newUnclearedBitmapImage(p.width(), p.height(), QImage::Format_RGB32);
+  if (out.isNull()) throw EOutOfResources(QStringLiteral("Out of system resources"));
+  const int w = out.width();
+  // The columns of D that F covers.
+  const int x0 = std::clamp(-dx, 0, w), x1 = std::clamp(f.width() - dx, x0, w);
   for (int y = 0; y < out.height(); ++y) {
     auto* row = reinterpret_cast<uint32_t*>(out.scanLine(y));
     const auto* prow = reinterpret_cast<const uint32_t*>(p.constScanLine(y));
     const int fy = y + dy;
-    const uint32_t* frow = fy >= 0 && fy < f.height() ? reinterpret_cast<const uint32_t*>(f.constScanLine(fy)) : nullptr;
-    for (int x = 0; x < out.width(); ++x) {
-      const int fx = x + dx;
-      const uint32_t fp = frow && fx >= 0 && fx < f.width() ? frow[fx] : 0;
-      row[x] = ((prow[x] ^ fp) & 0x00FFFFFFu) | 0xFF000000u;
+    if (fy < 0 || fy >= f.height()) {
+      for (int x = 0; x < w; ++x)
+        row[x] = prow[x] | 0xFF000000u;
+      continue;
     }
+    const auto* frow = reinterpret_cast<const uint32_t*>(f.constScanLine(fy));
+    for (int x = 0; x < x0; ++x)
+      row[x] = prow[x] | 0xFF000000u;
+    for (int x = x0; x < x1; ++x)
+      row[x] = (prow[x] ^ frow[x + dx]) | 0xFF000000u;
+    for (int x = x1; x < w; ++x)
+      row[x] = prow[x] | 0xFF000000u;
   }
+  auto d = std::make_unique<TBitmap>();
+  d->SetHandleType(bmDIB);
+  d->AssignImage(out);
   return d;
+}
+
+// Saves the PNG at the stream's position, or leaves the stream as it was
+// and tells the user: callers take a stream left empty as a page that said
+// why it was not written, so half a file must never remain.
+void writeWhole(const TPngImage& png, TMemoryStream& stream) {
+  const QByteArray before = stream.buffer();
+  const qint64 position = stream.pos();
+  try {
+    png.SaveToStream(stream);
+    return;
+  } catch (const Exception&) {
+  } catch (const std::bad_alloc&) {
+  }
+  stream.buffer() = before;
+  stream.seek(position);
+  showOutOfResourcesError();
 }
 
 // The flattened page, scaled as above; null after the out-of-resources
@@ -159,7 +200,7 @@ void TEditForm::savePNG(TMemoryStream* pMS, std::optional<TSize> targetSize, boo
     if (!flat) return;
     TPngImage png;
     png.AssignImage(flat->Image().convertToFormat(QImage::Format_RGB32));
-    png.SaveToStream(*pMS);
+    writeWhole(png, *pMS);
     return;
   }
 
@@ -180,20 +221,24 @@ void TEditForm::savePNG(TMemoryStream* pMS, std::optional<TSize> targetSize, boo
   for (const TShapeDescriptor& d : vShapes)
     shapes.push_back(d.pShape.get());
 
-  bool complete = true;
+  bool complete = true, embedded = false;
   try {
     // F read at (-R.left, -R.top), as the files have it.
     std::unique_ptr<TBitmap> difference = differencePicture(*plain, *flat, -r.Left, -r.Top);
     plain.reset();
     complete = addAnnotationChunks(png, r, shapes, *difference);
+    embedded = true;
   } catch (const Exception&) {
+  } catch (const std::bad_alloc&) {
+  }
+  if (!embedded) {
     showError(this, QStringLiteral("Out of memory error while embedding annotation info into PNG: the image extents "
                                    "are too big.\nPlease reduce picture extents or switch off PNG emdebbing in the "
                                    "options."));
     return;
   }
   if (!complete) showError(this, QStringLiteral("Error creating PNG chunk."));
-  png.SaveToStream(*pMS);
+  writeWhole(png, *pMS);
 }
 
 void TEditForm::saveJPEG(TMemoryStream* pMS, std::optional<TSize> targetSize, int nQuality) {

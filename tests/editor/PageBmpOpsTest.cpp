@@ -7,6 +7,7 @@
 #include "annotation/uPalette.h"
 #include "tests/support/Shots.h"
 
+#include <QPainter>
 #include <QRegion>
 #include <set>
 
@@ -200,6 +201,64 @@ TEST_F(BmpOps, AnnotateMakesAnAnnotationOfTheFramesKindAndOneUndoStep) {
   ASSERT_EQ(page->vShapes.size(), 2u);
   EXPECT_EQ(page->vShapes[1].pShape->getShapeObject()->getRect(), TRect(60, 50, 90, 80));
   EXPECT_FALSE(page->hSelectedRgn);
+}
+
+// A small scene a person can judge: a gradient sky, two coloured blocks and
+// a caption.
+std::unique_ptr<TBitmap> scenery(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.setPixel(x, y, qRgb(40 + x * 150 / w, 90 + y * 120 / h, 220 - y * 60 / h));
+  QPainter p(&image);
+  p.fillRect(QRect(20, 60, 50, 40), QColor(200, 40, 40));
+  p.fillRect(QRect(95, 30, 45, 60), QColor(250, 200, 30));
+  p.setPen(Qt::black);
+  p.drawText(QRect(0, 100, w, 20), Qt::AlignCenter, QStringLiteral("Ordelune"));
+  p.end();
+  auto b = std::make_unique<TBitmap>();
+  b->AssignImage(image);
+  return b;
+}
+
+TEST_F(BmpOps, TheSavedPictureOfEachOperationIsWhatThePageShows) {
+  const struct {
+    const char* name;
+    TToolButton* TEditForm::*button;
+    bool elliptic;
+    bool picksColour = false;
+  } cases[] = {{"crop", &TEditForm::tbtnCrop, false},
+               {"blank", &TEditForm::tbtnBlank, true, true},
+               {"blur", &TEditForm::tbtnBlur, false},
+               {"black-and-white", &TEditForm::tbtnBW, true},
+               {"invert", &TEditForm::tbtnInvertColors, false},
+               {"glow", &TEditForm::tbtnGlow, true, true},
+               {"interlace", &TEditForm::tbtnInterlace, false},
+               {"annotate", &TEditForm::tbtnAnnotate, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = std::make_unique<TEditForm>(nullptr, &editor, nullptr, scenery(160, 120));
+    page->resize(800, 600);
+    page->startEditing(false, false);
+    page->FormShow(page.get());
+    frame(*page, TRect(40, 25, 120, 95), c.elliptic);
+    (page.get()->*c.button)->Click();
+    if (c.picksColour) palette.notifyColor(0x3399FF);
+    TMemoryStream m;
+    page->savePNG(&m);
+    const QImage saved = QImage::fromData(m.data()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(saved.isNull());
+    saveShot(saved.scaled(saved.size() * 2), QStringLiteral("bmpop-saved-") + QString::fromLatin1(c.name));
+    if (c.button == &TEditForm::tbtnAnnotate) {
+      ASSERT_EQ(page->vShapes.size(), 1u);
+      EXPECT_NE(saved, displayPixels(*page)) << "the annotation is in the saved picture";
+    } else {
+      EXPECT_EQ(saved, displayPixels(*page));
+    }
+    if (c.button == &TEditForm::tbtnCrop) {
+      EXPECT_EQ(saved.size(), QSize(81, 71)) << "the frame and its grown pixel";
+    }
+  }
 }
 
 } // namespace

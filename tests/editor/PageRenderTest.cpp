@@ -5,6 +5,7 @@
 #include "tests/editor/PageFixture.h"
 
 #include "annotation/uPNGChunk.h"
+#include "platform/vcl/BitmapMemory.h"
 #include "platform/vcl/PngImage.h"
 #include "tests/support/PngChunks.h"
 #include "tests/support/Shots.h"
@@ -12,6 +13,8 @@
 #include <QBuffer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <limits>
+#include <set>
 
 namespace ol::test {
 namespace {
@@ -407,6 +410,81 @@ TEST_F(PageRender, AFileWithoutItsPlainPictureOrWithADamagedOneChangesNothing) {
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
     EXPECT_TRUE(page->vShapes.empty()) << "no annotation is created";
     EXPECT_EQ(page->pImageBmp->Width(), ws.screen.cx) << "the page falls back to the screen";
+  }
+}
+
+// A memory stream that takes `budget` more bytes and then refuses to grow.
+class FullStream : public TMemoryStream {
+public:
+  qint64 budget = std::numeric_limits<qint64>::max();
+
+protected:
+  qint64 writeData(const char* data, qint64 size) override {
+    if (size > budget) return -1;
+    budget -= size;
+    return TMemoryStream::writeData(data, size);
+  }
+};
+
+// The bitmap allocation check for the length of a test.
+struct AllocationCheck {
+  explicit AllocationCheck(std::function<bool(qint64)> check) { ol::vcl::setBitmapAllocationCheck(std::move(check)); }
+  ~AllocationCheck() { ol::vcl::setBitmapAllocationCheck({}); }
+};
+
+TEST_F(PageRender, MemoryRunningOutAtAnyBitmapOfASaveIsReportedAndWritesNothing) {
+  auto page = annotatedPage();
+  const QByteArray whole = savedPNG(*page);
+  const QImage shown = displayPixels(*page);
+  const auto annotations = settingsOf(*page);
+  int allocations = 0, failing = 0;
+  AllocationCheck check([&](qint64) { return allocations++ != failing; });
+  std::set<QString> told;
+  for (failing = 0;; ++failing) {
+    SCOPED_TRACE(failing);
+    allocations = 0;
+    ui().reset();
+    ui().answerMessageBox(IDOK);
+    TMemoryStream m;
+    m.write("lead", 4);
+    page->savePNG(&m);
+    const auto boxes = ui().messageBoxes();
+    if (boxes.empty()) {
+      EXPECT_EQ(m.data(), "lead" + whole) << "saved without a word only when complete";
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      told.insert(boxes[0].text);
+      EXPECT_EQ(m.data(), QByteArray("lead")) << "nothing written after the lead";
+    }
+    EXPECT_EQ(displayPixels(*page), shown);
+    EXPECT_EQ(settingsOf(*page), annotations) << "no annotation moved";
+    if (failing >= allocations) break; // every allocation of a save has failed once
+  }
+  EXPECT_GE(failing, 2) << "the flattened and the difference picture at least";
+  EXPECT_TRUE(told.count(QStringLiteral("Unable to create bitmap: out of resources.\nTry reducing image extents or "
+                                        "get more of free RAM")));
+  EXPECT_TRUE(told.count(QStringLiteral("Out of memory error while embedding annotation info into PNG: the image "
+                                        "extents are too big.\nPlease reduce picture extents or switch off PNG "
+                                        "emdebbing in the options.")));
+}
+
+TEST_F(PageRender, AStreamThatStopsGrowingIsLeftAsItWas) {
+  auto page = annotatedPage();
+  for (const bool embed : {true, false}) {
+    setOption("chkEmbedNativeInfo", embed);
+    const QByteArray whole = savedPNG(*page);
+    for (const qint64 budget : {qint64(0), qint64(60), whole.size() / 2, whole.size() - 1, whole.size()}) {
+      SCOPED_TRACE(testing::Message() << "embed " << embed << ", budget " << budget);
+      ui().reset();
+      if (budget < whole.size()) ui().answerMessageBox(IDOK, QStringLiteral("out of resources"));
+      FullStream m;
+      m.write("lead", 4);
+      m.budget = budget;
+      page->savePNG(&m);
+      EXPECT_EQ(m.data(), budget < whole.size() ? QByteArray("lead") : "lead" + whole);
+      EXPECT_EQ(m.pos(), m.data().size());
+      EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+    }
   }
 }
 
