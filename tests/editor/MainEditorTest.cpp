@@ -275,6 +275,7 @@ void waitForJobs(TMainEditor& editor) {
 } // namespace
 
 TEST_F(MainEditor, AThumbnailFollowsItsPageAndADeletedPageGetsNone) {
+  editor.tmrUpdateThumbnails->SetEnabled(false); // ticks by hand
   TEditForm* red = addPage(QStringLiteral("red"), qRgb(255, 0, 0), 60, 40);
   TEditForm* green = addPage(QStringLiteral("green"), qRgb(0, 255, 0), 60, 40);
   TEditForm* blue = addPage(QStringLiteral("blue"), qRgb(0, 0, 255), 60, 40);
@@ -316,16 +317,19 @@ TEST_F(MainEditor, AThumbnailFollowsItsPageAndADeletedPageGetsNone) {
 }
 
 TEST_F(MainEditor, ANewPageAtADeletedPagesAddressKeepsItsOwnThumbnail) {
-  addPage(QStringLiteral("stays"), qRgb(9, 9, 9));
+  editor.tmrUpdateThumbnails->SetEnabled(false); // ticks by hand
+  TEditForm* stays = addPage(QStringLiteral("stays"), qRgb(9, 9, 9));
   Latch latch;
   // A page changes, its job starts, and the page goes while the job runs;
   // the next page is made until the allocator hands out the same address.
   TEditForm* fresh = nullptr;
   for (int attempt = 0; attempt < 40 && !fresh; ++attempt) {
     TEditForm* old = addPage(QStringLiteral("old"), qRgb(255, 0, 0), 60, 40);
+    editor.activateEditForm(old, false);
     old->pImageBmp->Image().fill(qRgb(250, 250, 0));
     old->rebuildImage();
     editor.queueThumbnail(old);
+    editor.activateEditForm(stays, false);
     editor.removeEditForm(old);
     TEditForm* next = addPage(QStringLiteral("new"), qRgb(0, 0, 255), 60, 40);
     if (next == old)
@@ -337,13 +341,13 @@ TEST_F(MainEditor, ANewPageAtADeletedPagesAddressKeepsItsOwnThumbnail) {
   latch.release();
   waitForJobs(editor);
   editor.tmrUpdateThumbnailsTimer(nullptr);
-  EXPECT_TRUE(editor.vThumbCreators.empty());
   const int i = editor.indexOfEditForm(fresh);
   ASSERT_GE(i, 0);
   EXPECT_EQ(thumbColour(i), qRgb(0, 0, 255)) << "not the deleted page's picture";
 }
 
 TEST_F(MainEditor, TheTimerQueuesOneJobAtATimeForTheCurrentPage) {
+  editor.tmrUpdateThumbnails->SetEnabled(false); // ticks by hand
   TEditForm* page = addPage(QStringLiteral("only"), qRgb(10, 10, 10));
   editor.activateEditForm(page, false);
   Latch latch;

@@ -10,24 +10,30 @@ if(TARGET test_editor_x11)
   target_link_libraries(test_editor_x11 PRIVATE dl)
 endif()
 
+# A test program with the named units compiled in under a sanitizer, so that
+# the program's own instrumented copies take precedence over the library's
+# for its calls; the rest of the core comes from the library as usual.
+function(ol_sanitized_test name sanitizer)
+  cmake_parse_arguments(ARG "" "" "TESTS;UNITS" ${ARGN})
+  add_executable(${name} ${ARG_TESTS} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../core/ModuleFolder.cpp ${ARG_UNITS})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  ol_setup_target(${name} NO_PCH)
+  target_compile_options(${name} PRIVATE -fsanitize=${sanitizer} -fno-omit-frame-pointer)
+  target_link_options(${name} PRIVATE -fsanitize=${sanitizer})
+  target_link_libraries(${name} PRIVATE OlTestSupport dl)
+  add_dependencies(${name} olmoduleprobe)
+endfunction()
+
 # The undo fuzz test and the random runs of the page's commands once more
-# under AddressSanitizer: the page's and the
-# annotations' code is compiled into the program with the sanitizer, so a
-# record that outlives the annotation it names, a double free or a leak of
-# what the records own fails the run. The rest of the core comes from the
-# library as usual (the program's own copies of these units take precedence
-# for its calls).
+# under AddressSanitizer: the page's and the annotations' code is compiled
+# into the program with the sanitizer, so a record that outlives the
+# annotation it names, a double free or a leak of what the records own fails
+# the run.
 file(GLOB OL_ASAN_UNITS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/editor/*.cpp ${CMAKE_SOURCE_DIR}/editor/*.h
      ${CMAKE_SOURCE_DIR}/annotation/*.cpp ${CMAKE_SOURCE_DIR}/annotation/*.h)
-add_executable(test_editor_asan ${CMAKE_CURRENT_LIST_DIR}/PageUndoFuzzTest.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/PageCommandHistoryTest.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp ${OL_ASAN_UNITS})
-set_target_properties(test_editor_asan PROPERTIES AUTOMOC ON)
-ol_setup_target(test_editor_asan NO_PCH)
-target_compile_options(test_editor_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
-target_link_options(test_editor_asan PRIVATE -fsanitize=address)
-target_link_libraries(test_editor_asan PRIVATE OlTestSupport dl)
-add_dependencies(test_editor_asan olmoduleprobe)
+ol_sanitized_test(test_editor_asan address
+  TESTS ${CMAKE_CURRENT_LIST_DIR}/PageUndoFuzzTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PageCommandHistoryTest.cpp
+  UNITS ${OL_ASAN_UNITS})
 add_test(NAME EditorUndoFuzzUnderAddressSanitizer COMMAND test_editor_asan)
 set_tests_properties(EditorUndoFuzzUnderAddressSanitizer PROPERTIES LABELS unit TIMEOUT 600
   ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
@@ -41,14 +47,7 @@ set_tests_properties(EditorUndoFuzzUnderAddressSanitizer PROPERTIES LABELS unit 
 option(OL_TSAN "Build the editor window's tests under ThreadSanitizer" OFF)
 if(OL_TSAN)
   file(GLOB OL_TSAN_UNITS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/editor/*.cpp ${CMAKE_SOURCE_DIR}/editor/*.h)
-  add_executable(test_editor_tsan ${CMAKE_CURRENT_LIST_DIR}/MainEditorTest.cpp
-                 ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp ${OL_TSAN_UNITS})
-  set_target_properties(test_editor_tsan PROPERTIES AUTOMOC ON)
-  ol_setup_target(test_editor_tsan NO_PCH)
-  target_compile_options(test_editor_tsan PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
-  target_link_options(test_editor_tsan PRIVATE -fsanitize=thread)
-  target_link_libraries(test_editor_tsan PRIVATE OlTestSupport dl)
-  add_dependencies(test_editor_tsan olmoduleprobe)
+  ol_sanitized_test(test_editor_tsan thread TESTS ${CMAKE_CURRENT_LIST_DIR}/MainEditorTest.cpp UNITS ${OL_TSAN_UNITS})
   add_test(NAME EditorWindowUnderThreadSanitizer COMMAND test_editor_tsan)
   set_tests_properties(EditorWindowUnderThreadSanitizer PROPERTIES LABELS tsan TIMEOUT 900
     ENVIRONMENT "TSAN_OPTIONS=halt_on_error=0:second_deadlock_stack=1")
