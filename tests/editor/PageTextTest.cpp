@@ -491,14 +491,16 @@ TEST_F(PageTextTest, PicturesOfTheEditorThePanelAndTheNoteList) {
   ASSERT_TRUE(exposed);
   page->applySettings();
   TQKShape* a = textBox(*page, QStringLiteral("Typed in place"), TPoint(260, 120));
+  a->getShapeObject()->setRect(TRect(150, 180, 230, 240));
   a->setShapeVisible(true);
   a->setLineVisible(true);
   a->setNumberVisible(true);
   page->getAnnotationCtrl(a)->setNoteText(QStringLiteral("Typed in place"));
   for (int i = 0; i < 2; ++i) {
-    TQKShape* b = addBox(*page, Bounds(40 + 120 * i, 300, 80, 50), true);
-    page->getAnnotationCtrl(b)->setNoteText(i == 0 ? QStringLiteral("A second note\r\nwith a further line")
-                                                   : QStringLiteral("Third"));
+    TQKShape* b = addBox(*page, Bounds(120 + 200 * i, 330, 80, 50), true);
+    const QString note = i == 0 ? QStringLiteral("A second note\r\nwith a further line") : QStringLiteral("Third");
+    b->getTextObject()->setText(note);
+    page->getAnnotationCtrl(b)->setNoteText(note);
   }
   page->selectShape(a);
   page->ptLastClick = inText(*page, a, 400);
