@@ -407,15 +407,17 @@ QRect richTextArea(TRect r, int ppi) {
                QPoint(twips.Right * ppi / 1440 - 1, twips.Bottom * ppi / 1440 - 1));
 }
 
-// Draws the document laid out to area's width at area, clipped to clip.
+// Draws the document laid out to area's width at area, clipped to clip. The
+// document keeps that width: putting the old one back would lay a long text
+// out once more, and whoever measures or draws it next sets a width of its
+// own.
 void drawDocument(QTextDocument* edit, QPainter& painter, const QRect& area, const QRegion& clip) {
-  const qreal margin = edit->documentMargin(), textWidth = edit->textWidth();
+  const qreal margin = edit->documentMargin();
   edit->setDocumentMargin(0);
   edit->setTextWidth(area.width());
   painter.setClipRegion(clip & QRegion(area));
   painter.translate(area.topLeft());
   edit->drawContents(&painter, QRectF(0, 0, area.width(), area.height()));
-  if (textWidth != area.width()) edit->setTextWidth(textWidth);
   if (margin != 0) edit->setDocumentMargin(margin);
 }
 } // namespace

@@ -77,7 +77,8 @@ TPoint nearestSideMidpoint(TPoint p, TRect r);
 // both end points take the colour, walked only where it crosses the canvas.
 void drawLineAntialiased(TCanvas* canvas, int x1, int y1, int x2, int y2, TColor color, bool plain);
 // Renders the whole document into r (one pixel in on the left and the right)
-// at the screen's pixels per inch.
+// at the screen's pixels per inch. The document keeps its margin and is left
+// laid out to r's width.
 void paintRichText(QTextDocument* edit, TCanvas* canvas, TRect r);
 // The document as paintRichText renders it into r, on a transparent picture
 // of only `part` of the canvas (the picture's (0, 0) is part's top-left):

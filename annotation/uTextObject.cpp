@@ -145,12 +145,15 @@ void TTextObject::prepareDocument(QTextDocument* doc) const {
   QString text = strSettings.strText;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  doc->setPlainText(text);
+  // One edit: the text is laid out once, with its colour.
   QTextCursor cursor(doc);
+  cursor.beginEditBlock();
+  doc->setPlainText(text);
   cursor.select(QTextCursor::Document);
   QTextCharFormat format;
   format.setForeground(ol::vcl::toQColor(strSettings.color));
   cursor.mergeCharFormat(format);
+  cursor.endEditBlock();
 }
 
 void TTextObject::measureText() {
@@ -382,7 +385,9 @@ void TTextObject::draw(TCanvas* canvas, TCanvas* background, bool bFast, bool bS
     canvas->LineTo(r.Left, r.Top);
   }
 
-  if (QTextDocument* doc = page->getPaintingDocument()) {
+  // An empty text paints nothing: its document is not laid out.
+  QTextDocument* doc = strSettings.strText.isEmpty() ? nullptr : page->getPaintingDocument();
+  if (doc) {
     prepareDocument(doc);
     const TRect tr = getTextRect();
     if (boxPainted) {

@@ -105,6 +105,9 @@ void TEditForm::paintSwatch(TImage* pImg, TColor color) {
     p.setPen(light ? QColor(0x80, 0x80, 0x80) : QColor(0xFF, 0xFF, 0xFF));
     p.drawRect(0, 0, swatch.width() - 1, swatch.height() - 1);
   }
+  // The panel is filled again at every key typed into a text: a swatch that
+  // shows this already is not painted again.
+  if (pImg->Image() == swatch) return;
   pImg->SetImage(swatch);
   pImg->repaint();
 }

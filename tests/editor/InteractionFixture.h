@@ -129,6 +129,28 @@ protected:
                  std::max(r.Top, r.Bottom));
   }
 
+  // A canvas pixel far from a change, marked before the change is rendered:
+  // only a whole render paints it again.
+  static constexpr QRgb kMarked = qRgb(1, 2, 3);
+  static void markCanvas(TEditForm& page, QPoint marker) { page.pCanvasBmp->Image().setPixel(marker, kMarked); }
+  // After the change was rendered: whether that render left the marker alone.
+  // The canvas is then rendered whole, and every other pixel must be what
+  // the whole render gives.
+  static bool keptMarkerAndMatchesAWholeRender(TEditForm& page, QPoint marker) {
+    QImage shown = page.pCanvasBmp->Image().copy();
+    const bool kept = shown.pixel(marker) == kMarked;
+    page.renderCanvas(true, false);
+    const QImage whole = page.pCanvasBmp->Image();
+    if (kept) shown.setPixel(marker, whole.pixel(marker));
+    int differ = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < whole.height(); ++y)
+      for (int x = 0; x < whole.width(); ++x)
+        if (whole.pixel(x, y) != shown.pixel(x, y) && differ++ == 0) first = QPoint(x, y);
+    EXPECT_EQ(differ, 0) << "first at " << first.x() << "," << first.y();
+    return kept;
+  }
+
   bool exposed = false;
 };
 

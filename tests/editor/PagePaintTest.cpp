@@ -244,20 +244,10 @@ TEST_F(PaintTest, ADragRendersOnlyWhereTheObjectGoesAndGetsTheSamePixelsAsAWhole
   int incremental = 0;
   for (int step = 1; step <= 6; ++step) {
     SCOPED_TRACE(step);
-    page->pCanvasBmp->Image().setPixel(marker, qRgb(1, 2, 3));
+    markCanvas(*page, marker);
     moveTo(*page, TPoint(grip.x + 9 * step, grip.y + 7 * step));
-    QImage shown = page->pCanvasBmp->Image().copy();
-    const bool markerKept = pixel(shown, marker.x(), marker.y()) == (qRgb(1, 2, 3) & 0xFFFFFF);
-    incremental += markerKept;
-    page->renderCanvas(true, false); // a whole render of the same moment
-    const QImage whole = page->pCanvasBmp->Image();
-    if (markerKept) shown.setPixel(marker, whole.pixel(marker));
-    int differ = 0;
-    QPoint first(-1, -1);
-    for (int y = 0; y < whole.height(); ++y)
-      for (int x = 0; x < whole.width(); ++x)
-        if (whole.pixel(x, y) != shown.pixel(x, y) && differ++ == 0) first = QPoint(x, y);
-    ASSERT_EQ(differ, 0) << "first at " << first.x() << "," << first.y();
+    incremental += keptMarkerAndMatchesAWholeRender(*page, marker);
+    if (HasFailure()) break;
   }
   EXPECT_GE(incremental, 4) << "after the first fast render, drags render only where they go";
   release(*page, TPoint(grip.x + 42, grip.y + 42));

@@ -132,13 +132,12 @@ TEST_F(PageTextTest, TypingRendersOnlyWhereTheAnnotationIsWithTheSamePixelsAsAWh
       note->setTextCursor(end);
     }
     page->renderCanvas(true, false);
-    const QPoint marker(2, 2); // far from the text: only a whole render paints it
-    const QRgb marked = qRgb(1, 2, 3);
+    const QPoint marker(2, 2); // far from the text
     int kept = 0, keys = 0;
     size_t waits = 0;
     for (QChar key : QStringLiteral("typed\rfurther text")) {
       SCOPED_TRACE(keys);
-      page->pCanvasBmp->Image().setPixel(marker, marked);
+      markCanvas(*page, marker);
       clock.vSleeps.clear();
       if (key == QLatin1Char('\r'))
         QTest::keyClick(typedInto, Qt::Key_Return);
@@ -146,18 +145,8 @@ TEST_F(PageTextTest, TypingRendersOnlyWhereTheAnnotationIsWithTheSamePixelsAsAWh
         QTest::keyClick(typedInto, key.toLatin1());
       ++keys;
       waits += clock.vSleeps.size();
-      QImage shown = page->pCanvasBmp->Image().copy();
-      const bool markerKept = shown.pixel(marker) == marked;
-      kept += markerKept;
-      page->renderCanvas(true, false); // a whole render of the same moment
-      const QImage whole = page->pCanvasBmp->Image();
-      if (markerKept) shown.setPixel(marker, whole.pixel(marker));
-      int differ = 0;
-      QPoint first(-1, -1);
-      for (int y = 0; y < whole.height(); ++y)
-        for (int x = 0; x < whole.width(); ++x)
-          if (whole.pixel(x, y) != shown.pixel(x, y) && differ++ == 0) first = QPoint(x, y);
-      ASSERT_EQ(differ, 0) << "first at " << first.x() << "," << first.y();
+      kept += keptMarkerAndMatchesAWholeRender(*page, marker);
+      if (HasFailure()) return;
     }
     EXPECT_EQ(a->getTextObject()->getText(), QStringLiteral("Notetyped\r\nfurther text"));
     EXPECT_EQ(kept, c.partial ? keys : 0);
@@ -491,14 +480,16 @@ TEST_F(PageTextTest, PicturesOfTheEditorThePanelAndTheNoteList) {
   ASSERT_TRUE(exposed);
   page->applySettings();
   TQKShape* a = textBox(*page, QStringLiteral("Typed in place"), TPoint(260, 120));
+  a->getShapeObject()->setRect(TRect(150, 180, 230, 240));
   a->setShapeVisible(true);
   a->setLineVisible(true);
   a->setNumberVisible(true);
   page->getAnnotationCtrl(a)->setNoteText(QStringLiteral("Typed in place"));
   for (int i = 0; i < 2; ++i) {
-    TQKShape* b = addBox(*page, Bounds(40 + 120 * i, 300, 80, 50), true);
-    page->getAnnotationCtrl(b)->setNoteText(i == 0 ? QStringLiteral("A second note\r\nwith a further line")
-                                                   : QStringLiteral("Third"));
+    TQKShape* b = addBox(*page, Bounds(120 + 200 * i, 330, 80, 50), true);
+    const QString note = i == 0 ? QStringLiteral("A second note\r\nwith a further line") : QStringLiteral("Third");
+    b->getTextObject()->setText(note);
+    page->getAnnotationCtrl(b)->setNoteText(note);
   }
   page->selectShape(a);
   page->ptLastClick = inText(*page, a, 400);
