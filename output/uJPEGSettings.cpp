@@ -20,17 +20,10 @@ TJPEGSettings::TJPEGSettings(QWidget* owner) : TForm(owner) {
   lblCompressionQ = makeLabel(this, QStringLiteral("lblCompressionQ"), QStringLiteral("Set JPEG compression Quality:"),
                               8, 8);
   tbCompressionQ = makeControl<TTrackBar>(this, QStringLiteral("tbCompressionQ"), 8, 26, 300, 34);
-  tbCompressionQ->SetMin(1);
-  tbCompressionQ->SetMax(100);
-  tbCompressionQ->setPageStep(1);
-  tbCompressionQ->setTickInterval(10);
-  tbCompressionQ->setTickPosition(QSlider::TicksBothSides);
-  tbCompressionQ->SetPosition(80);
   tbCompressionQ->SetHint(hint);
   edtCompressionQ = makeControl<TEdit>(this, QStringLiteral("edtCompressionQ"), 318, 32, 60, 21);
-  edtCompressionQ->SetText(QStringLiteral("80"));
   edtCompressionQ->SetHint(hint);
-  ol::output::linkTrackBar(tbCompressionQ, edtCompressionQ);
+  ol::output::setUpTrackBar(tbCompressionQ, edtCompressionQ, 1, 100, 80, true);
 
   chkDontDisplay = makeControl<TCheckBox>(this, QStringLiteral("chkDontDisplay"), 8, 68, 370, 17);
   chkDontDisplay->SetCaption(QStringLiteral("Display this dialog only when Shift is pressed"));

@@ -27,6 +27,17 @@ void linkTrackBar(TTrackBar* trackBar, TEdit* edit) {
   };
 }
 
+void setUpTrackBar(TTrackBar* trackBar, TEdit* edit, int min, int max, int position, bool ticksBothSides) {
+  trackBar->SetMin(min);
+  trackBar->SetMax(max);
+  trackBar->setPageStep(1);
+  trackBar->setTickInterval(10);
+  trackBar->setTickPosition(ticksBothSides ? QSlider::TicksBothSides : QSlider::TicksBelow);
+  trackBar->SetPosition(position);
+  edit->SetText(QString::number(position));
+  linkTrackBar(trackBar, edit);
+}
+
 bool cancelOnEscape(TForm* form, QKeyEvent* event) {
   if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) return false;
   event->accept();

@@ -21,6 +21,10 @@ bool skipsDialog(const TCheckBox* chkDontDisplay);
 // the text read as a whole number (100 when it is none) within its range.
 // The box keeps what was typed when the position does not change.
 void linkTrackBar(TTrackBar* trackBar, TEdit* edit);
+// Sets a trackbar of the dialogs to its range (page step 1, a tick every
+// 10) and starting position, shows the position in the edit box and links
+// the two as linkTrackBar does.
+void setUpTrackBar(TTrackBar* trackBar, TEdit* edit, int min, int max, int position, bool ticksBothSides);
 // The edit box's text read as the dispatcher reads it: 100 when no number.
 int readWholeNumber(const QString& text);
 

@@ -90,15 +90,8 @@ void TSaveWizardMini::buildControls() {
   lblCompressionQ =
       makeLabel(GroupBox1, QStringLiteral("lblCompressionQ"), QStringLiteral("JPEG compression Quality:"), 12, 58);
   tbCompressionQ = makeControl<TTrackBar>(GroupBox1, QStringLiteral("tbCompressionQ"), 176, 52, 204, 28);
-  tbCompressionQ->SetMin(1);
-  tbCompressionQ->SetMax(100);
-  tbCompressionQ->setPageStep(1);
-  tbCompressionQ->setTickInterval(10);
-  tbCompressionQ->setTickPosition(QSlider::TicksBelow);
-  tbCompressionQ->SetPosition(80);
   edtCompressionQ = makeControl<TEdit>(GroupBox1, QStringLiteral("edtCompressionQ"), 388, 55, 57, 21);
-  edtCompressionQ->SetText(QStringLiteral("80"));
-  ol::output::linkTrackBar(tbCompressionQ, edtCompressionQ);
+  ol::output::setUpTrackBar(tbCompressionQ, edtCompressionQ, 1, 100, 80, false);
 
   chkPack = makeControl<TCheckBox>(this, QStringLiteral("chkPack"), 8, 204, 457, 17);
   chkPack->SetCaption(QStringLiteral("Zip Output (you will be prompted for the archive name)"));
@@ -116,15 +109,8 @@ void TSaveWizardMini::buildControls() {
   lblSpace =
       makeLabel(grpConcatenate, QStringLiteral("lblSpace"), QStringLiteral("Space between images (px):"), 12, 58);
   tbSpacerWidth = makeControl<TTrackBar>(grpConcatenate, QStringLiteral("tbSpacerWidth"), 190, 52, 190, 28);
-  tbSpacerWidth->SetMin(0);
-  tbSpacerWidth->SetMax(100);
-  tbSpacerWidth->setPageStep(1);
-  tbSpacerWidth->setTickInterval(10);
-  tbSpacerWidth->setTickPosition(QSlider::TicksBelow);
-  tbSpacerWidth->SetPosition(40);
   edtSpacerWidth = makeControl<TEdit>(grpConcatenate, QStringLiteral("edtSpacerWidth"), 388, 55, 57, 21);
-  edtSpacerWidth->SetText(QStringLiteral("40"));
-  ol::output::linkTrackBar(tbSpacerWidth, edtSpacerWidth);
+  ol::output::setUpTrackBar(tbSpacerWidth, edtSpacerWidth, 0, 100, 40, false);
   chkDisplayPointers = makeControl<TCheckBox>(grpConcatenate, QStringLiteral("chkDisplayPointers"), 12, 88, 433, 30);
   chkDisplayPointers->SetCaption(
       QStringLiteral("Insert arrows between images (useful to show the sequence of something)"));
