@@ -8,9 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QPointer>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <QPointF>
 
@@ -22,7 +25,31 @@ namespace olhost {
 namespace {
 
 bool bScriptRunning = false;
-int nFrameToken = 0;
+
+// Waits, handling everything but the user's input meanwhile.
+void pause(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// How often the view's picture has been drawn anew so far (from the first
+// call for it on): the view draws each frame the engine's compositor
+// gives it. -1 when the view has no picture yet.
+int drawnFrames(QWebEngineView* view) {
+  auto* quick = view ? view->findChild<QQuickWidget*>() : nullptr;
+  if (!quick || !quick->quickWindow()) return -1;
+  const QString name = QStringLiteral("olFrameCounter");
+  QObject* counter = quick->findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
+  if (!counter) {
+    counter = new QObject(quick);
+    counter->setObjectName(name);
+    counter->setProperty("frames", 0);
+    QObject::connect(quick->quickWindow(), &QQuickWindow::afterRendering, counter,
+                     [counter] { counter->setProperty("frames", counter->property("frames").toInt() + 1); });
+  }
+  return counter->property("frames").toInt();
+}
 
 // An element named by the script expression that finds it.
 class ScriptElement final
@@ -61,21 +88,23 @@ private:
     return S_OK;
   }
   // Instantly, so that a page's smooth scrolling cannot lag behind; the
-  // call returns once the page has shown the new position. Two animation
-  // frames alone are not enough: under load the compositor runs frames
-  // behind the page's script, and a tile taken then shows the position
-  // before. A scroll that moved nothing needs no new frame.
+  // call returns once our view shows the new position. Under load the
+  // engine's compositor runs frames behind the page's script, and our view
+  // a frame or more behind the compositor: a tile taken after a fixed
+  // number of frames or milliseconds can show the position before.
   HRESULT scroll(const QString& edge, LONG v) {
+    QPointer<QWebEngineView> view = page ? QWebEngineView::forPage(page) : nullptr;
+    const QImage before = view ? view->grab().toImage() : QImage();
     const QVariant moved = run(QStringLiteral("var t=e.scrollTop,l=e.scrollLeft;"
                                               "e.scrollTo({%1:%2,behavior:'instant'});"
                                               "return (e.scrollTop!==t||e.scrollLeft!==l)?1:0;")
                                    .arg(edge)
                                    .arg(v));
     if (!moved.isValid() || moved.isNull()) return E_FAIL;
-    if (moved.toInt() == 1) {
-      waitForFrames(page);
-      waitForShownScroll(page);
-    }
+    // A scroll that moved nothing needs no new frame.
+    if (moved.toInt() != 1) return S_OK;
+    waitForShownScroll(page);
+    if (view) waitForNewPicture(view, before);
     return S_OK;
   }
   QPointer<QWebEnginePage> page;
@@ -143,20 +172,23 @@ QVariant runScript(QWebEnginePage* page, const QString& script, int timeoutMs) {
   return answer->done ? answer->value : QVariant();
 }
 
-bool waitForFrames(QWebEnginePage* page) {
-  const int token = ++nFrameToken;
-  if (!runScript(page, QStringLiteral("requestAnimationFrame(function(){requestAnimationFrame(function(){"
-                                      "window.__olFrame=%1;});});1")
-                           .arg(token))
-           .isValid())
-    return false;
+bool waitForNewPicture(QWebEngineView* view, const QImage& before) {
+  QPointer<QWebEngineView> alive(view);
+  const int drawn = drawnFrames(view);
   QElapsedTimer clock;
   clock.start();
+  qint64 drawnSameAt = -1;
   while (clock.elapsed() < 2000) {
-    if (runScript(page, QStringLiteral("window.__olFrame===%1").arg(token)).toBool()) return true;
-    QEventLoop pause;
-    QTimer::singleShot(4, &pause, &QEventLoop::quit);
-    pause.exec(QEventLoop::ExcludeUserInputEvents);
+    pause(8);
+    if (!alive) return false;
+    if (view->grab().toImage() != before) return true;
+    // Drawn anew and still the same: the page looks the same scrolled. A
+    // draw begun before the compositor had the new frame may come first, so
+    // a second draw, or a while without one, decides.
+    const int now = drawnFrames(view);
+    if (now - drawn >= 2) return true;
+    if (now > drawn && drawnSameAt < 0) drawnSameAt = clock.elapsed();
+    if (drawnSameAt >= 0 && clock.elapsed() - drawnSameAt > 300) return true;
   }
   return false;
 }
@@ -165,15 +197,14 @@ bool waitForShownScroll(QWebEnginePage* page) {
   const QVariantList at = runScript(page, QStringLiteral("[window.scrollX,window.scrollY]")).toList();
   if (at.size() != 2) return false;
   const QPointF want(at[0].toDouble(), at[1].toDouble());
+  QPointer<QWebEnginePage> alive(page);
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < 2000) {
-    if (!page) return false;
+    if (!alive) return false;
     const QPointF shown = page->scrollPosition();
     if (std::abs(shown.x() - want.x()) < 0.5 && std::abs(shown.y() - want.y()) < 0.5) return true;
-    QEventLoop pause;
-    QTimer::singleShot(4, &pause, &QEventLoop::quit);
-    pause.exec(QEventLoop::ExcludeUserInputEvents);
+    pause(4);
   }
   return false;
 }

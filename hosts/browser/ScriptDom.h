@@ -10,7 +10,9 @@
 #include <QString>
 #include <QVariant>
 
+class QImage;
 class QWebEnginePage;
+class QWebEngineView;
 class BrowserWindow;
 
 namespace olhost {
@@ -20,11 +22,12 @@ namespace olhost {
 // fails (an invalid result): the wait processes events, and nothing may
 // start a second conversation with the page meanwhile.
 QVariant runScript(QWebEnginePage* page, const QString& script, int timeoutMs = 10000);
-// Waits until the page has produced two animation frames.
-bool waitForFrames(QWebEnginePage* page);
 // Waits until the engine's compositor shows the page's scroll position: a
 // frame with it has reached the browser's side.
 bool waitForShownScroll(QWebEnginePage* page);
+// Waits until the view's picture is no longer `before`, or has been drawn
+// anew from the compositor's frames and stays the same.
+bool waitForNewPicture(QWebEngineView* view, const QImage& before);
 
 // `text` as a script string literal.
 QString scriptString(const QString& text);

@@ -1,6 +1,6 @@
 // The whole way of a browser capture in one process: a browser window on
 // the engine loads the registered band, the band loads the real core beside
-// it, and its button captures a page of coloured cells served from
+// it, and its button captures pages of coloured cells served from
 // 127.0.0.1 into the editor. The page the editor then holds is checked cell
 // for cell, as it would be saved.
 #include "editor/uEditor.h"
@@ -22,7 +22,7 @@
 
 using namespace ol::test;
 
-TEST(BrowserToEditor, TheBandsButtonPutsTheWholeServedPageIntoTheEditorCellForCell) {
+TEST(BrowserToEditor, TheBandsButtonPutsWholeServedPagesIntoTheEditorCellForCell) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   // The core beside the add-in is this program's own: the editor the capture
@@ -41,25 +41,32 @@ TEST(BrowserToEditor, TheBandsButtonPutsTheWholeServedPageIntoTheEditorCellForCe
     window.show();
     window.loadRegisteredBands();
     ASSERT_EQ(window.bandWindows().size(), 1u);
-    window.navigate(server.url(QStringLiteral("/grid?w=1280&h=6000")), true);
-    bool loaded = false;
-    QObject::connect(window.currentPage(), &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
-    ASSERT_TRUE(waitUntil([&] { return loaded; }, 120000)) << "the page did not load";
+    for (const QSize size : {QSize(1280, 6000), QSize(1920, 20000)}) {
+      SCOPED_TRACE(size.height());
+      window.navigate(server.url(QStringLiteral("/grid?w=%1&h=%2").arg(size.width()).arg(size.height())),
+                      !window.currentPage());
+      bool loaded = false;
+      QObject::connect(window.currentPage(), &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+      ASSERT_TRUE(waitUntil([&] { return loaded; }, 120000)) << "the page did not load";
 
-    ASSERT_TRUE(window.pressBandButton());
-    ASSERT_TRUE(waitUntil([] { return _pMainEditor && _pMainEditor->getEditFormCount() == 1; }, 120000))
-        << "no page arrived in the editor";
-    TEditForm* page = _pMainEditor->getEditForm(0);
-    ASSERT_TRUE(page);
-    EXPECT_TRUE(_pMainEditor->isVisible());
-    std::unique_ptr<TBitmap> picture = page->renderToBitmap();
-    ASSERT_TRUE(picture);
-    const QImage image = picture->ToImage();
-    EXPECT_EQ(image.size(), QSize(1280, 6000));
-    int samples = 0;
-    EXPECT_EQ(checkGridCells(image, samples), "");
-    EXPECT_GE(samples, 100000);
-    saveShot(_pMainEditor, QStringLiteral("browser-editor"));
+      ASSERT_TRUE(window.pressBandButton());
+      ASSERT_TRUE(waitUntil([] { return _pMainEditor && _pMainEditor->getEditFormCount() == 1; }, 120000))
+          << "no page arrived in the editor";
+      TEditForm* page = _pMainEditor->getEditForm(0);
+      ASSERT_TRUE(page);
+      EXPECT_TRUE(_pMainEditor->isVisible());
+      if (size.height() == 6000) saveShot(_pMainEditor, QStringLiteral("browser-editor"));
+      std::unique_ptr<TBitmap> picture = page->renderToBitmap();
+      ASSERT_TRUE(picture);
+      const QImage image = picture->ToImage();
+      picture.reset();
+      EXPECT_EQ(image.size(), size);
+      int samples = 0;
+      EXPECT_EQ(checkGridCells(image, samples), "");
+      EXPECT_GE(samples, 100000);
+      // One page at a time: the next capture is the editor's only page.
+      _pMainEditor->removeEditForm(page);
+    }
   }
   CoFreeUnusedLibraries();
   ol::shell::overrideExecutablePath(QString());
