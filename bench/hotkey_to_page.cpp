@@ -27,9 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -152,20 +150,27 @@ double seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-void BM_HotKeyToPageOnScreen(benchmark::State& state) {
-  Program& p = program();
+// The program at rest, then "Print Screen" pressed (the row watched from
+// just before); false, with the benchmark told why, when either fails.
+bool pressPrintScreen(benchmark::State& state, Program& p, Clock::time_point& pressed) {
   if (!p.ok) {
     state.SkipWithError("the program did not start on the X server");
-    return;
+    return false;
   }
+  p.rest();
+  p.watch->arm();
+  if (!ol::bench::x11::pressKey("Print", pressed)) {
+    state.SkipWithError("no XTest");
+    return false;
+  }
+  return true;
+}
+
+void BM_HotKeyToPageOnScreen(benchmark::State& state) {
+  Program& p = program();
   for (auto _ : state) {
-    p.rest();
-    p.watch->arm();
     Clock::time_point pressed, painted;
-    if (!ol::bench::x11::pressKey("Print", pressed)) {
-      state.SkipWithError("no XTest");
-      return;
-    }
+    if (!pressPrintScreen(state, p, pressed)) return;
     QElapsedTimer limit;
     limit.start();
     while (!p.watch->changed(painted) && limit.elapsed() < 10000)
@@ -186,20 +191,13 @@ BENCHMARK(BM_HotKeyToPageOnScreen)->UseManualTime()->Unit(benchmark::kMillisecon
 
 void BM_HotKeyToPngFileThroughSave(benchmark::State& state) {
   Program& p = program();
-  if (!p.ok) {
-    state.SkipWithError("the program did not start on the X server");
-    return;
-  }
   for (auto _ : state) {
-    p.rest();
     QDir saved(p.ui.strSaveFolder);
     for (const QString& f : saved.entryList(QDir::Files))
       saved.remove(f);
     Clock::time_point pressed;
-    if (!ol::bench::x11::pressKey("Print", pressed)) {
-      state.SkipWithError("no XTest");
-      return;
-    }
+    if (!pressPrintScreen(state, p, pressed)) return;
+    p.watch->disarm();
     QElapsedTimer limit;
     limit.start();
     while (p.pages() != 1 && limit.elapsed() < 10000)
@@ -219,27 +217,5 @@ BENCHMARK(BM_HotKeyToPngFileThroughSave)->UseManualTime()->Unit(benchmark::kMill
 
 } // namespace
 
-// On the X server, not on the offscreen platform of the other benchmarks.
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    std::fprintf(stderr, "%s needs an X display (run it under xvfb-run)\n", argv[0]);
-    return 2;
-  }
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  qputenv("QT_FONT_DPI", "96");
-  // The user's folders are the benchmark's own.
-  QTemporaryDir home;
-  for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-    const QString folder = home.filePath(QString::fromLatin1(var).toLower());
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv(var, QFile::encodeName(folder));
-  }
-  qputenv("HOME", QFile::encodeName(home.path()));
-  TQApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+// On the X server, with folders of its own for the user's files.
+bool olBenchOnX11() { return true; }

@@ -17,6 +17,20 @@ namespace {
 // comes from `grab`, the rest stays black; null when the grab fails.
 QImage grabClipped(const TRect& area, int limitWidth, int limitHeight,
                    const std::function<bool(int, int, int, int, std::vector<uint32_t>&)>& grab) {
+  if (area.Left >= 0 && area.Top >= 0 && area.Right <= limitWidth && area.Bottom <= limitHeight) {
+    // All of it is on the screen: the grabbed pixels become the picture in
+    // place (a whole screen is megabytes, and a capture waits for them).
+    auto* rgb = new std::vector<uint32_t>;
+    if (!grab(area.Left, area.Top, area.Width(), area.Height(), *rgb)) {
+      delete rgb;
+      return {};
+    }
+    for (uint32_t& pixel : *rgb)
+      pixel |= 0xFF000000u;
+    return QImage(
+        reinterpret_cast<uchar*>(rgb->data()), area.Width(), area.Height(), area.Width() * 4, QImage::Format_RGB32,
+        [](void* pixels) { delete static_cast<std::vector<uint32_t>*>(pixels); }, rgb);
+  }
   QImage out(area.Width(), area.Height(), QImage::Format_RGB32);
   out.fill(Qt::black);
   const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);

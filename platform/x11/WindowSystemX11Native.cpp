@@ -318,9 +318,12 @@ bool grabDrawable(Connection* c, Drawable drawable, int x, int y, int width, int
   for (int row = 0; row < height; ++row) {
     uint32_t* dst = rgb.data() + static_cast<size_t>(row) * width;
     if (direct) {
-      std::memcpy(dst, img->data + static_cast<size_t>(row) * img->bytes_per_line, static_cast<size_t>(width) * 4);
-      for (int i = 0; i < width; ++i)
-        dst[i] &= 0xFFFFFF;
+      uint32_t src;
+      const char* line = img->data + static_cast<size_t>(row) * img->bytes_per_line;
+      for (int i = 0; i < width; ++i) {
+        std::memcpy(&src, line + static_cast<size_t>(i) * 4, 4);
+        dst[i] = src & 0xFFFFFF;
+      }
       continue;
     }
     for (int col = 0; col < width; ++col) {

@@ -49,6 +49,14 @@ void CoreTest::useHost(THostMode mode) {
   selectSettingsFile(mode);
 }
 
+void CoreTest::writeQuietStandaloneSettings() {
+  TRegistryBased root(settingsRoot());
+  root.writeString(QStringLiteral("cmbShowWelcomeMessage"), QStringLiteral("1"));
+  root.writeString(QStringLiteral("chkCheckForOlUpdates"), QStringLiteral("0"));
+  root.writeInteger(QStringLiteral("chkShowWndCapturingHint"), 0);
+  root.writeInteger(QStringLiteral("chkShowRegionCapturingHint"), 0);
+}
+
 QString CoreTest::settingsText() const { return QString::fromUtf8(readFile(getSettingsFileName())); }
 
 QString CoreTest::storedValue(const QString& section, const QString& key) const {

@@ -45,6 +45,9 @@ protected:
   // Names the host program and selects its mode and settings file as
   // setHost does for a browser, or the standalone mode.
   void useHost(THostMode mode);
+  // The standalone program's settings for a quiet start: the welcome seen,
+  // no update check, no hint over picking.
+  void writeQuietStandaloneSettings();
   QString settingsText() const;
   // The value of a key in a section of the settings file on disk.
   QString storedValue(const QString& section, const QString& key) const;

@@ -45,12 +45,7 @@ protected:
   void SetUp() override {
     CoreTest::SetUp();
     useHost(hmStandalone);
-    TRegistryBased root(settingsRoot());
-    // The welcome was seen, no update check, no hint over picking.
-    root.writeString(QStringLiteral("cmbShowWelcomeMessage"), QStringLiteral("1"));
-    root.writeString(QStringLiteral("chkCheckForOlUpdates"), QStringLiteral("0"));
-    root.writeInteger(QStringLiteral("chkShowWndCapturingHint"), 0);
-    root.writeInteger(QStringLiteral("chkShowRegionCapturingHint"), 0);
+    writeQuietStandaloneSettings();
     ws.screen = {1600, 1000};
     FakeWindowSystem::Window work;
     work.handle = kWorkWindow;

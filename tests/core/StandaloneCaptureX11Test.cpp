@@ -115,14 +115,9 @@ protected:
     CoreTest::SetUp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     useHost(hmStandalone);
-    TRegistryBased root(settingsRoot());
-    // The welcome was seen, no update check, no hint over picking; the page
-    // is the screen alone (no pointer added to it).
-    root.writeString(QStringLiteral("cmbShowWelcomeMessage"), QStringLiteral("1"));
-    root.writeString(QStringLiteral("chkCheckForOlUpdates"), QStringLiteral("0"));
-    root.writeInteger(QStringLiteral("chkShowWndCapturingHint"), 0);
-    root.writeInteger(QStringLiteral("chkShowRegionCapturingHint"), 0);
-    root.writeInteger(QStringLiteral("chkAddMouseCursor"), 0);
+    writeQuietStandaloneSettings();
+    // The page is the screen alone (no pointer added to it).
+    TRegistryBased(settingsRoot()).writeInteger(QStringLiteral("chkAddMouseCursor"), 0);
     // The pointer rests away from the pattern and the toolbar.
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("2"), QStringLiteral("700")}));
 
