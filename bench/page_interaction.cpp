@@ -116,9 +116,9 @@ BENCHMARK(BM_WholeRenderTallPageMiddle)->Unit(benchmark::kMillisecond)->MinTime(
 
 // Typing into the note of an annotation on a page of 200 annotations, with
 // the note list shown: each key changes the note, the annotation's text
-// (measured again), the property panel and the canvas (rendered and
-// repainted), and the list lays its notes out again when the note grows a
-// line. One iteration is one key; every 1,000 keys the note starts empty
+// (measured again), the property panel and the canvas (rendered again and
+// repainted where the annotation was and is), and the list lays its notes
+// out again when the note grows a line. A key should show within a few ms. One iteration is one key; every 1,000 keys the note starts empty
 // again (untimed).
 void BM_TypeIntoNote(benchmark::State& state) {
   Scene scene(ol::bench::makeDesktopImage(1920, 1080), 0);
