@@ -665,6 +665,7 @@ TEST_F(MainEditorInput, TheWindowDrawsEveryPartOfThePageArea) {
   // The picture shows at the page's top left; the tips bar lies below it.
   const QPoint corner = page->pbScreen->mapTo(&editor, QPoint(page->getCanvasOffset().x, page->getCanvasOffset().y));
   EXPECT_EQ(shot.pixel(corner + QPoint(3, 5)) | 0xFF000000u, page->pImageBmp->Image().pixel(3, 5) | 0xFF000000u);
-  if (!editor.pnlHints->isHidden())
+  if (!editor.pnlHints->isHidden()) {
     EXPECT_LE(page->scrollBox->geometry().bottom(), editor.pnlHints->geometry().top());
+  }
 }
