@@ -1,5 +1,5 @@
 // The hosting-service clients against a service stand-in on loopback HTTPS
-// (service_replay.py, which records each request whole and answers from a
+// (scripted_http.py, which records each request whole and answers from a
 // script): the requests byte for byte, the replies they understand, the
 // documented errors, malformed replies and failed transfers.
 #include "core/uFormOptions.h"
@@ -71,9 +71,10 @@ protected:
     EXPECT_TRUE(c.ok);
     ol::inet::setCertificateAuthorities(c.strCaFile);
     auto server =
-        std::make_unique<PyServer>(QStringLiteral("service_replay.py"),
+        std::make_unique<PyServer>(QStringLiteral("scripted_http.py"),
                                    QStringList{QStringLiteral("--cert"), c.strServerCert, QStringLiteral("--key"),
-                                               c.strServerKey, QStringLiteral("--replies"), file});
+                                               c.strServerKey, QStringLiteral("--replies"), file,
+                                               QStringLiteral("--no-repeat")});
     EXPECT_TRUE(server->started()) << server->errorText().toStdString();
     return server;
   }

@@ -1,14 +1,17 @@
-"""HTTP (or, with --cert and --key, HTTPS) server that answers requests from
-a script and records every request whole, as one JSON line on standard
-output: its number, request line, headers in order and the raw bytes of
-the request (request line, headers and body) in base64.
+"""HTTP (or, with --cert and --key, HTTPS) server that stands in for a
+service: it answers requests from a script and records every request whole,
+as one JSON line on standard output: its number, request line, headers in
+order, the raw bytes of the request (request line, headers and body) in
+base64, and the body's length, SHA-256 and bytes.
 
-The script (--replies, a JSON file) is a list of answers used in turn, the
-last one again once the list is used up. An answer is an object:
-  {"status": 200, "body": "<rsp stat='ok'/>"}   a reply (status 200 when left out)
-  {"drop": true}                                the request is read, then the
-                                                connection closed unanswered"""
+The script (--replies, a JSON file) is a list of answers used in turn:
+  {"status": 200, "body": "<rsp stat='ok'/>", "type": "text/xml"}
+                     a reply (status 200 and text/xml when left out)
+  {"drop": true}     the request is read, then the connection closed unanswered
+Once the list is used up the last answer is given again, or, with
+--no-repeat, every further request gets 500 "no reply scripted"."""
 import base64
+import hashlib
 import json
 import os
 import socketserver
@@ -21,6 +24,7 @@ def extra(parser):
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--replies", required=True)
+    parser.add_argument("--no-repeat", action="store_true")
 
 
 args = serverlib.parse_args(extra)
@@ -28,6 +32,14 @@ with open(args.replies, encoding="utf-8") as f:
     replies = json.load(f)
 count = 0
 count_lock = threading.Lock()
+
+
+def answer_for(n):
+    if n <= len(replies):
+        return replies[n - 1]
+    if args.no_repeat or not replies:
+        return {"status": 500, "body": "no reply scripted"}
+    return replies[-1]
 
 
 class Handler(socketserver.StreamRequestHandler):
@@ -48,18 +60,31 @@ class Handler(socketserver.StreamRequestHandler):
             headers.append([name, value.strip()])
             if name.lower() == "content-length":
                 length = int(value.strip())
-        body = self.rfile.read(length) if length else b""
+        body = b""
+        while len(body) < length:
+            chunk = self.rfile.read(length - len(body))
+            if not chunk:
+                break
+            body += chunk
         raw += body
         with count_lock:
             count += 1
             n = count
-        serverlib.log(json.dumps({"n": n, "line": line, "headers": headers,
-                                  "raw": base64.b64encode(raw).decode()}))
-        answer = replies[min(n, len(replies)) - 1]
+        serverlib.log(json.dumps({
+            "n": n,
+            "line": line,
+            "headers": headers,
+            "raw": base64.b64encode(raw).decode(),
+            "body_length": len(body),
+            "body_sha256": hashlib.sha256(body).hexdigest(),
+            "body_head": base64.b64encode(body).decode(),
+        }))
+        answer = answer_for(n)
         if not answer.get("drop"):
             data = answer.get("body", "").encode("utf-8")
-            out = ("HTTP/1.1 %d Status\r\nContent-Type: text/xml; charset=utf-8\r\n"
-                   "Content-Length: %d\r\nConnection: close\r\n\r\n" % (answer.get("status", 200), len(data)))
+            out = ("HTTP/1.1 %d Status\r\nContent-Type: %s; charset=utf-8\r\n"
+                   "Content-Length: %d\r\nConnection: close\r\n\r\n"
+                   % (answer.get("status", 200), answer.get("type", "text/xml"), len(data)))
             self.wfile.write(out.encode("latin-1") + data)
             self.wfile.flush()
         if n >= args.max_requests:
