@@ -26,16 +26,6 @@ QString signatureOf(const TParams& params) {
   return request.sign();
 }
 
-_TFileInMemoryDescriptor memoryFile(const QString& name, const QByteArray& bytes, int page) {
-  _TFileInMemoryDescriptor f;
-  f.strFileName = name;
-  f.pStream = std::make_unique<TMemoryStream>();
-  f.pStream->write(bytes);
-  f.pStream->seek(0);
-  f.nPageIndex = page;
-  return f;
-}
-
 // The descriptor's base is not movable: filled in place.
 void fill(TFlickrUploadDescriptor& d, int images, const QString& token = QStringLiteral("tok-42")) {
   d.strAuthToken = token;

@@ -6,6 +6,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "tests/net/NetFixture.h"
 #include "tests/support/TestUtil.h"
+#include "tests/upload/UploadFixture.h"
 #include "upload/uImageShackSupport.h"
 #include "upload/uPicasaSupport.h"
 #include "upload/uQuillpixSupport.h"
@@ -32,17 +33,6 @@ struct Reply {
   QString body;
   bool drop = false; // close the connection without answering
 };
-
-// One prepared image.
-_TFileInMemoryDescriptor file(const QString& name, const QByteArray& bytes, int page = -1) {
-  _TFileInMemoryDescriptor f;
-  f.strFileName = name;
-  f.pStream = std::make_unique<TMemoryStream>();
-  f.pStream->write(bytes);
-  f.pStream->SetPosition(0);
-  f.nPageIndex = page;
-  return f;
-}
 
 class ServiceClients : public NetTest {
 protected:
@@ -151,9 +141,9 @@ protected:
     d.strLogin = QStringLiteral(" bob ");
     d.strPassword = QStringLiteral("p&ss");
     d.bPublic = true;
-    d.vFiles.push_back(file(QStringLiteral("Capture 1.png"), kPng));
-    d.vFiles.push_back(file(QStringLiteral("Capture 2.jpg"), kJpeg));
-    d.vFiles.push_back(file(QStringLiteral("Capture 3.gif"), kGif));
+    d.vFiles.push_back(memoryFile(QStringLiteral("Capture 1.png"), kPng));
+    d.vFiles.push_back(memoryFile(QStringLiteral("Capture 2.jpg"), kJpeg));
+    d.vFiles.push_back(memoryFile(QStringLiteral("Capture 3.gif"), kGif));
   }
 };
 
@@ -276,8 +266,8 @@ protected:
     d.strUser = user;
     d.strPassword = password;
     d.strTags = QStringLiteral("a&b");
-    d.vFiles.push_back(file(QStringLiteral("one.png"), kPng, 4));
-    d.vFiles.push_back(file(QStringLiteral("two.jpg"), kJpeg, 7));
+    d.vFiles.push_back(memoryFile(QStringLiteral("one.png"), kPng, 4));
+    d.vFiles.push_back(memoryFile(QStringLiteral("two.jpg"), kJpeg, 7));
   }
   static QString linksReply(const QString& n) {
     return QStringLiteral("<links><ad_link>https://is.test/p%1</ad_link><image_link>https://is.test/%1.png"
@@ -368,7 +358,7 @@ TEST_F(ImageShack, AnUnacceptedImageStopsTheRunWithWhatCameBefore) {
     setSetting(QStringLiteral("ImageShackHost"), https(*server));
     TImageShackUploadDescriptor d;
     twoFiles(d, {}, {});
-    d.vFiles.push_back(file(QStringLiteral("three.gif"), kGif));
+    d.vFiles.push_back(memoryFile(QStringLiteral("three.gif"), kGif));
     TImageShackSupport client(kDirect);
     const TUploadedFilesList links = client.uploadFiles(d);
     ASSERT_EQ(links.size(), 1u) << c.second.body.toStdString();
@@ -525,7 +515,7 @@ protected:
     const QByteArray bytes[] = {kPng, kJpeg, kGif};
     const char* names[] = {"a.png", "b.jpg", "c.gif"};
     for (int i = 0; i < count; ++i)
-      d.vFiles.push_back(file(QString::fromLatin1(names[i]), bytes[i], i));
+      d.vFiles.push_back(memoryFile(QString::fromLatin1(names[i]), bytes[i], i));
   }
 };
 
@@ -612,7 +602,7 @@ TEST_F(Picasa, AnImageTheServiceDoesNotTakeStopsTheRun) {
 // The error number a client is left with after uploading one image with
 // the credentials of `d`; 1 when something went up.
 template <class Client, class Descriptor> int32_t uploadOne(Descriptor& d) {
-  d.vFiles.push_back(file(QStringLiteral("a.png"), kPng));
+  d.vFiles.push_back(memoryFile(QStringLiteral("a.png"), kPng));
   Client client(kDirect);
   return client.uploadFiles(d).empty() ? client.nErrorCode : 1;
 }

@@ -151,4 +151,14 @@ QImage decodePicture(const QByteArray& bytes, QByteArray* format) {
   return reader.read();
 }
 
+_TFileInMemoryDescriptor memoryFile(const QString& name, const QByteArray& bytes, int page) {
+  _TFileInMemoryDescriptor f;
+  f.strFileName = name;
+  f.pStream = std::make_unique<TMemoryStream>();
+  f.pStream->write(bytes);
+  f.pStream->seek(0);
+  f.nPageIndex = page;
+  return f;
+}
+
 } // namespace ol::test

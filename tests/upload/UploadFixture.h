@@ -104,4 +104,8 @@ QStringList clippedControls(QWidget* root);
 // Decoded picture of encoded bytes (null when they are not a picture).
 QImage decodePicture(const QByteArray& bytes, QByteArray* format = nullptr);
 
+// One prepared image of a client's upload: `bytes` announced as `name`,
+// made from dialog page `page`.
+_TFileInMemoryDescriptor memoryFile(const QString& name, const QByteArray& bytes, int page = -1);
+
 } // namespace ol::test
