@@ -107,6 +107,9 @@ TEditForm::TEditForm(QWidget* owner, TMainEditor* mainEditor, TPngImage* pngImpo
   pnlCapturing->hide();
   pnlTools = make<TPanel>(this, "pnlTools");
   pnlTools->SetBevelOuter(bvNone);
+  // The form erases nothing: the column paints its own face where no panel
+  // covers it.
+  pnlTools->setAutoFillBackground(true);
   pnlTools->resize(96, height());
   pmShapeMenu = new TPopupMenu(this);
   pmShapeMenu->setObjectName(QStringLiteral("pmShapeMenu"));

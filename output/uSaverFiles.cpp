@@ -278,6 +278,8 @@ bool TSaver::saveImages() {
       errorBox(QStringLiteral("Cannot create file: %1 for writing").arg(target), MB_ICONINFORMATION);
     }
   }
-  if (!lastCopied.isEmpty() && wizardChecked("chkOpenFolder")) openFolderWithFile(lastCopied);
+  // A walk cancelled before its first file wrote nothing: there is no success to report.
+  if (lastCopied.isEmpty()) return false;
+  if (wizardChecked("chkOpenFolder")) openFolderWithFile(lastCopied);
   return allCopied;
 }

@@ -5,6 +5,7 @@
 #include "tests/editor/InteractionFixture.h"
 
 #include "annotation/uAnnotationCtrl.h"
+#include "tests/support/Shots.h"
 
 namespace ol::test {
 namespace {
@@ -269,6 +270,22 @@ TEST_F(PaintTest, TheSelectionFrameVeilsItsAreaWithWhiteAndShowsItsHandles) {
   // A handle at each corner: its white inside and dark edge.
   const QRgb corner = canvasPixel(*page, 300 + o.x, 200 + o.y);
   EXPECT_TRUE(corner == kWhite || corner == 0x333333u) << std::hex << corner;
+}
+
+TEST_F(PaintTest, APageOnItsOwnShowsTheFaceOfItsToolColumn) {
+  auto page = shownPage(300, 200);
+  const QImage shot = page->grab().toImage();
+  saveShot(shot, QStringLiteral("page-on-its-own"));
+  // The column holds no panel while nothing is selected; below the panels
+  // it holds when something is, it is bare too.
+  ASSERT_FALSE(page->pnlTools->isHidden());
+  ASSERT_EQ(page->pnlTools->width(), 96);
+  const QRect column = page->pnlTools->geometry();
+  const QColor face = page->palette().color(QPalette::Window);
+  for (const QPoint p : {column.center(), QPoint(column.left() + 2, column.bottom() - 2), column.topRight()}) {
+    ASSERT_EQ(page->pnlTools->childAt(page->pnlTools->mapFrom(page.get(), p)), nullptr);
+    EXPECT_EQ(QColor(shot.pixel(p)), face) << p.x() << "," << p.y();
+  }
 }
 
 } // namespace

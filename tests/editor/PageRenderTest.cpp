@@ -64,7 +64,10 @@ protected:
     RegisterChunk<TChunkqKIn>();
     RegisterChunk<TChunkqKPn>();
   }
-  PageRender() { setOption("chkEmbedNativeInfo", true); }
+  PageRender() {
+    setOption("chkEmbedNativeInfo", true);
+    setOption("chkDisplayAnnotations", true);
+  }
 
   TQKShape* add(TEditForm& page, TRect r, uint8_t type, bool text = false) {
     TAnnotationSettings s;
@@ -227,7 +230,15 @@ TEST_F(PageRender, JpegGifAndBmpDecodeToTheContentRectangle) {
   TRect c;
   page->getContentRect(c);
   EXPECT_LT(c.Left, 0) << "an annotation past the left edge widens the output";
+  // The first note sits 40 px above its shape, past the top edge: the band
+  // above the picture is that note, painted in its box.
+  const TRect note = page->vShapes[0].pShape->getTextObject()->getRect();
+  EXPECT_EQ(c.Top, note.Top);
   const auto flat = page->renderToBitmap();
+  TAnnotationSettings s;
+  page->vShapes[0].pShape->exportSettings(s);
+  EXPECT_EQ(flat->Image().pixel(note.Left + 3 - c.Left, note.Top + 3 - c.Top) & 0xFFFFFFu,
+            ol::vcl::colorToQRgb(s.text.backColor) & 0xFFFFFFu);
   const QSize size(c.Width(), c.Height());
   ASSERT_EQ(flat->Width(), size.width());
 

@@ -264,6 +264,15 @@ TEST_F(Saver, NamingFilesOneByOneStopsWhereTheUserCancels) {
     w.cmbFolderPath->SetText(target.path());
     w.edtLastUsedFolder->SetText(target.path());
   };
+  // Cancelled at the first file: nothing is written, renamed or opened, and it is no success.
+  ui().answerFileDialog(ol::ui::FileDialogResult{false, {}, 1});
+  EXPECT_FALSE(run(omSave));
+  EXPECT_TRUE(filesIn(target.path()).isEmpty());
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("red"));
+  EXPECT_TRUE(launcher.requests.empty());
+
+  // Cancelled at the second: the first file stays saved and its folder is shown.
+  ui().reset();
   ui().answerFileDialog(ol::ui::FileDialogResult{true, {target.filePath(QStringLiteral("chosen.png"))}, 1});
   ui().answerFileDialog(ol::ui::FileDialogResult{false, {}, 1});
   launcher.exitCode = 0;
