@@ -574,7 +574,8 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
 
 void TProgram::addCaptureToEditor(TEditForm* page, const QString& name, bool noShow) {
   if (!_pMainEditor || !page) return;
-  _pMainEditor->addEditForm(page, name);
+  // The editor comes up with the page: its list picture can wait for that.
+  _pMainEditor->addEditForm(page, name, !noShow);
   _pMainEditor->activateEditForm(page, false);
   _pMainEditor->setupToolbar();
   if (noShow) return;

@@ -73,6 +73,7 @@ QRegion overlayArea(const TEditForm::TCanvasOverlay& o) {
 
 void TEditForm::pbScreenPaint(TObject*) {
   if (!pCanvasBmp || !pbScreen) return;
+  if (pMainEditor) pMainEditor->pageWasPainted();
   if (bCaptureMode && nDimLevel == -1) {
     // The fade paints the screen itself, which a paint event must not do:
     // it runs right after this one.

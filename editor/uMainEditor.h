@@ -17,6 +17,7 @@
 #include "core/uDLLMain.h"
 #include "platform/vcl/Forms.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
@@ -51,8 +52,10 @@ public:
   // ================================================================ pages (uMainEditorPages.cpp)
 
   // Appends the page (owned from now on) under a unique name (an empty one:
-  // the naming template's); it does not become current.
-  void addEditForm(TEditForm* page, const QString& name);
+  // the naming template's); it does not become current. With
+  // deferThumbnail its list picture stays blank until the page has been
+  // painted: a fresh capture reaches the screen first.
+  void addEditForm(TEditForm* page, const QString& name, bool deferThumbnail = false);
   // Makes the page current: docks it into pnlEditor; unless keepSelection,
   // selects its item.
   void activateEditForm(TEditForm* page, bool keepSelection);
@@ -116,6 +119,10 @@ public:
   void queueThumbnail(TEditForm* page);
   // The collecting timer: applies the results of ended jobs.
   void tmrUpdateThumbnailsTimer(TObject* Sender);
+  // A page's canvas was painted: the blank list pictures are made next.
+  void pageWasPainted();
+  // Replaces the blank list pictures of the pages that still have one.
+  void makeDeferredThumbnails();
 
   // ================================================================ commands (uMainEditorCommands.cpp)
 
@@ -172,6 +179,8 @@ public:
   TEditForm* pCurrentEditForm = nullptr;
   QStringList pCaptureNames;
   std::vector<std::unique_ptr<TThumbCreator>> vThumbCreators;
+  // Pages (with their serials) whose list picture is still the blank one.
+  std::vector<std::pair<QPointer<TEditForm>, uint64_t>> vDeferredThumbs;
   bool bBusy = false;
   bool bBulkSelection = false;
   // Area selections: 0 rectangle, 1 ellipse, 2 polygon.

@@ -16,6 +16,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/VirtualKeys.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <random>
 
@@ -35,6 +36,21 @@ void frameSilver(TBitmap* bitmap) {
   c->FrameRect(Rect(0, 0, bitmap->Width(), bitmap->Height()));
 }
 
+// A page's picture for the list, framed; a random colour when it has none.
+std::unique_ptr<TBitmap> listThumbnail(TEditForm* page, int width, int height) {
+  std::unique_ptr<TBitmap> thumb = page->makeThumbnail();
+  if (!thumb) {
+    static std::mt19937 random{std::random_device{}()};
+    thumb = std::make_unique<TBitmap>();
+    thumb->SetPixelFormat(pf32bit);
+    thumb->SetSize(width, height);
+    thumb->Canvas()->Brush->SetColor(static_cast<TColor>(random() % 0xFFFFFF));
+    thumb->Canvas()->FillRect(Rect(0, 0, thumb->Width(), thumb->Height()));
+  }
+  frameSilver(thumb.get());
+  return thumb;
+}
+
 // Sets a flag for a scope and puts the previous value back.
 struct BulkSelection {
   explicit BulkSelection(bool& flag) : flag(flag), previous(flag) { flag = true; }
@@ -47,19 +63,24 @@ struct BulkSelection {
 
 // ================================================================ adding and naming
 
-void TMainEditor::addEditForm(TEditForm* page, const QString& name) {
+void TMainEditor::addEditForm(TEditForm* page, const QString& name, bool deferThumbnail) {
   if (!page) return;
   BulkSelection bulk(bBulkSelection);
-  std::unique_ptr<TBitmap> thumb = page->makeThumbnail();
-  if (!thumb) {
-    static std::mt19937 random{std::random_device{}()};
+  std::unique_ptr<TBitmap> thumb;
+  if (deferThumbnail) {
+    // Blank, as the picture's own background, until the page is on screen.
     thumb = std::make_unique<TBitmap>();
     thumb->SetPixelFormat(pf32bit);
     thumb->SetSize(ilstThumbnails->Width(), ilstThumbnails->Height());
-    thumb->Canvas()->Brush->SetColor(static_cast<TColor>(random() % 0xFFFFFF));
+    thumb->Canvas()->Brush->SetColor(clWhite);
     thumb->Canvas()->FillRect(Rect(0, 0, thumb->Width(), thumb->Height()));
+    frameSilver(thumb.get());
+    vDeferredThumbs.emplace_back(page, page->nSerial);
+    // Made anyway when no paint comes (a minimised editor).
+    QTimer::singleShot(500, this, [this] { makeDeferredThumbnails(); });
+  } else {
+    thumb = listThumbnail(page, ilstThumbnails->Width(), ilstThumbnails->Height());
   }
-  frameSilver(thumb.get());
   ilstThumbnails->Add(thumb.get(), nullptr);
   thumb.reset();
 
@@ -80,6 +101,28 @@ void TMainEditor::addEditForm(TEditForm* page, const QString& name) {
   lvAnnotations->SetItemIndex(index);
   lvAnnotations->MakeVisible(index);
   page->resetEditingState();
+}
+
+void TMainEditor::pageWasPainted() {
+  if (vDeferredThumbs.empty()) return;
+  // After this turn of the event loop: the painted window is flushed first.
+  QTimer::singleShot(0, this, [this] { makeDeferredThumbnails(); });
+}
+
+void TMainEditor::makeDeferredThumbnails() {
+  if (vDeferredThumbs.empty()) return;
+  const auto pending = std::move(vDeferredThumbs);
+  vDeferredThumbs.clear();
+  bool changed = false;
+  for (const auto& [page, serial] : pending) {
+    const int i = indexOfEditForm(page);
+    // The page the blank was made for, not a later one at the same address.
+    if (!page || i < 0 || page->nSerial != serial || i >= ilstThumbnails->Count()) continue;
+    std::unique_ptr<TBitmap> thumb = listThumbnail(page, ilstThumbnails->Width(), ilstThumbnails->Height());
+    ilstThumbnails->Replace(i, thumb.get(), nullptr);
+    changed = true;
+  }
+  if (changed) lvAnnotations->RefreshImages();
 }
 
 QString TMainEditor::getCaptureName(int index) const {

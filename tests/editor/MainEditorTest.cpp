@@ -27,14 +27,14 @@ namespace {
 class MainEditor : public PageTest {
 protected:
   // A page of one colour, added under `name`.
-  TEditForm* addPage(const QString& name, QRgb colour, int w = 40, int h = 30) {
+  TEditForm* addPage(const QString& name, QRgb colour, int w = 40, int h = 30, bool deferThumbnail = false) {
     auto bitmap = std::make_unique<TBitmap>();
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
     bitmap->AssignImage(image);
     auto* page = new TEditForm(nullptr, &editor, nullptr, std::move(bitmap));
     page->startEditing(false, false);
-    editor.addEditForm(page, name);
+    editor.addEditForm(page, name, deferThumbnail);
     colours[page] = colour;
     names[page] = editor.getEditFormName(page);
     return page;
@@ -221,6 +221,25 @@ TEST_F(MainEditor, MovingAPageShiftsThePagesBetweenWithTheirThumbnails) {
 }
 
 // ---------------------------------------------------------------- thumbnails
+
+TEST_F(MainEditor, AWaitingThumbnailIsBlankUntilItsPageIsPaintedAndFollowsAMove) {
+  addPage(QStringLiteral("a"), qRgb(255, 0, 0));
+  TEditForm* waiting = addPage(QStringLiteral("b"), qRgb(0, 0, 255), 40, 30, true);
+  TEditForm* gone = addPage(QStringLiteral("c"), qRgb(0, 255, 0), 40, 30, true);
+  EXPECT_EQ(thumbColour(1), qRgb(255, 255, 255));
+  EXPECT_EQ(thumbColour(2), qRgb(255, 255, 255));
+  editor.moveEditForm(1, 0);
+  editor.removeEditForm(gone);
+  colours.erase(gone);
+  names.erase(gone);
+  editor.activateEditForm(waiting, false);
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+  waiting->pbScreen->repaint();
+  QTest::qWait(20);
+  EXPECT_EQ(thumbColour(0), qRgb(0, 0, 255)) << "made once the page was painted, at its item after the move";
+  expectInStep("after the waiting thumbnail");
+}
 
 TEST(Thumbnails, TheFitKeepsTheAspectAndCentres) {
   struct Case {
