@@ -871,3 +871,25 @@ std::unique_ptr<TBitmap> loadImageFile(const QString& fileName, uint32_t& transp
   if (!loaded || bitmap->Width() <= 0 || bitmap->Height() <= 0) return nullptr;
   return bitmap;
 }
+
+TSize fitSize(int w, int h, int maxW, int maxH) {
+  if (w <= 0 || h <= 0) return TSize(0, 0);
+  const long long W = w, H = h;
+  long long nw, nh;
+  if (w > h) {
+    nw = maxW;
+    nh = H * maxW / W;
+    if (nh > maxH) {
+      nh = maxH;
+      nw = W * maxH / H;
+    }
+  } else {
+    nh = maxH;
+    nw = W * maxH / H;
+    if (nw > maxW) {
+      nw = maxW;
+      nh = H * maxW / W;
+    }
+  }
+  return TSize(static_cast<int>(nw), static_cast<int>(nh));
+}

@@ -125,3 +125,6 @@ std::unique_ptr<TBitmap> loadImageFile(const QString& fileName, uint32_t& transp
 void applyTransparentColor(TBitmap* bitmap, uint32_t key, uint32_t replacement);
 // Fills target with greyed, whitened copies of source's images.
 void makeDisabledImageList(TImageList* source, TImageList* target);
+// (w, h) fitted into (maxW, maxH) keeping proportions (integer arithmetic);
+// a zero side gives (0, 0).
+TSize fitSize(int w, int h, int maxW, int maxH);

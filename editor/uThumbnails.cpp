@@ -1,5 +1,6 @@
 #include "editor/uThumbnails.h"
 
+#include "annotation/uGraphUtils.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/vcl/ComCtrls.h"
@@ -13,25 +14,9 @@
 std::function<void()> TThumbCreator::bodyHook;
 
 QRect fitThumbnail(int W, int H, int w, int h) {
-  int fw = W, fh = H;
-  if (w > 0 && h > 0) {
-    if (w <= h) {
-      fh = H;
-      fw = H * w / h;
-      if (fw > W) {
-        fw = W;
-        fh = W * h / w;
-      }
-    } else {
-      fw = W;
-      fh = W * h / w;
-      if (fh > H) {
-        fh = H;
-        fw = H * w / h;
-      }
-    }
-  }
-  return QRect((W - fw) / 2, (H - fh) / 2, fw, fh);
+  if (w <= 0 || h <= 0) return QRect(0, 0, W, H);
+  const TSize fitted = fitSize(w, h, W, H);
+  return QRect((W - fitted.cx) / 2, (H - fitted.cy) / 2, fitted.cx, fitted.cy);
 }
 
 TThumbCreator::TThumbCreator(TEditForm* page, int thumbWidth, int thumbHeight)

@@ -76,28 +76,6 @@ TRect imageRect(const _TPageDeviceStruct& d, const TMargins& margins, const TLay
   return Bounds(x, y, truncInt(l.width * d.dPpiX), truncInt(l.height * d.dPpiY));
 }
 
-TSize fitSize(int w, int h, int maxW, int maxH) {
-  if (w <= 0 || h <= 0) return TSize(0, 0);
-  const long long W = w, H = h;
-  long long nw, nh;
-  if (w > h) {
-    nw = maxW;
-    nh = H * maxW / W;
-    if (nh > maxH) {
-      nh = maxH;
-      nw = W * maxH / H;
-    }
-  } else {
-    nh = maxH;
-    nw = W * maxH / H;
-    if (nw > maxW) {
-      nw = maxW;
-      nh = H * maxW / W;
-    }
-  }
-  return TSize(static_cast<int>(nw), static_cast<int>(nh));
-}
-
 int scalePercent(int boxWidth, int baseWidth) { return baseWidth == 0 ? 0 : boxWidth * 100 / baseWidth; }
 
 } // namespace ol::output

@@ -11,6 +11,7 @@
 // Every division by the capture's size in preview pixels is guarded: a
 // capture so narrow that it has no size there shows 0 % instead of failing.
 #pragma once
+#include "annotation/uGraphUtils.h"
 #include "core/uFormOptions.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Types.h"
@@ -69,9 +70,6 @@ struct TLayout {
 TRect marginRect(const _TPageDeviceStruct& device, const TMargins& margins);
 // The image's rectangle in the device's pixels.
 TRect imageRect(const _TPageDeviceStruct& device, const TMargins& margins, const TLayout& layout);
-// (w, h) fitted into (maxW, maxH) keeping proportions (integer arithmetic);
-// a zero side gives (0, 0).
-TSize fitSize(int w, int h, int maxW, int maxH);
 // The scale in percent a box width shows against the base width; 0 for a
 // base width of 0.
 int scalePercent(int boxWidth, int baseWidth);
