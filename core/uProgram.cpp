@@ -24,6 +24,7 @@
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
@@ -39,6 +40,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QUrl>
 
@@ -178,8 +180,25 @@ void TProgram::init() {
   }
 
   _pMainEditor = new TMainEditor(nullptr);
+  // One-shot timers of the program's own, tied to the editor window: they
+  // go with it at shut-down.
+  tmrSparePage = new TTimer(_pMainEditor);
+  tmrSparePage->SetEnabled(false);
+  tmrSparePage->SetOnTimer([this](TObject*) {
+    tmrSparePage->SetEnabled(false);
+    makeSparePage();
+  });
+  tmrSaveOptions = new TTimer(_pMainEditor);
+  tmrSaveOptions->SetEnabled(false);
+  tmrSaveOptions->SetInterval(kOptionsSaveDelayMs);
+  tmrSaveOptions->SetOnTimer([this](TObject*) {
+    tmrSaveOptions->SetEnabled(false);
+    // Only the number changed: nothing to apply.
+    if (_OptionsHolder && _OptionsHolder->pRegistryOptions) _OptionsHolder->pRegistryOptions->save();
+  });
 
   applySettings();
+  scheduleSparePage(1000);
 }
 
 void TProgram::shutdown() {
@@ -189,6 +208,8 @@ void TProgram::shutdown() {
   if (Application->OnException) Application->OnException = nullptr;
   ol::setAssertionTarget({});
 
+  pSparePage.reset();
+  tmrSparePage = tmrSaveOptions = nullptr;
   delete _pMainEditor;
   _pMainEditor = nullptr;
 
@@ -290,6 +311,9 @@ void TProgram::closeEditor() {
   if (!_pMainEditor) return;
   _pMainEditor->Hide();
   _pMainEditor->SetModalResult(1);
+  // The user is done with the editor for now: the next capture's page is
+  // built meanwhile.
+  scheduleSparePage(100);
 }
 
 bool TProgram::isEditorInFront() {
@@ -301,6 +325,31 @@ bool TProgram::isEditorInFront() {
 void TProgram::applySettings() {
   if (isStandalone() && pMainToolbar) pMainToolbar->registerHotKeys();
   if (_pMainEditor) _pMainEditor->applySettings();
+  if (pSparePage) {
+    pSparePage.reset();
+    scheduleSparePage(1000);
+  }
+}
+
+void TProgram::scheduleSparePage(int delayMs) {
+  // Only the standalone program captures the screen at a key press.
+  if (!isStandalone() || !tmrSparePage || pSparePage) return;
+  tmrSparePage->SetInterval(delayMs);
+  tmrSparePage->SetEnabled(true);
+}
+
+void TProgram::makeSparePage() {
+  if (pSparePage || bShutDown || !_pMainEditor) return;
+  pSparePage = std::make_unique<TEditForm>(nullptr, _pMainEditor, nullptr, nullptr);
+  ol::x11::windowSystem().prepareScreenGrab();
+}
+
+std::unique_ptr<TEditForm> TProgram::takeSparePage() {
+  std::unique_ptr<TEditForm> page = std::move(pSparePage);
+  if (page && page->pMainEditor != _pMainEditor) page.reset();
+  // Styles saved since it was built.
+  if (page && page->pStylePicker) page->pStylePicker->fillStyleList();
+  return page;
 }
 
 void TProgram::createDefaultStyles() {
@@ -553,7 +602,9 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
 
   const bool fromScreen = !png && !bitmap;
   // The page only reads the PNG.
-  auto page = std::make_unique<TEditForm>(nullptr, _pMainEditor, const_cast<TPngImage*>(png), std::move(bitmap));
+  std::unique_ptr<TEditForm> page = fromScreen ? takeSparePage() : nullptr;
+  if (!page) page = std::make_unique<TEditForm>(nullptr, _pMainEditor, const_cast<TPngImage*>(png), std::move(bitmap));
+  if (fromScreen) scheduleSparePage(1500);
   page->setCaptureSource(url, title);
   if (!page->startEditing(bCaptureTopWindow, mainMemory)) {
     MessageBox(nullptr, QStringLiteral("Error during init. Out of resources."), QStringLiteral("Warning"),
@@ -576,7 +627,7 @@ void TProgram::addCaptureToEditor(TEditForm* page, const QString& name, bool noS
   if (!_pMainEditor || !page) return;
   // The editor comes up with the page: its list picture can wait for that.
   _pMainEditor->addEditForm(page, name, !noShow);
-  _pMainEditor->activateEditForm(page, false);
+  _pMainEditor->activateEditForm(page, false, !noShow && !_pMainEditor->isVisible());
   _pMainEditor->setupToolbar();
   if (noShow) return;
   bringEditorToFront();
@@ -620,8 +671,16 @@ QString TProgram::expandFileNameTemplate(const QString& url, const QString& titl
   if (name.isEmpty()) name = QStringLiteral("Untitled");
 
   if (pattern.contains(QLatin1String("%n"))) {
-    if (auto* spin = dynamic_cast<TUpDown*>(option("spnNextNum")))
+    if (auto* spin = dynamic_cast<TUpDown*>(option("spnNextNum"))) {
+      // The number counts on at once; storing all options takes
+      // milliseconds that a capture on its way to the screen should not
+      // wait for, so that comes right after (the options form stores
+      // everything when it goes, should the program end first).
+      bool noForm = false;
+      const QScopedValueRollback<bool> quiet(_OptionsHolder ? _OptionsHolder->bLoading : noForm, true);
       spin->SetPosition(TRegistryOptions::getControlValue(spin) + 1);
+      if (tmrSaveOptions && !tmrSaveOptions->Enabled()) tmrSaveOptions->SetEnabled(true);
+    }
   }
   return name;
 }

@@ -17,6 +17,7 @@ class TBitmap;
 class TEditForm;
 class TMForm;
 class TPngImage;
+class TTimer;
 class TMessageHandlerForm;
 struct TMessage;
 
@@ -140,9 +141,25 @@ public:
   QString strAddonVersion;
 
 
+  // How long after a capture its counted-on file number is stored.
+  static constexpr int kOptionsSaveDelayMs = 300;
+  // Whether a page for the next screen capture is built and waiting.
+  bool hasSparePage() const { return pSparePage != nullptr; }
+
 private:
+  // A page built while the program idles, for the next screen capture:
+  // building one takes milliseconds that the capture would otherwise wait
+  // for. Dropped when the options change (the page reads some at birth).
+  void scheduleSparePage(int delayMs);
+  void makeSparePage();
+  std::unique_ptr<TEditForm> takeSparePage();
+
   bool bStarted = false;
   bool bShutDown = false;
+  std::unique_ptr<TEditForm> pSparePage;
+  TTimer* tmrSparePage = nullptr;
+  // Stores the options a little after a capture counted its number on.
+  TTimer* tmrSaveOptions = nullptr;
 };
 
 OLX_EXPORT TProgram* _pProgram;

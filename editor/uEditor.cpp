@@ -276,9 +276,9 @@ void TEditForm::FormShow(TObject*) {
     rebuildImage();
   }
   if (pAnnotationsForm) pAnnotationsForm->Panel->show();
+  // Sizing the canvas renders it.
   scrollBoxResize(scrollBox);
   if (pMainEditor) pMainEditor->updateUndoRedoButtons();
-  renderCanvas(true, false);
   update();
   updateAnnotationTools();
   if (pSelection) updatePropertyPanel(pSelection.get(), true);

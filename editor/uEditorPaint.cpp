@@ -135,12 +135,13 @@ void TEditForm::drawOverlay(TCanvas* pCanvas, const TCanvasOverlay& o) {
 
 void TEditForm::renderCanvas(bool bEditorMarks, bool bOpaqueShapes) {
   // Pacing: outside a drag of the canvas every render waits a little for
-  // each annotation; during one the renders only count.
+  // each annotation; during one the renders only count. A page without its
+  // canvas yet renders nothing and has nothing to wait for.
   if (pbScreen && pbScreen->Dragging()) {
     ++nDragRenderCount;
   } else {
     const uint32_t wait = kPacingPerShapeMs * static_cast<uint32_t>(vDrawingOrder.size());
-    if (wait > 0) Sleep(wait);
+    if (wait > 0 && pCanvasBmp && pDisplayBmp) Sleep(wait);
     nDragRenderCount = 0;
   }
   bDragAreaValid = false;

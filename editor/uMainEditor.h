@@ -57,8 +57,10 @@ public:
   // painted: a fresh capture reaches the screen first.
   void addEditForm(TEditForm* page, const QString& name, bool deferThumbnail = false);
   // Makes the page current: docks it into pnlEditor; unless keepSelection,
-  // selects its item.
-  void activateEditForm(TEditForm* page, bool keepSelection);
+  // selects its item. With showFollows the hidden editor is about to be
+  // shown: its show event readies the page then, at the page's final size,
+  // instead of twice.
+  void activateEditForm(TEditForm* page, bool keepSelection, bool showFollows = false);
   void activateEditFormAt(int index, bool keepSelection);
   // Parks the page back in its own form (queueing its thumbnail when it
   // changed).
@@ -123,6 +125,8 @@ public:
   void pageWasPainted();
   // Replaces the blank list pictures of the pages that still have one.
   void makeDeferredThumbnails();
+  // Whether the page's list picture is still the blank one.
+  bool isThumbnailDeferred(const TEditForm* page) const;
 
   // ================================================================ commands (uMainEditorCommands.cpp)
 

@@ -118,11 +118,18 @@ void TMainEditor::makeDeferredThumbnails() {
     const int i = indexOfEditForm(page);
     // The page the blank was made for, not a later one at the same address.
     if (!page || i < 0 || page->nSerial != serial || i >= ilstThumbnails->Count()) continue;
+    // This picture takes in every change made so far.
+    page->takeThumbnailChange();
     std::unique_ptr<TBitmap> thumb = listThumbnail(page, ilstThumbnails->Width(), ilstThumbnails->Height());
     ilstThumbnails->Replace(i, thumb.get(), nullptr);
     changed = true;
   }
   if (changed) lvAnnotations->RefreshImages();
+}
+
+bool TMainEditor::isThumbnailDeferred(const TEditForm* page) const {
+  return std::any_of(vDeferredThumbs.begin(), vDeferredThumbs.end(),
+                     [page](const auto& entry) { return entry.first == page; });
 }
 
 QString TMainEditor::getCaptureName(int index) const {
@@ -178,7 +185,7 @@ std::vector<TEditForm*> TMainEditor::getSelectedEditForms() const {
 
 // ================================================================ current and parked pages
 
-void TMainEditor::activateEditForm(TEditForm* page, bool keepSelection) {
+void TMainEditor::activateEditForm(TEditForm* page, bool keepSelection, bool showFollows) {
   if (!page || indexOfEditForm(page) < 0) return;
   TEditForm* current = getCurrentEditForm();
   nPrevEditFormIdx = indexOfEditForm(current);
@@ -197,7 +204,7 @@ void TMainEditor::activateEditForm(TEditForm* page, bool keepSelection) {
   // Lays the docked controls out for the panel's size.
   layoutEditorPanel();
   updateCaption();
-  page->FormShow(page);
+  if (isVisible() || !showFollows) page->FormShow(page);
   updateUndoRedoButtons();
 }
 

@@ -99,5 +99,8 @@ void TMainEditor::tmrUpdateThumbnailsTimer(TObject*) {
   if (!current) return;
   for (const auto& job : vThumbCreators)
     if (job->pPage == current && job->nPageSerial == current->nSerial) return;
+  // A page that has just come up gets its picture once it is on the screen,
+  // not while the editor is still on its way there.
+  if (isThumbnailDeferred(current)) return;
   if (current->takeThumbnailChange()) queueThumbnail(current);
 }

@@ -80,6 +80,9 @@ public:
   // The screen's pixels in `area` as Format_RGB32; parts outside the screen
   // are black. Null on failure.
   virtual QImage grabScreen(const TRect& area) = 0;
+  // Readies what a whole-screen grab needs, so that the next one does not
+  // wait for it; for a program that idles before it captures.
+  virtual void prepareScreenGrab() {}
   // The window's child windows, the top of their stacking order first.
   virtual std::vector<HWND> childWindows(HWND window);
   // The window's own shape, relative to its top-left corner, as a window

@@ -25,8 +25,6 @@ QImage grabClipped(const TRect& area, int limitWidth, int limitHeight,
       delete rgb;
       return {};
     }
-    for (uint32_t& pixel : *rgb)
-      pixel |= 0xFF000000u;
     return QImage(
         reinterpret_cast<uchar*>(rgb->data()), area.Width(), area.Height(), area.Width() * 4, QImage::Format_RGB32,
         [](void* pixels) { delete static_cast<std::vector<uint32_t>*>(pixels); }, rgb);
@@ -43,7 +41,7 @@ QImage grabClipped(const TRect& area, int limitWidth, int limitHeight,
     auto* line = reinterpret_cast<uint32_t*>(out.scanLine(y - area.Top));
     const uint32_t* src = rgb.data() + static_cast<size_t>(y - top) * w;
     for (int x = 0; x < w; ++x)
-      line[left - area.Left + x] = 0xFF000000u | src[x];
+      line[left - area.Left + x] = src[x];
   }
   return out;
 }
@@ -229,6 +227,11 @@ QImage WindowSystemX11::grabScreen(const TRect& area) {
   return grabClipped(area, screen.cx, screen.cy, [&](int x, int y, int w, int h, std::vector<uint32_t>& rgb) {
     return native::grabRect(pConnection, x, y, w, h, rgb);
   });
+}
+
+void WindowSystemX11::prepareScreenGrab() {
+  const TSize screen = screenSize();
+  if (pConnection) native::prepareGrab(pConnection, screen.cx, screen.cy);
 }
 
 std::vector<HWND> WindowSystemX11::childWindows(HWND window) {

@@ -34,6 +34,7 @@ public:
   QString windowText(HWND window) override;
   bool isWindowVisible(HWND window) override;
   QImage grabScreen(const TRect& area) override;
+  void prepareScreenGrab() override;
   std::vector<HWND> childWindows(HWND window) override;
   bool windowRegion(HWND window, QRegion& region) override;
   QImage grabWindow(HWND window, const TRect& area) override;

@@ -4,11 +4,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 #include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace ol::x11::native {
 
@@ -19,6 +22,11 @@ struct Connection {
   unsigned numLockMask = 0;
   bool hasXFixes = false;
   bool hasShape = false;
+  // Grabs go through memory shared with the server where it offers that
+  // (a local display): a whole screen then needs no trip through the socket.
+  bool hasShm = false;
+  XShmSegmentInfo shmSegment{};
+  XImage* shmImage = nullptr; // of the last grab's size, kept for the next
   Atom netActiveWindow = 0;
   Atom netClientListStacking = 0;
   Atom netWmName = 0;
@@ -141,6 +149,7 @@ Connection* openConnection(const char* displayName) {
   int eventBase = 0, errorBase = 0;
   c->hasXFixes = XFixesQueryExtension(d, &eventBase, &errorBase);
   c->hasShape = XShapeQueryExtension(d, &eventBase, &errorBase);
+  c->hasShm = XShmQueryExtension(d);
   c->netActiveWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
   c->netClientListStacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
   c->netWmName = XInternAtom(d, "_NET_WM_NAME", False);
@@ -148,8 +157,11 @@ Connection* openConnection(const char* displayName) {
   return c;
 }
 
+void releaseShmImage(Connection* c);
+
 void closeConnection(Connection* c) {
   if (!c) return;
+  releaseShmImage(c);
   XCloseDisplay(c->display);
   delete c;
 }
@@ -306,43 +318,132 @@ bool cursorImage(Connection* c, CursorPixels& out) {
 }
 
 namespace {
-bool grabDrawable(Connection* c, Drawable drawable, int x, int y, int width, int height, std::vector<uint32_t>& rgb) {
-  if (width <= 0 || height <= 0) return false;
-  ErrorTrap trap(c->display);
-  XImage* img = XGetImage(c->display, drawable, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                          AllPlanes, ZPixmap);
-  if (!img) return false;
+constexpr int64_t kShmMinPixels = 512 * 512;
+} // namespace
+
+void releaseShmImage(Connection* c) {
+  if (!c->shmImage) return;
+  XShmDetach(c->display, &c->shmSegment);
+  XSync(c->display, False);
+  shmdt(c->shmSegment.shmaddr);
+  c->shmImage->data = nullptr;
+  XDestroyImage(c->shmImage);
+  c->shmImage = nullptr;
+  c->shmSegment = XShmSegmentInfo{};
+}
+
+namespace {
+
+// The shared image for a grab of this size: the kept one, or a new one.
+// Null where the server cannot share memory with us (a remote display).
+XImage* shmImageFor(Connection* c, int width, int height) {
+  if (!c->hasShm) return nullptr;
+  if (c->shmImage && c->shmImage->width == width && c->shmImage->height == height) return c->shmImage;
+  releaseShmImage(c);
+  XImage* img = XShmCreateImage(c->display, DefaultVisual(c->display, c->screen),
+                                static_cast<unsigned>(DefaultDepth(c->display, c->screen)), ZPixmap, nullptr,
+                                &c->shmSegment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  if (!img) return nullptr;
+  const size_t bytes = static_cast<size_t>(img->bytes_per_line) * static_cast<size_t>(height);
+  c->shmSegment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (c->shmSegment.shmid < 0) {
+    XDestroyImage(img);
+    return nullptr;
+  }
+  void* memory = shmat(c->shmSegment.shmid, nullptr, 0);
+  bool attached = false;
+  if (memory != reinterpret_cast<void*>(-1)) {
+    c->shmSegment.shmaddr = img->data = static_cast<char*>(memory);
+    c->shmSegment.readOnly = False;
+    ErrorTrap trap(c->display);
+    attached = XShmAttach(c->display, &c->shmSegment) && trap.error() == 0;
+  }
+  // Marked for removal at once: it goes when both sides have let it go,
+  // even if the program ends abruptly.
+  shmctl(c->shmSegment.shmid, IPC_RMID, nullptr);
+  if (!attached) {
+    if (memory != reinterpret_cast<void*>(-1)) shmdt(memory);
+    img->data = nullptr;
+    XDestroyImage(img);
+    c->shmSegment = XShmSegmentInfo{};
+    // The server cannot reach our memory: the socket it is from now on.
+    c->hasShm = false;
+    return nullptr;
+  }
+  c->shmImage = img;
+  return img;
+}
+
+// The image's pixels as opaque 0xFFRRGGBB, row by row.
+void convertImage(XImage* img, int width, int height, std::vector<uint32_t>& rgb) {
   rgb.resize(static_cast<size_t>(width) * height);
   const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
                       img->blue_mask == 0xFF && img->byte_order == LSBFirst;
   for (int row = 0; row < height; ++row) {
     uint32_t* dst = rgb.data() + static_cast<size_t>(row) * width;
     if (direct) {
-      uint32_t src;
       const char* line = img->data + static_cast<size_t>(row) * img->bytes_per_line;
       for (int i = 0; i < width; ++i) {
+        uint32_t src;
         std::memcpy(&src, line + static_cast<size_t>(i) * 4, 4);
-        dst[i] = src & 0xFFFFFF;
+        dst[i] = src | 0xFF000000u;
       }
       continue;
     }
     for (int col = 0; col < width; ++col) {
       const unsigned long p = XGetPixel(img, col, row);
-      dst[col] = (channel(p, img->red_mask) << 16) | (channel(p, img->green_mask) << 8) | channel(p, img->blue_mask);
+      dst[col] = 0xFF000000u | (channel(p, img->red_mask) << 16) | (channel(p, img->green_mask) << 8) |
+                 channel(p, img->blue_mask);
     }
   }
+}
+
+// `viaShm`: the grab may go through the kept shared image (the screen's;
+// a window's own pixels of ever other sizes would only keep replacing it).
+bool grabDrawable(Connection* c, Drawable drawable, int x, int y, int width, int height, std::vector<uint32_t>& rgb,
+                  bool viaShm) {
+  if (width <= 0 || height <= 0) return false;
+  // Small pictures come as quickly through the socket; the kept image is
+  // for the large ones, a whole screen at each capture.
+  XImage* shared = viaShm && int64_t(width) * height >= kShmMinPixels ? shmImageFor(c, width, height) : nullptr;
+  if (shared) {
+    ErrorTrap trap(c->display);
+    if (XShmGetImage(c->display, drawable, shared, x, y, AllPlanes) && trap.error() == 0) {
+      convertImage(shared, width, height, rgb);
+      return true;
+    }
+  }
+  ErrorTrap trap(c->display);
+  XImage* img = XGetImage(c->display, drawable, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                          AllPlanes, ZPixmap);
+  if (!img) return false;
+  convertImage(img, width, height, rgb);
   XDestroyImage(img);
   return trap.error() == 0;
 }
+
 } // namespace
 
+void prepareGrab(Connection* c, int width, int height) {
+  if (width <= 0 || height <= 0 || int64_t(width) * height < kShmMinPixels) return;
+  if (c->shmImage && c->shmImage->width == width && c->shmImage->height == height) return;
+  if (XImage* shared = shmImageFor(c, width, height)) {
+    ErrorTrap trap(c->display);
+    XShmGetImage(c->display, c->root, shared, 0, 0, AllPlanes);
+    // Our side's pages too.
+    volatile char sink = 0;
+    for (size_t i = 0; i < static_cast<size_t>(shared->bytes_per_line) * height; i += 4096)
+      sink = sink + shared->data[i];
+  }
+}
+
 bool grabRect(Connection* c, int x, int y, int width, int height, std::vector<uint32_t>& rgb) {
-  return grabDrawable(c, c->root, x, y, width, height, rgb);
+  return grabDrawable(c, c->root, x, y, width, height, rgb, true);
 }
 
 bool grabWindowRect(Connection* c, unsigned long window, int x, int y, int width, int height,
                     std::vector<uint32_t>& rgb) {
-  return grabDrawable(c, window, x, y, width, height, rgb);
+  return grabDrawable(c, window, x, y, width, height, rgb, false);
 }
 
 bool windowShape(Connection* c, unsigned long window, std::vector<int>& rects) {

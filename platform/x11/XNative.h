@@ -50,10 +50,13 @@ struct CursorPixels {
 };
 bool cursorImage(Connection* c, CursorPixels& out);
 
-// The screen's pixels of a rectangle inside the screen, as 0x00RRGGBB.
+// The screen's pixels of a rectangle inside the screen, as 0xFFRRGGBB.
 bool grabRect(Connection* c, int x, int y, int width, int height, std::vector<uint32_t>& rgb);
+// Makes the shared memory of a grab of this size, and has the server fill it
+// once: its first use costs more than a grab.
+void prepareGrab(Connection* c, int width, int height);
 // A window's own pixels of a rectangle inside the window (window
-// coordinates), as 0x00RRGGBB.
+// coordinates), as 0xFFRRGGBB.
 bool grabWindowRect(Connection* c, unsigned long window, int x, int y, int width, int height,
                     std::vector<uint32_t>& rgb);
 // The rectangles of a window's bounding shape, relative to the window

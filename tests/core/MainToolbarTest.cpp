@@ -3,6 +3,7 @@
 // placement, the tray icon and menu through the tray and UI seams, the
 // global hot keys through the fake window system, the captures it starts,
 // and the other instances' messages.
+#include "annotation/uStylePicker.h"
 #include "core/uMainToolbar.h"
 #include "core/uMiscUtils.h"
 #include "core/uProgram.h"
@@ -316,6 +317,52 @@ TEST_F(Toolbar, EachHotKeyStartsItsCapture) {
   ASSERT_TRUE(ws.press(MOD_CONTROL, 'D'));
   EXPECT_TRUE(_pMainEditor->isVisible());
   EXPECT_EQ(pages(), 3u);
+}
+
+// The page of the next screen capture is built while the program idles;
+// what it shows still follows the options and styles of the capture's time.
+TEST_F(Toolbar, TheNextScreenCapturesPageIsBuiltAheadAndReadsTheOptionsOfItsTime) {
+  make();
+  ws.foreground = kWorkWindow;
+  EXPECT_FALSE(_pProgram->hasSparePage());
+  clock.advance(1000);
+  ASSERT_TRUE(_pProgram->hasSparePage());
+
+  // A pen colour chosen afterwards: the page built with the old one goes.
+  _OptionsHolder->clrPenColor->SetSelected(static_cast<TColor>(RGB(0x20, 0x40, 0xC0)));
+  _OptionsHolder->onSettingsChanged(nullptr);
+  EXPECT_FALSE(_pProgram->hasSparePage());
+  clock.advance(1000);
+  ASSERT_TRUE(_pProgram->hasSparePage());
+  // A style saved afterwards.
+  {
+    TShapeStyle style{QString()};
+    style.save(QStringLiteral("Saved later"));
+  }
+  // A picture handed over gets a page made on the spot, after the waiting one.
+  auto picture = std::make_unique<TBitmap>();
+  picture->SetSize(30, 20);
+  TEditForm* handed = _pProgram->captureToEditor(QString(), nullptr, std::move(picture), QString(), QString(), false);
+  ASSERT_NE(handed, nullptr);
+  ASSERT_TRUE(_pProgram->hasSparePage()) << "only a screen capture takes it";
+
+  _pMainEditor->Hide();
+  ASSERT_TRUE(ws.press(0, VK_SNAPSHOT));
+  ASSERT_EQ(pages(), 2u);
+  TEditForm* captured = _pMainEditor->vectEditForms[1];
+  EXPECT_LT(captured->nSerial, handed->nSerial) << "the page built ahead";
+  EXPECT_FALSE(_pProgram->hasSparePage());
+  EXPECT_EQ(captured->imgInkColor->Image().pixel(captured->imgInkColor->width() / 2, captured->imgInkColor->height() / 2),
+            qRgb(0x20, 0x40, 0xC0));
+  EXPECT_GE(captured->pStylePicker->lstStyles->IndexOfItem(QStringLiteral("Saved later")), 0);
+  EXPECT_EQ(captured->pImageBmp->Width(), 1600) << "the screen of the capture";
+
+  // The next one is built a while after the capture, or soon after the
+  // editor closes.
+  clock.advance(1499);
+  EXPECT_FALSE(_pProgram->hasSparePage());
+  clock.advance(1);
+  EXPECT_TRUE(_pProgram->hasSparePage());
 }
 
 TEST_F(Toolbar, HotKeysWaitWhileTheEditorIsBusyOrInFrontAndOnlyRaiseAnOpenModalWindow) {

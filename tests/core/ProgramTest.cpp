@@ -24,6 +24,7 @@
 #include "platform/vcl/Streams.h"
 #include "platform/win32/CodePage.h"
 #include "tests/core/CoreFixture.h"
+#include "tests/support/FakeTimers.h"
 #include "tests/core/FakeHost.h"
 #include "tests/support/FakeWindowSystem.h"
 #include "tests/support/ScriptedUi.h"
@@ -414,6 +415,7 @@ TEST_F(Program, EditorServices) {
 // ---------------------------------------------------------------- capture names
 
 TEST_F(Program, CaptureNamesComeFromTheTemplate) {
+  FakeTimers clock; // outlives the program: shut down below
   start();
   const QDate today = QDate::currentDate();
   const QString date = today.toString(QStringLiteral("yyyy-MM-dd"));
@@ -449,11 +451,19 @@ TEST_F(Program, CaptureNamesComeFromTheTemplate) {
     EXPECT_EQ(TRegistryOptions::getControlValue(options()->spnNextNum), c.counterAfter);
     EXPECT_EQ(options()->edtNextNum->Text(), QString::number(c.counterAfter));
   }
-  // The counter is an option: it is in the file at once and numbering
-  // goes on in the next run.
-  EXPECT_EQ(storedValue(settingsRoot(), QStringLiteral("spnNextNum")), QStringLiteral("10"));
+  // The counter is an option: numbering goes on in the next run, even one
+  // that follows at once.
   restart();
   EXPECT_EQ(TRegistryOptions::getControlValue(options()->spnNextNum), 10);
+  // It reaches the file a moment after the capture that counted on, not
+  // while that capture is on its way to the screen.
+  options()->edtFilenameTemplate->SetText(QStringLiteral("%n"));
+  _pProgram->expandFileNameTemplate(QString(), QString());
+  EXPECT_EQ(TRegistryOptions::getControlValue(options()->spnNextNum), 11);
+  EXPECT_EQ(storedValue(settingsRoot(), QStringLiteral("spnNextNum")), QStringLiteral("10"));
+  clock.advance(TProgram::kOptionsSaveDelayMs);
+  EXPECT_EQ(storedValue(settingsRoot(), QStringLiteral("spnNextNum")), QStringLiteral("11"));
+  shutdownCore();
 }
 
 // ---------------------------------------------------------------- integration offer, links and help

@@ -233,11 +233,15 @@ TEST_F(MainEditor, AWaitingThumbnailIsBlankUntilItsPageIsPaintedAndFollowsAMove)
   colours.erase(gone);
   names.erase(gone);
   editor.activateEditForm(waiting, false);
+  editor.tmrUpdateThumbnailsTimer(nullptr);
+  EXPECT_TRUE(editor.vThumbCreators.empty()) << "the collecting timer leaves a waiting picture to the paint";
   editor.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
   waiting->pbScreen->repaint();
   QTest::qWait(20);
   EXPECT_EQ(thumbColour(0), qRgb(0, 0, 255)) << "made once the page was painted, at its item after the move";
+  editor.tmrUpdateThumbnailsTimer(nullptr);
+  EXPECT_TRUE(editor.vThumbCreators.empty()) << "that picture took in the page as it is";
   expectInStep("after the waiting thumbnail");
 }
 

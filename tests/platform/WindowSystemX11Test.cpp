@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using ol::test::waitUntil;
@@ -99,6 +100,67 @@ TEST(WindowSystemX11, FindsATestWindowWithItsRectangleAndPixels) {
   EXPECT_TRUE(waitUntil([&] { return !ws.isWindowVisible(handle); }, 10000));
   EXPECT_FALSE(ws.windowRect(hwndFromId(0x7FFFFFF0), rect)) << "a window that does not exist";
   EXPECT_EQ(ws.windowClassName(hwndFromId(0x7FFFFFF0)), QString());
+}
+
+// Large grabs go through memory shared with the server, small ones through
+// the socket: both give the same opaque pixels, at every size in turn.
+TEST(WindowSystemX11, LargeAndSmallGrabsSeeTheSamePixels) {
+  WindowSystemX11 ws;
+  ASSERT_TRUE(ws.available());
+  const TSize screen = ws.screenSize();
+  ASSERT_GE(screen.cx, 800);
+  ASSERT_GE(screen.cy, 700);
+  const QColor blue(0x3A, 0x7B, 0xC4), green(0x21, 0xA0, 0x4E);
+  ColourWindow large(blue, QRect(40, 60, 700, 600));
+  ColourWindow small(green, QRect(100, 100, 50, 40));
+  ASSERT_TRUE(large.shown && small.shown);
+  small.widget.raise();
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return ws.grabScreen(Bounds(45, 65, 1, 1)).pixelColor(0, 0) == blue &&
+               ws.grabScreen(Bounds(120, 120, 1, 1)).pixelColor(0, 0) == green;
+      },
+      10000));
+
+  ws.prepareScreenGrab();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const QImage whole = ws.grabScreen(Bounds(0, 0, screen.cx, screen.cy));
+    ASSERT_EQ(whole.size(), QSize(screen.cx, screen.cy));
+    ASSERT_EQ(whole.format(), QImage::Format_RGB32);
+    EXPECT_EQ(whole.pixel(40, 60), blue.rgb());
+    EXPECT_EQ(whole.pixel(739, 659), blue.rgb());
+    EXPECT_EQ(whole.pixel(149, 139), green.rgb());
+    EXPECT_NE(whole.pixelColor(740, 660), blue);
+    // The stored words are 0xFFRRGGBB, as the format requires.
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(whole.constScanLine(139))[149], green.rgb());
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(whole.constScanLine(screen.cy - 1))[screen.cx - 1] >> 24, 0xFFu);
+
+    // Through the socket: the same pixels, byte for byte.
+    const QImage part = ws.grabScreen(Bounds(30, 50, 200, 150));
+    ASSERT_EQ(part.size(), QSize(200, 150));
+    const QImage same = whole.copy(30, 50, 200, 150);
+    for (int y = 0; y < part.height(); ++y)
+      ASSERT_EQ(std::memcmp(part.constScanLine(y), same.constScanLine(y), 200 * 4), 0) << "row " << y;
+
+    // Another large size, then a large one reaching past the screen.
+    const QImage window = ws.grabScreen(Bounds(40, 60, 700, 600));
+    ASSERT_EQ(window.size(), QSize(700, 600));
+    EXPECT_EQ(window.pixel(0, 0), blue.rgb());
+    EXPECT_EQ(window.pixel(60, 40), green.rgb());
+    EXPECT_EQ(window.pixel(699, 599), blue.rgb());
+    const QImage past = ws.grabScreen(Bounds(-100, -100, 800, 800));
+    ASSERT_EQ(past.size(), QSize(800, 800));
+    EXPECT_EQ(past.pixel(0, 0), QColor(Qt::black).rgb());
+    EXPECT_EQ(past.pixel(140, 160), blue.rgb());
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(past.constScanLine(160))[140], blue.rgb());
+  }
+
+  // A window's own pixels, large.
+  const QImage own = ws.grabWindow(hwndOf(&large.widget), Bounds(0, 0, 700, 600));
+  ASSERT_EQ(own.size(), QSize(700, 600));
+  EXPECT_EQ(own.pixel(0, 0), blue.rgb());
+  EXPECT_EQ(own.pixel(699, 599), blue.rgb());
 }
 
 TEST(WindowSystemX11, PointerPositionAndImage) {
