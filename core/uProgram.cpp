@@ -346,7 +346,6 @@ void TProgram::makeSparePage() {
 
 std::unique_ptr<TEditForm> TProgram::takeSparePage() {
   std::unique_ptr<TEditForm> page = std::move(pSparePage);
-  if (page && page->pMainEditor != _pMainEditor) page.reset();
   // Styles saved since it was built.
   if (page && page->pStylePicker) page->pStylePicker->fillStyleList();
   return page;

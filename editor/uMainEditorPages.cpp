@@ -204,7 +204,7 @@ void TMainEditor::activateEditForm(TEditForm* page, bool keepSelection, bool sho
   // Lays the docked controls out for the panel's size.
   layoutEditorPanel();
   updateCaption();
-  if (isVisible() || !showFollows) page->FormShow(page);
+  if (!showFollows) page->FormShow(page);
   updateUndoRedoButtons();
 }
 

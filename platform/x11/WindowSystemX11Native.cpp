@@ -136,6 +136,24 @@ uint32_t channel(unsigned long pixel, unsigned long mask) {
   return static_cast<uint32_t>(max ? v * 255 / max : 0);
 }
 
+// Grabs of at least this many pixels go through the shared image.
+constexpr int64_t kShmMinPixels = 512 * 512;
+
+bool keptShmImageFits(const Connection* c, int width, int height) {
+  return c->shmImage && c->shmImage->width == width && c->shmImage->height == height;
+}
+
+void releaseShmImage(Connection* c) {
+  if (!c->shmImage) return;
+  XShmDetach(c->display, &c->shmSegment);
+  XSync(c->display, False);
+  shmdt(c->shmSegment.shmaddr);
+  c->shmImage->data = nullptr;
+  XDestroyImage(c->shmImage);
+  c->shmImage = nullptr;
+  c->shmSegment = XShmSegmentInfo{};
+}
+
 } // namespace
 
 Connection* openConnection(const char* displayName) {
@@ -156,8 +174,6 @@ Connection* openConnection(const char* displayName) {
   c->utf8String = XInternAtom(d, "UTF8_STRING", False);
   return c;
 }
-
-void releaseShmImage(Connection* c);
 
 void closeConnection(Connection* c) {
   if (!c) return;
@@ -318,27 +334,12 @@ bool cursorImage(Connection* c, CursorPixels& out) {
 }
 
 namespace {
-constexpr int64_t kShmMinPixels = 512 * 512;
-} // namespace
-
-void releaseShmImage(Connection* c) {
-  if (!c->shmImage) return;
-  XShmDetach(c->display, &c->shmSegment);
-  XSync(c->display, False);
-  shmdt(c->shmSegment.shmaddr);
-  c->shmImage->data = nullptr;
-  XDestroyImage(c->shmImage);
-  c->shmImage = nullptr;
-  c->shmSegment = XShmSegmentInfo{};
-}
-
-namespace {
 
 // The shared image for a grab of this size: the kept one, or a new one.
 // Null where the server cannot share memory with us (a remote display).
 XImage* shmImageFor(Connection* c, int width, int height) {
   if (!c->hasShm) return nullptr;
-  if (c->shmImage && c->shmImage->width == width && c->shmImage->height == height) return c->shmImage;
+  if (keptShmImageFits(c, width, height)) return c->shmImage;
   releaseShmImage(c);
   XImage* img = XShmCreateImage(c->display, DefaultVisual(c->display, c->screen),
                                 static_cast<unsigned>(DefaultDepth(c->display, c->screen)), ZPixmap, nullptr,
@@ -425,8 +426,9 @@ bool grabDrawable(Connection* c, Drawable drawable, int x, int y, int width, int
 } // namespace
 
 void prepareGrab(Connection* c, int width, int height) {
-  if (width <= 0 || height <= 0 || int64_t(width) * height < kShmMinPixels) return;
-  if (c->shmImage && c->shmImage->width == width && c->shmImage->height == height) return;
+  // Once is enough: the kept image stays ready.
+  if (width <= 0 || height <= 0 || int64_t(width) * height < kShmMinPixels || keptShmImageFits(c, width, height))
+    return;
   if (XImage* shared = shmImageFor(c, width, height)) {
     ErrorTrap trap(c->display);
     XShmGetImage(c->display, c->root, shared, 0, 0, AllPlanes);
