@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 namespace {
 constexpr const char* kUnit = "uShapes";
@@ -318,10 +319,18 @@ bool TQKShape::hitTest(int x, int y) const {
 }
 
 TRect TQKShape::getBoundsRect() const {
-  TRect b(10000, 10000, -10000, -10000);
+  // The "nothing visible" marker is only the answer when no part shows:
+  // as a start of the union it would stop the bounds at 10000.
+  constexpr TRect kNoVisiblePart(10000, 10000, -10000, -10000);
+  bool any = false;
+  TRect b = kNoVisiblePart;
   for (TBasicObject* part : vObjects) {
     if (!part->isVisible()) continue;
     const TRect r = normalized(part->getRect());
+    if (!std::exchange(any, true)) {
+      b = r;
+      continue;
+    }
     b.Left = std::min(b.Left, r.Left);
     b.Top = std::min(b.Top, r.Top);
     b.Right = std::max(b.Right, r.Right);

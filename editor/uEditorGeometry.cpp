@@ -286,7 +286,11 @@ void TEditForm::getContentRect(TRect& r) const {
   getImageRect(r);
   const bool shadows = optionOn("chkDisplayShadows");
   for (TQKShape* pShape : vDrawingOrder) {
-    TRect b = normalized(shadows ? pShape->getExtentRect() : pShape->getBoundsRect());
+    const TRect bounds = shadows ? pShape->getExtentRect() : pShape->getBoundsRect();
+    // An annotation with no visible part reports an inside-out rectangle;
+    // like every empty one, it adds nothing to the union.
+    if (bounds.Right < bounds.Left || bounds.Bottom < bounds.Top) continue;
+    TRect b = bounds;
     b.Right += 1;
     b.Bottom += 1;
     r = unite(r, b);

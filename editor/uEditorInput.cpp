@@ -338,7 +338,8 @@ void TEditForm::moveSelectedShapeByKey(WORD Key) {
   for (TQKShape* pOther : vDrawingOrder) {
     if (pOther == pSelectedShape || pOther == pDraggedShape) continue;
     TRect b = pOther->getBoundsRect();
-    normalizeRect(b);
+    // Nothing of it visible: its inside-out marker rectangle adds nothing.
+    if (b.Right < b.Left || b.Bottom < b.Top) continue;
     content = TRect(std::min(content.Left, b.Left), std::min(content.Top, b.Top), std::max(content.Right, b.Right),
                     std::max(content.Bottom, b.Bottom));
   }

@@ -30,6 +30,24 @@ TEST_F(Composite, WithEveryPartHiddenNothingIsThere) {
   EXPECT_EQ(a->grabAt(100, 100), -1);
 }
 
+TEST_F(Composite, BoundsReachAsFarAsTheVisiblePartsWhereverTheyLie) {
+  const struct {
+    const char* where;
+    TRect box;
+  } cases[] = {{"far down a tall page", TRect(10, 15000, 300, 15100)},
+               {"far right of a wide page", TRect(12000, 40, 12500, 90)},
+               {"above and left of the picture", TRect(-500, -300, -100, -20)},
+               {"near the origin", TRect(0, 0, 30, 20)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    TAnnotationSettings s = defaultSettings(c.box);
+    s.text.bVisible = s.line.bVisible = s.number.bVisible = false;
+    auto a = make(s);
+    EXPECT_EQ(a->getBoundsRect(), c.box);
+    EXPECT_EQ(a->getRect(), c.box);
+  }
+}
+
 TEST_F(Composite, MainPartFallsBackFromShapeToLineTextAndBadge) {
   TAnnotationSettings s = defaultSettings();
   s.number.bVisible = true;

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <QRegion>
+#include <QTest>
 #include <set>
 
 namespace ol::test {
@@ -106,6 +107,20 @@ TEST_F(BmpOps, CropKeepsTheFramesElevenByElevenPixels) {
   EXPECT_EQ(displayPixels(*page), before.copy(10, 10, 11, 11));
   page->undoRedo(true);
   EXPECT_EQ(displayPixels(*page), before);
+}
+
+TEST_F(BmpOps, ACropFarDownATallPageDropsTheAnnotationsWhollyOutsideIt) {
+  auto page = shownPage(300, 16000);
+  TQKShape* below = addBox(*page, TRect(20, 15000, 200, 15100));
+  TQKShape* inside = addBox(*page, TRect(20, 12100, 200, 12200));
+  frame(*page, TRect(0, 12000, 299, 12999));
+  QTest::mouseClick(page->tbtnCrop, Qt::LeftButton);
+  ASSERT_EQ(page->pDisplayBmp->Height(), 1000);
+  ASSERT_EQ(page->vDrawingOrder.size(), 1u);
+  EXPECT_EQ(page->vDrawingOrder.front(), inside);
+  EXPECT_EQ(std::count(page->vDrawingOrder.begin(), page->vDrawingOrder.end(), below), 0);
+  // The kept box moved with the picture's new top-left corner.
+  EXPECT_EQ(inside->getBoundsRect(), TRect(20, 100, 200, 200));
 }
 
 TEST_F(BmpOps, AnEllipseFrameIsNotGrownAndARegionActsOnlyInside) {

@@ -185,6 +185,25 @@ TEST_F(KeysTest, KeyMovesAreHeldBackByThePageNotByTheDesktop) {
   EXPECT_EQ(shapeRect(c).Left, -6);
 }
 
+TEST_F(KeysTest, AnAnnotationWithNothingVisibleDoesNotWidenThePageForKeyMoves) {
+  auto page = shownPage();
+  TAnnotationSettings hidden;
+  page->setDefaultAnnotationSettings(hidden);
+  hidden.shape.bVisible = hidden.text.bVisible = hidden.line.bVisible = hidden.number.bVisible = false;
+  page->addShape(&hidden, std::make_unique<CountedShape>(page.get()));
+  const TPoint o = page->getCanvasOffset();
+  const int right = std::max(page->pCanvasBmp->Width() - o.x, 640);
+  const int bottom = std::max(page->pCanvasBmp->Height() - o.y, 480);
+  TQKShape* b = selectedBox(*page, TRect(right - 45, bottom - 45, right - 5, bottom - 5), true);
+  for (WORD key : {VK_RIGHT, VK_DOWN})
+    for (int i = 0; i < 10; ++i) {
+      clock.nNow += 1000;
+      keyDown(*page, key, ssCtrl);
+    }
+  EXPECT_EQ(shapeRect(b).Right, right);
+  EXPECT_EQ(shapeRect(b).Bottom, bottom);
+}
+
 TEST_F(KeysTest, KeysDoNothingInCaptureModeOrWhileTheTextIsEdited) {
   auto page = shownPage();
   selectedBox(*page, TRect(10, 10, 50, 50), true);

@@ -250,5 +250,35 @@ TEST_F(ToolTest, ACalloutDrawnOutOfATextIsALineWithoutItsOwnText) {
   EXPECT_TRUE(callout->getLineObject()->isVisible());
 }
 
+TEST_F(ToolTest, ALineWithItsCalloutLineHiddenAddsNothingToThePagesSize) {
+  // Callout lines and badges off: the line tool's annotation has no visible part.
+  setOptions(true, false, false);
+  auto page = visiblePage();
+  ASSERT_TRUE(exposed);
+  useTool(&TMainEditor::btnLine);
+  drag(*page, TPoint(30, 40), TPoint(130, 90));
+  ASSERT_EQ(page->vShapes.size(), 1u);
+  TQKShape* nothing = page->vShapes.back().pShape.get();
+  for (TBasicObject* part : nothing->getObjects())
+    ASSERT_FALSE(part->isVisible());
+  for (bool shadows : {false, true}) {
+    SCOPED_TRACE(shadows ? "with shadows" : "without shadows");
+    setOption("chkDisplayShadows", shadows);
+    TRect content;
+    page->getContentRect(content);
+    EXPECT_EQ(content, TRect(0, 0, 640, 480));
+    const std::unique_ptr<TBitmap> flat = page->renderToBitmap();
+    ASSERT_TRUE(flat) << "the page can be saved";
+    EXPECT_EQ(flat->Width(), 640);
+    EXPECT_EQ(flat->Height(), 480);
+  }
+  // A crop after it works on the picture's own size.
+  page->pSelection = page->createSelectionFrame(TRect(100, 100, 300, 200), false);
+  QTest::mouseClick(page->tbtnCrop, Qt::LeftButton);
+  EXPECT_EQ(page->pDisplayBmp->Width(), 201);
+  EXPECT_EQ(page->pDisplayBmp->Height(), 101);
+  EXPECT_TRUE(ui().messageBoxes().empty());
+}
+
 } // namespace
 } // namespace ol::test
