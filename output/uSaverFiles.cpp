@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 #include <zip.h>
 
@@ -70,6 +71,16 @@ bool copyFileReplacing(const QString& source, const QString& target) {
 } // namespace ol::output
 
 namespace {
+
+// General-purpose flag bit 11: the entry's name is UTF-8.
+constexpr uLong kZipUtf8Names = 1u << 11;
+// "Version made by" (APPNOTE.TXT 4.4.2): a Unix host, zip 2.0. Readers
+// convert the names of entries made on a DOS or NTFS host from the OEM code
+// page, whatever bit 11 says; on a Unix host the external attributes carry
+// the file's mode in their upper half (without it an extracted file gets
+// mode 000), the DOS archive bit staying in the lowest byte.
+constexpr uLong kZipMadeOnUnix = (3u << 8) | 20u;
+constexpr uLong kZipArchiveFileAttributes = (0100644u << 16) | 0x20u;
 
 void errorBox(const QString& text, unsigned icon) {
   MessageBox(nullptr, text, QStringLiteral("Error"), MB_OK | icon | MB_TOPMOST);
@@ -139,10 +150,16 @@ bool TSaver::addToArchive(const QString& archivePath, const QString& filePath, b
   info.tmz_date.tm_year = static_cast<uInt>(now.date().year());
   info.dosDate = 0;
   info.internal_fa = 0x20;
-  info.external_fa = 0x20;
+  info.external_fa = kZipArchiveFileAttributes;
   const QByteArray entry = ol::text::encodeAnsi(entryName);
   const QByteArray comment = QStringLiteral("Created in Ordelune.\n%1").arg(makerSite()).toUtf8();
-  bool ok = zipOpenNewFileInZip(zf, entry.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1) == ZIP_OK;
+  // The zip format's names are CP437 unless the entry's general-purpose
+  // flag bit 11 says UTF-8 (APPNOTE.TXT 4.4.4 and appendix D); ours are
+  // UTF-8, so every name beyond ASCII carries the flag.
+  const bool ascii = std::all_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const uLong flags = ascii ? 0 : kZipUtf8Names;
+  bool ok = zipOpenNewFileInZip4_64(zf, entry.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 0,
+                                    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kZipMadeOnUnix, flags, 0) == ZIP_OK;
   if (ok) {
     ok = zipWriteInFileInZip(zf, data.constData(), static_cast<unsigned>(data.size())) == ZIP_OK;
     ok = zipCloseFileInZip(zf) == ZIP_OK && ok;
