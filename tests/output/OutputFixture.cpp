@@ -6,6 +6,7 @@
 #include "platform/shell/ShellFolders.h"
 
 #include <QDir>
+#include <unzip.h>
 
 namespace ol::test {
 
@@ -37,6 +38,45 @@ FakeSaveWizard::FakeSaveWizard(QWidget* owner) : TForm(owner) {
   radSaveIndividually = named(new TRadioButton(this), "radSaveIndividually");
   edtLastUsedFolder = named(new TEdit(this), "edtLastUsedFolder");
   chkOpenFolder = named(new TCheckBox(this), "chkOpenFolder");
+}
+
+QStringList ZipContents::names() const {
+  QStringList out;
+  for (const ZipEntry& e : entries)
+    out << e.name;
+  return out;
+}
+
+ZipContents readZip(const QString& path) {
+  ZipContents archive;
+  unzFile uf = unzOpen64(QFile::encodeName(path).constData());
+  if (!uf) return archive;
+  unz_global_info64 global;
+  unzGetGlobalInfo64(uf, &global);
+  QByteArray comment(static_cast<int>(global.size_comment), '\0');
+  unzGetGlobalComment(uf, comment.data(), static_cast<uLong>(comment.size() + 1));
+  archive.comment = comment;
+  for (int r = unzGoToFirstFile(uf); r == UNZ_OK; r = unzGoToNextFile(uf)) {
+    unz_file_info64 info;
+    char name[512];
+    unzGetCurrentFileInfo64(uf, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+    ZipEntry e;
+    e.name = QString::fromUtf8(name);
+    e.method = info.compression_method;
+    e.external = info.external_fa;
+    e.internal = info.internal_fa;
+    e.extraSize = info.size_file_extra;
+    e.commentSize = info.size_file_comment;
+    e.year = static_cast<int>(info.tmu_date.tm_year);
+    e.data.resize(static_cast<qsizetype>(info.uncompressed_size));
+    unzOpenCurrentFile(uf);
+    unzReadCurrentFile(uf, e.data.data(), static_cast<unsigned>(e.data.size()));
+    unzCloseCurrentFile(uf);
+    archive.entries.push_back(e);
+  }
+  unzClose(uf);
+  archive.ok = true;
+  return archive;
 }
 
 std::unique_ptr<TForm> RecordingDialogs::createSaveWizard(TSaver*, TOutputMode mode) {
@@ -99,6 +139,23 @@ TEditForm* OutputTest::addPatternPage(const QString& name, int width, int height
       image.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x * 7 + y * 13) & 0xFF));
   bitmap->AssignImage(image);
   return _pProgram->captureToEditor(name, nullptr, std::move(bitmap), QString(), QString(), false);
+}
+
+void OutputTest::threePages() {
+  addPage(QStringLiteral("red"), 120, 50, 0xFF0000);
+  addPage(QStringLiteral("green"), 61, 30, 0x00FF00);
+  addPage(QStringLiteral("blue"), 80, 20, 0x0000FF);
+  select({0, 1, 2});
+}
+
+QStringList OutputTest::filesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QImage OutputTest::picture(const QString& path) {
+  TPicture p;
+  p.LoadFromFile(path);
+  return p.Graphic() ? p.Graphic()->ToImage() : QImage();
 }
 
 void OutputTest::select(const std::vector<int>& pages) {

@@ -69,6 +69,28 @@ public:
   std::vector<QImage> printed;
 };
 
+// One entry of a zip archive as minizip's reader gives it.
+struct ZipEntry {
+  QString name; // the stored bytes read as UTF-8
+  QByteArray data;
+  unsigned long method = 0;
+  unsigned long external = 0;
+  unsigned long internal = 0;
+  unsigned long extraSize = 0;
+  unsigned long commentSize = 0;
+  int year = 0;
+};
+
+struct ZipContents {
+  bool ok = false; // the archive opened
+  QByteArray comment;
+  std::vector<ZipEntry> entries;
+  QStringList names() const;
+};
+
+// The archive read back with minizip's reader.
+ZipContents readZip(const QString& path);
+
 // Records the programs started; answers each with `exitCode`.
 class RecordingLauncher final : public shell::ProcessLauncher {
 public:
@@ -92,6 +114,13 @@ protected:
   TEditForm* addPage(const QString& name, int width, int height, QRgb colour);
   // A page of the pattern x, y -> colour.
   TEditForm* addPatternPage(const QString& name, int width, int height);
+  // Three pages of known colours and sizes ("red" 120 x 50, "green" 61 x 30,
+  // "blue" 80 x 20), all selected.
+  void threePages();
+  // The files in the folder (hidden ones too), by name.
+  static QStringList filesIn(const QString& folder);
+  // The picture in the file, read as the program reads pictures.
+  static QImage picture(const QString& path);
   // Selects exactly these pages (by index).
   void select(const std::vector<int>& pages);
   // Runs one output action as the editor window's commands do.

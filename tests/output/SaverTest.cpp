@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <unzip.h>
 
 using namespace ol::test;
 
@@ -28,36 +27,8 @@ namespace {
 
 class Saver : public OutputTest {
 protected:
-  // Three pages of known colours and sizes, all selected.
-  void threePages() {
-    addPage(QStringLiteral("red"), 120, 50, 0xFF0000);
-    addPage(QStringLiteral("green"), 61, 30, 0x00FF00);
-    addPage(QStringLiteral("blue"), 80, 20, 0x0000FF);
-    select({0, 1, 2});
-  }
-  QStringList filesIn(const QString& folder) const {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-  }
-  QImage picture(const QString& path) const {
-    TPicture p;
-    p.LoadFromFile(path);
-    return p.Graphic() ? p.Graphic()->ToImage() : QImage();
-  }
   QTemporaryDir target;
 };
-
-QStringList zipEntries(const QString& path) {
-  QStringList names;
-  unzFile uf = unzOpen64(QFile::encodeName(path).constData());
-  if (!uf) return names;
-  for (int r = unzGoToFirstFile(uf); r == UNZ_OK; r = unzGoToNextFile(uf)) {
-    char name[512];
-    unzGetCurrentFileInfo64(uf, nullptr, name, sizeof name, nullptr, 0, nullptr, 0);
-    names << QString::fromUtf8(name);
-  }
-  unzClose(uf);
-  return names;
-}
 
 } // namespace
 
@@ -191,7 +162,7 @@ TEST_F(Saver, ZippingDeliversOneFreshArchiveOnlyWhenSomethingWentIn) {
     ASSERT_TRUE(old.addToArchive(publishFolder() + QStringLiteral("shots.zip"), publishFolder() + QStringLiteral("old.png"), true, QStringLiteral("old.png")));
   }
   ASSERT_TRUE(run(omSave));
-  EXPECT_EQ(zipEntries(zip), (QStringList{QStringLiteral("red.png"), QStringLiteral("green.png"), QStringLiteral("blue.png")}));
+  EXPECT_EQ(readZip(zip).names(), (QStringList{QStringLiteral("red.png"), QStringLiteral("green.png"), QStringLiteral("blue.png")}));
   EXPECT_EQ(runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), zip}).exitCode, 0);
 
   // When no file can be written into the staging folder, there is no archive

@@ -13,60 +13,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <unzip.h>
 
 using namespace ol::test;
 
 namespace {
-
-struct Entry {
-  QString name;
-  QByteArray data;
-  unsigned long method = 0;
-  unsigned long external = 0;
-  unsigned long internal = 0;
-  unsigned long extraSize = 0;
-  unsigned long commentSize = 0;
-  int year = 0;
-};
-
-struct Archive {
-  bool ok = false;
-  QByteArray comment;
-  std::vector<Entry> entries;
-};
-
-Archive readArchive(const QString& path) {
-  Archive archive;
-  unzFile uf = unzOpen64(QFile::encodeName(path).constData());
-  if (!uf) return archive;
-  unz_global_info64 global;
-  unzGetGlobalInfo64(uf, &global);
-  QByteArray comment(static_cast<int>(global.size_comment), '\0');
-  unzGetGlobalComment(uf, comment.data(), static_cast<uLong>(comment.size() + 1));
-  archive.comment = comment;
-  for (int r = unzGoToFirstFile(uf); r == UNZ_OK; r = unzGoToNextFile(uf)) {
-    unz_file_info64 info;
-    char name[512];
-    unzGetCurrentFileInfo64(uf, &info, name, sizeof name, nullptr, 0, nullptr, 0);
-    Entry e;
-    e.name = QString::fromUtf8(name);
-    e.method = info.compression_method;
-    e.external = info.external_fa;
-    e.internal = info.internal_fa;
-    e.extraSize = info.size_file_extra;
-    e.commentSize = info.size_file_comment;
-    e.year = static_cast<int>(info.tmu_date.tm_year);
-    e.data.resize(static_cast<qsizetype>(info.uncompressed_size));
-    unzOpenCurrentFile(uf);
-    unzReadCurrentFile(uf, e.data.data(), static_cast<unsigned>(e.data.size()));
-    unzCloseCurrentFile(uf);
-    archive.entries.push_back(e);
-  }
-  unzClose(uf);
-  archive.ok = true;
-  return archive;
-}
 
 class ZipArchive : public OutputTest {};
 
@@ -92,12 +42,12 @@ TEST_F(ZipArchive, EntriesCarryTheirFieldsInOrderWithTheGlobalComment) {
   for (int i = 0; i < files.size(); ++i)
     ASSERT_TRUE(saver.addToArchive(zip, files[i], i == 0, names[i]));
 
-  const Archive archive = readArchive(zip);
+  const ZipContents archive = readZip(zip);
   ASSERT_TRUE(archive.ok);
   EXPECT_EQ(archive.comment, QByteArray("Created in Ordelune.\n") + makerSite().toUtf8());
   ASSERT_EQ(archive.entries.size(), 3u);
   for (size_t i = 0; i < archive.entries.size(); ++i) {
-    const Entry& e = archive.entries[i];
+    const ZipEntry& e = archive.entries[i];
     EXPECT_EQ(e.name, names[static_cast<qsizetype>(i)]);
     EXPECT_EQ(e.data, readFile(files[static_cast<qsizetype>(i)]));
     EXPECT_EQ(e.method, 8u);
@@ -159,7 +109,7 @@ TEST_F(ZipArchive, NamesBeyondAsciiReadTheSameInOtherTools) {
     EXPECT_TRUE(file.permissions() & QFileDevice::ReadOwner) << names[i].toStdString();
   }
   // minizip's own reader gets the same names back.
-  const Archive archive = readArchive(zip);
+  const ZipContents archive = readZip(zip);
   ASSERT_EQ(archive.entries.size(), 4u);
   for (int i = 0; i < names.size(); ++i)
     EXPECT_EQ(archive.entries[static_cast<size_t>(i)].name, names[i]);
