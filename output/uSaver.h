@@ -14,13 +14,16 @@
 #include "platform/vcl/Forms.h"
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class IStorage;
+class QFile;
 class TBitmap;
 class TEditForm;
 class TMemoryStream;
@@ -69,8 +72,9 @@ public:
 
   // ---- files, saving and the zip archive (uSaverFiles.cpp)
   bool saveImages();
-  // Writes the whole stream to path + extension (the name part cut to fit);
-  // the file's full name, or "" after a failure (reported).
+  // Writes the whole stream to path + extension (the name part cut to fit,
+  // and numbered when this run staged a file of that name already); the
+  // file's full name, or "" after a failure (reported).
   QString writeImageFile(TMemoryStream& stream, const QString& path, const QString& extension);
   // Adds the file to the archive, creating it afresh when `first`; whether
   // the entry was added (failures are reported).
@@ -134,6 +138,9 @@ private:
   void encodeJoined(std::unique_ptr<TBitmap> bitmap, TMemoryStream& stream);
 
   const TOutputMode nMode;
+  // The names of the files staged by this run (case-folded), so that no
+  // two pages go to one file.
+  QSet<QString> vStagedNames;
 };
 
 namespace ol::output {
@@ -148,8 +155,17 @@ QString lastPathComponent(const QString& path);
 // at most 250 characters and at most 255 bytes of UTF-8 (the longest name
 // a Linux file system takes), never inside a character.
 QString stagedFileName(const QString& folder, const QString& name, const QString& extension);
-// Copies the file over `target` through a temporary file beside it; false
-// when any step failed (the target is then left as it was).
+// stagedFileName made unique among the names `given` so far in one run
+// (compared without case, so no two meet on a case-blind disk or in an
+// archive unpacked there): "A_B.png", then "A_B_1.png", "A_B_2.png", ...; the
+// number is kept when the name is cut. The name returned joins `given`.
+QString uniqueStagedFileName(const QString& folder, const QString& name, const QString& extension,
+                             QSet<QString>& given);
+// Writes `target` through a temporary file beside it, put in its place in
+// one step once `write` has filled it; false when any step failed (the
+// target is then left as it was). A replaced file keeps its permissions.
+bool replaceFile(const QString& target, const std::function<bool(QFile&)>& write);
+// Copies the file over `target` as replaceFile does.
 bool copyFileReplacing(const QString& source, const QString& target);
 
 } // namespace ol::output

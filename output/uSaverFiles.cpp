@@ -20,9 +20,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <algorithm>
 
+#include <cstdio>
+#include <unistd.h>
 #include <zip.h>
 
 namespace ol::output {
@@ -54,18 +56,52 @@ QString stagedFileName(const QString& folder, const QString& name, const QString
   return folder + cut + extension;
 }
 
+bool replaceFile(const QString& target, const std::function<bool(QFile&)>& write) {
+  const QFileInfo final(target);
+  // A short name beside the target, not the target's own name with a
+  // suffix: that would pass the file system's limit on a name for the
+  // longest names a capture may have.
+  QFile temporary;
+  for (int attempt = 0; attempt < 16 && !temporary.isOpen(); ++attempt) {
+    const quint32 tag = QRandomGenerator::global()->generate();
+    temporary.setFileName(final.absolutePath() + QStringLiteral("/.ol-%1.tmp").arg(tag, 8, 16, QLatin1Char('0')));
+    // A new file only, never one that happens to have that name.
+    temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+  }
+  if (!temporary.isOpen()) return false;
+  bool ok = write(temporary) && temporary.flush() && ::fsync(temporary.handle()) == 0;
+  temporary.close();
+  // A file that is replaced keeps its permissions.
+  if (ok && final.exists()) ok = temporary.setPermissions(final.permissions());
+  ok = ok && ::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(target).constData()) == 0;
+  if (!ok) temporary.remove();
+  return ok;
+}
+
 bool copyFileReplacing(const QString& source, const QString& target) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  QByteArray buffer;
-  while (!in.atEnd()) {
-    buffer = in.read(1 << 20);
-    if (buffer.isEmpty() && in.error() != QFileDevice::NoError) return false;
-    if (out.write(buffer) != buffer.size()) return false;
+  return replaceFile(target, [&in](QFile& out) {
+    while (!in.atEnd()) {
+      const QByteArray buffer = in.read(1 << 20);
+      if (buffer.isEmpty() && in.error() != QFileDevice::NoError) return false;
+      if (out.write(buffer) != buffer.size()) return false;
+    }
+    return true;
+  });
+}
+
+QString uniqueStagedFileName(const QString& folder, const QString& name, const QString& extension,
+                             QSet<QString>& given) {
+  for (int k = 0;; ++k) {
+    // The number goes before the extension and survives the cut.
+    const QString suffix = k == 0 ? QString() : QStringLiteral("_%1").arg(k);
+    const QString file = stagedFileName(folder, name, suffix + extension);
+    if (!given.contains(file.mid(folder.size()).toCaseFolded())) {
+      given.insert(file.mid(folder.size()).toCaseFolded());
+      return file;
+    }
   }
-  return out.commit();
 }
 
 } // namespace ol::output
@@ -111,10 +147,9 @@ QString TSaver::getStagingFolder() const {
 
 QString TSaver::writeImageFile(TMemoryStream& stream, const QString& path, const QString& extension) {
   const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
-  const QString name = ol::output::stagedFileName(path.left(cut + 1), path.mid(cut + 1), extension);
-  QSaveFile file(name);
+  const QString name = ol::output::uniqueStagedFileName(path.left(cut + 1), path.mid(cut + 1), extension, vStagedNames);
   const QByteArray& bytes = stream.data();
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  if (!ol::output::replaceFile(name, [&bytes](QFile& file) { return file.write(bytes) == bytes.size(); })) {
     errorBox(QStringLiteral("Cannot create file: %1 for writing").arg(name), MB_ICONINFORMATION);
     return QString();
   }

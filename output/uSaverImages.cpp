@@ -100,6 +100,7 @@ void TSaver::encodeJoined(std::unique_ptr<TBitmap> bitmap, TMemoryStream& stream
 
 bool TSaver::createImages(const QString& folder, QStringList& files) {
   files.clear();
+  vStagedNames.clear();
   if (_pMainEditor)
     if (TEditForm* current = _pMainEditor->getCurrentEditForm()) current->resetEditingState();
 

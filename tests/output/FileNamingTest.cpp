@@ -6,6 +6,7 @@
 #include "tests/support/TestUtil.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -80,7 +81,49 @@ TEST(FileNaming, ACopyReplacesItsTargetOnlyWhenItSucceeds) {
   EXPECT_FALSE(copyFileReplacing(source, dir.filePath(QStringLiteral("taken.png"))));
   EXPECT_FALSE(copyFileReplacing(source, dir.filePath(QStringLiteral("none/x.png"))));
   EXPECT_FALSE(copyFileReplacing(dir.filePath(QStringLiteral("missing")), target));
+  // A name of the file system's full length (255 bytes) is written too.
+  const QString longest = dir.filePath(QString(251, QLatin1Char('n')) + QStringLiteral(".png"));
+  EXPECT_TRUE(copyFileReplacing(source, longest));
+  EXPECT_EQ(readFile(longest).size(), 300000);
+  ASSERT_TRUE(QFile::remove(longest));
+  // A replaced file keeps its permissions.
+  ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  EXPECT_TRUE(copyFileReplacing(source, target));
+  const QFileDevice::Permissions kept = QFile::permissions(target);
+  EXPECT_TRUE(kept.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  EXPECT_FALSE(kept & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
   // No temporary file is left behind.
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
             (QStringList{QStringLiteral("source.png"), QStringLiteral("target.png")}));
+}
+
+TEST(FileNaming, NamesGivenInOneRunNeverMeet) {
+  const QString stem246(246, QLatin1Char('L'));
+  const struct {
+    QString name;
+    QString file;
+  } run[] = {
+      {QStringLiteral("A_B"), QStringLiteral("A_B.png")},
+      {QStringLiteral("A_B"), QStringLiteral("A_B_1.png")},
+      {QStringLiteral("A_B_1"), QStringLiteral("A_B_1_1.png")},
+      {QStringLiteral("a_b"), QStringLiteral("a_b_2.png")}, // another case is the same name on a case-blind disk
+      {QStringLiteral("A_B"), QStringLiteral("A_B_3.png")},
+      // Long names that meet once cut keep their numbers within 250 characters.
+      {stem246 + QStringLiteral("x"), stem246 + QStringLiteral(".png")},
+      {stem246 + QStringLiteral("y"), stem246.left(244) + QStringLiteral("_1.png")},
+      {stem246 + QStringLiteral("z"), stem246.left(244) + QStringLiteral("_2.png")},
+  };
+  QSet<QString> given;
+  for (const auto& step : run)
+    EXPECT_EQ(uniqueStagedFileName(QStringLiteral("/s/"), step.name, QStringLiteral(".png"), given),
+              QStringLiteral("/s/") + step.file)
+        << step.name.toStdString();
+  // Twelve pages of one name: the number grows by a digit and the name gives way to it.
+  QSet<QString> many;
+  QString last;
+  for (int i = 0; i < 12; ++i)
+    last = uniqueStagedFileName(QString(), QString(300, QChar(0x0416)), QStringLiteral(".jpg"), many);
+  EXPECT_EQ(last, QString(124, QChar(0x0416)) + QStringLiteral("_11.jpg"));
+  EXPECT_EQ(last.toUtf8().size(), 255);
+  EXPECT_EQ(many.size(), 12);
 }

@@ -1,0 +1,153 @@
+// The dispatcher with its own save and JPEG dialogs, worked by the user's
+// mouse and keys: file names made from page names, what a failed save
+// leaves behind, joined pictures, and files of the type the user picked.
+#include "core/uFormOptions.h"
+#include "output/uJPEGSettings.h"
+#include "output/uSaveWizardMini.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+#include "tests/output/OutputFixture.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestUtil.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace ol::test;
+
+namespace {
+
+class SaverWithDialogs : public OutputTest {
+protected:
+  void SetUp() override {
+    OutputTest::SetUp();
+    // The dispatcher's own dialogs, not the recording ones.
+    ol::output::installSaverDialogs(nullptr);
+  }
+
+  // The next save dialog is shown and worked by `choose`, then the user
+  // clicks Save.
+  void onSaveDialog(std::function<void(TSaveWizardMini&)> choose = {}) {
+    ui().onModal(QStringLiteral("TSaveWizardMini"), [choose](QWidget* w) {
+      auto* d = static_cast<TSaveWizardMini*>(w);
+      d->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+      if (choose) choose(*d);
+      QTest::mouseClick(d->btnSave, Qt::LeftButton);
+      d->hide();
+      return d->ModalResult();
+    });
+  }
+  // The next JPEG settings dialog: the user types the quality and clicks OK.
+  void onJpegDialog(const QString& quality) {
+    ui().onModal(QStringLiteral("TJPEGSettings"), [quality](QWidget* w) {
+      auto* d = static_cast<TJPEGSettings*>(w);
+      d->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+      replaceText(d->edtCompressionQ, quality);
+      QTest::mouseClick(d->Button2, Qt::LeftButton);
+      d->hide();
+      return d->ModalResult();
+    });
+  }
+
+  // The user's mouse on a check box or radio button (on its box).
+  static void clickBox(QAbstractButton* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+  }
+  // Everything in the edit box replaced by typing `text` (an empty text
+  // deletes it).
+  static void replaceText(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+      QTest::keyClick(edit, Qt::Key_Backspace);
+    else
+      QTest::keyClicks(edit, text);
+  }
+  // The same text put in at once, from the clipboard.
+  static void pasteText(QLineEdit* edit, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+  }
+  // The item chosen from a drop-down list by keys.
+  static void chooseItem(TComboBox* box, int index) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+      QTest::keyClick(box, Qt::Key_Down);
+  }
+  // The dialog's advanced controls (zipping, joining) shown.
+  static void advanced(TSaveWizardMini& d) {
+    if (d.chkSimpleMode->Checked()) QTest::mouseClick(d.lblMode, Qt::LeftButton, {}, QPoint(5, 5));
+  }
+  // All files to `folder`.
+  static void toFolder(TSaveWizardMini& d, const QString& folder) {
+    clickBox(d.radSaveToFolder);
+    replaceText(d.cmbFolderPath->lineEdit(), folder);
+  }
+
+  // The format of a file as its bytes say ("png", "jpeg", "gif", "bmp").
+  static QByteArray formatOf(const QString& path) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.format();
+  }
+
+  QTemporaryDir target;
+};
+
+} // namespace
+
+TEST_F(SaverWithDialogs, PagesWhoseNamesMeetInOneFileNameAreSavedApart) {
+  // "A/B" becomes "A_B" on disk; two long names are the same once cut to
+  // 250 characters with their extension.
+  const QString longStem(300, QLatin1Char('L'));
+  const struct {
+    QString name;
+    QRgb colour;
+  } pages[] = {{QStringLiteral("A/B"), 0xFF0000},
+               {QStringLiteral("A_B"), 0x00FF00},
+               {longStem + QStringLiteral("x"), 0x0000FF},
+               {longStem + QStringLiteral("y"), 0xFFFF00}};
+  for (const auto& p : pages)
+    addPage(p.name, 40, 30, p.colour);
+  select({0, 1, 2, 3});
+  const QStringList expected{QStringLiteral("A_B.png"), QStringLiteral("A_B_1.png"), QString(246, QLatin1Char('L')) + ".png",
+                             QString(244, QLatin1Char('L')) + "_1.png"};
+
+  onSaveDialog([this](TSaveWizardMini& d) { toFolder(d, target.path()); });
+  ASSERT_TRUE(run(omSave));
+  EXPECT_TRUE(ui().messageBoxes().empty());
+  for (int i = 0; i < 4; ++i) {
+    const QImage saved = picture(target.filePath(expected[i]));
+    ASSERT_FALSE(saved.isNull()) << expected[i].toStdString();
+    EXPECT_EQ(saved.pixel(5, 5) | 0xFF000000, 0xFF000000 | pages[i].colour) << expected[i].toStdString();
+  }
+
+  // Zipped, the archive holds four entries under those names, each with its own page.
+  const QString zip = target.filePath(QStringLiteral("pages.zip"));
+  ui().answerFileDialog(zip);
+  onSaveDialog([](TSaveWizardMini& d) {
+    advanced(d);
+    clickBox(d.chkPack);
+  });
+  ASSERT_TRUE(run(omSave));
+  const ZipContents archive = readZip(zip);
+  ASSERT_EQ(archive.names(), expected);
+  for (int i = 0; i < 4; ++i) {
+    const QImage entry = QImage::fromData(archive.entries[static_cast<size_t>(i)].data, "PNG");
+    EXPECT_EQ(entry.pixel(5, 5) | 0xFF000000, 0xFF000000 | pages[i].colour) << expected[i].toStdString();
+  }
+  EXPECT_EQ(runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), zip}).exitCode, 0);
+}
