@@ -4,6 +4,8 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 TImageJoiner::TImageJoiner(bool vertical, int across, int gap, const QImage* arrowPicture)
     : bVertical(vertical), nGap(gap) {
@@ -38,39 +40,44 @@ bool TImageJoiner::reserve(int width, int height) {
 }
 
 bool TImageJoiner::add(const QImage& picture) {
-  const int w = picture.width();
-  const int h = picture.height();
-  int width = nWidth;
-  int height = nHeight;
-  int x = 0, y = 0, ax = 0, ay = 0;
+  // Sizes and places are summed in 64 bits: a picture that would pass the
+  // largest int is refused, never wrapped round.
+  const int64_t w = picture.width();
+  const int64_t h = picture.height();
+  int64_t width = nWidth;
+  int64_t height = nHeight;
+  int64_t x = 0, y = 0, ax = 0, ay = 0;
   // Integer divisions truncate toward zero, as the layout is defined.
   if (bVertical) {
-    const int h0 = nHeight;
+    const int64_t h0 = nHeight;
     height = h0 + h + (h0 != 0 ? nGap : 0);
     x = (width - w) / 2;
     y = height - h;
     ax = (width - arrow.width()) / 2;
     ay = h0 + (nGap - arrow.height()) / 2;
   } else {
-    const int w0 = nWidth;
+    const int64_t w0 = nWidth;
     width = w0 + w + (w0 != 0 ? nGap : 0);
     x = width - w;
     y = (height - h) / 2;
     ax = w0 + (nGap - arrow.width()) / 2;
     ay = (height - arrow.height()) / 2;
   }
-  if (width < 0 || height < 0 || !reserve(std::max(width, 1), std::max(height, 1))) return false;
-  nWidth = width;
-  nHeight = height;
+  constexpr int64_t kLargest = std::numeric_limits<int>::max();
+  if (width < 0 || height < 0 || width > kLargest || height > kLargest) return false;
+  if (!reserve(std::max(static_cast<int>(width), 1), std::max(static_cast<int>(height), 1))) return false;
+  nWidth = static_cast<int>(width);
+  nHeight = static_cast<int>(height);
   QPainter p(&buffer);
   p.setClipRect(0, 0, nWidth, nHeight);
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(x, y, picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32));
+  p.drawImage(static_cast<int>(x), static_cast<int>(y),
+              picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32));
   // The arrow lies over the gap, and over the pictures' edges where the gap
   // is narrower than the arrow.
   if (nPlaced > 0 && !arrow.isNull()) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.drawImage(ax, ay, arrow);
+    p.drawImage(static_cast<int>(ax), static_cast<int>(ay), arrow);
   }
   ++nPlaced;
   return true;

@@ -15,7 +15,7 @@ public:
   TImageJoiner(bool vertical, int across, int gap, const QImage* arrow);
 
   // Appends a picture (a plain pixel copy). False, with the joined picture
-  // unchanged, when it cannot be enlarged.
+  // unchanged, when it cannot be enlarged or would pass the largest int.
   bool add(const QImage& picture);
   // Pictures placed so far.
   int count() const { return nPlaced; }

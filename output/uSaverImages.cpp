@@ -24,6 +24,12 @@
 
 namespace {
 
+// The save dialog's own default name of a joined picture.
+const QString kDefaultJoinedName = QStringLiteral("concatenated_images");
+// The range of the save dialog's spacing trackbar.
+constexpr int kMinJoinGap = 0;
+constexpr int kMaxJoinGap = 100;
+
 void showProgress(const QString& text, int maximum) {
   if (_pProgram) _pProgram->showProgress(text, maximum);
 }
@@ -132,7 +138,9 @@ bool TSaver::createImages(const QString& folder, QStringList& files) {
     }
     TMemoryStream stream;
     encodeJoined(std::move(pResultBmp), stream);
-    const QString name = ol::output::plainFileName(ol::output::lastPathComponent(wizardText("edtConcatFilename")));
+    QString name = ol::output::plainFileName(ol::output::lastPathComponent(wizardText("edtConcatFilename")));
+    // An empty "Create a file:" box would make the hidden file ".png".
+    if (name.trimmed().isEmpty()) name = kDefaultJoinedName;
     written << writeImageFile(stream, folder + name, extension);
     stepProgress();
   } else {
@@ -196,7 +204,9 @@ std::unique_ptr<TBitmap> TSaver::concatenateImages() {
     }
   }
   const bool vertical = wizardIndex("cmbConcatWay") == 1;
-  const int gap = wizardNumber("edtSpacerWidth", 100);
+  // The box may hold any number typed or stored; the gap is what the
+  // dialog's spacing trackbar offers.
+  const int gap = std::clamp(wizardNumber("edtSpacerWidth", 100), kMinJoinGap, kMaxJoinGap);
   const QImage* arrow =
       wizardChecked("chkDisplayPointers") ? (vertical ? &imgNextVert : &imgNextHoriz) : nullptr;
   TImageJoiner joiner(vertical, vertical ? u.Right - u.Left : u.Bottom - u.Top, gap, arrow);

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -105,7 +106,25 @@ TEST(ImageJoiner, OnePictureHasNoGapAndNoArrow) {
   ASSERT_EQ(tall.size(), QSize(10, 50 * 7 + 49 * 3));
   for (int i = 0; i < 50; ++i) {
     EXPECT_EQ(tall.pixel(5, i * 10 + 3), 0xFF000000 | static_cast<QRgb>(i + 1)) << i;
-    if (i > 0) EXPECT_EQ(tall.pixel(5, i * 10 - 1), kWhite) << i;
+    if (i > 0) {
+      EXPECT_EQ(tall.pixel(5, i * 10 - 1), kWhite) << i;
+    }
   }
   EXPECT_TRUE(TImageJoiner(true, 10, 3, nullptr).result().isNull());
+}
+
+TEST(ImageJoiner, SizesPastTheLargestIntAreRefusedAndKeepWhatWasJoined) {
+  constexpr int kLargest = std::numeric_limits<int>::max();
+  const struct {
+    bool vertical;
+    int gap;
+  } cases[] = {{true, kLargest}, {false, kLargest}, {true, kLargest - 15}, {false, -100000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gap);
+    TImageJoiner joiner(c.vertical, 10, c.gap, nullptr);
+    ASSERT_TRUE(joiner.add(solid(10, 10, kRed)));
+    EXPECT_FALSE(joiner.add(solid(10, 10, kGreen)));
+    EXPECT_EQ(joiner.count(), 1);
+    EXPECT_EQ(joiner.result(), solid(10, 10, kRed));
+  }
 }

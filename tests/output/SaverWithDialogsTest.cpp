@@ -63,6 +63,10 @@ protected:
   static void clickBox(QAbstractButton* box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
   }
+  // A check box clicked when it is not as wanted.
+  static void setBox(QAbstractButton* box, bool on) {
+    if (box->isChecked() != on) clickBox(box);
+  }
   // Everything in the edit box replaced by typing `text` (an empty text
   // deletes it).
   static void replaceText(QLineEdit* edit, const QString& text) {
@@ -150,4 +154,35 @@ TEST_F(SaverWithDialogs, PagesWhoseNamesMeetInOneFileNameAreSavedApart) {
     EXPECT_EQ(entry.pixel(5, 5) | 0xFF000000, 0xFF000000 | pages[i].colour) << expected[i].toStdString();
   }
   EXPECT_EQ(runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), zip}).exitCode, 0);
+}
+
+TEST_F(SaverWithDialogs, AJoinedPictureWithoutANameOrWithGapsBeyondTheDialogsRangeIsSaved) {
+  threePages();
+  const struct {
+    const char* inRange; // typed first, moving the trackbar to the end of its range
+    const char* gap;     // then put in at once: the trackbar stays, the box keeps it
+    int used;
+  } cases[] = {{"0", "-100000", 0}, {"100", "2147483600", 100}, {"100", "2147483647", 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.gap);
+    onSaveDialog([&](TSaveWizardMini& d) {
+      advanced(d);
+      setBox(d.chkConcatImages, true);
+      chooseItem(d.cmbConcatWay, 0);
+      replaceText(d.edtConcatFilename, QString());
+      replaceText(d.edtSpacerWidth, QString::fromLatin1(c.inRange));
+      pasteText(d.edtSpacerWidth, QString::fromLatin1(c.gap));
+      EXPECT_EQ(d.edtSpacerWidth->Text(), QString::fromLatin1(c.gap));
+      toFolder(d, target.path());
+    });
+    ASSERT_TRUE(run(omSave));
+    EXPECT_TRUE(ui().messageBoxes().empty());
+    // Named as the dialog's own default, never the hidden ".png".
+    ASSERT_EQ(filesIn(target.path()), QStringList{QStringLiteral("concatenated_images.png")});
+    const QImage joined = picture(target.filePath(QStringLiteral("concatenated_images.png")));
+    EXPECT_EQ(joined.size(), QSize(120 + 61 + 80 + 2 * c.used, 50));
+    EXPECT_EQ(joined.pixel(120 + c.used + 30, 25) | 0xFF000000, 0xFF00FF00u) << "the green page after its gap";
+    ASSERT_TRUE(QFile::remove(target.filePath(QStringLiteral("concatenated_images.png"))));
+    ui().reset();
+  }
 }
