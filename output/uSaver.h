@@ -80,7 +80,16 @@ public:
   // the entry was added (failures are reported).
   bool addToArchive(const QString& archivePath, const QString& filePath, bool first, const QString& entryName);
   bool askFileName(const QString& folder, const QString& name, bool askQuality);
+  // Asks the save-as name; the page and the save dialog take it only once
+  // the file is written (finishSaveAs).
   bool prepareSaveAs();
+  // After the copy to the save-as name: the page is named after the file and
+  // the save dialog stores its folder as the most recent one.
+  void finishSaveAs(const QString& target);
+  // A staged file made again in the image type now chosen (the page, or
+  // the joined picture for page -1), beside the first; its name, or ""
+  // after a failure (reported).
+  QString restageFile(const QString& staged, int page);
   // The staging folder of the mode, with a trailing "/".
   QString getStagingFolder() const;
   // Opens the folder of the file in the desktop's file manager with the file selected.
@@ -141,6 +150,14 @@ private:
   // The names of the files staged by this run (case-folded), so that no
   // two pages go to one file.
   QSet<QString> vStagedNames;
+  // The page each file that createImages gave back shows, in the same order
+  // (-1: the joined picture); empty for an archive.
+  std::vector<int> vStagedPages;
+  // Save as: the page to be named, and the zip and join boxes as they were
+  // before this run unchecked them (they are stored as they were).
+  int nSaveAsPage = -1;
+  bool bPackBeforeSaveAs = false;
+  bool bJoinBeforeSaveAs = false;
 };
 
 namespace ol::output {

@@ -2,6 +2,7 @@
 // the zip archive, and the clipboard, save and save-as modes.
 #include "output/uSaver.h"
 
+#include "core/uAssert.h"
 #include "core/uFormOptions.h"
 #include "core/uMiscUtils.h"
 #include "core/uProgram.h"
@@ -12,6 +13,7 @@
 #include "platform/shell/FileManager.h"
 #include "platform/shell/ShellFolders.h"
 #include "platform/ui/Seams.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/Streams.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/SysTime.h"
@@ -250,19 +252,24 @@ bool TSaver::askFileName(const QString& folder, const QString& name, bool askQua
 
 bool TSaver::prepareSaveAs() {
   TEditForm* current = _pMainEditor ? _pMainEditor->getCurrentEditForm() : nullptr;
-  const int index = indexOfPage(current);
-  if (!askFileName(wizardText("cmbFolderPath"), captureName(index), true)) return false;
-  const QString chosen = dlgSavePicture.FileName;
-  setWizardText("cmbFolderPath", folderOf(chosen));
-  if (index >= 0) renamePage(index, QFileInfo(chosen).fileName().chopped(std::min<qsizetype>(4, QFileInfo(chosen).fileName().size())));
-  if (pSaveWizard) {
-    ol::output::saverDialogs().saveRecentFolders(pSaveWizard.get());
-    // Stores nothing more when it goes.
-    pSaveWizard->SetModalResult(mrAbort);
-  }
+  nSaveAsPage = indexOfPage(current);
+  if (!askFileName(wizardText("cmbFolderPath"), captureName(nSaveAsPage), true)) return false;
+  // Stores nothing when it goes: the folder is stored once the file is written.
+  if (pSaveWizard) pSaveWizard->SetModalResult(mrAbort);
+  bPackBeforeSaveAs = wizardChecked("chkPack");
+  bJoinBeforeSaveAs = wizardChecked("chkConcatImages");
   setWizardChecked("chkPack", false);
   setWizardChecked("chkConcatImages", false);
   return true;
+}
+
+void TSaver::finishSaveAs(const QString& target) {
+  setWizardText("cmbFolderPath", folderOf(target));
+  const QString name = QFileInfo(target).fileName();
+  if (nSaveAsPage >= 0) renamePage(nSaveAsPage, name.chopped(std::min<qsizetype>(4, name.size())));
+  setWizardChecked("chkPack", bPackBeforeSaveAs);
+  setWizardChecked("chkConcatImages", bJoinBeforeSaveAs);
+  if (pSaveWizard) ol::output::saverDialogs().saveRecentFolders(pSaveWizard.get());
 }
 
 void TSaver::openFolderWithFile(const QString& file) { ol::shell::showFileInFolder(QFileInfo(file).absoluteFilePath()); }
@@ -282,7 +289,10 @@ bool TSaver::saveImages() {
   if (files.isEmpty()) return false;
 
   const bool pack = wizardChecked("chkPack");
-  const QString asked = pack ? folderOf(wizardText("edtZIPName")) : wizardText("cmbFolderPath");
+  // Save as makes the folder of the chosen file.
+  const QString asked = nMode == omSaveAs ? folderOf(dlgSavePicture.FileName)
+                        : pack            ? folderOf(wizardText("edtZIPName"))
+                                          : wizardText("cmbFolderPath");
   const QString destination = createFolderPath(asked);
   if (destination.isEmpty()) {
     errorBox(QStringLiteral("[3] Failed to get access to folder \"%1\"").arg(asked), MB_ICONERROR);
@@ -291,11 +301,13 @@ bool TSaver::saveImages() {
 
   if (nMode == omSaveAs) {
     const QString target = dlgSavePicture.FileName;
-    // Nobody is told a file was saved that was not.
+    // Nobody is told a file was saved that was not, and only a written file
+    // names the page and is remembered.
     if (!ol::output::copyFileReplacing(files.first(), target)) {
       errorBox(QStringLiteral("Cannot create file: %1 for writing").arg(target), MB_ICONINFORMATION);
       return false;
     }
+    finishSaveAs(target);
     const int answer =
         showPromptDialog(QStringLiteral("Saved successfully"),
                          QStringLiteral("Would you like the target folder to be opened by default\r\nafter successful "
@@ -305,33 +317,62 @@ bool TSaver::saveImages() {
     return true;
   }
 
-  const std::vector<int> pages = selectedPages();
-  size_t nextPage = 0;
   QString lastCopied;
   bool allCopied = true;
   const bool askEach = wizardChecked("radSaveIndividually") && !pack;
-  for (const QString& file : files) {
+  const int stagedType = wizardIndex("cmbImageType");
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    const int page = i < static_cast<qsizetype>(vStagedPages.size()) ? vStagedPages[static_cast<size_t>(i)] : -1;
+    QString source = files[i];
     QString target;
     if (askEach) {
-      if (!askFileName(wizardText("edtLastUsedFolder"), QFileInfo(file).fileName(), false)) break;
+      // The quality is asked when the file becomes a JPEG here.
+      if (!askFileName(wizardText("edtLastUsedFolder"), QFileInfo(source).fileName(), stagedType != itJPEG)) break;
       target = dlgSavePicture.FileName;
-      setWizardText("edtLastUsedFolder", folderOf(target));
-      if (!wizardChecked("chkConcatImages") && nextPage < pages.size()) {
-        const QString chosenName = QFileInfo(target).fileName();
-        renamePage(pages[nextPage++], chosenName.chopped(std::min<qsizetype>(4, chosenName.size())));
+      // Another type picked: the file is made again in it, so that its
+      // contents are what its name says.
+      if (wizardIndex("cmbImageType") != stagedType) source = restageFile(source, page);
+      if (source.isEmpty()) {
+        allCopied = false;
+        continue;
       }
     } else {
-      target = destination + ol::output::plainFileName(QFileInfo(file).fileName());
+      target = destination + ol::output::plainFileName(QFileInfo(source).fileName());
     }
-    if (ol::output::copyFileReplacing(file, target)) {
-      lastCopied = target;
-    } else {
+    if (!ol::output::copyFileReplacing(source, target)) {
       allCopied = false;
       errorBox(QStringLiteral("Cannot create file: %1 for writing").arg(target), MB_ICONINFORMATION);
+      continue;
+    }
+    lastCopied = target;
+    if (askEach) {
+      // Only a written file names its page and is where the next one starts.
+      setWizardText("edtLastUsedFolder", folderOf(target));
+      const QString chosenName = QFileInfo(target).fileName();
+      if (!wizardChecked("chkConcatImages") && page >= 0)
+        renamePage(page, chosenName.chopped(std::min<qsizetype>(4, chosenName.size())));
     }
   }
   // A walk cancelled before its first file wrote nothing: there is no success to report.
   if (lastCopied.isEmpty()) return false;
   if (wizardChecked("chkOpenFolder")) openFolderWithFile(lastCopied);
   return allCopied;
+}
+
+QString TSaver::restageFile(const QString& staged, int page) {
+  TMemoryStream stream;
+  if (page >= 0) {
+    TEditForm* pEditForm = pageAt(page);
+    OL_ASSERT(pEditForm!=NULL, "uSaver");
+    encodePage(pEditForm, stream);
+  } else {
+    std::unique_ptr<TBitmap> pResultBmp = concatenateImages();
+    if (_pProgram) _pProgram->hideProgress();
+    if (!pResultBmp) return QString();
+    encodeJoined(std::move(pResultBmp), stream);
+  }
+  // An encoder that failed has said why.
+  if (stream.Size() == 0) return QString();
+  const QString stem = staged.left(staged.size() - QFileInfo(staged).suffix().size() - 1);
+  return writeImageFile(stream, stem, getImageExtension());
 }

@@ -21,6 +21,8 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -107,6 +109,7 @@ void TSaver::encodeJoined(std::unique_ptr<TBitmap> bitmap, TMemoryStream& stream
 bool TSaver::createImages(const QString& folder, QStringList& files) {
   files.clear();
   vStagedNames.clear();
+  vStagedPages.clear();
   if (_pMainEditor)
     if (TEditForm* current = _pMainEditor->getCurrentEditForm()) current->resetEditingState();
 
@@ -122,7 +125,8 @@ bool TSaver::createImages(const QString& folder, QStringList& files) {
 
   const bool pack = wizardChecked("chkPack");
   const QString extension = getImageExtension();
-  QStringList written;
+  // Each staged file with the page it shows (-1: the joined picture).
+  std::vector<std::pair<QString, int>> written;
   const bool join =
       nMode == omClipboard || (n > 1 && wizardChecked("chkConcatImages") && wizardEnabled("chkConcatImages"));
   if (join) {
@@ -141,7 +145,7 @@ bool TSaver::createImages(const QString& folder, QStringList& files) {
     QString name = ol::output::plainFileName(ol::output::lastPathComponent(wizardText("edtConcatFilename")));
     // An empty "Create a file:" box would make the hidden file ".png".
     if (name.trimmed().isEmpty()) name = kDefaultJoinedName;
-    written << writeImageFile(stream, folder + name, extension);
+    written.emplace_back(writeImageFile(stream, folder + name, extension), -1);
     stepProgress();
   } else {
     showProgress(QStringLiteral("Please wait: creating ..."), pack ? 2 * n : n);
@@ -153,17 +157,19 @@ bool TSaver::createImages(const QString& folder, QStringList& files) {
       encodePage(pEditForm, stream);
       // An encoder that failed has said why and left the stream empty.
       if (stream.Size() > 0)
-        written << writeImageFile(stream, folder + ol::output::plainFileName(captureName(index)), extension);
+        written.emplace_back(writeImageFile(stream, folder + ol::output::plainFileName(captureName(index)), extension),
+                             index);
     }
   }
 
   const QString archive =
       folder + ol::output::plainFileName(ol::output::lastPathComponent(wizardText("edtZIPName")));
   bool first = true;
-  for (const QString& path : written) {
+  for (const auto& [path, page] : written) {
     if (path.isEmpty()) continue;
     if (!pack) {
       files << path;
+      vStagedPages.push_back(page);
       continue;
     }
     stepProgress();

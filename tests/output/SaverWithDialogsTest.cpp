@@ -186,3 +186,100 @@ TEST_F(SaverWithDialogs, AJoinedPictureWithoutANameOrWithGapsBeyondTheDialogsRan
     ui().reset();
   }
 }
+
+TEST_F(SaverWithDialogs, AFailedSaveRenamesNoPageAndRemembersNoFolder) {
+  addPage(QStringLiteral("shot"), 40, 30, 0xFF0000);
+  select({0});
+  QTemporaryDir good;
+  const QString goodFolder = good.path() + QLatin1Char('/');
+  // A "folder" that cannot take a file: a plain file stands at its path.
+  const QString blocked = target.filePath(QStringLiteral("blocked"));
+  ASSERT_TRUE(writeFile(blocked, "not a folder"));
+  auto fileDialogs = [] {
+    std::vector<ol::ui::FileDialogRequest> out;
+    for (const UiCall& c : ui().calls())
+      if (c.kind == UiCall::FileDialog) out.push_back(c.request);
+    return out;
+  };
+
+  // One by one (the dialog's default): a good save, then one that fails.
+  onSaveDialog();
+  ui().answerFileDialog(good.filePath(QStringLiteral("first.png")));
+  ASSERT_TRUE(run(omSave));
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("first"));
+  onSaveDialog();
+  ui().answerFileDialog(blocked + QStringLiteral("/second.png"));
+  ui().answerMessageBox(IDOK, QStringLiteral("Cannot create file"));
+  EXPECT_FALSE(run(omSave));
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("first"));
+  // The next save starts where the last good one went.
+  ui().reset();
+  onSaveDialog();
+  ui().answerFileDialog(ol::ui::FileDialogResult{});
+  EXPECT_FALSE(run(omSave));
+  ASSERT_EQ(fileDialogs().size(), 1u);
+  EXPECT_EQ(fileDialogs()[0].initialDir, goodFolder);
+
+  // Save as: a good save, then one that fails.
+  ui().reset();
+  ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget*) { return mrNo; });
+  ui().answerFileDialog(good.filePath(QStringLiteral("as.png")));
+  ASSERT_TRUE(run(omSaveAs));
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("as"));
+  ui().answerFileDialog(blocked + QStringLiteral("/failed.png"));
+  ui().answerMessageBox(IDOK);
+  EXPECT_FALSE(run(omSaveAs));
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("as"));
+  EXPECT_FALSE(QFileInfo::exists(blocked + QStringLiteral("/failed.png")));
+  EXPECT_EQ(storedValue(settingsRoot() + QStringLiteral("\\PublishSettings"), QStringLiteral("Saved-Path-0")), goodFolder);
+  ui().reset();
+  ui().answerFileDialog(ol::ui::FileDialogResult{});
+  EXPECT_FALSE(run(omSaveAs));
+  ASSERT_EQ(fileDialogs().size(), 1u);
+  EXPECT_EQ(fileDialogs()[0].initialDir, goodFolder);
+}
+
+TEST_F(SaverWithDialogs, AFileTakesTheTypePickedForItInItsOwnDialog) {
+  addPatternPage(QStringLiteral("shot"), 64, 48);
+  select({0});
+  const struct {
+    int staged;     // the type chosen in the save dialog
+    int picked;     // the file dialog's filter entry (1 PNG, 2 JPEG, 3 GIF, 4 BMP)
+    const char* extension;
+    const char* format;
+    bool asksQuality; // the JPEG quality is asked when a file becomes a JPEG
+  } cases[] = {{TSaver::itPNG, 2, ".jpg", "jpeg", true}, {TSaver::itPNG, 3, ".gif", "gif", false},
+               {TSaver::itPNG, 4, ".bmp", "bmp", false},  {TSaver::itJPEG, 1, ".png", "png", false},
+               {TSaver::itJPEG, 2, ".jpg", "jpeg", false}, {TSaver::itBMP, 2, ".jpg", "jpeg", true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension + std::to_string(n));
+    const QString name = QStringLiteral("file%1").arg(n++);
+    onSaveDialog([&](TSaveWizardMini& d) { chooseItem(d.cmbImageType, c.staged); });
+    ui().answerFileDialog(ol::ui::FileDialogResult{true, {target.filePath(name + QStringLiteral(".png"))}, c.picked});
+    if (c.asksQuality) onJpegDialog(QStringLiteral("55"));
+    ASSERT_TRUE(run(omSave));
+    EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
+    const QString file = target.filePath(name + QString::fromLatin1(c.extension));
+    EXPECT_EQ(formatOf(file), QByteArray(c.format));
+    EXPECT_EQ(picture(file).size(), QSize(64, 48));
+    EXPECT_EQ(_pMainEditor->getCaptureName(0), name);
+    ui().reset();
+  }
+  EXPECT_EQ(filesIn(target.path()).size(), std::size(cases));
+  EXPECT_EQ(storedValue(settingsRoot() + QStringLiteral("\\JPEGSettings"), QStringLiteral("edtCompressionQ")),
+            QStringLiteral("55"));
+
+  // A joined picture is made again in the picked type.
+  addPage(QStringLiteral("second"), 30, 48, 0x00FF00);
+  select({0, 1});
+  onSaveDialog([](TSaveWizardMini& d) {
+    advanced(d);
+    setBox(d.chkConcatImages, true);
+    chooseItem(d.cmbImageType, TSaver::itPNG);
+  });
+  ui().answerFileDialog(ol::ui::FileDialogResult{true, {target.filePath(QStringLiteral("joined.png"))}, 4});
+  ASSERT_TRUE(run(omSave));
+  EXPECT_EQ(formatOf(target.filePath(QStringLiteral("joined.bmp"))), QByteArray("bmp"));
+  EXPECT_EQ(picture(target.filePath(QStringLiteral("joined.bmp"))).width(), 64 + 40 + 30);
+}
