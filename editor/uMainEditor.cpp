@@ -13,6 +13,7 @@
 #include "editor/uEditor.h"
 #include "editor/uMainEditorArt.h"
 #include "editor/uThumbnails.h"
+#include "platform/shell/DroppedFiles.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/ComCtrls.h"
@@ -23,11 +24,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDropEvent>
 #include <QHBoxLayout>
-#include <QMimeData>
 #include <QMouseEvent>
-#include <QUrl>
 #include <QVBoxLayout>
 
 extern "C" {
@@ -192,6 +190,9 @@ void TMainEditor::FormCreate() {
   bLastStyleValid = LastUsedStyle.load(kLastUsedStyle);
   pnlTools->setFixedHeight(MainToolbar->ButtonHeight() + 1);
   imgHandle->SetImage(ilstHandles->Image(0));
+  // Files dropped anywhere on the window are opened (as copies: the
+  // program they come from keeps them).
+  ol::shell::acceptDroppedFiles(this, [this](const QStringList& files) { dropFiles(files); });
   setAcceptDrops(true);
   pCaptureNames.clear();
   privateClipboardFormat();
@@ -642,24 +643,8 @@ void TMainEditor::dragOverStub(TObject* Sender, TObject* Source, int X, int Y, T
 
 // ================================================================ dropped files
 
-void TMainEditor::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void TMainEditor::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void TMainEditor::dropEvent(QDropEvent* event) {
-  event->acceptProposedAction();
-  ol::vcl::runGuarded([&] { dropFiles(event->mimeData()); });
-}
-
-void TMainEditor::dropFiles(const QMimeData* data) {
+void TMainEditor::dropFiles(const QStringList& files) {
   // Local files only; a name has no length limit here.
-  QStringList files;
-  for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) files << url.toLocalFile();
   raise();
   if (!files.isEmpty()) openFiles(files);
 }

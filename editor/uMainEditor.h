@@ -24,7 +24,6 @@
 #include <vector>
 
 class QEvent;
-class QMimeData;
 class TAnnotationPage;
 class TBitmap;
 class TEditForm;
@@ -140,8 +139,8 @@ public:
   void btnLoadProjectClick(TObject* Sender);
   void btnSaveProjectClick(TObject* Sender);
   bool openFiles(const QStringList& files);
-  // Files dropped on the window (file URLs) are opened.
-  void dropFiles(const QMimeData* data);
+  // Files dropped on the window are opened once the drop is over.
+  void dropFiles(const QStringList& files);
   // Tool buttons: presses the clicked one and resets the page's editing.
   void btnPointerClick(TObject* Sender);
   void selectToolButton(TToolButton* button);
@@ -276,9 +275,6 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
 
 private:
   // The tips bar's controls inside pnlHints (made when first needed).

@@ -7,6 +7,7 @@
 #include "editor/uEditor.h"
 #include "net/uProxySettingsForm.h"
 #include "platform/secret/SecretStore.h"
+#include "platform/shell/DroppedFiles.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"
@@ -18,15 +19,11 @@
 #include "upload/uServiceClients.h"
 
 #include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpressionValidator>
-#include <QUrl>
 
 namespace {
 
@@ -122,6 +119,9 @@ TUploadForm::TUploadForm(QWidget* owner) : TForm(owner) {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   resize(kClientWidth, kClientHeight);
+  // A settings file dropped anywhere on the dialog is imported (as a copy:
+  // the program it comes from keeps it).
+  ol::shell::acceptDroppedFiles(this, [this](const QStringList& files) { importSettingsFile(files); });
   setAcceptDrops(true);
 
   buildFrame();
@@ -860,18 +860,4 @@ void TUploadForm::onTagsChanged(TObject* sender) {
   }
   for (TEdit* e : {edtFlickrImageTags, edtImageShackTags, edtQpTags})
     if (e != source) mirrorText(e, value);
-}
-
-// ---------------------------------------------------------------- dropped files
-
-void TUploadForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void TUploadForm::dropEvent(QDropEvent* event) {
-  QStringList files;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) files << url.toLocalFile();
-  event->acceptProposedAction();
-  ol::vcl::runGuarded([&] { importSettingsFile(files); });
 }

@@ -14,18 +14,22 @@
 #include "platform/shell/Process.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/Memory.h"
 #include "tests/core/CoreFixture.h"
 #include "tests/support/FakeWindowSystem.h"
+#include "tests/support/FileDrop.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestUtil.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ol::test;
@@ -282,22 +286,19 @@ TEST_F(Capture, DroppedFilesOpenAsPagesWithTheProgressForSeveral) {
     files << path;
   }
   files << project;
-  QMimeData data;
   QList<QUrl> urls;
   for (const QString& f : files)
     urls << QUrl::fromLocalFile(f);
   urls << QUrl(QStringLiteral("https://example.org/remote.png"));
-  data.setUrls(urls);
   int shownWhileLoading = -1;
   QObject::connect(_pMainEditor->lvAnnotations->model(), &QAbstractItemModel::rowsInserted, _pMainEditor,
                    [&] { shownWhileLoading = _pMainEditor->isVisible(); });
-  // The window takes the drag of file addresses and opens them on the drop.
-  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(_pMainEditor, &enter);
-  EXPECT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(_pMainEditor, &drop);
-  ASSERT_EQ(pages(), 3) << "the pictures and the project's page; the remote address is skipped";
+  // The window takes the drag of file addresses and opens them once the drop is over.
+  const FileDropResult dropped = dropUrls(_pMainEditor, QPoint(50, 50), urls);
+  EXPECT_TRUE(dropped.accepted);
+  EXPECT_EQ(dropped.action, Qt::CopyAction);
+  ASSERT_TRUE(waitUntil([this] { return pages() == 3; }, 5000))
+      << "the pictures and the project's page; the remote address is skipped";
   EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("drop0"));
   EXPECT_EQ(_pMainEditor->getCaptureName(1), QStringLiteral("drop1"));
   EXPECT_EQ(_pMainEditor->getCaptureName(2), QStringLiteral("kept"));
@@ -305,6 +306,40 @@ TEST_F(Capture, DroppedFilesOpenAsPagesWithTheProgressForSeveral) {
   EXPECT_EQ(shownWhileLoading, 0) << "the window is hidden while the files load";
   EXPECT_TRUE(_pMainEditor->isVisible());
   EXPECT_FALSE(_pStatusForm->isVisible());
+}
+
+TEST_F(Capture, DroppedFilesAreTakenAsCopiesWhereverOnTheWindowTheyLand) {
+  _pProgram->acceptCapture(QStringLiteral("u"), QStringLiteral("t"), nullptr, bitmap(300, 200), 0, 0, 0);
+  ASSERT_TRUE(_pMainEditor->isVisible());
+  const QString file = module.root() + QStringLiteral("dropped.png");
+  QImage image(30, 20, QImage::Format_RGB32);
+  image.fill(qRgb(10, 200, 30));
+  ASSERT_TRUE(image.save(file, "PNG"));
+  const QByteArray bytes = readFile(file);
+  const struct {
+    const char* where;
+    std::function<QWidget*()> control;
+  } spots[] = {{"the capture list", [] { return _pMainEditor->lvAnnotations->viewport(); }},
+               {"the page's canvas", [] { return _pMainEditor->getCurrentEditForm()->pbScreen; }},
+               {"the toolbar", [] { return _pMainEditor->MainToolbar; }},
+               {"the window", [] { return _pMainEditor; }}};
+  for (const auto& spot : spots) {
+    SCOPED_TRACE(spot.where);
+    const QPoint at = spot.control()->mapTo(_pMainEditor, QPoint(5, 5));
+    const int before = pages();
+    // Shift: the file manager proposes to move the file.
+    const FileDropResult dropped = dropFiles(_pMainEditor, at, {file}, Qt::ShiftModifier);
+    EXPECT_TRUE(dropped.accepted);
+    EXPECT_EQ(dropped.action, Qt::CopyAction) << "a move would let the source delete the file";
+    EXPECT_TRUE(waitUntil([&] { return pages() == before + 1; }, 5000));
+    EXPECT_EQ(readFile(file), bytes);
+  }
+  // A drag that offers no copy is refused.
+  const int before = pages();
+  const FileDropResult moveOnly = dropFiles(_pMainEditor, QPoint(50, 50), {file}, {}, Qt::MoveAction);
+  EXPECT_FALSE(moveOnly.accepted);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pages(), before);
 }
 
 TEST_F(Capture, OnlyAProjectThatOpenedBecomesTheOneProjectSaveWritesOver) {

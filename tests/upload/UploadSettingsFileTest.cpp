@@ -4,13 +4,14 @@
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/ComCtrls.h"
+#include "tests/support/FileDrop.h"
 #include "tests/support/TestUtil.h"
 #include "tests/upload/UploadFixture.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QMimeData>
-#include <QDropEvent>
+#include <QFileInfo>
+#include <QTest>
 
 using namespace ol::test;
 
@@ -148,13 +149,13 @@ TEST_F(UploadSettingsFile, ADroppedFileFillsItsFieldsButKeepsThePageOnView) {
   form->importSettingsFile({file});
   EXPECT_EQ(form->edtFTPServer->Text(), QString());
 
-  // A drop as the window system delivers it to the dialog, answered Yes.
+  // A drop as the window system delivers it to the dialog, answered Yes
+  // once the drop is over.
   ui().answerMessageBox(IDYES, QStringLiteral("Would you like to apply these settings?"));
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(file)});
-  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  static_cast<QObject*>(form.get())->event(&drop);
-  EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
+  const FileDropResult dropped = dropFiles(form.get(), QPoint(100, 100), {file});
+  EXPECT_TRUE(dropped.accepted);
+  EXPECT_TRUE(waitUntil([] { return ui().unusedAnswers().isEmpty(); }, 5000))
+      << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
   EXPECT_EQ(form->edtFTPServer->Text(), QStringLiteral("ftp://shared.test"));
   EXPECT_EQ(form->edtFTPUser->Text(), QStringLiteral("team"));
   EXPECT_EQ(form->nEngine, engPicasa);
@@ -162,6 +163,41 @@ TEST_F(UploadSettingsFile, ADroppedFileFillsItsFieldsButKeepsThePageOnView) {
   const UiCall& question = ui().messageBoxes().back();
   EXPECT_EQ(question.caption, QStringLiteral("Question"));
   EXPECT_EQ(question.flags, MB_YESNO | MB_ICONQUESTION);
+}
+
+TEST_F(UploadSettingsFile, AFileDroppedOnAnyFieldIsACopyThatAsksAndApplies) {
+  const QString file = folder() + QStringLiteral("team.cfg");
+  writeFile(file, "[\\Software\\Ordelune for Firefox\\Uploader]\nedtFTPServer=ftp://team.test\n\n");
+  auto form = makeDialog();
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  const QString title = form->edtQpTitle->Text();
+  const struct {
+    const char* where;
+    QWidget* control;
+  } spots[] = {{"an edit box", form->edtQpTitle}, {"the dialog's frame", form.get()}};
+  for (const auto& spot : spots) {
+    SCOPED_TRACE(spot.where);
+    form->edtFTPServer->SetText(QString());
+    ui().reset();
+    ui().answerMessageBox(IDYES, QStringLiteral("Would you like to apply these settings?"));
+    const QPoint at = spot.control->mapTo(form.get(), QPoint(5, 5));
+    // Shift: the file manager proposes to move the file.
+    const FileDropResult dropped = dropFiles(form.get(), at, {file}, Qt::ShiftModifier);
+    EXPECT_TRUE(dropped.accepted);
+    EXPECT_EQ(dropped.action, Qt::CopyAction) << "a move would let the source delete the file";
+    EXPECT_TRUE(waitUntil([&] { return form->edtFTPServer->Text() == QStringLiteral("ftp://team.test"); }, 5000));
+    EXPECT_EQ(ui().messageBoxes().size(), 1u);
+    EXPECT_EQ(form->edtQpTitle->Text(), title) << "the file's address is not typed into the field";
+    EXPECT_TRUE(QFileInfo::exists(file));
+  }
+  // A drag that offers no copy is refused without a question.
+  ui().reset();
+  form->edtFTPServer->SetText(QString());
+  EXPECT_FALSE(dropFiles(form.get(), QPoint(100, 100), {file}, {}, Qt::MoveAction).accepted);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ui().calls().empty());
+  EXPECT_EQ(form->edtFTPServer->Text(), QString());
 }
 
 TEST_F(UploadSettingsFile, AnOlderFileWithAPasswordImportsItIntoTheKeyring) {
