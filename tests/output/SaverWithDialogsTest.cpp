@@ -8,6 +8,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "tests/output/OutputFixture.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
 
 #include <QClipboard>
@@ -174,6 +175,7 @@ TEST_F(SaverWithDialogs, AJoinedPictureWithoutANameOrWithGapsBeyondTheDialogsRan
       pasteText(d.edtSpacerWidth, QString::fromLatin1(c.gap));
       EXPECT_EQ(d.edtSpacerWidth->Text(), QString::fromLatin1(c.gap));
       toFolder(d, target.path());
+      saveShot(&d, QStringLiteral("output-save-join-gap%1").arg(c.used));
     });
     ASSERT_TRUE(run(omSave));
     EXPECT_TRUE(ui().messageBoxes().empty());
@@ -182,6 +184,7 @@ TEST_F(SaverWithDialogs, AJoinedPictureWithoutANameOrWithGapsBeyondTheDialogsRan
     const QImage joined = picture(target.filePath(QStringLiteral("concatenated_images.png")));
     EXPECT_EQ(joined.size(), QSize(120 + 61 + 80 + 2 * c.used, 50));
     EXPECT_EQ(joined.pixel(120 + c.used + 30, 25) | 0xFF000000, 0xFF00FF00u) << "the green page after its gap";
+    saveShot(joined, QStringLiteral("output-joined-gap%1").arg(c.used));
     ASSERT_TRUE(QFile::remove(target.filePath(QStringLiteral("concatenated_images.png"))));
     ui().reset();
   }
