@@ -193,10 +193,12 @@ bool TSaver::addToArchive(const QString& archivePath, const QString& filePath, b
   // The zip format's names are CP437 unless the entry's general-purpose
   // flag bit 11 says UTF-8 (APPNOTE.TXT 4.4.4 and appendix D); ours are
   // UTF-8, so every name beyond ASCII carries the flag.
-  const bool ascii = std::all_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii =
+      std::all_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   const uLong flags = ascii ? 0 : kZipUtf8Names;
   bool ok = zipOpenNewFileInZip4_64(zf, entry.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 0,
-                                    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kZipMadeOnUnix, flags, 0) == ZIP_OK;
+                                    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kZipMadeOnUnix, flags,
+                                    0) == ZIP_OK;
   if (ok) {
     ok = zipWriteInFileInZip(zf, data.constData(), static_cast<unsigned>(data.size())) == ZIP_OK;
     ok = zipCloseFileInZip(zf) == ZIP_OK && ok;

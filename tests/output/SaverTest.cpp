@@ -162,7 +162,8 @@ TEST_F(Saver, ZippingDeliversOneFreshArchiveOnlyWhenSomethingWentIn) {
     ASSERT_TRUE(old.addToArchive(publishFolder() + QStringLiteral("shots.zip"), publishFolder() + QStringLiteral("old.png"), true, QStringLiteral("old.png")));
   }
   ASSERT_TRUE(run(omSave));
-  EXPECT_EQ(readZip(zip).names(), (QStringList{QStringLiteral("red.png"), QStringLiteral("green.png"), QStringLiteral("blue.png")}));
+  EXPECT_EQ(readZip(zip).names(),
+            (QStringList{QStringLiteral("red.png"), QStringLiteral("green.png"), QStringLiteral("blue.png")}));
   EXPECT_EQ(runProgram(QStringLiteral("unzip"), {QStringLiteral("-t"), zip}).exitCode, 0);
 
   // When no file can be written into the staging folder, there is no archive

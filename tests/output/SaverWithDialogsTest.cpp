@@ -128,8 +128,8 @@ TEST_F(SaverWithDialogs, PagesWhoseNamesMeetInOneFileNameAreSavedApart) {
   for (const auto& p : pages)
     addPage(p.name, 40, 30, p.colour);
   select({0, 1, 2, 3});
-  const QStringList expected{QStringLiteral("A_B.png"), QStringLiteral("A_B_1.png"), QString(246, QLatin1Char('L')) + ".png",
-                             QString(244, QLatin1Char('L')) + "_1.png"};
+  const QStringList expected{QStringLiteral("A_B.png"), QStringLiteral("A_B_1.png"),
+                             QString(246, QLatin1Char('L')) + ".png", QString(244, QLatin1Char('L')) + "_1.png"};
 
   onSaveDialog([this](TSaveWizardMini& d) { toFolder(d, target.path()); });
   ASSERT_TRUE(run(omSave));
@@ -234,7 +234,8 @@ TEST_F(SaverWithDialogs, AFailedSaveRenamesNoPageAndRemembersNoFolder) {
   EXPECT_FALSE(run(omSaveAs));
   EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("as"));
   EXPECT_FALSE(QFileInfo::exists(blocked + QStringLiteral("/failed.png")));
-  EXPECT_EQ(storedValue(settingsRoot() + QStringLiteral("\\PublishSettings"), QStringLiteral("Saved-Path-0")), goodFolder);
+  EXPECT_EQ(storedValue(settingsRoot() + QStringLiteral("\\PublishSettings"), QStringLiteral("Saved-Path-0")),
+            goodFolder);
   ui().reset();
   ui().answerFileDialog(ol::ui::FileDialogResult{});
   EXPECT_FALSE(run(omSaveAs));
@@ -246,13 +247,13 @@ TEST_F(SaverWithDialogs, AFileTakesTheTypePickedForItInItsOwnDialog) {
   addPatternPage(QStringLiteral("shot"), 64, 48);
   select({0});
   const struct {
-    int staged;     // the type chosen in the save dialog
-    int picked;     // the file dialog's filter entry (1 PNG, 2 JPEG, 3 GIF, 4 BMP)
+    int staged; // the type chosen in the save dialog
+    int picked; // the file dialog's filter entry (1 PNG, 2 JPEG, 3 GIF, 4 BMP)
     const char* extension;
     const char* format;
     bool asksQuality; // the JPEG quality is asked when a file becomes a JPEG
-  } cases[] = {{TSaver::itPNG, 2, ".jpg", "jpeg", true}, {TSaver::itPNG, 3, ".gif", "gif", false},
-               {TSaver::itPNG, 4, ".bmp", "bmp", false},  {TSaver::itJPEG, 1, ".png", "png", false},
+  } cases[] = {{TSaver::itPNG, 2, ".jpg", "jpeg", true},   {TSaver::itPNG, 3, ".gif", "gif", false},
+               {TSaver::itPNG, 4, ".bmp", "bmp", false},   {TSaver::itJPEG, 1, ".png", "png", false},
                {TSaver::itJPEG, 2, ".jpg", "jpeg", false}, {TSaver::itBMP, 2, ".jpg", "jpeg", true}};
   int n = 0;
   for (const auto& c : cases) {

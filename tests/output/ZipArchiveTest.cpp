@@ -101,7 +101,8 @@ TEST_F(ZipArchive, NamesBeyondAsciiReadTheSameInOtherTools) {
     EXPECT_TRUE(QString::fromUtf8(list.out).contains(name)) << name.toStdString() << "\n" << list.out.constData();
   // Extracted, each file is there under its name, readable.
   const QString out = dir.filePath(QStringLiteral("out"));
-  const RunResult extract = runProgram(QStringLiteral("unzip"), {QStringLiteral("-q"), zip, QStringLiteral("-d"), out}, env);
+  const RunResult extract =
+      runProgram(QStringLiteral("unzip"), {QStringLiteral("-q"), zip, QStringLiteral("-d"), out}, env);
   ASSERT_EQ(extract.exitCode, 0) << extract.err.constData();
   for (int i = 0; i < names.size(); ++i) {
     const QFileInfo file(out + QLatin1Char('/') + names[i]);

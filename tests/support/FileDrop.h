@@ -17,10 +17,10 @@ class QWidget;
 namespace ol::test {
 
 struct FileDropResult {
-  bool entered = false;  // the drag was taken when it entered
-  bool accepted = false; // the drop was taken
+  bool entered = false;                     // the drag was taken when it entered
+  bool accepted = false;                    // the drop was taken
   Qt::DropAction action = Qt::IgnoreAction; // what the source is told was done
-  QWidget* target = nullptr; // the control the drag entered
+  QWidget* target = nullptr;                // the control the drag entered
 };
 
 FileDropResult dropUrls(QWidget* window, QPoint at, const QList<QUrl>& urls, Qt::KeyboardModifiers keys = {},
