@@ -192,7 +192,8 @@ void TMainEditor::FormCreate() {
   imgHandle->SetImage(ilstHandles->Image(0));
   // Files dropped anywhere on the window are opened (as copies: the
   // program they come from keeps them).
-  ol::shell::acceptDroppedFiles(this, [this](const QStringList& files) { dropFiles(files); });
+  ol::shell::acceptDroppedFiles(this,
+                                [this](const QStringList& files) { ol::vcl::runGuarded([&] { dropFiles(files); }); });
   setAcceptDrops(true);
   pCaptureNames.clear();
   privateClipboardFormat();
@@ -644,7 +645,7 @@ void TMainEditor::dragOverStub(TObject* Sender, TObject* Source, int X, int Y, T
 // ================================================================ dropped files
 
 void TMainEditor::dropFiles(const QStringList& files) {
-  // Local files only; a name has no length limit here.
+  // A name has no length limit here.
   raise();
   if (!files.isEmpty()) openFiles(files);
 }

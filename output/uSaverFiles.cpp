@@ -23,8 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <algorithm>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <zip.h>
@@ -59,14 +59,14 @@ QString stagedFileName(const QString& folder, const QString& name, const QString
 }
 
 bool replaceFile(const QString& target, const std::function<bool(QFile&)>& write) {
-  const QFileInfo final(target);
+  const QFileInfo destination(target);
   // A short name beside the target, not the target's own name with a
   // suffix: that would pass the file system's limit on a name for the
   // longest names a capture may have.
   QFile temporary;
   for (int attempt = 0; attempt < 16 && !temporary.isOpen(); ++attempt) {
     const quint32 tag = QRandomGenerator::global()->generate();
-    temporary.setFileName(final.absolutePath() + QStringLiteral("/.ol-%1.tmp").arg(tag, 8, 16, QLatin1Char('0')));
+    temporary.setFileName(destination.absolutePath() + QStringLiteral("/.ol-%1.tmp").arg(tag, 8, 16, QLatin1Char('0')));
     // A new file only, never one that happens to have that name.
     temporary.open(QIODevice::WriteOnly | QIODevice::NewOnly);
   }
@@ -74,7 +74,7 @@ bool replaceFile(const QString& target, const std::function<bool(QFile&)>& write
   bool ok = write(temporary) && temporary.flush() && ::fsync(temporary.handle()) == 0;
   temporary.close();
   // A file that is replaced keeps its permissions.
-  if (ok && final.exists()) ok = temporary.setPermissions(final.permissions());
+  if (ok && destination.exists()) ok = temporary.setPermissions(destination.permissions());
   ok = ok && ::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(target).constData()) == 0;
   if (!ok) temporary.remove();
   return ok;

@@ -121,7 +121,8 @@ TUploadForm::TUploadForm(QWidget* owner) : TForm(owner) {
   resize(kClientWidth, kClientHeight);
   // A settings file dropped anywhere on the dialog is imported (as a copy:
   // the program it comes from keeps it).
-  ol::shell::acceptDroppedFiles(this, [this](const QStringList& files) { importSettingsFile(files); });
+  ol::shell::acceptDroppedFiles(
+      this, [this](const QStringList& files) { ol::vcl::runGuarded([&] { importSettingsFile(files); }); });
   setAcceptDrops(true);
 
   buildFrame();
