@@ -172,9 +172,18 @@ constexpr QChar kEscape(0x1B);
 } // namespace
 
 TCachedMemIniFile::TCachedMemIniFile(const QString& fileName) : TMemIniFile(fileName), strTargetFile(fileName) {
+  if (!LoadRefused()) {
+    // A file read and left unchanged is not written back: its own layout
+    // (blanks, comments, line ends) may differ from ours, and a file the user
+    // only imported is the user's.
+    if (QFileInfo::exists(strTargetFile)) {
+      pLastWritten = std::make_unique<TStringList>();
+      GetStrings(*pLastWritten);
+    }
+    return;
+  }
   // A file too large to be a settings file was not read: writing the
   // defaults over it would lose whatever it holds, so it is left alone.
-  if (!LoadRefused()) return;
   if (refusedPaths().insert(strTargetFile).second)
     MessageBox(nullptr,
                QStringLiteral("The settings file %1 is larger than %2 MB and was not read.\nThe program runs on its "

@@ -55,7 +55,7 @@ QString createFolderPath(const QString& path);
 // ---------------------------------------------------------------- ini files
 
 // The one in-memory copy of a settings file. UpdateFile writes the file only
-// when its text differs from what this object last wrote; a failed write is
+// when its text differs from what this object last read or wrote; a failed write is
 // tried again at the next flush, and its error box is shown once per path
 // until a write to it succeeds. The file is replaced atomically and created
 // readable by its owner only. Values holding a line break, the escape

@@ -183,6 +183,24 @@ TEST_F(SettingsStore, WritesNothingWhenNothingChanged) {
   EXPECT_TRUE(fileText(path).contains(QStringLiteral("firstRun=2")));
 }
 
+// A file written by hand or by another tool, and only read, keeps its bytes:
+// dropping an exported file on a dialog must not rewrite the user's file.
+TEST_F(SettingsStore, AFileOnlyReadIsNotWrittenBack) {
+  const QString other = module.folder() + QStringLiteral("exported.cfg");
+  const QByteArray handMade("; exported by hand\n[\\Software\\Ordelune for Firefox\\Uploader]\nedtFTPHost=ftp.example.org\n");
+  ASSERT_TRUE(writeFile(other, handMade));
+  {
+    TRegistryOptions store(nullptr, kRoot + QStringLiteral("\\Uploader"), other);
+    EXPECT_EQ(store.readString(QStringLiteral("edtFTPHost"), QString()), QStringLiteral("ftp.example.org"));
+  }
+  EXPECT_EQ(readFile(other), handMade);
+  {
+    TRegistryOptions store(nullptr, kRoot + QStringLiteral("\\Uploader"), other);
+    store.writeString(QStringLiteral("edtFTPHost"), QStringLiteral("ftp.example.net"));
+  }
+  EXPECT_TRUE(fileText(other).contains(QStringLiteral("edtFTPHost=ftp.example.net"))) << "a change is still written";
+}
+
 TEST_F(SettingsStore, AFailedWriteIsTriedAgainAndReportedOnce) {
   QTemporaryDir dir;
   const QString folder = dir.path() + QStringLiteral("/later");
