@@ -1,0 +1,141 @@
+// The exerciser as a test: short seeded runs of real input against the
+// editor window with the checks after every event; a replayed run sends the
+// same events and ends in the same state; the checks see a broken page; the
+// text form of an event list reads back as written.
+#include "tests/exerciser/Exerciser.h"
+
+#include "annotation/uAnnotationCtrl.h"
+#include "annotation/uShapes.h"
+#include "annotation/uTextObject.h"
+#include "editor/uEditor.h"
+#include "editor/uMainEditor.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+
+#include <gtest/gtest.h>
+
+using namespace ol::exerciser;
+
+namespace {
+
+// What a run leaves: per page its name, annotations and histories.
+std::string summary() {
+  std::string out;
+  for (int i = 0; i < _pMainEditor->getEditFormCount(); ++i) {
+    const TEditForm* page = _pMainEditor->vectEditForms[size_t(i)];
+    out += _pMainEditor->getCaptureName(i).toStdString() + ":" + std::to_string(page->vShapes.size()) + "/" +
+           std::to_string(page->stkUndo.size()) + "/" + std::to_string(page->stkRedo.size()) + "/" +
+           std::to_string(page->vBmpOperations.size()) + " ";
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(UiExerciser, ShortRunsOfSeveralSeedsBreakNothing) {
+  // A few thousand events in all; long runs are made by hand (README).
+  for (uint64_t seed : {11u, 12u, 13u, 14u}) {
+    World world;
+    ASSERT_TRUE(world.ok());
+    Runner runner(world);
+    const std::optional<Failure> failure = runner.run({seed, 500, {}, false});
+    EXPECT_FALSE(failure) << "seed " << seed << ", event " << failure->event << ": " << failure->message
+                          << "\nevents:\n"
+                          << formatSteps(runner.steps()).toStdString();
+  }
+}
+
+TEST(UiExerciser, AReplayedRunSendsTheSameEventsAndEndsInTheSameState) {
+  std::vector<Step> steps;
+  std::string first;
+  {
+    World world;
+    ASSERT_TRUE(world.ok());
+    Runner runner(world);
+    ASSERT_FALSE(runner.run({21, 300, {}, false}));
+    steps = runner.steps();
+    first = summary();
+  }
+  World world;
+  ASSERT_TRUE(world.ok());
+  Runner runner(world);
+  ASSERT_FALSE(runner.replay(parseSteps(formatSteps(steps))));
+  EXPECT_EQ(summary(), first);
+  EXPECT_EQ(formatSteps(runner.steps()), formatSteps(steps));
+}
+
+TEST(UiExerciser, EventListsReadBackAsWritten) {
+  Step s;
+  s.input = Input{Input::Press, QStringLiteral("TMainEditor:MainEditor#0/TPanel:pnl Editor#0"), QPoint(12, -3), 2,
+                  int(Qt::ShiftModifier), 0, 0, 150};
+  Answer modal{Answer::Modal, 1, {}, {}};
+  modal.inputs.push_back(Input{Input::Key, QStringLiteral("TForm:Options#0"), QPoint(), 1, 0, Qt::Key_Tab, 0, 0});
+  s.answers = {Answer{Answer::Menu, -1, QStringLiteral("Shape/Filled rectangle"), {}}, modal,
+               Answer{Answer::File, -1, QString(), {}}};
+  Step wheel;
+  wheel.input = Input{Input::Wheel, QStringLiteral("TPaintBox:pbScreen#0"), QPoint(5, 6), 1, 0, 0, -120, 0};
+  const std::vector<Step> steps{s, wheel};
+  const QString text = formatSteps(steps);
+  EXPECT_EQ(formatSteps(parseSteps(text)), text);
+  const std::vector<Step> back = parseSteps(QStringLiteral("# a comment\n") + text);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].input.target, s.input.target);
+  EXPECT_EQ(back[0].input.pos, QPoint(12, -3));
+  ASSERT_EQ(back[0].answers.size(), 3u);
+  EXPECT_EQ(back[0].answers[0].text, QStringLiteral("Shape/Filled rectangle"));
+  ASSERT_EQ(back[0].answers[1].inputs.size(), 1u);
+  EXPECT_EQ(back[0].answers[1].inputs[0].key, int(Qt::Key_Tab));
+  EXPECT_EQ(back[1].input.delta, -120);
+}
+
+TEST(UiExerciser, WidgetPathsNameTheWidgetTheyWereTakenFrom) {
+  World world;
+  ASSERT_TRUE(world.ok());
+  TEditForm* page = world.page();
+  ASSERT_NE(page, nullptr);
+  for (QWidget* w : {static_cast<QWidget*>(page->pbScreen), _pMainEditor->lvAnnotations->viewport(),
+                     static_cast<QWidget*>(_pMainEditor->tbtnUndo), static_cast<QWidget*>(_pMainEditor)}) {
+    const QString path = widgetPath(w);
+    EXPECT_EQ(widgetAtPath(path), w) << path.toStdString();
+  }
+  EXPECT_EQ(widgetAtPath(QStringLiteral("TMainEditor:nothing#0")), nullptr);
+}
+
+TEST(UiExerciser, TheChecksSeeABrokenPage) {
+  World world;
+  ASSERT_TRUE(world.ok());
+  ASSERT_EQ(world.check(), "");
+  _pMainEditor->activateEditFormAt(2, false);
+  TEditForm* page = world.page();
+  ASSERT_GE(page->vShapes.size(), 2u);
+  TQKShape* a = page->vShapes[0].pShape.get();
+  struct Case {
+    const char* breakage;
+    std::function<void()> breakIt, mend;
+  };
+  const Case cases[] = {
+      {"an annotation twice in the drawing order", [&] { page->vDrawingOrder.push_back(a); },
+       [&] { page->vDrawingOrder.pop_back(); }},
+      {"an annotation missing from the drawing order",
+       [&] { page->vDrawingOrder.erase(std::find(page->vDrawingOrder.begin(), page->vDrawingOrder.end(), a)); },
+       [&] { page->vDrawingOrder.push_front(a); }},
+      {"a note's text", [&] { a->getTextObject()->setText(QStringLiteral("other")); },
+       [&] { a->getTextObject()->setText(page->vShapes[0].pCtrl->getNoteText()); }},
+      {"page list item", [&] { _pMainEditor->lvAnnotations->SetItemCaption(1, QStringLiteral("wrong")); },
+       [&] { _pMainEditor->lvAnnotations->SetItemCaption(1, _pMainEditor->getCaptureName(1)); }},
+      {"names an annotation nobody holds",
+       [&] {
+         _TUndoRedoStruct r;
+         r.nOperation = uoShapeSettings;
+         r.pShapeToUse = reinterpret_cast<TQKShape*>(uintptr_t(0x10));
+         page->stkRedo.push_back(std::move(r));
+       },
+       [&] { page->stkRedo.pop_back(); }},
+  };
+  for (const Case& c : cases) {
+    c.breakIt();
+    EXPECT_NE(world.check().find(c.breakage), std::string::npos) << c.breakage << ": " << world.check();
+    c.mend();
+    EXPECT_EQ(world.check(), "") << "after mending " << c.breakage;
+  }
+}

@@ -1,0 +1,560 @@
+// The exerciser's world: the standalone program with its pages, the seam
+// that answers its modal interactions from the run, and the checks of the
+// editor window's and the pages' structures.
+#include "tests/exerciser/Exerciser.h"
+
+#include "annotation/uAnnotation.h"
+#include "annotation/uAnnotationCtrl.h"
+#include "annotation/uShapeObject.h"
+#include "annotation/uShapes.h"
+#include "annotation/uTextObject.h"
+#include "core/uDLLMain.h"
+#include "core/uFormOptions.h"
+#include "core/uProgram.h"
+#include "editor/uEditor.h"
+#include "editor/uMainEditor.h"
+#include "platform/shell/Process.h"
+#include "platform/shell/ShellApi.h"
+#include "platform/ui/Seams.h"
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ControlDrag.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/Sound.h"
+#include "platform/win32/VirtualKeys.h"
+#include "tests/core/ModuleFolder.h"
+#include "tests/support/AssertionLog.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakeTimers.h"
+#include "tests/support/FakeWindowSystem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QWidget>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace ol::exerciser {
+namespace {
+
+AnswerSource* gAnswers = nullptr;
+
+class QuietSound final : public sound::SoundPlayer {
+public:
+  bool playFile(const QString&) override { return true; }
+};
+class QuietOpener final : public shell::UrlOpener {
+public:
+  bool openUrl(const QUrl&) override { return true; }
+};
+// Programs the editor starts (mail, an external viewer) are not started.
+class QuietLauncher final : public shell::ProcessLauncher {
+public:
+  shell::ProcessResult start(const shell::ProcessRequest&) override {
+    shell::ProcessResult r;
+    r.started = true;
+    r.exitCode = 0;
+    return r;
+  }
+};
+
+// Forms that would reach the network or a printer close at once, unanswered.
+bool isClosedUnseen(const QWidget* form) {
+  static const QStringList names{QStringLiteral("Upload"), QStringLiteral("Flickr"), QStringLiteral("Ftp"),
+                                 QStringLiteral("Print"), QStringLiteral("Update"), QStringLiteral("Http")};
+  const QString cls = QString::fromLatin1(form->metaObject()->className());
+  for (const QString& n : names)
+    if (cls.contains(n, Qt::CaseInsensitive) || form->objectName().contains(n, Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+// The visible items of a menu, sub-menus walked ("Parent/Child"), enabled
+// leaves only.
+void menuItems(QMenu* menu, const QString& prefix, QStringList& out, int depth = 0) {
+  if (!menu || depth > 3) return;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator() || !a->isVisible() || !a->isEnabled()) continue;
+    const QString text = QString(a->text()).remove(QLatin1Char('&'));
+    if (a->menu())
+      menuItems(a->menu(), prefix + text + QLatin1Char('/'), out, depth + 1);
+    else
+      out << prefix + text;
+  }
+}
+
+QAction* menuItem(QMenu* menu, const QString& path) {
+  QAction* found = nullptr;
+  for (const QString& step : path.split(QLatin1Char('/'))) {
+    found = nullptr;
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>{})
+      if (a->isVisible() && a->isEnabled() && QString(a->text()).remove(QLatin1Char('&')) == step) found = a;
+    if (!found) return nullptr;
+    menu = found->menu();
+  }
+  return found;
+}
+
+} // namespace
+
+void setAnswerSource(AnswerSource* source) { gAnswers = source; }
+
+// ---------------------------------------------------------------- the seam
+
+// Answers every modal interaction from the run's answer source; keeps the
+// key state and the pointer as the events left them.
+class ExerciserSeam final : public ui::UiSeam {
+public:
+  std::function<void(const Input&)> sendInput;
+  std::map<int, bool> keys;
+  QPoint cursor;
+  QString folder;
+  std::vector<std::string> problems;
+  int depth = 0;
+
+  Answer ask(Answer::Kind kind, const QStringList& choices) {
+    // Nested interactions (a box a form's event opened) get the default.
+    if (!gAnswers || depth > 0) return Answer{kind, -1, {}, {}};
+    return gAnswers->next(kind, choices);
+  }
+
+  int messageBox(QWidget*, const QString& text, const QString& caption, unsigned flags) override {
+    if (text.contains(QLatin1String("An exception occured")) || caption.contains(QLatin1String("An exception occured")))
+      problems.push_back("the program reported an exception: " + text.toStdString());
+    std::vector<int> buttons;
+    switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = {IDOK, IDCANCEL}; break;
+    case MB_ABORTRETRYIGNORE: buttons = {IDABORT, IDIGNORE}; break; // never retry forever
+    case MB_YESNOCANCEL: buttons = {IDYES, IDNO, IDCANCEL}; break;
+    case MB_YESNO: buttons = {IDYES, IDNO}; break;
+    case MB_RETRYCANCEL: buttons = {IDCANCEL}; break;
+    default: buttons = {IDOK}; break;
+    }
+    QStringList choices;
+    for (int b : buttons)
+      choices << QString::number(b);
+    const Answer a = ask(Answer::Box, choices);
+    for (int b : buttons)
+      if (b == a.value) return b;
+    return buttons.back();
+  }
+
+  int showModal(QWidget* form, const ui::ModalLoop&) override {
+    if (isClosedUnseen(form)) return mrCancel;
+    // The form is up while its events arrive, as under its own loop.
+    const bool wasVisible = form->isVisible();
+    form->show();
+    Answer a = ask(Answer::Modal, {QString::fromLatin1(form->metaObject()->className())});
+    ++depth;
+    QPointer<QWidget> alive(form);
+    for (const Input& in : a.inputs) {
+      if (!alive || !alive->isVisible()) break;
+      if (sendInput) sendInput(in);
+    }
+    --depth;
+    if (alive && !wasVisible) alive->hide();
+    return a.value == mrOk ? mrOk : mrCancel;
+  }
+
+  ui::FileDialogResult fileDialog(const ui::FileDialogRequest& request) override {
+    QStringList choices;
+    if (request.kind == ui::FileDialogRequest::Save)
+      choices << QStringLiteral("@save.png") << QStringLiteral("@save.jpg") << QStringLiteral("@project.olp");
+    else if (request.kind == ui::FileDialogRequest::Folder)
+      choices << QStringLiteral("@folder");
+    else
+      choices << QStringLiteral("@annotated.png") << QStringLiteral("@project.olp") << QStringLiteral("@save.png")
+              << QStringLiteral("@missing.png");
+    const Answer a = ask(Answer::File, choices);
+    ui::FileDialogResult r;
+    if (!a.text.startsWith(QLatin1Char('@'))) return r;
+    r.accepted = true;
+    if (a.text == QLatin1String("@folder"))
+      r.files << folder;
+    else
+      r.files << folder + QLatin1Char('/') + a.text.mid(1);
+    r.filterIndex = 1;
+    return r;
+  }
+
+  short keyState(int virtualKey) override {
+    const auto it = keys.find(virtualKey);
+    return it != keys.end() && it->second ? short(0x8000) : short(0);
+  }
+  QPoint cursorPos() override { return cursor; }
+
+  QAction* popupMenu(QMenu* menu, const QPoint&) override {
+    QStringList choices;
+    menuItems(menu, QString(), choices);
+    const Answer a = ask(Answer::Menu, choices);
+    if (a.text.isEmpty()) return nullptr;
+    return menuItem(menu, a.text);
+  }
+
+  bool chooseColor(QWidget*, uint32_t& rgb) override {
+    const Answer a = ask(Answer::Colour, {});
+    if (a.value < 0) return false;
+    rgb = uint32_t(a.value) & 0xFFFFFFu;
+    return true;
+  }
+};
+
+// ---------------------------------------------------------------- the world
+
+struct World::Impl {
+  test::ModuleFolder module;
+  test::ScopedEnv home{"HOME", QFile::encodeName(module.root() + QStringLiteral("home"))};
+  QuietSound sounds;
+  QuietOpener opener;
+  QuietLauncher launcher;
+  test::FakeWindowSystem ws;
+  test::FakeClock clock;
+  test::FakeTimers timers;
+  test::AssertionLog asserts;
+  ExerciserSeam seam;
+  QString folder;
+  bool bOk = false;
+  int nCaptures = 0;
+
+  void addCapture(int w, int h, const QString& name);
+  void addAnnotatedPage();
+  void addPageFromPng();
+};
+
+namespace {
+
+std::unique_ptr<TBitmap> pattern(int w, int h, int seed) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < w; ++x)
+      line[x] = qRgb((x + seed * 31) & 0xFF, (y + seed * 17) & 0xFF, (x * 7 + y * 13) & 0xFF);
+  }
+  // Something to read, blur and crop: bands of text-like strokes.
+  QPainter p(&image);
+  p.setPen(Qt::black);
+  for (int y = 20; y < h; y += 60)
+    p.drawText(10, y, QStringLiteral("Invoice %1  total 1,234.56  account 00-4711").arg(y));
+  p.end();
+  auto b = std::make_unique<TBitmap>();
+  b->AssignImage(image);
+  return b;
+}
+
+} // namespace
+
+void World::Impl::addCapture(int w, int h, const QString& name) {
+  ++nCaptures;
+  _pProgram->captureToEditor(name, nullptr, pattern(w, h, nCaptures), QString(), QString(), false);
+}
+
+// A page with an annotation of every kind: framed and filled shapes with
+// notes, an arrow, a number badge, a freehand drawing, both kinds of
+// picture, a highlight and a plain text box.
+void World::Impl::addAnnotatedPage() {
+  addCapture(900, 700, QStringLiteral("Annotated"));
+  TEditForm* page = _pMainEditor->vectEditForms.back();
+  auto add = [page](auto&& tune) {
+    TAnnotationSettings s;
+    page->setDefaultAnnotationSettings(s);
+    s.bVisible = true;
+    s.shape.bVisible = false;
+    s.text.bVisible = false;
+    s.line.bVisible = false;
+    s.number.bVisible = false;
+    tune(s);
+    TQKShape* a = page->addShape(&s, nullptr);
+    // Notes are given their text by whoever makes the annotation.
+    if (TAnnotationCtrl* note = page->getAnnotationCtrl(a)) note->setNoteText(s.text.strText);
+    return a;
+  };
+  add([](TAnnotationSettings& s) {
+    s.shape.bVisible = true;
+    s.shape.nShapeType = 0;
+    s.shape.rect = TRect(40, 40, 220, 140);
+    s.text.bVisible = true;
+    s.text.strText = QStringLiteral("A framed note");
+    s.text.rect = TRect(240, 40, 400, 80);
+  });
+  add([](TAnnotationSettings& s) {
+    s.shape.bVisible = true;
+    s.shape.bFilled = true;
+    s.shape.nShapeType = 1;
+    s.shape.nOpacity = 60;
+    s.shape.rect = TRect(300, 160, 420, 260);
+    s.number.bVisible = true;
+    s.nNumberPosition = 1;
+  });
+  add([](TAnnotationSettings& s) {
+    s.line.bVisible = true;
+    s.line.rect = TRect(60, 300, 260, 380);
+    s.line.nPenWidth = 4;
+    s.line.rightEnd = 1;
+    s.text.bVisible = true;
+    s.text.strText = QStringLiteral("Arrow");
+    s.text.rect = TRect(20, 390, 120, 420);
+  });
+  add([](TAnnotationSettings& s) {
+    s.shape.bVisible = true;
+    s.shape.nShapeType = 3;
+    s.shape.rect = TRect(500, 60, 640, 180);
+    TInk ink;
+    ink.color = 0x0000FF;
+    ink.nWidth = 3;
+    for (int i = 0; i < 20; ++i)
+      ink.vPoints.push_back(TShortPoint{int16_t(i * 7), int16_t((i % 5) * 20)});
+    s.shape.drawing.rect = TRect(0, 0, 140, 120);
+    s.shape.drawing.vInks.push_back(ink);
+  });
+  add([](TAnnotationSettings& s) {
+    s.shape.bVisible = true;
+    s.shape.bFilled = true;
+    s.shape.nShapeType = 0;
+    s.shape.nOpacity = 40;
+    s.shape.color = 0x00FFFF;
+    s.shape.rect = TRect(40, 480, 400, 520);
+  });
+  for (uint8_t type : {uint8_t(4), uint8_t(5)}) {
+    TQKShape* a = add([type](TAnnotationSettings& s) {
+      s.shape.bVisible = true;
+      s.shape.rect = type == 4 ? TRect(600, 300, 700, 380) : TRect(600, 420, 680, 480);
+    });
+    auto picture = pattern(type == 4 ? 100 : 80, type == 4 ? 80 : 60, type);
+    if (type == 4)
+      a->getShapeObject()->setPicture(picture.get());
+    else
+      a->getShapeObject()->setFixedPicture(picture.get());
+  }
+  page->addTextAnnotation(QStringLiteral("https://example.invalid/page"), 5, 5, true);
+  page->selectShape(nullptr, false);
+}
+
+void World::Impl::addPageFromPng() {
+  // The annotated page, saved and opened again: its annotations come back
+  // from the PNG's private chunks.
+  TEditForm* source = _pMainEditor->vectEditForms.back();
+  TMemoryStream png;
+  source->savePNG(&png);
+  const QString path = folder + QStringLiteral("/annotated.png");
+  png.SaveToFile(path);
+  _pProgram->openPicture(path, true);
+}
+
+World::World() : d(std::make_unique<Impl>()) {
+  if (!d->module.ok()) return;
+  d->folder = d->module.root() + QStringLiteral("files");
+  QDir().mkpath(d->folder);
+  d->seam.folder = d->folder;
+  sound::installPlayer(&d->sounds);
+  shell::installUrlOpener(&d->opener);
+  shell::installLauncher(&d->launcher);
+  ui::installSeam(&d->seam);
+  win::setRegistryFolder(d->module.root() + QStringLiteral("registry"));
+  // The update server is a port on this machine where nothing listens.
+  for (THostMode mode : {hmStandalone, hmFirefox, hmIE, hmThunderbird}) {
+    selectSettingsFile(mode);
+    TRegistryBased updates(settingsRoot() + QStringLiteral("\\Updates"));
+    updates.writeString(QStringLiteral("strMakerSite"), QStringLiteral("https://127.0.0.1:9"));
+  }
+  shell::overrideExecutablePath(d->module.folder() + QStringLiteral("ordlune"));
+  selectSettingsFile(hmStandalone);
+  {
+    TRegistryBased root(settingsRoot());
+    root.writeString(QStringLiteral("cmbShowWelcomeMessage"), QStringLiteral("1"));
+    root.writeString(QStringLiteral("chkCheckForOlUpdates"), QStringLiteral("0"));
+    root.writeInteger(QStringLiteral("chkShowWndCapturingHint"), 0);
+    root.writeInteger(QStringLiteral("chkShowRegionCapturingHint"), 0);
+  }
+  d->clock.nNow = 100000;
+  d->ws.screen = TSize(1280, 1024);
+  d->ws.screenImage = QImage(1280, 1024, QImage::Format_RGB32);
+  d->ws.screenImage.fill(qRgb(40, 60, 90));
+  if (!ensureProgram() || !_pMainEditor) return;
+  d->addCapture(1280, 1024, QStringLiteral("Screen"));
+  d->addCapture(700, 4000, QStringLiteral("Tall page"));
+  d->addAnnotatedPage();
+  d->addPageFromPng();
+  _pMainEditor->setGeometry(0, 0, 800, 600);
+  _pMainEditor->activateEditFormAt(0, false);
+  _pProgram->showEditor();
+  _pMainEditor->show();
+  // Drags find their control among the program's windows, never in the
+  // magnifier that follows the mouse.
+  vcl::ControlDrag::instance().findTarget = [](QPoint global) -> TControl* {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible() || top->inherits("TZoomWnd") || !top->geometry().contains(global)) continue;
+      for (QWidget* w = top->childAt(top->mapFromGlobal(global)); w; w = w->parentWidget())
+        if (TControl* c = dynamic_cast<TControl*>(w)) return c;
+    }
+    return nullptr;
+  };
+  d->bOk = _pMainEditor->getEditFormCount() == 4 && d->asserts.expressions.isEmpty();
+}
+
+World::~World() {
+  setAnswerSource(nullptr);
+  vcl::ControlDrag::instance().end(false);
+  vcl::ControlDrag::instance().findTarget = nullptr;
+  shutdownCore();
+  setHostCallback(nullptr);
+  shell::overrideExecutablePath(QString());
+  win::setRegistryFolder(QString());
+  ui::installSeam(nullptr);
+  shell::installLauncher(nullptr);
+  shell::installUrlOpener(nullptr);
+  sound::installPlayer(nullptr);
+}
+
+bool World::ok() const { return d->bOk; }
+
+void World::restore() {
+  if (!_pMainEditor) return;
+  // The user captures again once every page is gone, and brings the
+  // editor back from the toolbar once it was closed.
+  if (_pMainEditor->getEditFormCount() == 0) d->addCapture(640, 400, QStringLiteral("Again"));
+  if (!_pMainEditor->getCurrentEditForm()) _pMainEditor->activateEditFormAt(0, false);
+  if (!_pMainEditor->isVisible()) {
+    _pProgram->showEditor();
+    _pMainEditor->show();
+  }
+}
+
+TEditForm* World::page() const { return _pMainEditor ? _pMainEditor->getCurrentEditForm() : nullptr; }
+
+void World::advance(int ms) {
+  d->clock.advance(uint32_t(ms));
+  d->timers.advance(ms);
+}
+
+void World::setSender(std::function<void(const Input&)> send) { d->seam.sendInput = std::move(send); }
+
+void World::holdKeys(int mods, int buttons) {
+  d->seam.keys[VK_SHIFT] = mods & Qt::ShiftModifier;
+  d->seam.keys[VK_LSHIFT] = mods & Qt::ShiftModifier;
+  d->seam.keys[VK_CONTROL] = mods & Qt::ControlModifier;
+  d->seam.keys[VK_LCONTROL] = mods & Qt::ControlModifier;
+  d->seam.keys[VK_MENU] = mods & Qt::AltModifier;
+  d->seam.keys[VK_LMENU] = mods & Qt::AltModifier;
+  d->seam.keys[VK_LBUTTON] = buttons & Qt::LeftButton;
+  d->seam.keys[VK_RBUTTON] = buttons & Qt::RightButton;
+}
+
+void World::pointAt(QPoint global) {
+  d->seam.cursor = global;
+  d->ws.cursor = TPoint(global.x(), global.y());
+}
+
+QImage World::flatPicture() const {
+  TEditForm* p = page();
+  if (!p || p->isTextEditorShown() || !p->pDisplayBmp) return QImage();
+  std::unique_ptr<TBitmap> flat = p->renderToBitmap();
+  return flat ? flat->Image().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// ---------------------------------------------------------------- checks
+
+namespace {
+
+std::string checkPage(const TEditForm* page, int index) {
+  std::ostringstream out;
+  auto fail = [&](const std::string& what) {
+    if (out.tellp() == 0) out << "page " << index << ": " << what;
+  };
+  std::set<const TQKShape*> listed;
+  std::set<const TAnnotationCtrl*> notes;
+  for (const TShapeDescriptor& d : page->vShapes) {
+    if (!d.pShape) fail("an empty entry in the annotation list");
+    else if (!listed.insert(d.pShape.get()).second) fail("an annotation twice in the annotation list");
+    if (page->pAnnotationsForm) {
+      if (!d.pCtrl) fail("an annotation without its note");
+      else if (!notes.insert(d.pCtrl).second) fail("two annotations share a note");
+      else if (d.pShape && d.pShape->getTextObject() &&
+               d.pCtrl->getNoteText() != d.pShape->getTextObject()->getText())
+        fail("a note's text \"" + d.pCtrl->getNoteText().toStdString() + "\" is not its annotation's text \"" +
+             d.pShape->getTextObject()->getText().toStdString() + "\"");
+    }
+  }
+  if (page->pAnnotationsForm && page->pAnnotationsForm->vEdits.size() != page->vShapes.size())
+    fail("the note list has " + std::to_string(page->pAnnotationsForm->vEdits.size()) + " notes for " +
+         std::to_string(page->vShapes.size()) + " annotations");
+  std::set<const TQKShape*> ordered;
+  for (const TQKShape* s : page->vDrawingOrder) {
+    if (!listed.count(s)) fail("the drawing order holds an annotation that is not in the list");
+    if (!ordered.insert(s).second) fail("an annotation twice in the drawing order");
+  }
+  if (ordered.size() != listed.size()) fail("an annotation missing from the drawing order");
+  if (page->pSelectedShape && !listed.count(page->pSelectedShape))
+    fail("the selection points outside the annotation list");
+  const bool dragging = vcl::ControlDrag::instance().source() != nullptr || page->bCanvasDragging;
+  if (page->pDraggedShape) {
+    if (page->pDraggedShape == page->pSelectedShape) fail("the hidden drag copy is selected");
+    if (!dragging) fail("the hidden drag copy outlived the drag");
+  }
+  // What the histories point to: the page's annotations, or those a
+  // removal record keeps; never the drag copy.
+  std::set<const TQKShape*> kept;
+  for (const TUndoStack* stack : {&page->stkUndo, &page->stkRedo})
+    for (const _TUndoRedoStruct& r : *stack)
+      if (r.pShapeToCreate) {
+        if (listed.count(r.pShapeToCreate.get())) fail("a removal record keeps an annotation that is on the page");
+        kept.insert(r.pShapeToCreate.get());
+      }
+  for (const TUndoStack* stack : {&page->stkUndo, &page->stkRedo})
+    for (const _TUndoRedoStruct& r : *stack) {
+      auto known = [&](const TQKShape* s) { return listed.count(s) || kept.count(s); };
+      if (page->pDraggedShape &&
+          (r.pShapeToUse == page->pDraggedShape ||
+           std::find(r.vOrder.begin(), r.vOrder.end(), page->pDraggedShape) != r.vOrder.end()))
+        fail("the hidden drag copy is in an undo record");
+      if (r.nOperation == uoShapeRemoved && !r.pShapeToCreate) fail("a removal record without its annotation");
+      if ((r.nOperation == uoShapeAdded || r.nOperation == uoShapeSettings || r.nOperation == uoShapeText) &&
+          !known(r.pShapeToUse))
+        fail("an undo record (kind " + std::to_string(r.nOperation) + ") names an annotation nobody holds");
+      for (const TQKShape* s : r.vOrder)
+        if (!known(s)) fail("a drawing-order record names an annotation nobody holds");
+    }
+  return out.str();
+}
+
+QString listCaption(const QString& name) { return name.size() > 45 ? name.left(45) + QStringLiteral("...") : name; }
+
+} // namespace
+
+std::string World::check() const {
+  for (const std::string& p : d->seam.problems)
+    return p;
+  if (!d->asserts.expressions.isEmpty())
+    return "a failed assertion: " + d->asserts.expressions.join(QStringLiteral("; ")).toStdString() + " in " +
+           d->asserts.units.join(QStringLiteral("; ")).toStdString();
+  TMainEditor* editor = _pMainEditor;
+  if (!editor) return "the editor window is gone";
+  const int n = editor->getEditFormCount();
+  if (editor->lvAnnotations->ItemCount() != n)
+    return "the page list has " + std::to_string(editor->lvAnnotations->ItemCount()) + " items for " +
+           std::to_string(n) + " pages";
+  if (editor->ilstThumbnails->Count() != n) return "the thumbnails are not one per page";
+  if (editor->pCaptureNames.size() < n) return "a page without its name";
+  for (int i = 0; i < n; ++i) {
+    const QString name = editor->getCaptureName(i);
+    if (editor->lvAnnotations->ItemCaption(i) != listCaption(name))
+      return "page list item " + std::to_string(i) + " reads \"" + editor->lvAnnotations->ItemCaption(i).toStdString() +
+             "\", the page is named \"" + name.toStdString() + "\"";
+    if (editor->lvAnnotations->ItemImageIndex(i) != i)
+      return "page list item " + std::to_string(i) + " shows another page's thumbnail";
+  }
+  if (editor->pCurrentEditForm && editor->indexOfEditForm(editor->pCurrentEditForm) < 0)
+    return "the current page is not in the page list";
+  for (int i = 0; i < n; ++i) {
+    const std::string p = checkPage(editor->vectEditForms[size_t(i)], i);
+    if (!p.empty()) return p;
+  }
+  return {};
+}
+
+} // namespace ol::exerciser
