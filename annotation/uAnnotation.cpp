@@ -10,7 +10,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QResizeEvent>
+#include <utility>
 #include <algorithm>
+#include <utility>
 #include <set>
 
 namespace {
@@ -148,9 +150,21 @@ void TAnnotationsForm::removeEdit(TAnnotationCtrl* pAC) {
 }
 
 void TAnnotationsForm::renumberEdits() {
-  int n = 1;
-  for (TAnnotationCtrl* pAC : vEdits)
-    pAC->setNumber(n++);
+  // A new number lays the note's text out again, which asks for a layout of
+  // every note: one layout after all the numbers, or a page of many notes
+  // is laid out once per note.
+  {
+    const bool running = std::exchange(layoutRunning, true);
+    struct Restore {
+      bool& flag;
+      bool value;
+      ~Restore() { flag = value; }
+    } restore{layoutRunning, running};
+    int n = 1;
+    for (TAnnotationCtrl* pAC : vEdits)
+      pAC->setNumber(n++);
+  }
+  relayoutEdits();
 }
 
 void TAnnotationsForm::refreshEdits() {

@@ -236,9 +236,10 @@ void TStringList::LoadFromFile(const QString& fileName) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly))
     throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-  if (f.size() > kMaxTextFileSize)
+  const qint64 size = f.size();
+  if (size > kMaxTextFileSize)
     throw Exception(QStringLiteral("File \"%1\" is larger than %2 MB.").arg(fileName).arg(kMaxTextFileSize >> 20));
-  fromBytes(f.read(kMaxTextFileSize));
+  fromBytes(f.read(size));
 }
 
 void TStringList::SaveToFile(const QString& fileName) const {
@@ -267,10 +268,13 @@ void TMemIniFile::loadFromDisk() {
   if (fileName.isEmpty()) return;
   QFile f(fileName);
   if (!f.exists() || !f.open(QIODevice::ReadOnly)) return;
-  bLoadRefused = f.size() > kMaxTextFileSize;
+  const qint64 size = f.size();
+  bLoadRefused = size > kMaxTextFileSize;
   if (bLoadRefused) return;
-  // Read no more than the limit even when the file grows meanwhile.
-  setBytes(f.read(kMaxTextFileSize));
+  // Read no more than the size just checked even when the file grows
+  // meanwhile; asking for the whole limit would allocate and clear it on
+  // every load.
+  setBytes(f.read(size));
 }
 
 namespace {

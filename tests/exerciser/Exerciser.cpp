@@ -13,6 +13,9 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QTest>
 #include <QTextStream>
 #include <QUrl>
@@ -265,12 +268,15 @@ const KeyChoice kKeys[] = {
     {Qt::Key_PageDown, Qt::ControlModifier, 2},
 };
 
-// Widgets the exerciser leaves alone: what reaches the network or a printer.
+QStringList gLeftAlone;
+
+// Widgets the exerciser leaves alone: what reaches the network or a printer,
+// and those named by hand (a long run that steps around a known fault).
 bool isLeftAlone(const QWidget* w) {
   static const QStringList names{QStringLiteral("btnUpload"), QStringLiteral("lblUpload"), QStringLiteral("btnPrint"),
                                  QStringLiteral("btnFirefox")};
   for (; w; w = w->parentWidget())
-    if (names.contains(w->objectName())) return true;
+    if (names.contains(w->objectName()) || gLeftAlone.contains(w->objectName())) return true;
   return false;
 }
 
@@ -290,9 +296,43 @@ struct Candidate {
 
 } // namespace
 
+// A menu that runs its own loop (a tool button's drop-down) gets its answer
+// once it is up, as real input: a click on the chosen item, or Escape.
+class MenuWatcher final : public QObject {
+public:
+  explicit MenuWatcher(AnswerSource& answers) : answers(answers) { qApp->installEventFilter(this); }
+  ~MenuWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || !watched->inherits("QMenu")) return false;
+    QPointer<QMenu> menu = static_cast<QMenu*>(watched);
+    QTimer::singleShot(0, menu, [this, menu] {
+      if (!menu || !menu->isVisible()) return;
+      QStringList items;
+      for (QAction* a : menu->actions())
+        if (a->isVisible() && a->isEnabled() && !a->isSeparator() && !a->menu())
+          items << QString(a->text()).remove(QLatin1Char('&'));
+      const Answer answer = answers.next(Answer::Menu, items);
+      for (QAction* a : menu->actions())
+        if (!answer.text.isEmpty() && a->isVisible() && a->isEnabled() && !a->menu() &&
+            QString(a->text()).remove(QLatin1Char('&')) == answer.text) {
+          QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+          break;
+        }
+      if (menu && menu->isVisible()) QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    return false;
+  }
+
+private:
+  AnswerSource& answers;
+};
+
 struct Runner::Impl : AnswerSource {
   World& world;
   explicit Impl(World& w) : world(w) {}
+  MenuWatcher menus{*this};
 
   std::mt19937_64 rng;
   bool bGenerating = false;
@@ -458,7 +498,7 @@ struct Runner::Impl : AnswerSource {
       out.push_back({page->pbScreen, 40});
       used.push_back(page->pbScreen);
     }
-    if (editor && editor->lvAnnotations->isVisible()) {
+    if (editor && editor->lvAnnotations->isVisible() && !isLeftAlone(editor->lvAnnotations)) {
       out.push_back({editor->lvAnnotations->viewport(), 12});
       used.push_back(editor->lvAnnotations->viewport());
     }
@@ -564,6 +604,13 @@ struct Runner::Impl : AnswerSource {
         in.pos = ptHeld;
         return in;
       }
+      if (pick < 80) {
+        // The other button clicks while this one is held.
+        in.kind = Input::Click;
+        in.button = nHeldButton == Qt::LeftButton ? Qt::RightButton : Qt::LeftButton;
+        in.pos = ptHeld;
+        return in;
+      }
       if (pick < 97) {
         in.kind = Input::Key;
         drawKey(in);
@@ -656,7 +703,12 @@ struct Runner::Impl : AnswerSource {
       QTest::mouseClick(w, button, mods, in.pos);
       break;
     case Input::DoubleClick:
+      // As the window system sends one: QTest's own sends the double click
+      // alone and leaves the button down.
+      QTest::mousePress(w, button, mods, in.pos);
+      QTest::mouseRelease(w, button, mods, in.pos);
       QTest::mouseDClick(w, button, mods, in.pos);
+      QTest::mouseRelease(w, button, mods, in.pos);
       break;
     case Input::Wheel: {
       QWheelEvent wheel(QPointF(in.pos), QPointF(w->mapToGlobal(in.pos)), QPoint(), QPoint(0, in.delta),
@@ -691,18 +743,25 @@ struct Runner::Impl : AnswerSource {
     watchdogEventStarted();
     const bool sent = send(in);
     if (sent) {
-      if (in.kind == Input::Press) {
+      if (in.kind == Input::Press && !nHeldButton) {
         nHeldButton = in.button;
         strHeldTarget = in.target;
         ptHeld = in.pos;
-      } else if (in.kind == Input::Release || !QTestPrivate::qtestMouseButtons) {
+      } else if ((in.kind == Input::Release && in.button == nHeldButton) || !QTestPrivate::qtestMouseButtons) {
         nHeldButton = 0;
       }
     }
     if (in.advanceMs > 0) world.advance(in.advanceMs);
     watchdogEventEnded();
     if (!QTestPrivate::qtestMouseButtons) world.restore();
-    if (bVerbose) std::fprintf(stderr, "%d %s%s\n", nEvent, qPrintable(formatInput(in)), sent ? "" : " (skipped)");
+    if (bVerbose) {
+      TEditForm* now = world.page();
+      std::fprintf(stderr, "%d %s%s\n  page %d: %zu annotations, selected %d, drag copy %d, undo %zu, redo %zu\n",
+                   nEvent, qPrintable(formatInput(in)), sent ? "" : " (skipped)",
+                   _pMainEditor ? _pMainEditor->indexOfEditForm(now) : -1, now ? now->vShapes.size() : 0,
+                   now && now->pSelectedShape, now && now->pDraggedShape, now ? now->stkUndo.size() : 0,
+                   now ? now->stkRedo.size() : 0);
+    }
 
     if (std::string problem = world.check(); !problem.empty()) return Failure{nEvent, problem};
 
@@ -746,6 +805,8 @@ static FILE* openLog(const QString& path) {
   if (path.isEmpty()) return nullptr;
   return std::fopen(QFile::encodeName(path).constData(), "w");
 }
+
+void leaveAlone(const QStringList& names) { gLeftAlone = names; }
 
 std::optional<Failure> Runner::run(const Options& options) {
   d->reset();

@@ -161,6 +161,10 @@ public:
 };
 void setAnswerSource(AnswerSource* source);
 
+// Widgets (by object name, with everything inside them) that generated
+// events never go to, besides those that reach the network or a printer.
+void leaveAlone(const QStringList& names);
+
 // Installs the watchdog for the process: when one event runs longer than
 // `limitMs`, it prints `describe()` and ends the process.
 void startWatchdog(int limitMs, std::function<std::string()> describe);

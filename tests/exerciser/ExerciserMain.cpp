@@ -3,6 +3,7 @@
 // runs of many seeds, the replay of an event list and its shrinking:
 //
 //   test_exerciser run --seeds 1-200 --events 5000 [--out DIR] [--verbose]
+//                      [--leave-alone NAME,NAME]
 //   test_exerciser replay FILE [--verbose]
 //   test_exerciser shrink FILE [--out FILE]
 //
@@ -58,6 +59,7 @@ int runSeeds(const QStringList& args) {
   const QString out = argAfter(args, "--out", QStringLiteral("exerciser-runs"));
   const bool verbose = args.contains(QStringLiteral("--verbose"));
   QDir().mkpath(out);
+  leaveAlone(argAfter(args, "--leave-alone").split(QLatin1Char(','), Qt::SkipEmptyParts));
   QElapsedTimer clock;
   clock.start();
   long long total = 0;

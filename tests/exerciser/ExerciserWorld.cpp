@@ -258,7 +258,7 @@ void World::Impl::addCapture(int w, int h, const QString& name) {
 // notes, an arrow, a number badge, a freehand drawing, both kinds of
 // picture, a highlight and a plain text box.
 void World::Impl::addAnnotatedPage() {
-  addCapture(900, 700, QStringLiteral("Annotated"));
+  addCapture(800, 600, QStringLiteral("Annotated"));
   TEditForm* page = _pMainEditor->vectEditForms.back();
   auto add = [page](auto&& tune) {
     TAnnotationSettings s;
@@ -376,8 +376,10 @@ World::World() : d(std::make_unique<Impl>()) {
   d->ws.screenImage = QImage(1280, 1024, QImage::Format_RGB32);
   d->ws.screenImage.fill(qRgb(40, 60, 90));
   if (!ensureProgram() || !_pMainEditor) return;
-  d->addCapture(1280, 1024, QStringLiteral("Screen"));
-  d->addCapture(700, 4000, QStringLiteral("Tall page"));
+  // Sizes a user meets, kept small enough for many events a second under
+  // the sanitizers.
+  d->addCapture(1024, 768, QStringLiteral("Screen"));
+  d->addCapture(600, 2400, QStringLiteral("Tall page"));
   d->addAnnotatedPage();
   d->addPageFromPng();
   _pMainEditor->setGeometry(0, 0, 800, 600);
@@ -471,18 +473,23 @@ std::string checkPage(const TEditForm* page, int index) {
   for (const TShapeDescriptor& d : page->vShapes) {
     if (!d.pShape) fail("an empty entry in the annotation list");
     else if (!listed.insert(d.pShape.get()).second) fail("an annotation twice in the annotation list");
-    if (page->pAnnotationsForm) {
+    // The drag's hidden copy shares the note of the annotation it copies.
+    if (page->pAnnotationsForm && d.pShape.get() != page->pDraggedShape) {
       if (!d.pCtrl) fail("an annotation without its note");
-      else if (!notes.insert(d.pCtrl).second) fail("two annotations share a note");
+      else if (!notes.insert(d.pCtrl).second)
+        fail("two annotations share a note (the second is annotation " +
+             std::to_string(&d - &page->vShapes.front()) + " of " + std::to_string(page->vShapes.size()) +
+             (page->pDraggedShape ? ", a drag runs" : "") + ")");
       else if (d.pShape && d.pShape->getTextObject() &&
                d.pCtrl->getNoteText() != d.pShape->getTextObject()->getText())
         fail("a note's text \"" + d.pCtrl->getNoteText().toStdString() + "\" is not its annotation's text \"" +
              d.pShape->getTextObject()->getText().toStdString() + "\"");
     }
   }
-  if (page->pAnnotationsForm && page->pAnnotationsForm->vEdits.size() != page->vShapes.size())
+  const size_t annotations = page->vShapes.size() - (listed.count(page->pDraggedShape) ? 1 : 0);
+  if (page->pAnnotationsForm && page->pAnnotationsForm->vEdits.size() != annotations)
     fail("the note list has " + std::to_string(page->pAnnotationsForm->vEdits.size()) + " notes for " +
-         std::to_string(page->vShapes.size()) + " annotations");
+         std::to_string(annotations) + " annotations");
   std::set<const TQKShape*> ordered;
   for (const TQKShape* s : page->vDrawingOrder) {
     if (!listed.count(s)) fail("the drawing order holds an annotation that is not in the list");
@@ -491,7 +498,7 @@ std::string checkPage(const TEditForm* page, int index) {
   if (ordered.size() != listed.size()) fail("an annotation missing from the drawing order");
   if (page->pSelectedShape && !listed.count(page->pSelectedShape))
     fail("the selection points outside the annotation list");
-  const bool dragging = vcl::ControlDrag::instance().source() != nullptr || page->bCanvasDragging;
+  const bool dragging = vcl::ControlDrag::instance().source() == page->pbScreen;
   if (page->pDraggedShape) {
     if (page->pDraggedShape == page->pSelectedShape) fail("the hidden drag copy is selected");
     if (!dragging) fail("the hidden drag copy outlived the drag");
