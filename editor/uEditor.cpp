@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QResizeEvent>
+#include <utility>
 
 namespace {
 
@@ -265,8 +266,21 @@ void TEditForm::freezeScreen(bool bSelectTopWindow) {
 
 void TEditForm::redraw(bool, bool) {
   bThumbnailStale = true;
+  if (nRedrawHolds > 0) {
+    bRedrawHeld = true;
+    return;
+  }
   renderCanvas(true, false);
   pbScreen->Repaint();
+}
+
+TEditForm::RedrawHold::~RedrawHold() {
+  if (--page.nRedrawHolds > 0 || !std::exchange(page.bRedrawHeld, false)) return;
+  // Also when the command ended in an error: the page shows what it holds.
+  try {
+    page.redraw();
+  } catch (...) {
+  }
 }
 
 void TEditForm::FormShow(TObject*) {

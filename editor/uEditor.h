@@ -92,6 +92,20 @@ public:
   // Marks the thumbnail stale, renders the canvas and repaints it; the
   // arguments are accepted and not read.
   void redraw(bool = false, bool = false);
+  // While one lives, redraw only notes that the page is to be drawn, and
+  // the last one to go draws it once: a command that changes many
+  // annotations (an undo of a large group) draws the page once, not once
+  // per annotation.
+  class RedrawHold {
+  public:
+    explicit RedrawHold(TEditForm& page) : page(page) { ++page.nRedrawHolds; }
+    ~RedrawHold();
+    RedrawHold(const RedrawHold&) = delete;
+    RedrawHold& operator=(const RedrawHold&) = delete;
+
+  private:
+    TEditForm& page;
+  };
   // Capture mode for the standalone toolbar: the page, sized to the desktop
   // and top-most, runs modally over the frozen screen with the window tool
   // (bPickWindows) or the area tool; returns the modal result (mrOk after
@@ -709,6 +723,8 @@ private:
   // The canvas is a whole fast render of the page as it is but for the
   // dragged object, which was drawn inside rcDragArea (canvas coordinates).
   bool bDragAreaValid = false;
+  int nRedrawHolds = 0;
+  bool bRedrawHeld = false;
   TRect rcDragArea;
   // Set while renderToBitmap renders the page for output into a bitmap of
   // the content rectangle: where the picture's top-left lies in it. The

@@ -84,6 +84,8 @@ void TEditForm::mnuPasteShapeClick(TObject*) {
     copy->moveTopTo(ptLastClick.y - o.y);
     ptLastClick = TPoint(ptLastClick.x + kPasteStep, ptLastClick.y + kPasteStep);
     TQKShape* pShape = addShape(nullptr, std::move(copy));
+    // The copy brings its text; its new note shows it.
+    if (TAnnotationCtrl* pAC = getAnnotationCtrl(pShape)) pAC->setNoteText(pShape->getTextObject()->getText());
     selectShape(pShape);
     addUndoStep(uoShapeAdded, pSelectedShape);
     return;

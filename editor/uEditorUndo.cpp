@@ -21,6 +21,7 @@ constexpr const char* kUnit = "uEditor.cpp";
 void TEditForm::undoRedo(bool bUndo) {
   TUndoStack& source = bUndo ? stkUndo : stkRedo;
   TUndoStack& target = bUndo ? stkRedo : stkUndo;
+  const RedrawHold hold(*this);
   if (pSelection) discardSelection();
   clearSelectedRegion();
   while (!source.empty()) {

@@ -121,7 +121,14 @@ bool ControlDrag::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonDblClick:
-    if (watched->isWidgetType()) ptPress = ptLast = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+    if (!watched->isWidgetType()) return false;
+    // Another button going down while a drag runs ends the drag with no
+    // drop, as Escape does; the press is the drag's.
+    if (pSourceControl) {
+      end(false);
+      return true;
+    }
+    ptPress = ptLast = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
     return false;
   case QEvent::MouseMove:
     if (!pSourceControl || !watched->isWidgetType()) return false;

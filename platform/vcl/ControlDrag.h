@@ -5,7 +5,8 @@
 // it would take the drop; the button going up drops on the last control that
 // said yes (its OnDragDrop), and the source's OnEndDrag learns the target and
 // the point in its client coordinates, or no target and the screen point.
-// Escape, or EndDrag(false), ends it with no target.
+// Escape, another mouse button going down, or EndDrag(false), ends it with
+// no target.
 //
 // One drag runs at a time, on the user-interface thread. While it runs, the
 // mouse moves and the button release are the drag's: controls see no mouse

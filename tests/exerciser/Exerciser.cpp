@@ -9,6 +9,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ControlDrag.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Graphics.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -25,7 +26,9 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
+#include <time.h>
 
 namespace ol::exerciser {
 
@@ -192,7 +195,11 @@ QWidget* widgetAtPath(const QString& path) {
 
 namespace {
 
+// The user-interface thread's clock and the event's start on it and on the
+// wall clock (0: no event running).
+clockid_t gUiClock;
 std::atomic<int64_t> gEventStart{0};
+std::atomic<int64_t> gEventStartCpu{0};
 std::atomic<int> gCurrentEvent{-1};
 std::mutex gWatchMutex;
 std::function<std::string()> gDescribe;
@@ -200,6 +207,11 @@ std::function<std::string()> gDescribe;
 int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+int64_t uiCpuMs() {
+  timespec t{};
+  clock_gettime(gUiClock, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 } // namespace
@@ -212,18 +224,28 @@ void startWatchdog(int limitMs, std::function<std::string()> describe) {
   static bool started = false;
   if (started) return;
   started = true;
+  pthread_getcpuclockid(pthread_self(), &gUiClock);
+  // The limit counts the thread's own time, so that a loaded machine does
+  // not make a hang; a thread that waits (a loop nobody ends) is caught by
+  // the wall clock, with room for the load.
   std::thread([limitMs] {
     for (;;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       const int64_t start = gEventStart.load();
-      if (start == 0 || nowMs() - start <= limitMs) continue;
+      if (start == 0) continue;
+      const int64_t cpu = uiCpuMs() - gEventStartCpu.load();
+      const int64_t wall = nowMs() - start;
+      if (cpu <= limitMs && wall <= 12 * limitMs) continue;
+      if (gEventStart.load() != start) continue;
       std::string text;
       {
         std::lock_guard<std::mutex> lock(gWatchMutex);
         if (gDescribe) text = gDescribe();
       }
-      std::fprintf(stderr, "exerciser: HANG at event %d: an event kept the user-interface thread for more than %d ms; %s\n",
-                   gCurrentEvent.load(), limitMs, text.c_str());
+      std::fprintf(stderr,
+                   "exerciser: HANG at event %d: the user-interface thread did not come back to the event loop "
+                   "(%lld ms of its time, %lld ms in all); %s\n",
+                   gCurrentEvent.load(), static_cast<long long>(cpu), static_cast<long long>(wall), text.c_str());
       std::fflush(stderr);
       std::abort();
     }
@@ -232,7 +254,10 @@ void startWatchdog(int limitMs, std::function<std::string()> describe) {
 
 int currentEvent() { return gCurrentEvent.load(); }
 
-void watchdogEventStarted() { gEventStart.store(nowMs()); }
+void watchdogEventStarted() {
+  gEventStartCpu.store(uiCpuMs());
+  gEventStart.store(nowMs());
+}
 void watchdogEventEnded() { gEventStart.store(0); }
 
 // ---------------------------------------------------------------- the runner
@@ -337,6 +362,7 @@ struct Runner::Impl : AnswerSource {
   std::mt19937_64 rng;
   bool bGenerating = false;
   bool bVerbose = false;
+  bool bKeysWhileHeld = true;
   uint64_t nSeed = 0;
   int nEvent = -1;
   FILE* log = nullptr;
@@ -611,7 +637,7 @@ struct Runner::Impl : AnswerSource {
         in.pos = ptHeld;
         return in;
       }
-      if (pick < 97) {
+      if (pick < 97 && bKeysWhileHeld) {
         in.kind = Input::Key;
         drawKey(in);
         if (chance(0.2)) in.key = Qt::Key_Escape, in.mods = 0;
@@ -756,11 +782,12 @@ struct Runner::Impl : AnswerSource {
     if (!QTestPrivate::qtestMouseButtons) world.restore();
     if (bVerbose) {
       TEditForm* now = world.page();
-      std::fprintf(stderr, "%d %s%s\n  page %d: %zu annotations, selected %d, drag copy %d, undo %zu, redo %zu\n",
+      std::fprintf(stderr, "%d %s%s\n  page %d: %zu annotations, selected %d, drag copy %d, undo %zu, redo %zu, canvas %dx%d\n",
                    nEvent, qPrintable(formatInput(in)), sent ? "" : " (skipped)",
                    _pMainEditor ? _pMainEditor->indexOfEditForm(now) : -1, now ? now->vShapes.size() : 0,
                    now && now->pSelectedShape, now && now->pDraggedShape, now ? now->stkUndo.size() : 0,
-                   now ? now->stkRedo.size() : 0);
+                   now ? now->stkRedo.size() : 0, now && now->pCanvasBmp ? now->pCanvasBmp->Width() : 0,
+                   now && now->pCanvasBmp ? now->pCanvasBmp->Height() : 0);
     }
 
     if (std::string problem = world.check(); !problem.empty()) return Failure{nEvent, problem};
@@ -814,6 +841,7 @@ std::optional<Failure> Runner::run(const Options& options) {
   d->nSeed = options.seed;
   d->bGenerating = true;
   d->bVerbose = options.verbose;
+  d->bKeysWhileHeld = options.keysWhileHeld;
   d->pSteps = &vSteps;
   if (d->log) std::fclose(d->log);
   d->log = openLog(options.logFile);

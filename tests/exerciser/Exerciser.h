@@ -96,6 +96,8 @@ public:
     // Written event by event while the run goes (empty: none).
     QString logFile;
     bool verbose = false;
+    // Keys may arrive while a mouse button is held (during drags).
+    bool keysWhileHeld = true;
   };
   explicit Runner(World& world);
   ~Runner();

@@ -2,13 +2,13 @@
 // the offscreen platform with the Fusion style at 96 dpi), or, by hand, long
 // runs of many seeds, the replay of an event list and its shrinking:
 //
-//   test_exerciser run --seeds 1-200 --events 5000 [--out DIR] [--verbose]
+//   test_exerciser run --seeds 1-200 --events 5000 [--out DIR]
 //                      [--leave-alone NAME,NAME]
 //   test_exerciser replay FILE [--verbose]
 //   test_exerciser shrink FILE [--out FILE]
 //
-// A failing run prints its seed and event number and leaves its event list
-// in DIR; shrink replays shorter lists in child processes (a crash ends only
+// Each seed runs in a child process ("run-seed"); a failing one prints its
+// seed and event number and leaves its event list and output in DIR; shrink replays shorter lists in child processes (a crash ends only
 // the child) and keeps each one that still fails the same way.
 #include "tests/exerciser/Exerciser.h"
 #include "tests/exerciser/Shrink.h"
@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -50,46 +52,84 @@ QString argAfter(const QStringList& args, const char* name, const QString& fallb
   return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
 }
 
-int runSeeds(const QStringList& args) {
+// One seed in this process: its events are written to DIR/seed-S.events as
+// they are sent; 0 when nothing broke.
+int runSeed(const QStringList& args) {
+  const uint64_t seed = args.value(1).toULongLong();
+  const int events = args.value(2).toInt();
+  const QString log = args.value(3) + QStringLiteral("/seed-%1.events").arg(seed);
+  leaveAlone(argAfter(args, "--leave-alone").split(QLatin1Char(','), Qt::SkipEmptyParts));
+  gWhere = "seed " + std::to_string(seed) + "; its events so far are in " + log.toStdString();
+  World world;
+  if (!world.ok()) {
+    std::fprintf(stderr, "exerciser: the program did not start\n");
+    return 2;
+  }
+  Runner runner(world);
+  const std::optional<Failure> failure = runner.run({seed, events, log, args.contains(QStringLiteral("--verbose"))});
+  std::fprintf(stderr, "exerciser: seed %llu: %zu events\n", static_cast<unsigned long long>(seed),
+               runner.steps().size());
+  if (failure) {
+    std::fprintf(stderr, "exerciser: FAILED: event %d: %s\n", failure->event, failure->message.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// Many seeds, each in a child process, so that a crash or a hang ends only
+// its seed. A failing seed keeps its event list and its output.
+int runSeeds(const QString& self, const QStringList& args) {
   const QString range = argAfter(args, "--seeds", QStringLiteral("1-10"));
   const QStringList ends = range.split(QLatin1Char('-'));
   const uint64_t first = ends.value(0).toULongLong();
   const uint64_t last = ends.size() > 1 ? ends[1].toULongLong() : first;
-  const int events = argAfter(args, "--events", QStringLiteral("2000")).toInt();
+  const QString events = argAfter(args, "--events", QStringLiteral("2000"));
   const QString out = argAfter(args, "--out", QStringLiteral("exerciser-runs"));
-  const bool verbose = args.contains(QStringLiteral("--verbose"));
   QDir().mkpath(out);
-  leaveAlone(argAfter(args, "--leave-alone").split(QLatin1Char(','), Qt::SkipEmptyParts));
   QElapsedTimer clock;
   clock.start();
   long long total = 0;
   int failures = 0;
+  static const QRegularExpression sentCount(QStringLiteral("exerciser: seed \\d+: (\\d+) events"));
+  static const QRegularExpression what(QStringLiteral("exerciser: (FAILED|CRASH|HANG)[^\\n]*|ERROR: AddressSanitizer: [^\\n]*|runtime error: [^\\n]*"));
   for (uint64_t seed = first; seed <= last; ++seed) {
-    const QString log = out + QStringLiteral("/seed-%1.events").arg(seed);
-    gWhere = "seed " + std::to_string(seed) + "; its events so far are in " + log.toStdString();
-    std::optional<Failure> failure;
-    int sent = 0;
-    {
-      World world;
-      if (!world.ok()) {
-        std::fprintf(stderr, "exerciser: the program did not start\n");
-        return 2;
-      }
-      Runner runner(world);
-      failure = runner.run({seed, events, log, verbose});
-      sent = int(runner.steps().size());
+    const QString events_ = out + QStringLiteral("/seed-%1.events").arg(seed);
+    const QString output = out + QStringLiteral("/seed-%1.log").arg(seed);
+    QStringList childArgs{QStringLiteral("run-seed"), QString::number(seed), events, out};
+    for (const char* passOn : {"--leave-alone"})
+      if (args.contains(QString::fromLatin1(passOn))) childArgs << QString::fromLatin1(passOn) << argAfter(args, passOn);
+    QProcess child;
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(output);
+    child.start(self, childArgs);
+    child.waitForFinished(-1);
+    QFile file(output);
+    file.open(QIODevice::ReadOnly);
+    const QString text = QString::fromLocal8Bit(file.readAll());
+    const auto m = sentCount.match(text);
+    QStringList found;
+    for (auto it = what.globalMatch(text); it.hasNext();)
+      found << it.next().captured(0);
+    // A crash or a hang ends the child before it counts: the list counts.
+    int sent = m.hasMatch() ? m.captured(1).toInt() : 0;
+    if (!m.hasMatch()) {
+      QFile list(events_);
+      if (list.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : list.readAll().split('\n'))
+          if (!line.isEmpty() && line[0] != '#' && line[0] != ' ') ++sent;
     }
     total += sent;
-    if (failure) {
-      ++failures;
-      std::fprintf(stderr, "exerciser: FAILED: seed %llu, event %d: %s\n  events: %s\n",
-                   static_cast<unsigned long long>(seed), failure->event, failure->message.c_str(), qPrintable(log));
+    const bool ok = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    if (ok) {
+      QFile::remove(events_);
+      QFile::remove(output);
     } else {
-      QFile::remove(log);
+      ++failures;
     }
-    std::fprintf(stderr, "exerciser: seed %llu: %d events%s (%lld events, %.0f s so far)\n",
-                 static_cast<unsigned long long>(seed), sent, failure ? ", FAILED" : "", total,
-                 double(clock.elapsed()) / 1000.0);
+    std::printf("exerciser: seed %llu: %d events%s%s (%lld events, %.0f s so far)\n",
+                static_cast<unsigned long long>(seed), sent, ok ? "" : ": ", qPrintable(found.join(QStringLiteral("; "))),
+                total, double(clock.elapsed()) / 1000.0);
+    std::fflush(stdout);
   }
   std::printf("exerciser: seeds %llu-%llu, %lld events, %d failed\n", static_cast<unsigned long long>(first),
               static_cast<unsigned long long>(last), total, failures);
@@ -153,7 +193,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     args << QString::fromLocal8Bit(argv[i]);
   const QString command = args.value(0);
-  if (command == QLatin1String("run")) return runSeeds(args);
+  if (command == QLatin1String("run")) return runSeeds(QString::fromLocal8Bit(argv[0]), args);
+  if (command == QLatin1String("run-seed")) return runSeed(args);
   if (command == QLatin1String("replay")) return replayFile(args);
   if (command == QLatin1String("shrink"))
     return shrinkFile(QString::fromLocal8Bit(argv[0]), args.value(1), argAfter(args, "--out", args.value(1) + QStringLiteral(".short")));

@@ -1,8 +1,8 @@
 // The drag of a control: the threshold, the drag-over events the control
 // under the mouse receives, the drop on the last control that took it, the
-// end with no target (refused, released early, Escape), and that the
-// controls see no mouse events of their own while a drag runs. Driven with
-// real mouse events on the offscreen platform.
+// end with no target (refused, released early, Escape, the other button),
+// and that the controls see no mouse events of their own while a drag runs.
+// Driven with real mouse events on the offscreen platform.
 #include "platform/vcl/ControlDrag.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -104,12 +104,16 @@ TEST_F(ControlDragTest, EndsWithNoTargetAndTheScreenPoint) {
     bool accepts;
     QPoint releaseAt; // in the source's coordinates
     bool escape;
+    bool rightButton = false; // the other button goes down before the release
   };
   const Case cases[] = {
       {"released before the threshold", true, QPoint(52, 51), false},
       {"released over a refusing target", false, QPoint(250, 60), false},
       {"released over no control", true, QPoint(150, 300), false},
       {"ended by Escape over a taking target", true, QPoint(250, 60), true},
+      // The press is the drag's: the source does not see it (nor begin
+      // another drag from it).
+      {"ended by the right button over a taking target", true, QPoint(250, 60), false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,6 +124,11 @@ TEST_F(ControlDragTest, EndsWithNoTargetAndTheScreenPoint) {
     QTest::mouseMove(source, c.releaseAt);
     if (c.escape) {
       QTest::keyClick(source, Qt::Key_Escape);
+      ASSERT_EQ(ends.size(), 1u);
+      EXPECT_FALSE(source->Dragging());
+    }
+    if (c.rightButton) {
+      QTest::mouseClick(source, Qt::RightButton, Qt::NoModifier, c.releaseAt);
       ASSERT_EQ(ends.size(), 1u);
       EXPECT_FALSE(source->Dragging());
     }
