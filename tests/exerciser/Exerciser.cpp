@@ -693,12 +693,12 @@ struct Runner::Impl : AnswerSource {
     return in;
   }
 
+  // Where the keyboard sends a key: the focused control, or the active
+  // window itself.
   QString keyTarget() {
     QWidget* w = QApplication::focusWidget();
-    if (!w || !w->isVisible()) {
-      TEditForm* page = world.page();
-      w = page && page->pbScreen->isVisible() ? static_cast<QWidget*>(page->pbScreen) : _pMainEditor;
-    }
+    if (!w || !w->isVisible()) w = QApplication::activeWindow();
+    if (!w || !w->isVisible()) w = _pMainEditor;
     return widgetPath(w);
   }
 

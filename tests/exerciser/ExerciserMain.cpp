@@ -3,7 +3,7 @@
 // runs of many seeds, the replay of an event list and its shrinking:
 //
 //   test_exerciser run --seeds 1-200 --events 5000 [--out DIR]
-//                      [--leave-alone NAME,NAME]
+//                      [--leave-alone NAME,NAME] [--no-keys-while-held]
 //   test_exerciser replay FILE [--verbose]
 //   test_exerciser shrink FILE [--out FILE]
 //
@@ -66,7 +66,9 @@ int runSeed(const QStringList& args) {
     return 2;
   }
   Runner runner(world);
-  const std::optional<Failure> failure = runner.run({seed, events, log, args.contains(QStringLiteral("--verbose"))});
+  Runner::Options options{seed, events, log, args.contains(QStringLiteral("--verbose"))};
+  options.keysWhileHeld = !args.contains(QStringLiteral("--no-keys-while-held"));
+  const std::optional<Failure> failure = runner.run(options);
   std::fprintf(stderr, "exerciser: seed %llu: %zu events\n", static_cast<unsigned long long>(seed),
                runner.steps().size());
   if (failure) {
@@ -98,6 +100,7 @@ int runSeeds(const QString& self, const QStringList& args) {
     QStringList childArgs{QStringLiteral("run-seed"), QString::number(seed), events, out};
     for (const char* passOn : {"--leave-alone"})
       if (args.contains(QString::fromLatin1(passOn))) childArgs << QString::fromLatin1(passOn) << argAfter(args, passOn);
+    if (args.contains(QStringLiteral("--no-keys-while-held"))) childArgs << QStringLiteral("--no-keys-while-held");
     QProcess child;
     child.setStandardOutputFile(QProcess::nullDevice());
     child.setStandardErrorFile(output);

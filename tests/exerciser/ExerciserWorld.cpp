@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -371,6 +372,8 @@ World::World() : d(std::make_unique<Impl>()) {
     root.writeInteger(QStringLiteral("chkShowWndCapturingHint"), 0);
     root.writeInteger(QStringLiteral("chkShowRegionCapturingHint"), 0);
   }
+  // The clipboard is the process's: nothing of an earlier run is pasted.
+  QApplication::clipboard()->clear();
   d->clock.nNow = 100000;
   d->ws.screen = TSize(1280, 1024);
   d->ws.screenImage = QImage(1280, 1024, QImage::Format_RGB32);
@@ -396,6 +399,7 @@ World::World() : d(std::make_unique<Impl>()) {
     }
     return nullptr;
   };
+  QApplication::setActiveWindow(_pMainEditor);
   d->bOk = _pMainEditor->getEditFormCount() == 4 && d->asserts.expressions.isEmpty();
 }
 
@@ -425,6 +429,10 @@ void World::restore() {
     _pProgram->showEditor();
     _pMainEditor->show();
   }
+  // The keyboard goes to the active window: the editor, unless a window
+  // of its own is up.
+  if (!QApplication::activeWindow() || !QApplication::activeWindow()->isVisible())
+    QApplication::setActiveWindow(_pMainEditor);
 }
 
 TEditForm* World::page() const { return _pMainEditor ? _pMainEditor->getCurrentEditForm() : nullptr; }
@@ -463,6 +471,16 @@ QImage World::flatPicture() const {
 
 namespace {
 
+// A text on one line, its line breaks and tabs escaped.
+std::string shown(QString text) {
+  text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+  text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+  text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+  text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+  text.replace(QChar(0x2029), QStringLiteral("\\u2029"));
+  return text.toStdString();
+}
+
 std::string checkPage(const TEditForm* page, int index) {
   std::ostringstream out;
   auto fail = [&](const std::string& what) {
@@ -482,8 +500,8 @@ std::string checkPage(const TEditForm* page, int index) {
              (page->pDraggedShape ? ", a drag runs" : "") + ")");
       else if (d.pShape && d.pShape->getTextObject() &&
                d.pCtrl->getNoteText() != d.pShape->getTextObject()->getText())
-        fail("a note's text \"" + d.pCtrl->getNoteText().toStdString() + "\" is not its annotation's text \"" +
-             d.pShape->getTextObject()->getText().toStdString() + "\"");
+        fail("a note's text \"" + shown(d.pCtrl->getNoteText()) + "\" is not its annotation's text \"" +
+             shown(d.pShape->getTextObject()->getText()) + "\"");
     }
   }
   const size_t annotations = page->vShapes.size() - (listed.count(page->pDraggedShape) ? 1 : 0);
