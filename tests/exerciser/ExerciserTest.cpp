@@ -33,19 +33,16 @@ std::string summary() {
 } // namespace
 
 TEST(UiExerciser, ShortRunsOfSeveralSeedsBreakNothing) {
-  // FIXME: a click in the page list ends the program, and keys pressed
-  // during a drag corrupt the undo records; both are being mended apart
-  // from this program. Until then the short runs leave the list alone and
-  // press no keys while a button is held.
+  // FIXME: a click in the page list ends the program; it is being mended
+  // apart from this program. Until then the short runs leave the list alone.
   leaveAlone({QStringLiteral("lvAnnotations")});
-  // A few thousand events in all; long runs are made by hand (README).
-  for (uint64_t seed : {11u, 12u, 13u}) {
+  // A couple of thousand events in all with the replay below; long runs are
+  // made by hand (README).
+  for (uint64_t seed : {11u, 14u, 15u, 16u}) {
     World world;
     ASSERT_TRUE(world.ok());
     Runner runner(world);
-    Runner::Options options{seed, 600, {}, false};
-    options.keysWhileHeld = false;
-    const std::optional<Failure> failure = runner.run(options);
+    const std::optional<Failure> failure = runner.run({seed, 400, {}, false});
     EXPECT_FALSE(failure) << "seed " << seed << ", event " << failure->event << ": " << failure->message
                           << "\nevents:\n"
                           << formatSteps(runner.steps()).toStdString();
@@ -53,16 +50,14 @@ TEST(UiExerciser, ShortRunsOfSeveralSeedsBreakNothing) {
 }
 
 TEST(UiExerciser, AReplayedRunSendsTheSameEventsAndEndsInTheSameState) {
+  leaveAlone({QStringLiteral("lvAnnotations")});
   std::vector<Step> steps;
   std::string first;
   {
     World world;
     ASSERT_TRUE(world.ok());
     Runner runner(world);
-    Runner::Options options{21, 300, {}, false};
-    options.keysWhileHeld = false;
-    leaveAlone({QStringLiteral("lvAnnotations")});
-    ASSERT_FALSE(runner.run(options));
+    ASSERT_FALSE(runner.run({11, 250, {}, false}));
     steps = runner.steps();
     first = summary();
   }
