@@ -84,6 +84,23 @@ TEST_F(ClipboardTest, TextWinsOverTheKeptAnnotationWhichWinsOverAPicture) {
   EXPECT_EQ(page->stkUndo.back().nOperation, uoShapeAdded);
 }
 
+TEST_F(ClipboardTest, APastedAnnotationsNoteShowsTheTextItCameWith) {
+  setOption("chkDisplayAnnotations", true);
+  auto page = shownPage();
+  TQKShape* a = addBox(*page, TRect(10, 10, 60, 40), true);
+  a->getTextObject()->setText(QStringLiteral("hello"));
+  ASSERT_NE(page->getAnnotationCtrl(a), nullptr);
+  page->getAnnotationCtrl(a)->setNoteText(QStringLiteral("hello"));
+  page->selectShape(a);
+  page->mnuCutShapeClick(page->mnuCopyShape);
+  page->mnuPasteShapeClick(nullptr);
+  ASSERT_EQ(page->vShapes.size(), 2u);
+  TQKShape* copy = page->vShapes.back().pShape.get();
+  EXPECT_EQ(copy->getTextObject()->getText(), QStringLiteral("hello"));
+  ASSERT_NE(page->getAnnotationCtrl(copy), nullptr);
+  EXPECT_EQ(page->getAnnotationCtrl(copy)->getNoteText(), QStringLiteral("hello"));
+}
+
 TEST_F(ClipboardTest, RepeatedPastesCascadeAndTheWindowToolPastesNothing) {
   setOption("chkDisplayAnnotations", true);
   auto page = shownPage();
