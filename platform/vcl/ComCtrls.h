@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 class TEdit;
@@ -165,7 +166,9 @@ private:
 // an item's selection, by the user or in code, fires OnSelectItem, as VCL's
 // does; the item-index setter selects an item without touching the others or
 // the focused item. Caption editing never happens in place: OnEditing is
-// asked and the edit is always refused.
+// asked and the edit is always refused. An automatic drag begins once the
+// pressed mouse has moved the system's threshold; before that the mouse is
+// the list's, so a click reaches it whole.
 class TIconListView : public QListWidget, public TControl {
   Q_OBJECT
 public:
@@ -222,6 +225,7 @@ public:
 protected:
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
@@ -230,6 +234,9 @@ private:
   void showImage(QListWidgetItem* item);
   TImageList* pLargeImages = nullptr;
   bool bMouseDown = false;
+  // Where the left button went down on an item (screen), while a drag of
+  // it may still begin.
+  std::optional<QPoint> ptDragFrom;
 };
 
 class TProgressBar : public QProgressBar, public TControl {

@@ -1,6 +1,7 @@
 // The list view in its icon style.
 #include "platform/vcl/ComCtrls.h"
 
+#include "platform/vcl/ControlDrag.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/win32/KeyMap.h"
 #include "platform/win32/VirtualKeys.h"
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <cstdlib>
 
 namespace {
 constexpr int kImageRole = Qt::UserRole + 1;
@@ -172,7 +174,8 @@ bool TIconListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
   // asks OnEditing (F2 comes through OnKeyDown).
   if (!index.isValid() || trigger != QAbstractItemView::SelectedClicked) return false;
   if (event && event->type() == QEvent::MouseButtonRelease) {
-    const QPoint p = mapFrom(viewport(), static_cast<QMouseEvent*>(event)->position().toPoint());
+    // The event's point is the viewport's; the control's points are its own.
+    const QPoint p = viewport()->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint());
     if (!IsOnCaption(p.x(), p.y())) return false;
   }
   EditCaption(index.row());
@@ -181,19 +184,45 @@ bool TIconListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
 
 void TIconListView::mousePressEvent(QMouseEvent* event) {
   bMouseDown = true;
-  const QPoint p = mapFrom(viewport(), event->position().toPoint());
+  // The list takes the press first, as the system's list does before the
+  // handler hears of it: whether the item was selected before the click
+  // decides whether a click on its caption renames it.
+  QListWidget::mousePressEvent(event);
+  // The viewport gets the mouse; the handler is told the control's point.
+  const QPoint p = viewport()->mapTo(this, event->position().toPoint());
   if (OnMouseDown)
     ol::vcl::runGuarded([&] {
       OnMouseDown(this, ol::vcl::mouseButtonOf(event), ol::vcl::shiftStateOf(event), p.x(), p.y());
     });
-  QListWidget::mousePressEvent(event);
   // Automatic dragging, as VCL's: an item pressed with the left button
-  // starts a drag once the mouse has moved far enough.
-  if (event->button() == Qt::LeftButton && GetItemAt(p.x(), p.y()) >= 0 && OnDragDrop) BeginDrag(false);
+  // starts a drag once the mouse has moved far enough. Until then the
+  // mouse is the list's, so that a click stays a click (its release
+  // selects, and on the current item's caption renames).
+  ptDragFrom.reset();
+  if (event->button() == Qt::LeftButton && GetItemAt(p.x(), p.y()) >= 0 && OnDragDrop)
+    ptDragFrom = event->globalPosition().toPoint();
+}
+
+void TIconListView::mouseMoveEvent(QMouseEvent* event) {
+  if (ptDragFrom && (event->buttons() & Qt::LeftButton)) {
+    const QPoint at = event->globalPosition().toPoint();
+    const QPoint moved = at - *ptDragFrom;
+    const int threshold = ol::vcl::ControlDrag::kDefaultThreshold;
+    if (std::abs(moved.x()) >= threshold || std::abs(moved.y()) >= threshold) {
+      // From here on the drag has the mouse, its release included.
+      ptDragFrom.reset();
+      bMouseDown = false;
+      BeginDrag(false);
+      ol::vcl::ControlDrag::instance().moveTo(at);
+      return;
+    }
+  }
+  QListWidget::mouseMoveEvent(event);
 }
 
 void TIconListView::mouseReleaseEvent(QMouseEvent* event) {
   bMouseDown = false;
+  ptDragFrom.reset();
   QListWidget::mouseReleaseEvent(event);
 }
 

@@ -9,7 +9,7 @@
 #include "editor/uZoomWnd.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/win32/Sound.h"
-#include "tests/editor/InteractionFixture.h"
+#include "tests/editor/MainEditorFixture.h"
 #include "tests/support/Shots.h"
 
 #include <QApplication>
@@ -581,32 +581,6 @@ TEST_F(MainEditor, ThePlacementIsStoredUnderTheFormsClassNameAndRestored) {
 }
 
 // ---------------------------------------------------------------- hand-off to the page
-
-namespace {
-
-// The window shown with a page docked in it, whose canvas takes real mouse
-// events.
-class MainEditorInput : public InteractionTest {
-protected:
-  TEditForm* dockedPage() {
-    auto* page = new TEditForm(nullptr, &editor, nullptr, patternBitmap(400, 300));
-    page->startEditing(false, false);
-    editor.addEditForm(page, QStringLiteral("docked"));
-    editor.SetWindowState(wsNormal);
-    editor.setGeometry(0, 0, 900, 640);
-    editor.show();
-    exposed = QTest::qWaitForWindowExposed(&editor);
-    editor.activateEditForm(page, false);
-    return page;
-  }
-  // Drags go to `target` wherever the mouse is.
-  static void dragsGoTo(QWidget* target) {
-    ol::vcl::ControlDrag::instance().findTarget = [target](QPoint) { return asControl(target); };
-  }
-  static QPoint centreOf(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
-};
-
-} // namespace
 
 TEST_F(MainEditorInput, ADragOfTheCanvasGoesOnOverTheWindowsOtherControls) {
   TEditForm* page = dockedPage();

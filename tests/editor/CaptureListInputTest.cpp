@@ -1,0 +1,150 @@
+// The capture list as the user works it with the mouse: clicks, right clicks
+// with the list's menu, double clicks, empty space, a click on the current
+// item's caption that renames it, and a drag that moves a page.
+#include "editor/uNameInput.h"
+#include "tests/editor/MainEditorFixture.h"
+#include "tests/support/Shots.h"
+
+namespace ol::test {
+namespace {
+
+class CaptureListInput : public MainEditorInput {
+protected:
+  // Three pages, the first current, the window tall enough for empty space
+  // under the items.
+  void threePages() {
+    for (const char* name : {"first", "second", "third"})
+      pages.push_back(dockedPage(QLatin1String(name)));
+    editor.setGeometry(0, 0, 900, 760);
+    QApplication::processEvents();
+    editor.lvAnnotations->setFocus();
+    editor.activateEditFormAt(0, false);
+  }
+  // A point of the list's viewport below every item.
+  QPoint emptySpace() const {
+    const QRect last = editor.lvAnnotations->visualRect(editor.lvAnnotations->model()->index(2, 0));
+    return QPoint(last.center().x(), std::min(last.bottom() + 30, listViewport()->height() - 3));
+  }
+  std::vector<TEditForm*> pages;
+};
+
+} // namespace
+
+TEST_F(CaptureListInput, ClicksAnywhereInTheListSwitchPagesOrDoNothing) {
+  threePages();
+  ASSERT_TRUE(exposed);
+  ASSERT_GT(emptySpace().y(), editor.lvAnnotations->visualRect(editor.lvAnnotations->model()->index(2, 0)).bottom())
+      << "the list must have room below its items";
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    int current;
+  };
+  const Case cases[] = {
+      {"a click on a picture", [&] { QTest::mouseClick(listViewport(), Qt::LeftButton, {}, itemPicture(1)); }, 1},
+      {"a click below the items", [&] { QTest::mouseClick(listViewport(), Qt::LeftButton, {}, emptySpace()); }, 1},
+      {"a double click on a picture", [&] { QTest::mouseDClick(listViewport(), Qt::LeftButton, {}, itemPicture(2)); }, 2},
+      {"a double click below the items", [&] { QTest::mouseDClick(listViewport(), Qt::LeftButton, {}, emptySpace()); }, 2},
+      {"a click on a caption", [&] { QTest::mouseClick(listViewport(), Qt::LeftButton, {}, itemCaption(0)); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    EXPECT_EQ(currentIndex(), c.current);
+    EXPECT_TRUE(editor.bListFocused);
+  }
+  EXPECT_EQ(editor.vectEditForms, pages) << "no page moved or went";
+  saveShot(&editor, QStringLiteral("capture-list-clicked"));
+}
+
+TEST_F(CaptureListInput, ARightClickOpensTheListsMenuOnAnItemOrBelowTheItems) {
+  threePages();
+  ASSERT_TRUE(exposed);
+  // On an item: that page becomes current and the menu works on the list.
+  ui().choosePopupItem(QStringLiteral("Select All"));
+  rightClickList(itemPicture(2));
+  EXPECT_EQ(currentIndex(), 2);
+  EXPECT_EQ(editor.lvAnnotations->SelCount(), 3);
+  ASSERT_FALSE(ui().calls().empty());
+  EXPECT_EQ(ui().calls().back().kind, UiCall::PopupMenu);
+  EXPECT_TRUE(ui().calls().back().items.contains(QStringLiteral("Delete Selected")));
+
+  // Below the items: the menu, and the page stays.
+  ui().choosePopupItem(QStringLiteral("Select All Except current"));
+  rightClickList(emptySpace());
+  EXPECT_EQ(currentIndex(), 2);
+  EXPECT_FALSE(editor.lvAnnotations->ItemSelected(2));
+  EXPECT_TRUE(editor.lvAnnotations->ItemSelected(0));
+  EXPECT_TRUE(editor.lvAnnotations->ItemSelected(1));
+
+  // The menu's delete asks first; its answer No keeps every page.
+  answerPrompt(QStringLiteral("No"));
+  ui().choosePopupItem(QStringLiteral("Delete Selected"));
+  rightClickList(emptySpace());
+  EXPECT_EQ(editor.vectEditForms, pages);
+  answerPrompt(QStringLiteral("Yes"));
+  ui().choosePopupItem(QStringLiteral("Delete All Except current"));
+  rightClickList(emptySpace());
+  EXPECT_EQ(editor.vectEditForms, std::vector<TEditForm*>{pages[2]});
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QStringLiteral("; ")).toStdString();
+}
+
+TEST_F(CaptureListInput, AClickOnTheCurrentItemsCaptionRenamesItAClickOnItsPictureDoesNot) {
+  threePages();
+  ASSERT_TRUE(exposed);
+  QTest::mouseClick(listViewport(), Qt::LeftButton, {}, itemPicture(1));
+  ASSERT_EQ(currentIndex(), 1);
+  int dialogs = 0;
+  ui().onModal(QStringLiteral("NameInput"), [&](QWidget* form) {
+    ++dialogs;
+    auto* dialog = static_cast<TNameInput*>(form);
+    EXPECT_EQ(dialog->memName->Text(), QStringLiteral("second"));
+    dialog->memName->setPlainText(QStringLiteral("renamed"));
+    QTest::keyClick(dialog->memName, Qt::Key_Return);
+    return dialog->ModalResult();
+  });
+  // The picture of the current item: no rename.
+  QTest::mouseClick(listViewport(), Qt::LeftButton, {}, itemPicture(1), 600);
+  EXPECT_EQ(dialogs, 0);
+  QTest::mouseClick(listViewport(), Qt::LeftButton, {}, itemCaption(1), 600);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(editor.getCaptureName(1), QStringLiteral("renamed"));
+  EXPECT_EQ(editor.lvAnnotations->ItemCaption(1), QStringLiteral("renamed"));
+  EXPECT_EQ(editor.Caption(), QStringLiteral("renamed"));
+}
+
+TEST_F(CaptureListInput, DraggingTheOneSelectedItemOntoAnotherMovesItsPageThere) {
+  threePages();
+  ASSERT_TRUE(exposed);
+  dragsGoTo(editor.lvAnnotations);
+  auto dragItem = [&](int from, int to) {
+    QTest::mousePress(listViewport(), Qt::LeftButton, {}, itemPicture(from));
+    QTest::mouseMove(listViewport(), itemPicture(from) + QPoint(0, 20));
+    QTest::mouseMove(listViewport(), itemPicture(to));
+    QTest::mouseRelease(listViewport(), Qt::LeftButton, {}, itemPicture(to));
+    EXPECT_FALSE(ol::vcl::ControlDrag::instance().source());
+  };
+  // Two items selected (the second by Ctrl+click): the drag is refused.
+  QTest::mouseClick(listViewport(), Qt::LeftButton, {}, itemPicture(0));
+  QTest::mouseClick(listViewport(), Qt::LeftButton, Qt::ControlModifier, itemPicture(1));
+  ASSERT_EQ(editor.lvAnnotations->SelCount(), 2);
+  dragItem(0, 2);
+  EXPECT_EQ(editor.vectEditForms, pages);
+
+  // The one item selected goes where it is dropped; the pages between move up.
+  QTest::mouseClick(listViewport(), Qt::LeftButton, {}, itemPicture(0));
+  ASSERT_EQ(editor.lvAnnotations->SelCount(), 1);
+  dragItem(0, 2);
+  EXPECT_EQ(editor.vectEditForms, (std::vector<TEditForm*>{pages[1], pages[2], pages[0]}));
+  EXPECT_EQ(editor.getCaptureName(2), QStringLiteral("first"));
+  EXPECT_EQ(editor.lvAnnotations->ItemCaption(0), QStringLiteral("second"));
+  EXPECT_EQ(editor.lvAnnotations->ItemFocused(), 2);
+  EXPECT_TRUE(editor.lvAnnotations->ItemSelected(2));
+  EXPECT_EQ(editor.lvAnnotations->SelCount(), 1);
+  // A later click is the list's again: it switches pages.
+  QTest::mouseClick(listViewport(), Qt::LeftButton, {}, itemPicture(1));
+  EXPECT_EQ(currentIndex(), 1);
+  EXPECT_EQ(editor.getCurrentEditForm(), pages[2]);
+}
+
+} // namespace ol::test
