@@ -56,9 +56,6 @@ struct TKeyMove {
   uint32_t nAccumulated = 0;
 } keyMove;
 
-// A key sent on by the preview is not previewed again.
-bool bResending = false;
-
 bool optionOn(const char* name) {
   return TRegistryOptions::getControlValue(TRegistryOptions::findControl(QLatin1String(name), liveOptionsForm())) != 0;
 }
@@ -71,6 +68,10 @@ WORD virtualKeyOf(const QKeyEvent* event) { return static_cast<WORD>(ol::keys::v
 void clickIf(TToolButton* button, bool needEnabled) {
   if (button && (!needEnabled || button->Enabled())) button->Click();
 }
+
+// What the pages' previews hand keys on as (see ol::vcl::passKeyOn): one
+// for every page, as a key belongs to one page only.
+const char kPagePreview = 0;
 
 // Forwards the key events of the page's controls to the page.
 class TKeyPreview final : public QObject {
@@ -119,8 +120,9 @@ void TEditForm::removeInputHooks() {
 }
 
 bool TEditForm::previewKeyEvent(QObject* watched, QEvent* event) {
-  if (bResending || !bKeyPreview || !watched->isWidgetType()) return false;
+  if (!bKeyPreview || !watched->isWidgetType()) return false;
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+  if (ol::vcl::isPassingKeyOn(&kPagePreview)) return false;
   auto* widget = static_cast<QWidget*>(watched);
   const bool ours = widget == this || isAncestorOf(widget) || widget == scrollBox || scrollBox->isAncestorOf(widget) ||
                     widget == pnlTools || pnlTools->isAncestorOf(widget);
@@ -148,11 +150,7 @@ bool TEditForm::previewKeyEvent(QObject* watched, QEvent* event) {
   if (consumed) return true;
   // The control gets the key now, and its parents after it, without the
   // preview seeing it again on the way up.
-  bResending = true;
-  std::unique_ptr<QKeyEvent> copy(key->clone());
-  QCoreApplication::sendEvent(watched, copy.get());
-  bResending = false;
-  event->setAccepted(copy->isAccepted());
+  ol::vcl::passKeyOn(&kPagePreview, watched, key);
   return true;
 }
 

@@ -311,7 +311,6 @@ private:
   std::unique_ptr<TQKShape> pClipboardShape;
   bool bDestroying = false;
   bool bPaneDragging = false;
-  bool bKeyResending = false;
 };
 
 OLX_EXPORT TMainEditor* _pMainEditor;

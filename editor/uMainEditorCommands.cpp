@@ -440,7 +440,7 @@ bool TMainEditor::previewWheel(QObject* watched, QEvent* event) {
 }
 
 bool TMainEditor::previewKey(QObject* watched, QEvent* event) {
-  if (bKeyResending || !watched->isWidgetType()) return false;
+  if (!watched->isWidgetType() || ol::vcl::isPassingKeyOn(this)) return false;
   auto* widget = static_cast<QWidget*>(watched);
   if (widget->window() != this) return false;
   auto* key = static_cast<QKeyEvent*>(event);
@@ -453,17 +453,21 @@ bool TMainEditor::previewKey(QObject* watched, QEvent* event) {
     // The system repeats presses only.
     if (!inPage && !key->isAutoRepeat())
       ol::vcl::runGuarded([&] { lvAnnotationsKeyUp(vk, ol::vcl::shiftStateOf(key)); });
+  } else if (event->type() == QEvent::KeyPress) {
+    const bool fromList = widget == lvAnnotations || lvAnnotations->isAncestorOf(widget);
+    bool consumed = false;
+    ol::vcl::runGuarded([&] { consumed = FormKeyDown(vk, ol::vcl::shiftStateOf(key), !inPage && !fromList); });
+    if (consumed) return true;
+    if (!inPage && !fromList && !key->text().isEmpty()) {
+      QChar ch = key->key() == Qt::Key_Escape ? QChar(27) : key->text().at(0);
+      ol::vcl::runGuarded([&] { FormKeyPress(ch); });
+      if (ch.isNull()) return true;
+    }
+  } else {
     return false;
   }
-  if (event->type() != QEvent::KeyPress) return false;
-  const bool fromList = widget == lvAnnotations || lvAnnotations->isAncestorOf(widget);
-  bool consumed = false;
-  ol::vcl::runGuarded([&] { consumed = FormKeyDown(vk, ol::vcl::shiftStateOf(key), !inPage && !fromList); });
-  if (consumed) return true;
-  if (!inPage && !fromList && !key->text().isEmpty()) {
-    QChar ch = key->key() == Qt::Key_Escape ? QChar(27) : key->text().at(0);
-    ol::vcl::runGuarded([&] { FormKeyPress(ch); });
-    if (ch.isNull()) return true;
-  }
-  return false;
+  // Once previewed, the key goes to its control and up the parents unseen
+  // by this preview (the parents would each run it again).
+  ol::vcl::passKeyOn(this, watched, key);
+  return true;
 }

@@ -6,6 +6,7 @@
 
 #include <QChildEvent>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -14,6 +15,9 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), TControl(this) { setAttribute(Qt::WA_DeleteOnClose, false); }
 
@@ -381,3 +385,31 @@ void TScrollBox::wheelEvent(QWheelEvent* event) {
   }
   QScrollArea::wheelEvent(event);
 }
+
+// ---------------------------------------------------------------- key preview
+
+namespace {
+// The previews whose handed-on keys are under way (keys sent from inside a
+// handler nest).
+std::vector<const void*> vPassingPreviews;
+} // namespace
+
+namespace ol::vcl {
+
+void passKeyOn(const void* preview, QObject* receiver, QKeyEvent* key) {
+  std::unique_ptr<QKeyEvent> copy(key->clone());
+  vPassingPreviews.push_back(preview);
+  struct Done {
+    ~Done() { vPassingPreviews.pop_back(); }
+  } done;
+  QCoreApplication::sendEvent(receiver, copy.get());
+  // The copy has been offered to the control and its parents: the key goes
+  // no further, or each parent's turn would run the previews again.
+  key->accept();
+}
+
+bool isPassingKeyOn(const void* preview) {
+  return std::find(vPassingPreviews.begin(), vPassingPreviews.end(), preview) != vPassingPreviews.end();
+}
+
+} // namespace ol::vcl

@@ -100,6 +100,20 @@ private:
 // The form that contains a control (its top-level TForm), or null.
 TForm* GetParentForm(QWidget* control);
 
+class QKeyEvent;
+namespace ol::vcl {
+// A form's key preview, as VCL's, sees a key once, where it arrives, before
+// the control does. A preview built on an application event filter is
+// called again for every parent the key goes on to while no widget has
+// taken it; so a preview that lets a key through hands it on here instead:
+// a copy goes to the control and, not taken, up its parents as usual, while
+// this preview (`preview`) is told to let it pass; the key itself ends here.
+// Other previews still see the copy once.
+void passKeyOn(const void* preview, QObject* receiver, QKeyEvent* key);
+// A key that `preview` handed on is under way: that preview lets it pass.
+bool isPassingKeyOn(const void* preview);
+} // namespace ol::vcl
+
 // VCL's screen object, as far as the system uses it: the cursor list, in
 // which a program registers its own cursors under numbers. VCL's negative
 // numbers are the standard cursors; a number nobody registered gives the

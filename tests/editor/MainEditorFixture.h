@@ -16,9 +16,10 @@ namespace ol::test {
 
 class MainEditorInput : public InteractionTest {
 protected:
-  // A page of a 400 x 300 pattern, added and made current in the shown window.
-  TEditForm* dockedPage(const QString& name = QStringLiteral("docked")) {
-    auto* page = new TEditForm(nullptr, &editor, nullptr, patternBitmap(400, 300));
+  // A page of the picture (a 400 x 300 pattern when none is given), added
+  // and made current in the shown window.
+  TEditForm* dockedPage(const QString& name = QStringLiteral("docked"), std::unique_ptr<TBitmap> picture = nullptr) {
+    auto* page = new TEditForm(nullptr, &editor, nullptr, picture ? std::move(picture) : patternBitmap(400, 300));
     page->startEditing(false, false);
     editor.addEditForm(page, name);
     if (!editor.isVisible()) {
@@ -29,6 +30,17 @@ protected:
     }
     editor.activateEditForm(page, false);
     return page;
+  }
+  // The window active with the keyboard focus where the system puts it.
+  bool activeWindow() {
+    editor.activateWindow();
+    return QTest::qWaitForWindowActive(&editor);
+  }
+  // Where a typed key goes: the widget with the focus (the canvas when none
+  // has it).
+  QWidget* keysGoTo(TEditForm& page) const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus : page.pbScreen;
   }
   // Drags go to `target` wherever the mouse is.
   static void dragsGoTo(QWidget* target) {

@@ -15,20 +15,6 @@
 namespace ol::test {
 namespace {
 
-// Every pixel different from its neighbours, so that a blur changes each.
-std::unique_ptr<TBitmap> noiseBitmap(int w, int h) {
-  QImage image(w, h, QImage::Format_RGB32);
-  uint32_t seed = 7;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      image.setPixel(x, y, seed | 0xFF000000u);
-    }
-  auto b = std::make_unique<TBitmap>();
-  b->AssignImage(image);
-  return b;
-}
-
 // The pixels that differ between two pictures of one size.
 QRegion changed(const QImage& a, const QImage& b) {
   QRegion out;

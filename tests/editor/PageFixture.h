@@ -47,6 +47,20 @@ inline std::unique_ptr<TBitmap> patternBitmap(int w, int h) {
   return b;
 }
 
+// Every pixel different from its neighbours, so that a blur changes each.
+inline std::unique_ptr<TBitmap> noiseBitmap(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  uint32_t seed = 7;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      image.setPixel(x, y, seed | 0xFF000000u);
+    }
+  auto b = std::make_unique<TBitmap>();
+  b->AssignImage(image);
+  return b;
+}
+
 // A bitmap that counts how often bitmaps of its kind were destroyed.
 class CountedBitmap : public TBitmap {
 public:

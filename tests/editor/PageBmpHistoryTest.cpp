@@ -1,0 +1,214 @@
+// The picture's history as the user makes it, with the mouse and the keys in
+// the editor window: one undo takes back one step wherever the keyboard focus
+// is, and after any run of selections, bitmap operations, crops, undos and
+// redos the picture is the one the remaining steps make on a fresh page.
+#include "annotation/uPalette.h"
+#include "tests/editor/MainEditorFixture.h"
+#include "tests/support/Shots.h"
+
+#include <QRandomGenerator>
+
+namespace ol::test {
+namespace {
+
+// The operations of the selection tool bar that change the picture, with
+// their keys and buttons.
+struct Operation {
+  const char* name;
+  Qt::Key key;
+  TToolButton* TEditForm::*button;
+  bool picksColour;
+};
+const Operation kOperations[] = {
+    {"crop", Qt::Key_R, &TEditForm::tbtnCrop, false},
+    {"blank", Qt::Key_F, &TEditForm::tbtnBlank, true},
+    {"blur", Qt::Key_B, &TEditForm::tbtnBlur, false},
+    {"black and white", Qt::Key_G, &TEditForm::tbtnBW, false},
+    {"invert colours", Qt::Key_N, &TEditForm::tbtnInvertColors, false},
+    {"glow", Qt::Key_L, &TEditForm::tbtnGlow, true},
+    {"interlace", Qt::Key_T, &TEditForm::tbtnInterlace, false},
+};
+
+// One step of the user's: a selection (a frame, a frame with a piece added
+// to it, either of them inverted) and an operation on it.
+struct Step {
+  const Operation* op = nullptr;
+  TRect frame;
+  bool elliptic = false;
+  std::optional<TRect> piece;
+  bool invertSelection = false;
+  TColor colour = 0; // picked by a click on its cell in the palette
+};
+
+// What the picture is: the pixels, where they lie in the capture, and how
+// many operations made it.
+struct Picture {
+  QImage pixels;
+  TPoint offset;
+  TRect image;
+  size_t operations = 0;
+  friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+Picture pictureOf(TEditForm& page) {
+  Picture p;
+  p.pixels = displayPixels(page);
+  p.offset = page.ptImageOffset;
+  page.getImageRect(p.image);
+  p.operations = page.vBmpOperations.size();
+  return p;
+}
+
+std::ostream& operator<<(std::ostream& out, const Picture& p) {
+  return out << p.pixels.width() << "x" << p.pixels.height() << " at " << p.offset.x << "," << p.offset.y << ", "
+             << p.operations << " operations";
+}
+
+class BmpHistory : public MainEditorInput {
+protected:
+  BmpHistory() { _PaletteForm = &palette; }
+  ~BmpHistory() override { _PaletteForm = nullptr; }
+
+  static constexpr int kWidth = 160, kHeight = 120;
+
+  TEditForm* livePage() {
+    TEditForm* page = dockedPage(QStringLiteral("live"), noiseBitmap(kWidth, kHeight));
+    useTool(&TMainEditor::btnPointer);
+    return page;
+  }
+
+  void key(TEditForm& page, Qt::Key k, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
+    QTest::keyClick(keysGoTo(page), k, mods);
+  }
+
+  // The step done as the user does it: drags on the canvas, the keys, a
+  // click in the palette.
+  void doStep(TEditForm& page, Step& s) {
+    editor.nSelectionShape = s.elliptic ? 1 : 0;
+    drag(page, TPoint(s.frame.Left, s.frame.Top), TPoint(s.frame.Right, s.frame.Bottom));
+    if (s.piece) drag(page, TPoint(s.piece->Left, s.piece->Top), TPoint(s.piece->Right, s.piece->Bottom), Qt::ShiftModifier);
+    if (s.invertSelection) key(page, Qt::Key_I);
+    key(page, s.op->key);
+    if (s.op->picksColour) {
+      ASSERT_TRUE(palette.isVisible()) << s.op->name;
+      const QPoint cell = palette.findCell(s.colour);
+      ASSERT_NE(cell, QPoint(-1, -1));
+      QTest::mouseClick(palette.pbPalette, Qt::LeftButton, {}, cell);
+      ASSERT_FALSE(palette.isPickPending()) << "the click picked the colour";
+    }
+  }
+
+  // The steps done once more on a page of the same capture that never had
+  // an undo: the selection is set as the drags made it, the operations run
+  // from their buttons.
+  Picture fromScratch(const std::vector<Step>& steps) {
+    auto page = std::make_unique<TEditForm>(nullptr, &editor, nullptr, noiseBitmap(kWidth, kHeight));
+    page->resize(800, 600);
+    page->startEditing(false, false);
+    page->FormShow(page.get());
+    for (const Step& s : steps) {
+      page->pSelection = page->createSelectionFrame(s.frame, s.elliptic);
+      if (s.piece) {
+        page->hSelectedRgn = page->getSelectionRegion(page->pSelection.get()).release();
+        page->discardSelection();
+        const TRect& r = *s.piece;
+        ol::gdi::RegionHandle piece(s.elliptic ? CreateEllipticRgn(r.Left, r.Top, r.Right, r.Bottom)
+                                               : CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom));
+        CombineRgn(page->hSelectedRgn, page->hSelectedRgn, piece, RGN_OR);
+      }
+      if (s.invertSelection) page->tbtnInvertSelection->Click();
+      ((*page).*(s.op->button))->Click();
+      if (s.op->picksColour) palette.notifyColor(s.colour);
+    }
+    return pictureOf(*page);
+  }
+
+  TRect randomRect(const TRect& image) {
+    const int w = image.Width(), h = image.Height();
+    const int x = random.bounded(std::max(1, w - 12)), y = random.bounded(std::max(1, h - 12));
+    return TRect(x, y, std::min(w - 1, x + 8 + random.bounded(w)), std::min(h - 1, y + 8 + random.bounded(h)));
+  }
+
+  TPaletteForm palette;
+  QRandomGenerator random{5};
+};
+
+} // namespace
+
+TEST_F(BmpHistory, UndoingACropBringsBackTheBlurredPictureNotTheSharpOne) {
+  TEditForm* page = livePage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  const Picture sharp = pictureOf(*page);
+  drag(*page, TPoint(30, 30), TPoint(70, 50));
+  key(*page, Qt::Key_B);
+  const Picture blurred = pictureOf(*page);
+  ASSERT_NE(blurred, sharp);
+  drag(*page, TPoint(10, 10), TPoint(120, 90));
+  key(*page, Qt::Key_R);
+  const Picture cropped = pictureOf(*page);
+  ASSERT_EQ(cropped.image, TRect(0, 0, 111, 81));
+  saveShot(cropped.pixels.scaled(cropped.pixels.size() * 3), QStringLiteral("blurred-then-cropped"));
+
+  key(*page, Qt::Key_Z);
+  EXPECT_EQ(pictureOf(*page), blurred) << "one undo takes back the crop alone";
+  key(*page, Qt::Key_Z);
+  EXPECT_EQ(pictureOf(*page), sharp);
+  key(*page, Qt::Key_Y);
+  EXPECT_EQ(pictureOf(*page), blurred);
+  key(*page, Qt::Key_Y);
+  EXPECT_EQ(pictureOf(*page), cropped);
+}
+
+TEST_F(BmpHistory, AnyRunOfOperationsUndosAndRedosLeavesThePictureTheRemainingStepsMake) {
+  TEditForm* page = livePage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  const TColor colours[] = {0x663300, 0x0000FF, 0x00FF00, 0xFFFFFF};
+  std::vector<Step> steps; // every step done, the undone ones at the end
+  size_t at = 0;           // how many of them are in the picture
+  for (int action = 0; action < 60; ++action) {
+    SCOPED_TRACE(testing::Message() << "action " << action);
+    const int kind = random.bounded(10);
+    if (kind < 6) {
+      TRect image;
+      page->getImageRect(image);
+      Step s;
+      s.op = &kOperations[random.bounded(static_cast<int>(std::size(kOperations)))];
+      s.elliptic = random.bounded(4) == 0;
+      s.frame = randomRect(image);
+      if (random.bounded(4) == 0) s.piece = randomRect(image);
+      s.invertSelection = random.bounded(6) == 0;
+      s.colour = colours[random.bounded(4)];
+      doStep(*page, s);
+      if (HasFailure()) return;
+      steps.resize(at);
+      steps.push_back(s);
+      ++at;
+    } else if (kind < 8) {
+      if (random.bounded(2))
+        key(*page, Qt::Key_Z);
+      else
+        QTest::mouseClick(editor.tbtnUndo, Qt::LeftButton);
+      if (at > 0) --at;
+    } else {
+      if (random.bounded(2))
+        key(*page, Qt::Key_Y);
+      else
+        QTest::mouseClick(editor.tbtnRedo, Qt::LeftButton);
+      if (at < steps.size()) ++at;
+    }
+    EXPECT_EQ(page->stkUndo.size(), at);
+    EXPECT_EQ(page->stkRedo.size(), steps.size() - at);
+    EXPECT_EQ(editor.tbtnUndo->Enabled(), at > 0);
+    EXPECT_EQ(editor.tbtnRedo->Enabled(), at < steps.size());
+    EXPECT_EQ(pictureOf(*page), fromScratch(std::vector<Step>(steps.begin(), steps.begin() + at)));
+    if (HasFailure()) {
+      saveShot(displayPixels(*page), QStringLiteral("history-mismatch"));
+      return;
+    }
+  }
+  saveShot(displayPixels(*page).scaled(kWidth * 3, kHeight * 3), QStringLiteral("history-after-a-random-run"));
+}
+
+} // namespace ol::test
