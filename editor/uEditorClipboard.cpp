@@ -146,7 +146,9 @@ void TEditForm::copySelectionImage() {
 }
 
 void TEditForm::onChangeZOrder(TObject* Sender) {
-  if (!pSelectedShape) return;
+  // Not during a drag of the canvas (the hidden copy of a move is in the
+  // drawing order then).
+  if (!pSelectedShape || pbScreen->Dragging()) return;
   if (Sender && Sender == mnuBringToFront)
     bringToFront(pSelectedShape);
   else

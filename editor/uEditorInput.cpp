@@ -158,6 +158,16 @@ bool TEditForm::previewKeyEvent(QObject* watched, QEvent* event) {
 
 void TEditForm::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
   if (bCaptureMode || isTextEditorShown()) return;
+  if (pbScreen->Dragging()) {
+    // Until the drop, a key may only change what the drop does (Ctrl
+    // copies), and Escape ends the drag; every command waits, or it would
+    // work on the lists while the hidden copy taken for a move stands in
+    // them.
+    setCopyDragFlag();
+    updateCanvasCursor();
+    if (Key != VK_ESCAPE && Key != VK_SHIFT && Key != VK_CONTROL && Key != VK_MENU) Key = 0;
+    return;
+  }
   updateCanvasCursor();
   tmrEditingAnnotation->SetEnabled(false);
   const bool ctrl = Shift & ssCtrl;
@@ -399,6 +409,10 @@ void TEditForm::FormKeyPress(TObject*, QChar& Key) {
 // ---------------------------------------------------------------- mouse down
 
 void TEditForm::pbScreenMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  // Another button during a drag of the canvas: the drag goes on alone (a
+  // menu or a new drag now would act while the hidden copy stands in the
+  // lists, and lose track of it).
+  if (pbScreen->Dragging()) return;
   if (pMainEditor) pMainEditor->bListFocused = false;
   shiftAtMouseDown = Shift;
   const TPoint o = getCanvasOffset();

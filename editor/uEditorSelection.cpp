@@ -31,6 +31,8 @@ bool isPicture(TQKShape* pShape) {
 
 void TEditForm::selectShape(TQKShape* pShape, bool bFocusPage, bool bForce) {
   if (pShape == pSelectedShape && !bForce) return;
+  // The hidden copy of a move is the drag's, never the user's.
+  if (pShape && pShape == pDraggedShape) return;
   if (pSelection && pShape == pSelection.get()) return;
   if (TQKShape* previous = pSelectedShape) {
     previous->setSelected(false);

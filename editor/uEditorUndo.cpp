@@ -11,14 +11,19 @@
 #include "annotation/uTextObject.h"
 #include "core/uAssert.h"
 #include "editor/uMainEditor.h"
+#include "platform/vcl/ExtCtrls.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 constexpr const char* kUnit = "uEditor.cpp";
 }
 
 void TEditForm::undoRedo(bool bUndo) {
+  // Not while a drag of the canvas runs: its drop records a step of its own
+  // against the lists as they were at its start.
+  if (pbScreen && pbScreen->Dragging()) return;
   TUndoStack& source = bUndo ? stkUndo : stkRedo;
   TUndoStack& target = bUndo ? stkRedo : stkUndo;
   const RedrawHold hold(*this);
@@ -153,6 +158,8 @@ _TUndoRedoStruct TEditForm::makeUndoRecord(uint8_t nKind, TQKShape* pShape, int3
 }
 
 void TEditForm::addUndoStep(uint8_t nKind, TQKShape* pShape, int32_t nGroupId, TQKShape* pSrcShape) {
+  // The hidden copy of a move goes with the drop: no record may name it.
+  if (pShape && pShape == pDraggedShape) return;
   if (nKind == uoShapeText && !stkUndo.empty() && stkUndo.back().pShapeToUse == pShape &&
       stkUndo.back().nOperation == uoShapeText) {
     // A run of typing is one step; still, typing ends the redo history, or
@@ -174,7 +181,9 @@ void TEditForm::addStateUndoStep(uint8_t nKind, int32_t nGroupId) {
   _TUndoRedoStruct record;
   record.nOperation = nKind;
   if (nGroupId != 0) record.nStepId = nGroupId;
-  if (nKind == uoDrawingOrder) record.vOrder = vDrawingOrder;
+  if (nKind == uoDrawingOrder)
+    std::copy_if(vDrawingOrder.begin(), vDrawingOrder.end(), std::back_inserter(record.vOrder),
+                 [this](TQKShape* pShape) { return pShape != pDraggedShape; });
   if (nKind == uoSelectedRegion) record.hRgn = copyRegion(hSelectedRgn);
   stkUndo.push_back(std::move(record));
   clearUndoStack(stkRedo);

@@ -307,6 +307,12 @@ bool TMainEditor::showImageSettings(TBitmap* bitmap, uint32_t transparentColour,
 // ================================================================ keys
 
 bool TMainEditor::FormKeyDown(uint16_t& Key, TShiftState Shift, bool toPage) {
+  // While a drag of the page's canvas runs, the page alone decides what a
+  // key does (nothing but ending the drag, or the copy flag).
+  if (TEditForm* page = getCurrentEditForm(); page && page->pbScreen->Dragging()) {
+    page->FormKeyDown(page, Key, Shift);
+    return Key == 0;
+  }
   // The freehand tool takes every key for itself.
   if (btnTextPen->Down()) return false;
   const bool ctrl = Shift & ssCtrl, alt = Shift & ssAlt;

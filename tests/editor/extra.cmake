@@ -24,15 +24,16 @@ function(ol_sanitized_test name sanitizer)
   add_dependencies(${name} olmoduleprobe)
 endfunction()
 
-# The undo fuzz test and the random runs of the page's commands once more
-# under AddressSanitizer: the page's and the annotations' code is compiled
-# into the program with the sanitizer, so a record that outlives the
-# annotation it names, a double free or a leak of what the records own fails
-# the run.
+# The undo fuzz test, the random runs of the page's commands and the keys
+# typed while an annotation is dragged once more under AddressSanitizer: the
+# page's and the annotations' code is compiled into the program with the
+# sanitizer, so a record that outlives the annotation it names, a double
+# free or a leak of what the records own fails the run.
 file(GLOB OL_ASAN_UNITS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/editor/*.cpp ${CMAKE_SOURCE_DIR}/editor/*.h
      ${CMAKE_SOURCE_DIR}/annotation/*.cpp ${CMAKE_SOURCE_DIR}/annotation/*.h)
 ol_sanitized_test(test_editor_asan address
   TESTS ${CMAKE_CURRENT_LIST_DIR}/PageUndoFuzzTest.cpp ${CMAKE_CURRENT_LIST_DIR}/PageCommandHistoryTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/PageDragKeysTest.cpp
   UNITS ${OL_ASAN_UNITS})
 add_test(NAME EditorUndoFuzzUnderAddressSanitizer COMMAND test_editor_asan)
 set_tests_properties(EditorUndoFuzzUnderAddressSanitizer PROPERTIES LABELS unit TIMEOUT 600
