@@ -205,8 +205,8 @@ public:
   // The selected annotation's note control, or null.
   TAnnotationCtrl* getSelectedAnnotationCtrl();
   // Puts an annotation on the page (a new empty one when none is given)
-  // with a new note control, imports the settings when given, and puts it
-  // on top of the drawing order. Records nothing.
+  // with a new note control showing its text, imports the settings when
+  // given, and puts it on top of the drawing order. Records nothing.
   TQKShape* addShape(const TAnnotationSettings* pSettings = nullptr, std::unique_ptr<TQKShape> pShape = nullptr);
   // A clone of the annotation with its own note control (same colour and
   // text), on top. Records nothing.

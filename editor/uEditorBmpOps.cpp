@@ -229,11 +229,7 @@ void TEditForm::createSelectionToolbar() {
   button(tbtnPasteShape1, "tbtnPasteShape1", "Paste", 0, [this](TObject* s) { mnuPasteShapeClick(s); });
   tbtnPasteShape1->SetVisible(false);
   button(tbtnCopyShape1, "tbtnCopyShape1", "Copy", 0, [this](TObject*) { copySelectionImage(); });
-  button(tbtnDelete, "tbtnDelete", " New", 0, [this](TObject*) {
-    if (pSelection) discardSelection();
-    clearSelectedRegion();
-    redraw();
-  });
+  button(tbtnDelete, "tbtnDelete", " New", 0, [this](TObject* s) { onDeleteShape(s); });
   button(tbtnInvertSelection, "tbtnInvertSelection", "Invert selection", 0,
          [this](TObject* s) { tbtnInvertSelectionClick(s); });
   button(tbtnAnnotate, "tbtnAnnotate", "Annotate", otAnnotate, operation);

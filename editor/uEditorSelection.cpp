@@ -8,6 +8,7 @@
 #include "annotation/uAnnotation.h"
 #include "annotation/uAnnotationCtrl.h"
 #include "annotation/uShapeObject.h"
+#include "annotation/uTextObject.h"
 #include "core/uAssert.h"
 #include "editor/uMainEditor.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -205,7 +206,13 @@ TQKShape* TEditForm::addShape(const TAnnotationSettings* pSettings, std::unique_
   TAnnotationCtrl* pCtrl = pAnnotationsForm ? pAnnotationsForm->addEdit() : nullptr;
   vShapes.push_back(TShapeDescriptor{std::move(pShape), pCtrl});
   if (pSettings) shape->importSettings(*pSettings);
-  if (pCtrl) pCtrl->setGripColor(shape->getMainObject()->getColor());
+  if (pCtrl) {
+    pCtrl->setGripColor(shape->getMainObject()->getColor());
+    // The note is the annotation's text: one that comes back (an undone
+    // deletion or crop) brings its note with it.
+    const QString text = shape->getTextObject()->getText();
+    if (!text.isEmpty()) pCtrl->setNoteText(text);
+  }
   vDrawingOrder.push_back(shape);
   updateAnnotationTools();
   return shape;
