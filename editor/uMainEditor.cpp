@@ -598,6 +598,10 @@ void TMainEditor::setupToolbar() {
   btnExternalViewer->SetCaption(QStringLiteral("Export"));
   for (TToolButton* b : {btnLoadProject, btnSaveProject, btnSaveProjectAs})
     b->SetEnabled(true);
+  // Undo and Redo follow the current page's history, not the set-up.
+  tbtnUndo->SetEnabled(false);
+  tbtnRedo->SetEnabled(false);
+  updateUndoRedoButtons();
   Panel5->hide();
   tbtnAbout->SetVisible(true);
   MainToolbar->SetShowCaptions(true);

@@ -21,6 +21,8 @@
 #include "tests/support/TestUtil.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTest>
 #include <QTemporaryDir>
 #include <cstring>
 #include <zlib.h>
@@ -222,6 +224,63 @@ TEST_F(OpenFiles, TheTemplateReadsTheClock) {
   options->edtFilenameTemplate->SetText(QStringLiteral("%H.%M.%S"));
   EXPECT_EQ(_pProgram->expandFileNameTemplate(QString(), QString()), QStringLiteral("07_08_09"));
   EXPECT_EQ(TRegistryOptions::getControlValue(options->spnNextNum), 8);
+}
+
+TEST_F(OpenFiles, APageOpenedFromAFileHasNothingToUndoOrRedo) {
+  // An annotated picture of the program's own, saved from a page with a
+  // history, and a plain one.
+  TEditForm* made = _pProgram->captureToEditor(QStringLiteral("made"), nullptr, [] {
+    auto b = std::make_unique<TBitmap>();
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(0xFF406080);
+    b->AssignImage(image);
+    return b;
+  }(), QString(), QString(), false);
+  ASSERT_NE(made, nullptr);
+  TAnnotationSettings s;
+  made->setDefaultAnnotationSettings(s);
+  s.shape.bVisible = true;
+  s.shape.rect = TRect(5, 5, 30, 20);
+  made->addUndoStep(uoShapeAdded, made->addShape(&s));
+  ASSERT_TRUE(_pMainEditor->tbtnUndo->Enabled());
+  TMemoryStream own;
+  made->savePNG(&own);
+  QFile file(path(QStringLiteral("own.png")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(own.data());
+  file.close();
+  QFile plain(path(QStringLiteral("plain.png")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.write(pngBytes(0xFF00FF00));
+  plain.close();
+
+  struct Case {
+    const char* file;
+    bool throughTheOpenButton;
+  };
+  for (const Case c : {Case{"own.png", false}, Case{"plain.png", false}, Case{"own.png", true}}) {
+    SCOPED_TRACE(c.file);
+    // The page before had something to undo and to redo.
+    TEditForm* before = _pMainEditor->getCurrentEditForm();
+    ASSERT_NE(before, nullptr);
+    before->addUndoStep(uoShapeAdded, before->addShape(&s));
+    before->addUndoStep(uoShapeAdded, before->addShape(&s));
+    before->undoRedo(true);
+    ASSERT_TRUE(_pMainEditor->tbtnUndo->Enabled());
+    ASSERT_TRUE(_pMainEditor->tbtnRedo->Enabled());
+    if (c.throughTheOpenButton) {
+      ui().answerFileDialog(path(QString::fromLatin1(c.file)));
+      QTest::mouseClick(_pMainEditor->btnLoadProject, Qt::LeftButton);
+    } else {
+      ASSERT_TRUE(_pProgram->openFile(path(QString::fromLatin1(c.file)), true));
+    }
+    TEditForm* opened = _pMainEditor->getCurrentEditForm();
+    ASSERT_NE(opened, before);
+    EXPECT_TRUE(opened->stkUndo.empty());
+    EXPECT_FALSE(_pMainEditor->tbtnUndo->Enabled());
+    EXPECT_FALSE(_pMainEditor->tbtnRedo->Enabled());
+  }
+  EXPECT_EQ(_pMainEditor->getCurrentEditForm()->vShapes.size(), 1u) << "the annotation came back";
 }
 
 namespace {
