@@ -198,7 +198,9 @@ void TEditForm::startNewDrawing() {
   endTextEditing();
   tbtnPen->SetDown(true);
   tbtnPenClick(tbtnPen);
-  pnlTools->SetEnabled(false);
+  // The editor window's toolbar waits until the drawing is applied: another
+  // tool or command now would leave the pen's panel and ink behind.
+  if (pMainEditor) pMainEditor->pnlTools->SetEnabled(false);
 }
 
 void TEditForm::beginInkStroke() {
@@ -257,7 +259,7 @@ void TEditForm::drawInk(TBitmap* pTarget) {
 void TEditForm::endPenDrawing(TObject*) {
   pnlPens->hide();
   pInkBmp.reset();
-  pnlTools->SetEnabled(true);
+  if (pMainEditor) pMainEditor->pnlTools->SetEnabled(true);
   const TRect bounds = drwCurrent.rect;
   if (!drwCurrent.vInks.empty() && bounds.Width() > 0 && bounds.Height() > 0) {
     // Page coordinates, in 32 bits; a drawing wider than 16-bit points reach

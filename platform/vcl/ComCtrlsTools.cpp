@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QTextCursor>
 #include <algorithm>
 
@@ -186,6 +188,18 @@ void TToolButton::showState() {
 }
 
 void TToolButton::mousePressEvent(QMouseEvent* event) {
+  if (pDropdownMenu && event->button() == Qt::LeftButton) {
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    const QRect arrow = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, this);
+    if (arrow.contains(event->position().toPoint())) {
+      // The arrow shows the button's menu under it the way every menu of
+      // the program is shown, so that the chosen item runs its handler.
+      const QPoint at = mapToGlobal(QPoint(0, height()));
+      ol::vcl::runGuarded([&] { pDropdownMenu->Popup(at.x(), at.y()); });
+      return;
+    }
+  }
   if (OnMouseDown) {
     const QPoint p = event->position().toPoint();
     ol::vcl::runGuarded(
