@@ -9,6 +9,8 @@
 #include "tests/support/SoundRecorder.h"
 #include "tests/support/Shots.h"
 
+#include <QTest>
+
 namespace ol::test {
 namespace {
 
@@ -23,6 +25,11 @@ protected:
     static_cast<TCheckBox*>(TRegistryOptions::findControl(QStringLiteral("chkDisplayHintsNew"), &options))
         ->SetChecked(on);
     editor.updateSidePanels();
+  }
+  // The window on the screen, its bar taking real clicks.
+  bool shownEditor() {
+    editor.show();
+    return QTest::qWaitForWindowExposed(&editor);
   }
   bool hintsOption() {
     return static_cast<TCheckBox*>(TRegistryOptions::findControl(QStringLiteral("chkDisplayHintsNew"), &options))
@@ -54,7 +61,9 @@ TEST_F(TipsBarTest, TheFirstTipIsRowOneAndTheRowsWrapAfterSeventeen) {
   for (int i = 0; i < 9; ++i)
     editor.showNextHint();
   EXPECT_TRUE(editor.lblHint->Caption().startsWith(QStringLiteral("Hold Shift"))); // row 17
-  editor.Button1Click(editor.pnlHints);
+  // A click on the bar shows the next tip: the first again.
+  ASSERT_TRUE(shownEditor());
+  QTest::mouseClick(editor.pnlHints, Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_EQ(editor.lblHint->Caption(), QStringLiteral("Find yourself confused by Ordelune? Make sure you've seen the demo."));
   EXPECT_EQ(TMainEditor::hintIndex(), 0);
 }
@@ -98,7 +107,9 @@ TEST_F(TipsBarTest, OffNothingAdvancesAndSwitchedBackOnTheNextTipShowsAtOnce) {
 TEST_F(TipsBarTest, TheCloseButtonSwitchesTheTipsOffInTheOptions) {
   showHints(true);
   ASSERT_TRUE(hintsOption());
-  editor.btnCloseHint->Click();
+  ASSERT_TRUE(shownEditor());
+  ASSERT_TRUE(editor.btnCloseHint->isVisible());
+  QTest::mouseClick(editor.btnCloseHint, Qt::LeftButton);
   EXPECT_FALSE(hintsOption());
   EXPECT_TRUE(editor.pnlHints->isHidden());
   EXPECT_FALSE(editor.tmrHints->Enabled());
@@ -107,7 +118,9 @@ TEST_F(TipsBarTest, TheCloseButtonSwitchesTheTipsOffInTheOptions) {
 TEST_F(TipsBarTest, ALinkClicksAndOpensItsPageOnTheMakersSite) {
   SoundRecorder sounds;
   showHints(true);
-  editor.lblActionClick(editor.lblAction);
+  ASSERT_TRUE(shownEditor());
+  ASSERT_TRUE(editor.lblAction->isVisible());
+  QTest::mouseClick(editor.lblAction, Qt::LeftButton);
   ASSERT_EQ(sounds.played.size(), 1);
   EXPECT_TRUE(sounds.played[0].endsWith(QStringLiteral("CLICK_SOUND.wav")));
   EXPECT_EQ(TMainEditor::hintLinkPath(4), QStringLiteral("/sup/frm13.htm"));
