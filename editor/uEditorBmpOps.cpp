@@ -228,7 +228,7 @@ void TEditForm::createSelectionToolbar() {
   const TNotifyEvent operation = [this](TObject* s) { onBmpOperation(s); };
   button(tbtnPasteShape1, "tbtnPasteShape1", "Paste", 0, [this](TObject* s) { mnuPasteShapeClick(s); });
   tbtnPasteShape1->SetVisible(false);
-  button(tbtnCopyShape1, "tbtnCopyShape1", "Copy", 0, [this](TObject*) { copySelectionImage(); });
+  button(tbtnCopyShape1, "tbtnCopyShape1", "Copy", 0, [this](TObject* s) { mnuCutShapeClick(s); });
   button(tbtnDelete, "tbtnDelete", " New", 0, [this](TObject* s) { onDeleteShape(s); });
   button(tbtnInvertSelection, "tbtnInvertSelection", "Invert selection", 0,
          [this](TObject* s) { tbtnInvertSelectionClick(s); });

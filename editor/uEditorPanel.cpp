@@ -364,15 +364,25 @@ void TEditForm::createPropertyPanel() {
   cmbFontSize->SetStyle(csDropDown);
   for (int size : {8, 9, 10, 11, 12, 14, 15, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
     cmbFontSize->AddItem(QString::number(size));
-  connect(cmbFontSize, &QComboBox::activated, this,
-          [this] { ol::vcl::runGuarded([this] { setupTextProps(cmbFontSize); }); });
-  if (QLineEdit* typed = cmbFontSize->lineEdit())
-    connect(typed, &QLineEdit::returnPressed, this, [this] {
-      ol::vcl::runGuarded([this] {
-        QChar enter(13);
-        cmbFontSizeKeyPress(cmbFontSize, enter);
-      });
+  // A size chosen from the list and a size typed and entered both come
+  // here; Enter on a size of the list is also the list's choice, so a size
+  // the text has already is no change (one change, one undo step).
+  auto takeSize = [this](bool bTyped) {
+    ol::vcl::runGuarded([this, bTyped] {
+      bool isNumber = false;
+      const int size = cmbFontSize->Text().trimmed().toInt(&isNumber);
+      if (pSelectedShape && isNumber && size == pSelectedShape->getTextObject()->getFontSize()) return;
+      if (!bTyped) {
+        setupTextProps(cmbFontSize);
+        return;
+      }
+      QChar enter(13);
+      cmbFontSizeKeyPress(cmbFontSize, enter);
     });
+  };
+  connect(cmbFontSize, &QComboBox::activated, this, [takeSize] { takeSize(false); });
+  if (QLineEdit* typed = cmbFontSize->lineEdit())
+    connect(typed, &QLineEdit::returnPressed, this, [takeSize] { takeSize(true); });
   TToolBar* style = buttonRow(pnlTextShape, "tbTextStyle", 43, 37, 15, 20, icons);
   tbtnIsBold = button(style, "tbtnIsBold", piBold, QStringLiteral("Bold"), tbsCheck);
   tbtnIsItalic = button(style, "tbtnIsItalic", piItalic, QStringLiteral("Italic"), tbsCheck);
