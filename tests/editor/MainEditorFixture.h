@@ -16,6 +16,13 @@ namespace ol::test {
 
 class MainEditorInput : public InteractionTest {
 protected:
+  MainEditorInput() {
+    // The test library remembers the buttons it pressed: a test before that
+    // left one down would make these clicks arrive with it held.
+    QWidget nowhere;
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+      QTest::mouseRelease(&nowhere, b);
+  }
   // A page of the picture (a 400 x 300 pattern when none is given), added
   // and made current in the shown window.
   TEditForm* dockedPage(const QString& name = QStringLiteral("docked"), std::unique_ptr<TBitmap> picture = nullptr) {

@@ -144,28 +144,35 @@ TEST_F(DragKeys, KeysDuringAMoveWaitForTheDropAndTheHistoryStaysWhole) {
 }
 
 TEST_F(DragKeys, AnotherButtonDuringAMoveOpensNoMenuAndStartsNothing) {
-  TEditForm* page = dockedPage();
-  ASSERT_TRUE(exposed);
-  prepare(*page);
-  const size_t undos = page->stkUndo.size();
-  const size_t calls = ui().calls().size();
-  press(*page, TPoint(180, 90));
-  moveTo(*page, TPoint(200, 100));
-  ASSERT_NE(page->pDraggedShape, nullptr);
   // The right button over the other annotation (its menu would bring it to
-  // the front), then the middle one.
-  QTest::mousePress(page->pbScreen, Qt::RightButton, {}, at(*page, TPoint(60, 60)));
-  QTest::mousePress(page->pbScreen, Qt::MiddleButton, {}, at(*page, TPoint(70, 70)));
-  EXPECT_EQ(ui().calls().size(), calls) << "no menu";
-  EXPECT_TRUE(page->pbScreen->Dragging());
-  EXPECT_EQ(page->pSelectedShape, second);
-  moveTo(*page, TPoint(210, 110));
-  release(*page, TPoint(210, 110));
-  expectConsistent(*page);
-  EXPECT_EQ(page->stkUndo.size(), undos + 1);
-  EXPECT_EQ(second->getShapeObject()->getRect(),
-            TRect(before.Left + 30, before.Top + 20, before.Right + 30, before.Bottom + 20));
-  walkHistory(*page);
+  // the front), or the middle one: pressed during the move, nothing
+  // happens; let go, the move drops where the mouse is.
+  for (Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
+    SCOPED_TRACE(other == Qt::RightButton ? "right" : "middle");
+    editor.closeAllEditForms();
+    TEditForm* page = dockedPage();
+    ASSERT_TRUE(exposed);
+    prepare(*page);
+    const size_t undos = page->stkUndo.size();
+    const size_t calls = ui().calls().size();
+    press(*page, TPoint(180, 90));
+    moveTo(*page, TPoint(200, 100));
+    ASSERT_NE(page->pDraggedShape, nullptr);
+    QTest::mousePress(page->pbScreen, other, Qt::NoModifier, at(*page, TPoint(60, 60)));
+    EXPECT_EQ(ui().calls().size(), calls) << "no menu";
+    EXPECT_TRUE(page->pbScreen->Dragging());
+    EXPECT_EQ(page->pSelectedShape, second);
+    EXPECT_EQ(page->stkUndo.size(), undos);
+    QTest::mouseRelease(page->pbScreen, other, Qt::NoModifier, at(*page, TPoint(200, 100)));
+    EXPECT_FALSE(page->pbScreen->Dragging());
+    release(*page, TPoint(200, 100)); // the left button, after the drop
+    expectConsistent(*page);
+    EXPECT_EQ(page->stkUndo.size(), undos + 1);
+    EXPECT_EQ(second->getShapeObject()->getRect(),
+              TRect(before.Left + 20, before.Top + 10, before.Right + 20, before.Bottom + 10));
+    walkHistory(*page);
+    if (HasFailure()) return;
+  }
 }
 
 TEST_F(DragKeys, EscapeStillEndsTheMoveAndTheCopyGoes) {

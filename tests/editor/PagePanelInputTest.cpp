@@ -1,0 +1,424 @@
+// The page's panels and menus worked with the mouse, in the editor window:
+// every button of the selection tool bar, every control of the property
+// panel, the pen's panel, the capture panel and the items of the
+// annotation menu, each doing its own command on the page.
+#include "annotation/uFontPicker.h"
+#include "annotation/uPalette.h"
+#include "annotation/uStylePicker.h"
+#include "platform/vcl/Menus.h"
+#include "tests/editor/MainEditorFixture.h"
+#include "tests/support/Shots.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+
+namespace ol::test {
+namespace {
+
+TAnnotationSettings settingsOf(TQKShape* a) {
+  TAnnotationSettings s;
+  a->exportSettings(s);
+  return s;
+}
+
+class PanelInput : public MainEditorInput {
+protected:
+  PanelInput() {
+    _PaletteForm = &palette;
+    for (const char* name : {"chkDisplayAnnotations", "chkDisplayCalloutLines", "chkDisplayNumbers"})
+      setOption(name, true);
+  }
+  ~PanelInput() override { _PaletteForm = nullptr; }
+
+  TEditForm* noisePage() {
+    TEditForm* page = dockedPage(QStringLiteral("noise"), noiseBitmap(160, 120));
+    useTool(&TMainEditor::btnPointer);
+    return page;
+  }
+
+  // An annotation showing all four parts, selected by a click on its shape.
+  TQKShape* fullAnnotation(TEditForm& page) {
+    TAnnotationSettings s;
+    page.setDefaultAnnotationSettings(s);
+    s.shape.bVisible = s.text.bVisible = s.line.bVisible = s.number.bVisible = true;
+    s.shape.rect = TRect(100, 100, 200, 160);
+    s.text.rect = TRect(250, 60, 330, 90);
+    s.text.nSnapping = 0;
+    s.text.strText = QStringLiteral("note");
+    s.line.rect = TRect(250, 250, 200, 160);
+    TQKShape* a = page.addShape(&s);
+    page.addUndoStep(uoShapeAdded, a);
+    useTool(&TMainEditor::btnPointer);
+    click(page, TPoint(150, 130));
+    return a;
+  }
+
+  // A click on the palette's cell of a colour, the palette being up.
+  void pickColour(TColor colour) {
+    ASSERT_TRUE(palette.isVisible());
+    const QPoint cell = palette.findCell(colour);
+    ASSERT_NE(cell, QPoint(-1, -1));
+    QTest::mouseClick(palette.pbPalette, Qt::LeftButton, {}, cell);
+  }
+
+  // The next popup menu chooses the item at `path` ("Line/Front shape/Arrow"),
+  // an item's text taken up to the shortcut after its tab.
+  static void chooseMenuItem(const QString& path) {
+    ui().onPopupMenu([path](QMenu* menu) -> QAction* {
+      QAction* found = nullptr;
+      for (const QString& step : path.split(QLatin1Char('/'))) {
+        found = nullptr;
+        for (QAction* a : menu ? menu->actions() : QList<QAction*>{})
+          if (a->isVisible() && a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')) == step) found = a;
+        if (!found) {
+          ADD_FAILURE() << "no menu item \"" << step.toStdString() << "\" on the way to " << path.toStdString();
+          return nullptr;
+        }
+        menu = found->menu();
+      }
+      return found;
+    });
+  }
+
+  TPaletteForm palette;
+};
+
+} // namespace
+
+TEST_F(PanelInput, EachButtonOfTheSelectionToolBarWorksOnTheFrame) {
+  struct Case {
+    TToolButton* TEditForm::*button;
+    std::function<void(TEditForm&)> check;
+    TColor colour = 0; // the palette's pick, for Blank and Glow
+  };
+  const TRect grown(20, 20, 81, 61); // the frame with its last row and column
+  auto effect = [&](int8_t type) {
+    return [=](TEditForm& page) {
+      ASSERT_EQ(page.vBmpOperations.size(), 1u);
+      EXPECT_EQ(page.vBmpOperations[0].nType, type);
+      EXPECT_EQ(page.vBmpOperations[0].bounds(), grown);
+      EXPECT_EQ(page.stkUndo.size(), 1u);
+    };
+  };
+  const Case cases[] = {
+      {&TEditForm::tbtnBlur, effect(boBlur)},
+      {&TEditForm::tbtnBW, effect(boBlackAndWhite)},
+      {&TEditForm::tbtnInvertColors, effect(boInvert)},
+      {&TEditForm::tbtnInterlace, effect(boInterlace)},
+      {&TEditForm::tbtnBlank,
+       [&](TEditForm& page) {
+         effect(boBlank)(page);
+         EXPECT_EQ(page.vBmpOperations[0].clrFill, TColor(0x663300));
+         EXPECT_EQ(displayPixels(page).pixel(50, 40) | 0xFF000000u, qRgb(0x00, 0x33, 0x66));
+       },
+       0x663300},
+      {&TEditForm::tbtnGlow,
+       [&](TEditForm& page) {
+         ASSERT_EQ(page.vBmpOperations.size(), 1u);
+         EXPECT_EQ(page.vBmpOperations[0].nType, boGlow);
+       },
+       0x0000FF},
+      {&TEditForm::tbtnCrop,
+       [&](TEditForm& page) {
+         TRect image;
+         page.getImageRect(image);
+         EXPECT_EQ(image, TRect(0, 0, 61, 41));
+         EXPECT_EQ(page.ptImageOffset, TPoint(20, 20));
+       }},
+      {&TEditForm::tbtnAnnotate,
+       [&](TEditForm& page) {
+         ASSERT_EQ(page.vShapes.size(), 1u);
+         EXPECT_EQ(page.vShapes[0].pShape->getShapeObject()->getRect(), TRect(20, 20, 80, 60));
+         EXPECT_EQ(page.stkUndo.back().nOperation, uoShapeAdded);
+       }},
+      {&TEditForm::tbtnCopyShape1,
+       [&](TEditForm& page) {
+         EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(60, 40));
+         EXPECT_TRUE(page.vBmpOperations.empty()) << "the picture stays";
+       }},
+      {&TEditForm::tbtnInvertSelection,
+       [&](TEditForm& page) {
+         ASSERT_TRUE(page.hSelectedRgn);
+         EXPECT_TRUE(PtInRegion(page.hSelectedRgn, 5, 5));
+         EXPECT_FALSE(PtInRegion(page.hSelectedRgn, 40, 40));
+         EXPECT_FALSE(page.pnlSelectionIcons->isHidden()) << "the tool bar stays for the region";
+       }},
+  };
+  for (const Case& c : cases) {
+    editor.closeAllEditForms();
+    TEditForm* page = noisePage();
+    ASSERT_TRUE(exposed);
+    SCOPED_TRACE((page->*c.button)->objectName().toStdString());
+    drag(*page, TPoint(20, 20), TPoint(80, 60));
+    ASSERT_NE(page->pSelection, nullptr);
+    ASSERT_TRUE((page->*c.button)->isVisible());
+    QTest::mouseClick(page->*c.button, Qt::LeftButton);
+    if (c.colour != 0) pickColour(c.colour);
+    c.check(*page);
+    if (c.button != &TEditForm::tbtnInvertSelection) {
+      EXPECT_EQ(page->pSelection, nullptr) << "the operation took the selection";
+      EXPECT_TRUE(editor.btnPointer->Down());
+    }
+  }
+}
+
+TEST_F(PanelInput, EachControlOfThePropertyPanelChangesTheSelectedAnnotation) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  ASSERT_TRUE(page->pnlMain->isVisible());
+  saveShot(page->pnlMain, QStringLiteral("property-panel"));
+  {
+    TShapeStyle style{QString()};
+    style.assignFrom(settingsOf(a));
+    style.save(QStringLiteral("Bold red"));
+  }
+  page->pStylePicker->fillStyleList();
+
+  auto press = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); };
+  // A click on a slider's groove toward the end it is further from.
+  auto slideAway = [](TTrackBar* slider) {
+    const bool right = slider->Position() - slider->Min() < slider->Max() - slider->Position();
+    ASSERT_TRUE(slider->isEnabled());
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(right ? slider->width() - 3 : 3, slider->height() / 2));
+  };
+  auto swatch = [&](TImage* TEditForm::*which, TColor colour) {
+    return [=] {
+      // The palette opens on the press; the button goes up after the pick.
+      QTest::mousePress(page->*which, Qt::LeftButton, {}, QPoint(3, 3));
+      pickColour(colour);
+      QTest::mouseRelease(page->*which, Qt::LeftButton, {}, QPoint(3, 3));
+    };
+  };
+  auto listItem = [](TListBox* list, const QString& text) {
+    const int i = list->IndexOfItem(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    const QRect r = list->visualItemRect(list->item(i));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::function<bool(const TAnnotationSettings& before, const TAnnotationSettings& after)> holds;
+    size_t steps = 1; // undo steps it records
+  };
+  const Case cases[] = {
+      {"hide the shape", [&] { press(page->chkShowShape); }, [](auto&, auto& s) { return !s.shape.bVisible; }},
+      {"show the shape", [&] { press(page->chkShowShape); }, [](auto&, auto& s) { return s.shape.bVisible; }},
+      {"hide the text", [&] { press(page->chkShowText); }, [](auto&, auto& s) { return !s.text.bVisible; }},
+      {"show the text", [&] { press(page->chkShowText); }, [](auto&, auto& s) { return s.text.bVisible; }},
+      {"hide the line", [&] { press(page->chkShowLine); }, [](auto&, auto& s) { return !s.line.bVisible; }},
+      {"show the line", [&] { press(page->chkShowLine); }, [](auto&, auto& s) { return s.line.bVisible; }},
+      {"hide the number", [&] { press(page->chkShowNumber); }, [](auto&, auto& s) { return !s.number.bVisible; }},
+      {"show the number", [&] { press(page->chkShowNumber); }, [](auto&, auto& s) { return s.number.bVisible; }},
+      {"filled ellipse", [&] { press(page->tbtnShowEllipseFilled); },
+       [](auto&, auto& s) { return s.shape.nShapeType == 1 && s.shape.bFilled; }},
+      {"ellipse", [&] { press(page->tbtnShowEllipse); }, [](auto&, auto& s) { return s.shape.nShapeType == 1 && !s.shape.bFilled; }},
+      {"drawing", [&] { press(page->tbtnShowDrawing); }, [](auto&, auto& s) { return s.shape.nShapeType == 3; }},
+      {"rectangle", [&] { press(page->tbtnShowRect); }, [](auto&, auto& s) { return s.shape.nShapeType == 0 && !s.shape.bFilled; }},
+      {"filled rectangle (opacity is the fill's)", [&] { press(page->tbtnShowRectFilled); },
+       [](auto&, auto& s) { return s.shape.nShapeType == 0 && s.shape.bFilled; }},
+      {"bold", [&] { press(page->tbtnIsBold); }, [](auto&, auto& s) { return s.text.bBold; }},
+      {"italic", [&] { press(page->tbtnIsItalic); }, [](auto&, auto& s) { return s.text.bItalic; }},
+      {"underlined", [&] { press(page->tbtnIsUnderlined); }, [](auto&, auto& s) { return s.text.bUnderlined; }},
+      {"text fill switched", [&] { press(page->tbtnTextFill); }, [](auto& was, auto& s) { return s.text.bFilled != was.text.bFilled; }},
+      {"centred", [&] { press(page->tbtnTextAlignCenter); }, [](auto&, auto& s) { return s.text.nAlignment == 2; }},
+      {"right", [&] { press(page->tbtnTextAlignRight); }, [](auto&, auto& s) { return s.text.nAlignment == 1; }},
+      {"left", [&] { press(page->tbtnTextAlignLeft); }, [](auto&, auto& s) { return s.text.nAlignment == 0; }},
+      {"font size typed",
+       [&] {
+         QWidget* typed = page->cmbFontSize->lineEdit();
+         QTest::mouseClick(typed, Qt::LeftButton);
+         QTest::keyClick(typed, Qt::Key_End);
+         for (int i = 0; i < 3; ++i)
+           QTest::keyClick(typed, Qt::Key_Backspace);
+         QTest::keyClicks(typed, QStringLiteral("20"));
+         QTest::keyClick(typed, Qt::Key_Return);
+       },
+       [](auto&, auto& s) { return s.text.nFontSize == 20; }},
+      {"opacity slid", [&] { slideAway(page->spnShapeOpacity); },
+       [&](auto& was, auto& s) { return s.shape.nOpacity == page->spnShapeOpacity->Position() && s.shape.nOpacity != was.shape.nOpacity; }},
+      {"line width slid", [&] { slideAway(page->spnLineWidth); },
+       [&](auto& was, auto& s) { return s.line.nPenWidth == page->spnLineWidth->Position() && s.line.nPenWidth != was.line.nPenWidth; },
+       0}, // the width slider keeps no step of its own
+      {"front end an arrow",
+       [&] {
+         chooseMenuItem(QStringLiteral("Arrow"));
+         press(page->tbtnLeftEnd);
+       },
+       [](auto&, auto& s) { return s.line.leftEnd == 2; }},
+      {"back end a bullet",
+       [&] {
+         chooseMenuItem(QStringLiteral("Bullet"));
+         press(page->tbtnRightEnd);
+       },
+       [](auto&, auto& s) { return s.line.rightEnd == 1; }},
+      {"fill colour", swatch(&TEditForm::imgShapeForeground, 0x663300), [](auto&, auto& s) { return s.shape.color == 0x663300; }},
+      {"frame colour", swatch(&TEditForm::imgShapeFrame, 0x0000FF), [](auto&, auto& s) { return s.shape.frameColor == 0x0000FF; }},
+      {"text colour", swatch(&TEditForm::imgFontColor, 0x00FF00), [](auto&, auto& s) { return s.text.color == 0x00FF00; }},
+      {"text background", swatch(&TEditForm::imgFontBackgroundColor, 0xFFFF00),
+       [](auto&, auto& s) { return s.text.backColor == 0xFFFF00; }},
+      {"text frame", swatch(&TEditForm::imgFontFrameColor, 0x663300), [](auto&, auto& s) { return s.text.frameColor == 0x663300; }},
+      {"line colour", swatch(&TEditForm::imgLineColor, 0x0000FF), [](auto&, auto& s) { return s.line.color == 0x0000FF; }},
+      {"line outline", swatch(&TEditForm::imgLineFrameColor, 0x00FF00), [](auto&, auto& s) { return s.line.frameColor == 0x00FF00; }},
+      {"font from the picker",
+       [&] {
+         press(page->lblFontName);
+         ASSERT_TRUE(page->pFontPicker->isVisible());
+         listItem(page->pFontPicker->lstFonts, QStringLiteral("Second"));
+       },
+       [](auto&, auto& s) { return s.text.strFontName == QLatin1String("Second"); }},
+      {"style from the picker",
+       [&] {
+         press(page->lblStyle);
+         ASSERT_TRUE(page->pStylePicker->isVisible());
+         listItem(page->pStylePicker->lstStyles, QStringLiteral("Bold red"));
+       },
+       [](auto&, auto& s) { return s.strName == QLatin1String("Bold red"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t steps = page->stkUndo.size();
+    const TAnnotationSettings before = settingsOf(a);
+    c.act();
+    if (HasFailure()) return;
+    ASSERT_EQ(page->pSelectedShape, a);
+    EXPECT_TRUE(c.holds(before, settingsOf(a)));
+    EXPECT_EQ(page->stkUndo.size(), steps + c.steps);
+    EXPECT_EQ(page->stkUndo.back().nOperation, uoShapeSettings);
+  }
+  saveShot(&editor, QStringLiteral("property-panel-after-its-controls"));
+
+  // Copy, paste and cut from the panel's first row.
+  QTest::mouseClick(page->tbtnCopyShape, Qt::LeftButton);
+  EXPECT_TRUE(editor.canPaste());
+  QTest::mouseClick(page->tbtnPasteShape, Qt::LeftButton);
+  ASSERT_EQ(page->vShapes.size(), 2u);
+  TQKShape* pasted = page->pSelectedShape;
+  EXPECT_NE(pasted, a);
+  EXPECT_EQ(settingsOf(pasted).strName, QStringLiteral("Bold red"));
+  QTest::mouseClick(page->tbtnCutShape, Qt::LeftButton);
+  EXPECT_EQ(page->vShapes.size(), 1u);
+  EXPECT_EQ(page->stkUndo.back().nOperation, uoShapeRemoved);
+}
+
+TEST_F(PanelInput, TheFloatingPanelFollowsItsHeaderDraggedByTheMouse) {
+  setOption("chkFloatingToolbar", true);
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  page->applySettings();
+  fullAnnotation(*page);
+  ASSERT_TRUE(page->pnlMain->isVisible());
+  ASSERT_GT(page->shpDragHeader->height(), 0);
+  const QPoint before = page->pnlMain->pos();
+  // The mouse's points on the screen; the header moves away under it.
+  TShape* header = page->shpDragHeader;
+  const QPoint from = header->mapToGlobal(QPoint(5, 5)), to = from + QPoint(30, 20);
+  ui().setCursor(from);
+  QTest::mousePress(header, Qt::LeftButton, {}, header->mapFromGlobal(from));
+  QTest::mouseMove(header, header->mapFromGlobal(to));
+  QTest::mouseRelease(header, Qt::LeftButton, {}, header->mapFromGlobal(to));
+  EXPECT_EQ(page->pnlMain->pos(), before + QPoint(30, 20));
+}
+
+TEST_F(PanelInput, ThePensPanelClearsTakesTheEraserAndTheInkColour) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  editor.setupToolbar();
+  QTest::mouseClick(editor.btnTextPen, Qt::LeftButton);
+  ASSERT_TRUE(page->pnlPens->isVisible());
+  drag(*page, TPoint(30, 30), TPoint(90, 60));
+  ASSERT_EQ(page->drwCurrent.vInks.size(), 1u);
+  QTest::mouseClick(page->tbtnNewDrawing, Qt::LeftButton);
+  EXPECT_TRUE(page->drwCurrent.vInks.empty()) << "Clear starts a new drawing";
+  QTest::mouseClick(page->tbtnEraser, Qt::LeftButton);
+  EXPECT_TRUE(page->tbtnEraser->Down());
+  QTest::mouseClick(page->tbtnPen, Qt::LeftButton);
+  EXPECT_TRUE(page->tbtnPen->Down());
+  EXPECT_FALSE(page->tbtnEraser->Down());
+  QTest::mouseClick(page->imgInkColor, Qt::LeftButton, {}, QPoint(3, 3));
+  pickColour(0x0000FF);
+  EXPECT_EQ(page->getSwatchColor(page->imgInkColor), TColor(0x0000FF));
+  drag(*page, TPoint(30, 30), TPoint(90, 60));
+  ASSERT_EQ(page->drwCurrent.vInks.size(), 1u);
+  EXPECT_EQ(page->drwCurrent.vInks[0].color, TColor(0x0000FF)) << "the stroke takes the ink colour";
+  QTest::mouseClick(page->btnApply, Qt::LeftButton);
+  EXPECT_EQ(page->vShapes.size(), 1u);
+}
+
+TEST_F(PanelInput, TheCapturePanelCancelsOrCapturesTheArea) {
+  for (const bool capture : {false, true}) {
+    SCOPED_TRACE(capture ? "Capture" : "Cancel");
+    auto page = std::make_unique<TEditForm>(nullptr, &editor);
+    page->startEditing(false, false);
+    TEditForm* raw = page.get();
+    bool panelShown = false;
+    ui().onModal(QStringLiteral("EditForm"), [&](QWidget*) {
+      raw->show();
+      if (!QTest::qWaitForWindowExposed(raw)) return int(mrNone);
+      drag(*raw, TPoint(100, 80), TPoint(300, 200));
+      panelShown = raw->pnlCapturing->isVisible();
+      QTest::mouseClick(capture ? raw->tbtnCapture : raw->tbtnCancel, Qt::LeftButton);
+      raw->hide();
+      return raw->ModalResult();
+    });
+    EXPECT_EQ(page->runCaptureMode(false), capture ? mrOk : mrCancel);
+    EXPECT_TRUE(panelShown) << "the panel comes up by the area";
+    TRect image;
+    page->getImageRect(image);
+    EXPECT_EQ(image, capture ? TRect(0, 0, 201, 121) : TRect(0, 0, 640, 480));
+    page->leaveCaptureMode();
+  }
+}
+
+TEST_F(PanelInput, EachItemOfTheAnnotationMenuDoesItsCommand) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  TQKShape* a = fullAnnotation(*page);
+  TQKShape* b = addBox(*page, TRect(120, 110, 180, 150));
+  page->addUndoStep(uoShapeAdded, b);
+  // Points on a alone: its shape's corner (until the shape is hidden), the
+  // middle of its text wherever the text is now; and a point on nothing.
+  auto onA = [] { return TPoint(105, 105); };
+  auto onText = [&] {
+    const TRect r = a->getTextObject()->getRect();
+    return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  };
+  auto empty = [] { return TPoint(20, 250); };
+  struct Case {
+    const char* item;
+    std::function<TPoint()> at;
+    std::function<bool()> holds;
+  };
+  const Case cases[] = {
+      {"Bring to Front", onA, [&] { return page->vDrawingOrder.back() == a; }},
+      {"Send to Back", onA, [&] { return page->vDrawingOrder.front() == a; }},
+      {"Shape/Kind/Filled ellipse", onA,
+       [&] { return settingsOf(a).shape.nShapeType == 1 && settingsOf(a).shape.bFilled; }},
+      {"Text/Position/Below/Middle", onText, [&] { return settingsOf(a).text.nSnapping == 5; }},
+      {"Line/Front shape/Arrow", onText, [&] { return settingsOf(a).line.leftEnd == 2; }},
+      {"Line/Back shape/Bullet", onText, [&] { return settingsOf(a).line.rightEnd == 1; }},
+      {"Number/Position/Inside/Centre", onText, [&] { return settingsOf(a).nNumberPosition == 3; }},
+      {"Number/Hide", onText, [&] { return !settingsOf(a).number.bVisible; }},
+      {"Shape/Hide", onText, [&] { return !settingsOf(a).shape.bVisible; }},
+      {"Renumber...", onText, [&] { return page->pAnnotationsForm->isVisible(); }},
+      {"Copy", onText, [&] { return editor.canPaste(); }},
+      {"Paste", empty, [&] { return page->vShapes.size() == 3; }},
+      {"Cut", onText, [&] { return page->vShapes.size() == 2 && page->getAnnotationCtrl(a) == nullptr; }},
+      {"Add annotation", empty, [&] { return page->vShapes.size() == 3; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    if (page->isTextEditorShown()) page->endTextEditing();
+    useTool(&TMainEditor::btnPointer);
+    chooseMenuItem(QString::fromLatin1(c.item));
+    QTest::mouseClick(page->pbScreen, Qt::RightButton, {}, at(*page, c.at()));
+    if (HasFailure()) return;
+    EXPECT_TRUE(c.holds());
+  }
+  page->pAnnotationsForm->Hide();
+}
+
+} // namespace ol::test
