@@ -697,6 +697,8 @@ private:
   // on the panels' controls that have none yet.
   void createPickers();     // uEditorTools.cpp
   void connectPanelTools(); // uEditorTools.cpp
+  // A press on the panel's own background moves the panel (uEditorPanel.cpp).
+  void hookPanelDrag(QWidget* panel);
   void createShapeMenu();        // uEditorCommands.cpp
   // Stacks pnlMain's sub-panels under its header (collapsed where their
   // part is hidden); the panel's height.

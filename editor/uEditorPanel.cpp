@@ -299,7 +299,7 @@ void TEditForm::createPropertyPanel() {
   shpDragHeader->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     imgDragHandleMouseDown(s, b, sh, x, y);
   };
-  pnlMain->installEventFilter(new TPanelDragHook(this, pnlMain));
+  hookPanelDrag(pnlMain);
 
   // Delete, copy, cut and paste.
   pnlDeleteAnnotation = subPanel(pnlMain, "pnlDeleteAnnotation", 26);
@@ -436,7 +436,11 @@ void TEditForm::createPropertyPanel() {
     swatch->setCursor(Qt::PointingHandCursor);
   }
   for (TPanel* sub : {pnlDeleteAnnotation, pnlStyle, pnlRectShape, pnlTextShape, pnlLineShape, pnlNumber})
-    sub->installEventFilter(new TPanelDragHook(this, sub));
+    hookPanelDrag(sub);
+}
+
+void TEditForm::hookPanelDrag(QWidget* panel) {
+  if (panel) panel->installEventFilter(new TPanelDragHook(this, panel));
 }
 
 // ---------------------------------------------------------------- placing

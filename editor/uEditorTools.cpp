@@ -69,6 +69,14 @@ void TEditForm::connectPanelTools() {
     tbtnDeleteAnnotation->OnClick = [this](TObject* s) { tbtnDeleteAnnotationClick(s); };
   if (tbtnInvertSelection && !tbtnInvertSelection->OnClick)
     tbtnInvertSelection->OnClick = [this](TObject* s) { tbtnInvertSelectionClick(s); };
+  // The other floating panels move by their headers and backgrounds too.
+  for (TShape* header : {Shape1, Shape2})
+    if (header && !header->OnMouseDown)
+      header->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        imgDragHandleMouseDown(s, b, sh, x, y);
+      };
+  for (TPanel* panel : {pnlSelectionIcons, pnlPens, pnlCapturing})
+    hookPanelDrag(panel);
 }
 
 void TEditForm::createCapturePanel() {

@@ -121,6 +121,15 @@ TEST_F(WindowControls, TheSelectionToolsArrowMenuChoosesAnEllipse) {
   drag(*page, TPoint(20, 20), TPoint(90, 70));
   ASSERT_NE(page->pSelection, nullptr);
   EXPECT_EQ(page->pSelection->getShapeObject()->getShapeType(), 1) << "an elliptic frame";
+
+  // And back to rectangles.
+  ui().choosePopupItem(QStringLiteral("Rectangle"));
+  QTest::mouseClick(editor.btnPointer, Qt::LeftButton, {},
+                    QPoint(editor.btnPointer->width() - 4, editor.btnPointer->height() / 2));
+  EXPECT_EQ(editor.nSelectionShape, 0);
+  drag(*page, TPoint(150, 150), TPoint(220, 200));
+  ASSERT_NE(page->pSelection, nullptr);
+  EXPECT_EQ(page->pSelection->getShapeObject()->getShapeType(), 0);
 }
 
 TEST_F(WindowControls, TheSelectLinksSelectCapturesAndTheDeleteLinksAskThenDelete) {

@@ -4,7 +4,7 @@
 // desktop's), the z-order keys, Escape's cascade with its remembered
 // question, and the key preview that brings keys from any of the page's
 // controls.
-#include "tests/editor/InteractionFixture.h"
+#include "tests/editor/MainEditorFixture.h"
 
 #include "core/uPromptDialog.h"
 #include "core/uProgram.h"
@@ -324,6 +324,42 @@ TEST_F(KeysTest, TheKeysOfAnyOfThePagesControlsReachThePage) {
   page->bKeyPreview = false;
   QTest::keyClick(other, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(page->vShapes.size(), 1u);
+}
+
+// In the editor window, from the page's controls and from the window's own.
+class WindowKeysTest : public MainEditorInput {};
+
+TEST_F(WindowKeysTest, AKeyTypedAnywhereInTheWindowActsOnThePageOnce) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  for (int i = 0; i < 12; ++i)
+    page->addUndoStep(uoShapeAdded, addBox(*page, TRect(10 + 20 * i, 10, 25 + 20 * i, 25)));
+  struct Case {
+    const char* name;
+    QWidget* to;
+  };
+  const Case cases[] = {{"the canvas", page->pbScreen},
+                        {"the scroll box's viewport", page->scrollBox->viewport()},
+                        {"the scroll box", page->scrollBox},
+                        {"the page's tool column", page->pnlTools},
+                        {"a toolbar button", editor.btnCopy},
+                        {"the toolbar", editor.MainToolbar},
+                        {"the links' panel", editor.pnlActions}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The list had the keys last; a click on the canvas gives them to the page.
+    click(*page, TPoint(380, 280));
+    const size_t undos = page->stkUndo.size();
+    QTest::keyClick(c.to, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(page->stkUndo.size(), undos - 1) << "one step back";
+    QTest::keyClick(c.to, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(page->stkUndo.size(), undos) << "one step forward";
+    QTest::keyClick(c.to, Qt::Key_Z, Qt::ControlModifier);
+  }
+  // The list keeps its keys.
+  const size_t undos = page->stkUndo.size();
+  QTest::keyClick(editor.lvAnnotations, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(page->stkUndo.size(), undos);
 }
 
 } // namespace

@@ -304,23 +304,45 @@ TEST_F(PanelInput, EachControlOfThePropertyPanelChangesTheSelectedAnnotation) {
   EXPECT_EQ(page->stkUndo.back().nOperation, uoShapeRemoved);
 }
 
-TEST_F(PanelInput, TheFloatingPanelFollowsItsHeaderDraggedByTheMouse) {
-  setOption("chkFloatingToolbar", true);
-  TEditForm* page = dockedPage();
-  ASSERT_TRUE(exposed);
-  page->applySettings();
-  fullAnnotation(*page);
-  ASSERT_TRUE(page->pnlMain->isVisible());
-  ASSERT_GT(page->shpDragHeader->height(), 0);
-  const QPoint before = page->pnlMain->pos();
-  // The mouse's points on the screen; the header moves away under it.
-  TShape* header = page->shpDragHeader;
-  const QPoint from = header->mapToGlobal(QPoint(5, 5)), to = from + QPoint(30, 20);
-  ui().setCursor(from);
-  QTest::mousePress(header, Qt::LeftButton, {}, header->mapFromGlobal(from));
-  QTest::mouseMove(header, header->mapFromGlobal(to));
-  QTest::mouseRelease(header, Qt::LeftButton, {}, header->mapFromGlobal(to));
-  EXPECT_EQ(page->pnlMain->pos(), before + QPoint(30, 20));
+TEST_F(PanelInput, AFloatingPanelFollowsItsHeaderDraggedByTheMouse) {
+  struct Case {
+    const char* name;
+    std::function<QWidget*(TEditForm&)> header, panel;
+    bool floating;
+    std::function<void(TEditForm&)> bringUp;
+  };
+  const Case cases[] = {
+      {"the property panel", [](TEditForm& p) { return p.shpDragHeader; }, [](TEditForm& p) { return p.pnlMain; }, true,
+       [&](TEditForm& page) { fullAnnotation(page); }},
+      {"the selection tool bar", [](TEditForm& p) { return p.Shape2; }, [](TEditForm& p) { return p.pnlSelectionIcons; },
+       true, [&](TEditForm& page) { drag(page, TPoint(20, 20), TPoint(80, 60)); }},
+      {"the pen's panel, floating or not", [](TEditForm& p) { return p.Shape1; }, [](TEditForm& p) { return p.pnlPens; },
+       false, [&](TEditForm&) { QTest::mouseClick(editor.btnTextPen, Qt::LeftButton); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.closeAllEditForms();
+    setOption("chkFloatingToolbar", c.floating);
+    TEditForm* page = dockedPage();
+    ASSERT_TRUE(exposed);
+    page->applySettings();
+    editor.setupToolbar();
+    useTool(&TMainEditor::btnPointer);
+    c.bringUp(*page);
+    QWidget* header = c.header(*page);
+    QWidget* panel = c.panel(*page);
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_GT(header->height(), 0);
+    const QPoint before = panel->pos();
+    // The mouse's points on the screen; the header moves away under it.
+    const QPoint from = header->mapToGlobal(QPoint(5, 5)), to = from + QPoint(30, 20);
+    ui().setCursor(from);
+    QTest::mousePress(header, Qt::LeftButton, {}, header->mapFromGlobal(from));
+    QTest::mouseMove(header, header->mapFromGlobal(to));
+    QTest::mouseRelease(header, Qt::LeftButton, {}, header->mapFromGlobal(to));
+    EXPECT_EQ(panel->pos(), before + QPoint(30, 20));
+    if (page->pnlPens->isVisible()) QTest::mouseClick(page->btnApply, Qt::LeftButton);
+  }
 }
 
 TEST_F(PanelInput, ThePensPanelClearsTakesTheEraserAndTheInkColour) {
@@ -387,6 +409,17 @@ TEST_F(PanelInput, EachItemOfTheAnnotationMenuDoesItsCommand) {
     return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   };
   auto empty = [] { return TPoint(20, 250); };
+  // The note list comes up (and goes again for the next).
+  auto notesShown = [&] {
+    const bool shown = page->pAnnotationsForm->isVisible();
+    page->pAnnotationsForm->Hide();
+    return shown;
+  };
+  // Once its shape and text are hidden: its line.
+  auto onA2 = [&] {
+    const TRect r = a->getLineObject()->getRect();
+    return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  };
   struct Case {
     const char* item;
     std::function<TPoint()> at;
@@ -395,18 +428,26 @@ TEST_F(PanelInput, EachItemOfTheAnnotationMenuDoesItsCommand) {
   const Case cases[] = {
       {"Bring to Front", onA, [&] { return page->vDrawingOrder.back() == a; }},
       {"Send to Back", onA, [&] { return page->vDrawingOrder.front() == a; }},
+      {"Shape/Kind/Ellipse", onA, [&] { return settingsOf(a).shape.nShapeType == 1 && !settingsOf(a).shape.bFilled; }},
+      {"Shape/Kind/Rectangle", onA, [&] { return settingsOf(a).shape.nShapeType == 0 && !settingsOf(a).shape.bFilled; }},
+      {"Shape/Kind/Filled rectangle", onA,
+       [&] { return settingsOf(a).shape.nShapeType == 0 && settingsOf(a).shape.bFilled; }},
       {"Shape/Kind/Filled ellipse", onA,
        [&] { return settingsOf(a).shape.nShapeType == 1 && settingsOf(a).shape.bFilled; }},
+      {"Line/Hide", onText, [&] { return !settingsOf(a).line.bVisible; }},
+      {"Line/Show", onText, [&] { return settingsOf(a).line.bVisible; }},
       {"Text/Position/Below/Middle", onText, [&] { return settingsOf(a).text.nSnapping == 5; }},
       {"Line/Front shape/Arrow", onText, [&] { return settingsOf(a).line.leftEnd == 2; }},
       {"Line/Back shape/Bullet", onText, [&] { return settingsOf(a).line.rightEnd == 1; }},
       {"Number/Position/Inside/Centre", onText, [&] { return settingsOf(a).nNumberPosition == 3; }},
       {"Number/Hide", onText, [&] { return !settingsOf(a).number.bVisible; }},
       {"Shape/Hide", onText, [&] { return !settingsOf(a).shape.bVisible; }},
-      {"Renumber...", onText, [&] { return page->pAnnotationsForm->isVisible(); }},
-      {"Copy", onText, [&] { return editor.canPaste(); }},
+      {"Renumber...", onText, notesShown},
+      {"Number/Reorder...", onText, notesShown},
+      {"Text/Hide", onA2, [&] { return !settingsOf(a).text.bVisible; }},
+      {"Copy", onA2, [&] { return editor.canPaste(); }},
       {"Paste", empty, [&] { return page->vShapes.size() == 3; }},
-      {"Cut", onText, [&] { return page->vShapes.size() == 2 && page->getAnnotationCtrl(a) == nullptr; }},
+      {"Cut", onA2, [&] { return page->vShapes.size() == 2 && page->getAnnotationCtrl(a) == nullptr; }},
       {"Add annotation", empty, [&] { return page->vShapes.size() == 3; }},
   };
   for (const Case& c : cases) {
