@@ -209,9 +209,12 @@ void TIconListView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint moved = at - *ptDragFrom;
     const int threshold = ol::vcl::ControlDrag::kDefaultThreshold;
     if (std::abs(moved.x()) >= threshold || std::abs(moved.y()) >= threshold) {
-      // From here on the drag has the mouse, its release included.
+      // From here on the drag has the mouse, its release included: the
+      // list's own press (a selection dragged out, scrolling) ends here.
       ptDragFrom.reset();
       bMouseDown = false;
+      stopAutoScroll();
+      setState(NoState);
       BeginDrag(false);
       ol::vcl::ControlDrag::instance().moveTo(at);
       return;

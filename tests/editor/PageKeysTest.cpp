@@ -3,7 +3,7 @@
 // move it (faster while held, held back by the page's edges, not the
 // desktop's), the z-order keys, Escape's cascade with its remembered
 // question, and the key preview that brings keys from any of the page's
-// controls.
+// controls, and in the editor window from any of its controls, once.
 #include "tests/editor/MainEditorFixture.h"
 
 #include "core/uPromptDialog.h"
