@@ -1,6 +1,7 @@
 // The capture list as the user works it with the mouse: clicks, right clicks
 // with the list's menu, double clicks, empty space, a click on the current
-// item's caption that renames it, and a drag that moves a page.
+// item's caption that renames it, the list's keys (F2, Ctrl+A, Delete),
+// and a drag that moves a page.
 #include "editor/uNameInput.h"
 #include "tests/editor/MainEditorFixture.h"
 #include "tests/support/Shots.h"
@@ -24,6 +25,18 @@ protected:
   QPoint emptySpace() const {
     const QRect last = editor.lvAnnotations->visualRect(editor.lvAnnotations->model()->index(2, 0));
     return QPoint(last.center().x(), std::min(last.bottom() + 30, listViewport()->height() - 3));
+  }
+  // The rename dialogs to come expect the name `from` and are given `to`
+  // with Enter; `dialogs` counts them.
+  static void answerRename(const QString& from, const QString& to, int& dialogs) {
+    ui().onModal(QStringLiteral("NameInput"), [from, to, &dialogs](QWidget* form) {
+      ++dialogs;
+      auto* dialog = static_cast<TNameInput*>(form);
+      EXPECT_EQ(dialog->memName->Text(), from);
+      dialog->memName->setPlainText(to);
+      QTest::keyClick(dialog->memName, Qt::Key_Return);
+      return dialog->ModalResult();
+    });
   }
   std::vector<TEditForm*> pages;
 };
@@ -95,14 +108,7 @@ TEST_F(CaptureListInput, AClickOnTheCurrentItemsCaptionRenamesItAClickOnItsPictu
   QTest::mouseClick(listViewport(), Qt::LeftButton, {}, itemPicture(1));
   ASSERT_EQ(currentIndex(), 1);
   int dialogs = 0;
-  ui().onModal(QStringLiteral("NameInput"), [&](QWidget* form) {
-    ++dialogs;
-    auto* dialog = static_cast<TNameInput*>(form);
-    EXPECT_EQ(dialog->memName->Text(), QStringLiteral("second"));
-    dialog->memName->setPlainText(QStringLiteral("renamed"));
-    QTest::keyClick(dialog->memName, Qt::Key_Return);
-    return dialog->ModalResult();
-  });
+  answerRename(QStringLiteral("second"), QStringLiteral("renamed"), dialogs);
   // The picture of the current item: no rename.
   QTest::mouseClick(listViewport(), Qt::LeftButton, {}, itemPicture(1), 600);
   EXPECT_EQ(dialogs, 0);
@@ -111,6 +117,41 @@ TEST_F(CaptureListInput, AClickOnTheCurrentItemsCaptionRenamesItAClickOnItsPictu
   EXPECT_EQ(editor.getCaptureName(1), QStringLiteral("renamed"));
   EXPECT_EQ(editor.lvAnnotations->ItemCaption(1), QStringLiteral("renamed"));
   EXPECT_EQ(editor.Caption(), QStringLiteral("renamed"));
+}
+
+TEST_F(CaptureListInput, KeysInTheListRenameSelectAndDeleteAfterAsking) {
+  threePages();
+  ASSERT_TRUE(exposed);
+  QTest::mouseClick(listViewport(), Qt::LeftButton, {}, itemPicture(1));
+  ASSERT_EQ(currentIndex(), 1);
+  QWidget* list = editor.lvAnnotations;
+
+  // F2 renames the focused item.
+  int dialogs = 0;
+  answerRename(QStringLiteral("second"), QStringLiteral("by key"), dialogs);
+  QTest::keyClick(list, Qt::Key_F2);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(editor.getCaptureName(1), QStringLiteral("by key"));
+  EXPECT_EQ(editor.lvAnnotations->ItemCaption(1), QStringLiteral("by key"));
+
+  // Ctrl+A selects every item and leaves the page.
+  QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(editor.lvAnnotations->SelCount(), 3);
+  EXPECT_EQ(currentIndex(), 1);
+
+  // Delete asks first: No keeps every page, Yes deletes the selected ones.
+  QTest::mouseClick(listViewport(), Qt::LeftButton, {}, itemPicture(0));
+  QTest::mouseClick(listViewport(), Qt::LeftButton, Qt::ControlModifier, itemPicture(2));
+  ASSERT_EQ(editor.lvAnnotations->SelCount(), 2);
+  answerPrompt(QStringLiteral("No"));
+  QTest::keyClick(list, Qt::Key_Delete);
+  EXPECT_EQ(editor.vectEditForms, pages);
+  answerPrompt(QStringLiteral("Yes"));
+  QTest::keyClick(list, Qt::Key_Delete);
+  EXPECT_EQ(editor.vectEditForms, std::vector<TEditForm*>{pages[1]});
+  EXPECT_EQ(editor.lvAnnotations->ItemCount(), 1);
+  EXPECT_EQ(editor.lvAnnotations->ItemCaption(0), QStringLiteral("by key"));
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(CaptureListInput, DraggingTheOneSelectedItemOntoAnotherMovesItsPageThere) {
