@@ -409,9 +409,9 @@ void TEditForm::FormKeyPress(TObject*, QChar& Key) {
 // ---------------------------------------------------------------- mouse down
 
 void TEditForm::pbScreenMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
-  // Another button during a drag of the canvas: the drag goes on alone (a
-  // menu or a new drag now would act while the hidden copy stands in the
-  // lists, and lose track of it).
+  // A press that reaches the canvas while its drag runs (the drag itself
+  // ends on another button first) starts nothing: a menu or a new drag now
+  // would act while the hidden copy stands in the lists.
   if (pbScreen->Dragging()) return;
   if (pMainEditor) pMainEditor->bListFocused = false;
   shiftAtMouseDown = Shift;

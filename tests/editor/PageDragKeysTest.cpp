@@ -1,9 +1,10 @@
 // Keys, other mouse buttons and the annotation menu while an annotation is
 // being dragged: until the drop nothing adds, removes, selects or reorders
 // annotations, the hidden copy taken for the move never becomes the
-// selection or part of the history, and Escape still ends the drag. The
-// history is then undone and redone to its ends, so that a record naming the
-// freed copy shows (built with AddressSanitizer as well).
+// selection or part of the history, and Escape or another button ends the
+// drag with no drop. The history is then undone and redone to its ends, so
+// that a record naming the freed copy shows (built with AddressSanitizer as
+// well).
 #include "tests/editor/MainEditorFixture.h"
 
 #include <algorithm>
@@ -143,10 +144,10 @@ TEST_F(DragKeys, KeysDuringAMoveWaitForTheDropAndTheHistoryStaysWhole) {
   }
 }
 
-TEST_F(DragKeys, AnotherButtonDuringAMoveOpensNoMenuAndStartsNothing) {
+TEST_F(DragKeys, AnotherButtonDuringAMoveEndsItWithNoDropAndOpensNoMenu) {
   // The right button over the other annotation (its menu would bring it to
-  // the front), or the middle one: pressed during the move, nothing
-  // happens; let go, the move drops where the mouse is.
+  // the front), or the middle one: pressed during the move, it ends the
+  // move as Escape does: no drop, no menu, nothing recorded.
   for (Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
     SCOPED_TRACE(other == Qt::RightButton ? "right" : "middle");
     editor.closeAllEditForms();
@@ -155,21 +156,20 @@ TEST_F(DragKeys, AnotherButtonDuringAMoveOpensNoMenuAndStartsNothing) {
     prepare(*page);
     const size_t undos = page->stkUndo.size();
     const size_t calls = ui().calls().size();
+    const std::deque<TQKShape*> order = page->vDrawingOrder;
     press(*page, TPoint(180, 90));
     moveTo(*page, TPoint(200, 100));
     ASSERT_NE(page->pDraggedShape, nullptr);
     QTest::mousePress(page->pbScreen, other, Qt::NoModifier, at(*page, TPoint(60, 60)));
     EXPECT_EQ(ui().calls().size(), calls) << "no menu";
-    EXPECT_TRUE(page->pbScreen->Dragging());
-    EXPECT_EQ(page->pSelectedShape, second);
-    EXPECT_EQ(page->stkUndo.size(), undos);
-    QTest::mouseRelease(page->pbScreen, other, Qt::NoModifier, at(*page, TPoint(200, 100)));
     EXPECT_FALSE(page->pbScreen->Dragging());
-    release(*page, TPoint(200, 100)); // the left button, after the drop
+    QTest::mouseRelease(page->pbScreen, other, Qt::NoModifier, at(*page, TPoint(60, 60)));
+    release(*page, TPoint(200, 100)); // the left button, after the end
+    EXPECT_EQ(ui().calls().size(), calls) << "no menu";
     expectConsistent(*page);
-    EXPECT_EQ(page->stkUndo.size(), undos + 1);
-    EXPECT_EQ(second->getShapeObject()->getRect(),
-              TRect(before.Left + 20, before.Top + 10, before.Right + 20, before.Bottom + 10));
+    EXPECT_EQ(page->vDrawingOrder, order);
+    EXPECT_EQ(page->pSelectedShape, second);
+    EXPECT_EQ(page->stkUndo.size(), undos) << "a drag ended without a drop records nothing";
     walkHistory(*page);
     if (HasFailure()) return;
   }
