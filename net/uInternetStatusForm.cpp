@@ -77,12 +77,13 @@ QString getLastW3Error() { return gLastW3Error; }
 // ---------------------------------------------------------------- debug log
 
 QString maskSecrets(const QString& text) {
-  // Names whose values are secrets: passwords, tokens, signatures, session
-  // ids and authorisation headers, in forms, queries, replies, headers,
-  // XML and JSON.
+  // Names whose values are secrets: passwords, tokens, signatures, keys,
+  // session ids and authorisation headers, in forms, queries, replies,
+  // headers, XML and JSON.
   static const QString names = QStringLiteral(
       "(?:passwd|password|pass|pwd|secret|[a-z_]*_secret|token|[a-z_]*_token|[a-z_]*token|auth|authorization|"
-      "proxy-authorization|api_sig|sig|signature|sid|lsid|cookie|set-cookie|captchatoken)");
+      "proxy-authorization|api_sig|sig|signature|[a-z_]*_signature|(?:x-)?api[-_]?key|sid|lsid|cookie|set-cookie|"
+      "captchatoken)");
   static const QRegularExpression field(QStringLiteral("(^|[?&;\\s])(") + names +
                                             QStringLiteral(")=(?![\"'])([^&\\s]*)"),
                                         QRegularExpression::CaseInsensitiveOption);
@@ -91,16 +92,26 @@ QString maskSecrets(const QString& text) {
   static const QRegularExpression attribute(QStringLiteral("(\\s)(") + names +
                                                 QStringLiteral(")(\\s*=\\s*)(\"[^\"]*\"|'[^']*')"),
                                             QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression element(QStringLiteral("<(") + names + QStringLiteral(")(\\s[^>]*)?>([^<]*)</"),
+  // (An element that closes itself has no text.)
+  static const QRegularExpression element(QStringLiteral("<(") + names + QStringLiteral(")(\\s[^>]*)?(?<!/)>([^<]*)</"),
                                           QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression json(QStringLiteral("(\"") + names + QStringLiteral("\"\\s*:\\s*)\"[^\"]*\""),
                                        QRegularExpression::CaseInsensitiveOption);
+  // <password value="..."/>: a secret element whose value is an attribute.
+  static const QRegularExpression valueAttribute(
+      QStringLiteral("(<") + names + QStringLiteral("\\b[^>]*?\\svalue\\s*=\\s*)(\"[^\"]*\"|'[^']*'|[^\\s/>]+)"),
+      QRegularExpression::CaseInsensitiveOption);
+  // scheme://user:password@host: everything up to the authority's last "@".
+  static const QRegularExpression urlPassword(QStringLiteral("(\\b[a-z][a-z0-9+.-]*://[^\\s/?#@:]*:)[^\\s/?#]*@"),
+                                              QRegularExpression::CaseInsensitiveOption);
   QString out = text;
   out.replace(attribute, QStringLiteral("\\1\\2\\3\"***\""));
   out.replace(field, QStringLiteral("\\1\\2=***"));
   out.replace(header, QStringLiteral("\\1\\2\\3***"));
   out.replace(element, QStringLiteral("<\\1\\2>***</"));
   out.replace(json, QStringLiteral("\\1\"***\""));
+  out.replace(valueAttribute, QStringLiteral("\\1\"***\""));
+  out.replace(urlPassword, QStringLiteral("\\1***@"));
   return out;
 }
 

@@ -139,7 +139,12 @@ public:
   // 0 on failure.
   uint32_t ftpPutStream(const QString& remotePath, TStream& stream, bool bAscii);
 
+  // The body as text; what was read when the read failed or stopped.
   QString getResponseText();
+  // The same, and whether the body came whole: false when the transport
+  // failed before its end or the body grew beyond kMaxReplyBytes (the rest
+  // is then not read); getLastW3Error() says which.
+  bool readResponseText(QString& text);
   uint32_t readResponse(char* buffer, uint32_t size);
   int32_t queryStatusCode();
   QString getRawHeaders();
@@ -160,6 +165,15 @@ public:
   uint8_t nProtocol = protoHTTP;
   std::vector<std::unique_ptr<HTTP_ARG>> vArguments;
   std::vector<std::unique_ptr<HTTP_ARG>> vHeaders;
+  // The last read of the current reply failed.
+  bool bReadFailed = false;
+  // Why the client has no connection: its failed connection's error, or an
+  // invalid handle when it never connected.
+  uint32_t nConnectError = ERROR_INVALID_HANDLE;
+
+  // The most of a reply body read into memory: far more than any service
+  // answers, far less than would hurt.
+  static constexpr qsizetype kMaxReplyBytes = 4 * 1024 * 1024;
 
 protected:
   virtual bool sendMultipartPost(const QString& uri, const QString& referrer, uint8_t kind);
@@ -178,6 +192,12 @@ protected:
 
   void closeRequest();
   void closeConnection();
+  // The failure of a step that needs the connection on a client without
+  // one: it carries the connection's own error (the address is the one the
+  // client tried).
+  _TInetException notConnected(const char* text, int number) const;
+  void readFailed(const _TInetException& failure);
+  void connectionFailed(const _TInetException& failure, const QString& host, int32_t port, uint8_t protocol);
 };
 
 // Whether a handle is open (neither null nor -1).

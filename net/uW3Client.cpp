@@ -56,7 +56,7 @@ bool W3Client::connect(const QString& url, const QString& user, const QString& p
   if (!protocol) {
     // An unknown scheme is refused rather than sent as plain HTTP.
     SetLastError(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
-    recordInetError(inetFailure("connect failed...", 329), parts.strHost, parts.nPort, protoHTTP, QString(), bVerbose);
+    connectionFailed(inetFailure("connect failed...", 329), parts.strHost, parts.nPort, protoHTTP);
     return false;
   }
   // The splitter's default port follows the scheme's exact letters; a URL
@@ -112,14 +112,27 @@ bool W3Client::openConnection(const QString& host, int32_t port, const QString& 
     clearArguments();
     return true;
   } catch (const _TInetException& failure) {
-    closeConnection();
-    recordInetError(failure, host, effectivePort, protocol, QString(), bVerbose);
+    connectionFailed(failure, host, effectivePort, protocol);
   } catch (...) {
-    closeConnection();
-    recordInetError(_TInetException{0, QStringLiteral("unknown exception...")}, host, effectivePort, protocol,
-                    QString(), bVerbose);
+    connectionFailed(_TInetException{0, QStringLiteral("unknown exception...")}, host, effectivePort, protocol);
   }
   return false;
+}
+
+void W3Client::connectionFailed(const _TInetException& failure, const QString& host, int32_t port, uint8_t protocol) {
+  closeConnection();
+  // The client keeps the address it tried and why it failed: a later step
+  // on it reports those, not whatever failed last elsewhere.
+  strHost = host;
+  nPort = port;
+  nProtocol = protocol;
+  nConnectError = failure.nCode;
+  recordInetError(failure, host, port, protocol, QString(), bVerbose);
+}
+
+_TInetException W3Client::notConnected(const char* text, int number) const {
+  SetLastError(nConnectError);
+  return inetFailure(text, number);
 }
 
 // ---------------------------------------------------------------- lists
@@ -168,6 +181,7 @@ bool W3Client::request(const QString& uriIn, uint8_t method, const QString& refe
   try {
     // The reply of an earlier request has been read by now; its handle goes.
     closeRequest();
+    bReadFailed = false;
     switch (method) {
     case 0:
       result = sendGet(uri, referer);
@@ -202,7 +216,7 @@ bool W3Client::request(const QString& uriIn, uint8_t method, const QString& refe
 }
 
 bool W3Client::sendGet(const QString& uri, const QString& referrer) {
-  if (!isInetHandleOpen(hConnection)) throw inetFailure("handle not opened...", 449);
+  if (!isInetHandleOpen(hConnection)) throw notConnected("handle not opened...", 449);
   const QStringList accept{kAccept};
   const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | (nProtocol == protoHTTPS ? INTERNET_FLAG_SECURE : 0);
   hRequest = HttpOpenRequestW(hConnection, QStringLiteral("GET"), uri, QStringLiteral("HTTP/1.0"), referrer, &accept,
@@ -219,7 +233,7 @@ bool W3Client::sendGet(const QString& uri, const QString& referrer) {
 }
 
 bool W3Client::sendUrlEncodedPost(const QString& uri, const QString& referrer) {
-  if (!isInetHandleOpen(hConnection)) throw inetFailure("handle not opened...", 682);
+  if (!isInetHandleOpen(hConnection)) throw notConnected("handle not opened...", 682);
   const QStringList accept{kAccept};
   const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_FORMS_SUBMIT |
                       (nProtocol == protoHTTPS ? INTERNET_FLAG_SECURE : 0);

@@ -4,7 +4,7 @@
 uint32_t W3Client::ftpPutStream(const QString& remotePath, TStream& stream, bool bAscii) {
   uint32_t total = 0;
   try {
-    if (!isInetHandleOpen(hSession) || !isInetHandleOpen(hConnection)) throw inetFailure("connection failed", 1347);
+    if (!isInetHandleOpen(hSession) || !isInetHandleOpen(hConnection)) throw notConnected("connection failed", 1347);
     if (bVerbose) {
       LogDebugLine(QStringLiteral("Uri: ") + remotePath);
       LogDebugLine(QStringLiteral("Stream size: %1").arg(static_cast<int32_t>(stream.size())));

@@ -21,6 +21,25 @@ constexpr ContentType kMimeTable[] = {
 
 QByteArray ansi(const QString& text) { return ol::text::encodeAnsi(text); }
 
+// A field or file name inside the quotes of a Content-Disposition line. As
+// the HTML standard's multipart/form-data encoding algorithm asks, LF, CR
+// and '"' are written %0A, %0D and %22, so a name cannot end its quotes or
+// its header line.
+QByteArray quotedName(const QString& text) {
+  QByteArray out;
+  for (const char c : ansi(text)) {
+    if (c == '\n')
+      out += "%0A";
+    else if (c == '\r')
+      out += "%0D";
+    else if (c == '"')
+      out += "%22";
+    else
+      out += c;
+  }
+  return out;
+}
+
 QString typeOf(const W3Client::HTTP_ARG& arg) {
   return arg.strContentType.isEmpty() ? MimeTypeOf(arg.strValue) : arg.strContentType;
 }
@@ -30,13 +49,13 @@ QString typeOf(const W3Client::HTTP_ARG& arg) {
 std::pair<QByteArray, QByteArray> partFrame(const W3Client::HTTP_ARG& arg, const QByteArray& boundary, uint8_t kind) {
   const QByteArray crlf("\r\n");
   if (kind == 2) {
-    const QByteArray name = ansi(arg.strName);
+    const QByteArray name = quotedName(arg.strName);
     if (!arg.bFile)
       return {"--" + boundary + crlf + "Content-Disposition: form-data; name=\"" + name + "\"" + crlf + crlf +
                   arg.strValue.toUtf8(),
               crlf};
     return {"--" + boundary + crlf + "Content-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
-                ansi(ExtractFileName(arg.strValue)) + "\"" + crlf +
+                quotedName(ExtractFileName(arg.strValue)) + "\"" + crlf +
                 ansi(QStringLiteral("Content-Type: ") + typeOf(arg)) + crlf + crlf,
             crlf};
   }
@@ -122,7 +141,7 @@ bool W3Client::sendMultipartPost(const QString& uri, const QString& referrer, ui
   const QString contentType =
       QStringLiteral("Content-Type: %1; boundary=%2\r\n")
           .arg(kind == 2 ? QStringLiteral("multipart/form-data") : QStringLiteral("multipart/related"), boundary);
-  if (!isInetHandleOpen(hConnection)) throw inetFailure("handle not opened...", 839);
+  if (!isInetHandleOpen(hConnection)) throw notConnected("handle not opened...", 839);
   LogDebugLine(QStringLiteral("Opening request"));
   const QStringList accept{QStringLiteral("*/*")};
   const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_FORMS_SUBMIT |

@@ -101,34 +101,57 @@ uint32_t W3Client::readResponse(char* buffer, uint32_t size) {
     if (!InternetReadFile(hRequest, buffer, size, &read)) throw inetFailure("response failed...", 1166);
     return read;
   } catch (const _TInetException& failure) {
-    closeRequest();
-    recordInetError(failure, strHost, nPort, nProtocol, strUri, bVerbose);
+    readFailed(failure);
   } catch (...) {
-    closeRequest();
-    recordInetError(_TInetException{0, QStringLiteral("unknown exception...")}, strHost, nPort, nProtocol, strUri,
-                    bVerbose);
+    readFailed(_TInetException{0, QStringLiteral("unknown exception...")});
   }
   return 0;
 }
 
-QString W3Client::getResponseText() {
+void W3Client::readFailed(const _TInetException& failure) {
+  closeRequest();
+  bReadFailed = true;
+  recordInetError(failure, strHost, nPort, nProtocol, strUri, bVerbose);
+}
+
+bool W3Client::readResponseText(QString& text) {
   // The body is gathered first and decoded as a whole, so a character whose
   // bytes straddle two reads stays whole; each read still ends at its first
-  // zero byte.
+  // zero byte. The headers are taken first: a failed read closes the
+  // request, and its failure is the one the caller must see.
+  const QString headers = bVerbose ? getRawHeaders() : QString();
   QByteArray bytes;
+  qsizetype total = 0;
+  bool whole = true;
   char buffer[1025];
   for (;;) {
     std::memset(buffer, 0, sizeof(buffer));
     const uint32_t count = readResponse(buffer, 1024);
-    if (count == 0) break;
+    if (count == 0) {
+      whole = !bReadFailed;
+      break;
+    }
+    total += count;
+    if (total > kMaxReplyBytes) {
+      // Closing the request ends the transfer: the rest is never received.
+      readFailed(_TInetException{ERROR_FILE_TOO_LARGE, QStringLiteral("The server's reply is too large")});
+      whole = false;
+      break;
+    }
     bytes.append(buffer, static_cast<qsizetype>(strnlen(buffer, count)));
   }
-  const QString text = ol::text::decodeAnsi(bytes);
+  text = ol::text::decodeAnsi(bytes);
   if (bVerbose) {
-    LogDebugLine(getRawHeaders());
+    LogDebugLine(headers);
     LogDebugLine(text);
     LogDebugLine(QStringLiteral("============================"));
   }
+  return whole;
+}
+
+QString W3Client::getResponseText() {
+  QString text;
+  readResponseText(text);
   return text;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Streams.h"
+#include "platform/vcl/SysUtils.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/SysTime.h"
 
@@ -31,13 +32,7 @@
 
 namespace ol::output {
 
-QString plainFileName(const QString& name) {
-  QString plain = name;
-  for (QChar& c : plain)
-    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0)) c = QLatin1Char('_');
-  if (plain == QLatin1String(".") || plain == QLatin1String("..")) plain.fill(QLatin1Char('_'));
-  return plain;
-}
+QString plainFileName(const QString& name) { return ol::text::makePlainFileName(name); }
 
 QString lastPathComponent(const QString& path) {
   const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));

@@ -193,10 +193,8 @@ void TFlickrCompleteAuthForm::reportError(int32_t errorCode, const QString& erro
   if (pUploadForm)
     pUploadForm->reportUploadError(errorCode, errorText, kService);
   else
-    MessageBox(this,
-               QStringLiteral("%1 returned the following error info:\r\n\r\n[%2] - %3")
-                   .arg(kService, QString::number(std::max(errorCode, 0)), errorText.trimmed()),
-               QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+    MessageBox(this, uploadErrorMessage(errorCode, errorText, kService), QStringLiteral("Error"),
+               MB_OK | MB_ICONERROR);
 }
 
 void TFlickrCompleteAuthForm::tmrDoWorkTimer(TObject*) {

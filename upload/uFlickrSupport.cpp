@@ -126,7 +126,12 @@ std::unique_ptr<TXMLTagList> TFlickrSupport::callMethod(TFlickrRequest& request)
     requestFailed();
     return nullptr;
   }
-  auto reply = std::make_unique<TXMLTagList>(client->getResponseText());
+  QString text;
+  if (!client->readResponseText(text)) {
+    requestFailed();
+    return nullptr;
+  }
+  auto reply = std::make_unique<TXMLTagList>(text);
   if (!replyIsOk(*client, *reply)) return nullptr;
   return reply;
 }
@@ -209,7 +214,12 @@ TUploadedFilesList TFlickrSupport::uploadFiles(TBasicUploadDescriptor& descripto
       requestFailed();
       continue;
     }
-    const TXMLTagList reply(client->getResponseText());
+    QString text;
+    if (!client->readResponseText(text)) {
+      requestFailed();
+      continue;
+    }
+    const TXMLTagList reply(text);
     if (!replyIsOk(*client, reply)) break;
     _TUploadedFileDescriptor record(strWebHost + QStringLiteral("/photos/upload/edit/?ids=") +
                                     getTagValue(reply, QStringLiteral("photoid")));

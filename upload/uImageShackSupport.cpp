@@ -26,7 +26,12 @@ TUploadedFilesList TImageShackSupport::uploadFiles(TBasicUploadDescriptor& descr
       requestFailed();
       break;
     }
-    const TXMLTagList reply(transport->getResponseText());
+    QString text;
+    if (!transport->readResponseText(text)) {
+      requestFailed();
+      break;
+    }
+    const TXMLTagList reply(text);
     strErrorText = getTagValue(reply, QStringLiteral("error"));
     if (!strErrorText.isEmpty()) {
       nErrorCode = 403;

@@ -37,6 +37,14 @@ class TTabSheet;
 
 using TEditorsList = std::vector<TEditForm*>;
 
+// A server's text as an error box shows it: a reply may be megabytes, a
+// box shows its first few thousand characters and "...".
+QString textForErrorBox(const QString& text);
+// The box of a failed upload: "%s returned the following error info:
+// \r\n\r\n[%d] - %s" with the service, the number (0 for a negative one)
+// and the text trimmed and cut for the box.
+QString uploadErrorMessage(int32_t errorCode, const QString& errorText, const QString& serviceName);
+
 class TUploadForm : public TForm {
   Q_OBJECT
 public:

@@ -149,7 +149,12 @@ TUploadedFilesList TUploadForm::uploadToHTTP() {
   }
 
   const int32_t status = client->queryStatusCode();
-  const QString body = client->getResponseText();
+  // A body that did not come whole is no link, however it begins.
+  QString body;
+  if (!client->readResponseText(body)) {
+    reportUploadError(-1, getLastW3Error(), kHttpService);
+    return results;
+  }
   // An error page is no link: a status outside 2xx fails the upload.
   if (status < 200 || status > 299) {
     reportUploadError(status, body, kHttpService);
@@ -175,9 +180,11 @@ TUploadedFilesList TUploadForm::uploadToHTTP() {
   }
 
   if (!serverMessage.isEmpty())
-    showError(this, QStringLiteral("The server returned extended error:\r\n\r\n%1").arg(serverMessage));
+    showError(this,
+              QStringLiteral("The server returned extended error:\r\n\r\n%1").arg(textForErrorBox(serverMessage)));
   else if (results.empty() && link.isEmpty() && !radHTTPNoResponse->Checked())
-    showError(this, QStringLiteral("The URL cannot be obtained from the server's response:\r\n\r\n%1").arg(body));
+    showError(this, QStringLiteral("The URL cannot be obtained from the server's response:\r\n\r\n%1")
+                        .arg(textForErrorBox(body)));
   if (!link.isEmpty()) results.emplace_back(link);
   // One request carried all images: the links pair with them in order.
   for (size_t i = 0; i < results.size() && i < pageOfFile.size(); ++i) results[i].nPageIndex = pageOfFile[i];

@@ -11,6 +11,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/SysUtils.h"
 #include "platform/win32/VirtualKeys.h"
 #include "upload/uImagePropertiesForm.h"
 #include "upload/uNewUploader.h"
@@ -119,7 +120,9 @@ TFilesInMemoryList TUploadForm::prepareImageFiles() {
 }
 
 std::unique_ptr<TMemoryStream> TUploadForm::encodePage(TEditForm* page, uint8_t imageType, QString& fileName) {
-  fileName = pageName(page);
+  // The page's name may come from a project file: it names the upload as
+  // the local save names a file, never a path on the server.
+  fileName = ol::text::makePlainFileName(pageName(page));
   const TSize content = page->getContentSize();
   pImageProperties->setOriginalSize(content.cx, content.cy);
   page->resetEditingState();
@@ -305,7 +308,19 @@ void TUploadForm::reportUploadError(int32_t errorCode, const QString& errorText,
       _ProxySettings->ShowModal();
     return;
   }
-  const QString text = QStringLiteral("%1 returned the following error info:\r\n\r\n[%2] - %3")
-                           .arg(serviceName, QString::number(std::max(errorCode, 0)), errorText.trimmed());
-  MessageBox(this, text, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+  MessageBox(this, uploadErrorMessage(errorCode, errorText, serviceName), QStringLiteral("Error"),
+             MB_OK | MB_ICONERROR);
+}
+
+QString textForErrorBox(const QString& text) {
+  constexpr qsizetype kMaxShown = 3000;
+  if (text.size() <= kMaxShown) return text;
+  // Never half a character of a surrogate pair.
+  const qsizetype cut = text[kMaxShown - 1].isHighSurrogate() ? kMaxShown - 1 : kMaxShown;
+  return text.left(cut) + QStringLiteral("...");
+}
+
+QString uploadErrorMessage(int32_t errorCode, const QString& errorText, const QString& serviceName) {
+  return QStringLiteral("%1 returned the following error info:\r\n\r\n[%2] - %3")
+      .arg(serviceName, QString::number(std::max(errorCode, 0)), textForErrorBox(errorText.trimmed()));
 }

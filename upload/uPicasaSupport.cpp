@@ -72,7 +72,11 @@ TGoogleLoginResult TPicasaSupport::login(const QString& email, const QString& pa
     requestFailed();
     return glrFailed;
   }
-  const QString reply = transport->getResponseText();
+  QString reply;
+  if (!transport->readResponseText(reply)) {
+    requestFailed();
+    return glrFailed;
+  }
   const int32_t status = transport->queryStatusCode();
   if (status == 200 && reply.contains(QLatin1String("Auth="))) {
     text = replyValue(reply, QStringLiteral("Auth="));
@@ -110,7 +114,11 @@ TUploadedFilesList TPicasaSupport::uploadFiles(TBasicUploadDescriptor& descripto
       requestFailed();
       break;
     }
-    const QString text = transport->getResponseText();
+    QString text;
+    if (!transport->readResponseText(text)) {
+      requestFailed();
+      break;
+    }
     const int32_t status = transport->queryStatusCode();
     if (status != 200 && status != 201) {
       nErrorCode = status;

@@ -529,7 +529,13 @@ void TPreviewLinksForm::retrieveShortLinks(TObject* sender) {
           failed = true;
           break;
         }
-        *shortLink = client.getResponseText();
+        // A reply cut short or beyond the transport's bound is no link.
+        QString reply;
+        if (!client.readResponseText(reply)) {
+          failed = true;
+          break;
+        }
+        *shortLink = reply;
       }
       if (failed) break;
     }

@@ -37,7 +37,11 @@ TUploadedFilesList TQuillpixSupport::uploadFiles(TBasicUploadDescriptor& descrip
     return results;
   }
 
-  const QString text = transport->getResponseText();
+  QString text;
+  if (!transport->readResponseText(text)) {
+    requestFailed();
+    return results;
+  }
   const TXMLTagList reply(text);
   const QString status = getTagValue(reply, QStringLiteral("status")).toUpper();
   if (status == QLatin1String("OK")) {

@@ -80,7 +80,9 @@ QString makePlainFileName(const QString& name) {
   QString out = name;
   for (QChar& c : out)
     if (isSeparator(c) || c.unicode() == 0) c = QLatin1Char('_');
-  if (out == QLatin1String(".") || out == QLatin1String("..")) return QStringLiteral("_");
+  // A dot name keeps its length: ".." is "__" (as saved files have always
+  // been named).
+  if (out == QLatin1String(".") || out == QLatin1String("..")) out.fill(QLatin1Char('_'));
   return out;
 }
 } // namespace ol::text

@@ -38,6 +38,7 @@ int StrToIntDef(const QString& text, int def);
 namespace ol::text {
 // A name that comes from outside (capture name, page name from a file, zip
 // entry) made safe to use as one file name: separators and NULs become "_",
-// and "." or ".." alone become "_".
+// and "." or ".." alone become "_" or "__". The local save and the upload
+// name their files with it.
 QString makePlainFileName(const QString& name);
 } // namespace ol::text

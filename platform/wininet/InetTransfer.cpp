@@ -272,7 +272,10 @@ DWORD mapCurlError(CURLcode code, const char* detail, bool ftp) {
   case CURLE_URL_MALFORMAT:
     return ERROR_INTERNET_INVALID_URL;
   case CURLE_UNSUPPORTED_PROTOCOL:
-    return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+    // The addresses of HTTP transfers are always http or https: here libcurl
+    // means a reply that is no HTTP (it refuses HTTP/0.9 and unknown
+    // versions).
+    return ftp ? ERROR_INTERNET_UNRECOGNIZED_SCHEME : ERROR_HTTP_INVALID_SERVER_RESPONSE;
   case CURLE_TOO_MANY_REDIRECTS:
     return ERROR_HTTP_REDIRECT_FAILED;
   case CURLE_ABORTED_BY_CALLBACK:

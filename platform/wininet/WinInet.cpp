@@ -224,6 +224,8 @@ QString libraryMessage(DWORD code) {
       {ERROR_INTERNET_FORCE_RETRY, "The request needs to be sent again."},
       {ERROR_INTERNET_SEC_CERT_DATE_INVALID, "The server's certificate has expired or is not yet valid."},
       {ERROR_INTERNET_SEC_CERT_CN_INVALID, "The server's certificate does not name this server."},
+      {ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR,
+       "The application is moving from an SSL to a non-SSL connection because of a redirect."},
       {ERROR_INTERNET_INVALID_CA, "The server's certificate was issued by an authority that is not trusted."},
       {ERROR_HTTP_HEADER_NOT_FOUND, "The requested header could not be found."},
       {ERROR_HTTP_INVALID_SERVER_RESPONSE, "The server response could not be parsed."},
@@ -248,6 +250,7 @@ QString systemMessage(DWORD code) {
       {ERROR_INVALID_PARAMETER, "The parameter is incorrect."},
       {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
       {ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists."},
+      {ERROR_FILE_TOO_LARGE, "The file size exceeds the limit allowed and cannot be saved."},
   };
   return lookupMessage(texts, code);
 }

@@ -108,6 +108,7 @@ constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;
 constexpr DWORD ERROR_INTERNET_FORCE_RETRY = 12032;
 constexpr DWORD ERROR_INTERNET_SEC_CERT_DATE_INVALID = 12037;
 constexpr DWORD ERROR_INTERNET_SEC_CERT_CN_INVALID = 12038;
+constexpr DWORD ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR = 12040;
 constexpr DWORD ERROR_INTERNET_INVALID_CA = 12045;
 constexpr DWORD ERROR_HTTP_HEADER_NOT_FOUND = 12150;
 constexpr DWORD ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
@@ -169,7 +170,10 @@ BOOL InternetCloseHandle(HINTERNET handle);
 
 // `acceptTypes` null: no Accept header. Without INTERNET_FLAG_NO_AUTO_REDIRECT
 // a GET or HEAD follows up to 10 redirects to http and https addresses; other
-// requests hand the redirect reply back.
+// requests hand the redirect reply back. A redirect from https to http fails
+// with ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR; one to another origin (scheme,
+// host or port) goes without the Authorization header and the connection's
+// user name and password.
 HINTERNET HttpOpenRequestW(HINTERNET connection, const QString& verb, const QString& objectName, const QString& version,
                            const QString& referrer, const QStringList* acceptTypes, DWORD flags, DWORD_PTR context);
 // `length` in characters, or DWORD(-1) for the whole text; one or more

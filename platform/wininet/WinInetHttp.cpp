@@ -74,6 +74,24 @@ QString requestUrl(const Request& r) {
          QString::number(c.nPort) + QString::fromLatin1(object);
 }
 
+// The request's own headers replace libcurl's; what the library would not
+// send (an Accept or Content-Type the caller did not give, Expect) is
+// removed.
+void setHeaderList(Request& r) {
+  curl_slist_free_all(r.pHeaderList);
+  r.pHeaderList = nullptr;
+  auto has = [&](const char* name) { return findHeader(r, name) != r.vHeaders.end(); };
+  for (const auto& [name, value] : r.vHeaders)
+    r.pHeaderList = curl_slist_append(r.pHeaderList, (name + ": " + value).constData());
+  if (!has("Accept")) r.pHeaderList = curl_slist_append(r.pHeaderList, "Accept:");
+  // The one header a request flag adds: no cached copy is wanted.
+  if ((r.dwFlags & INTERNET_FLAG_PRAGMA_NOCACHE) && !has("Pragma"))
+    r.pHeaderList = curl_slist_append(r.pHeaderList, "Pragma: no-cache");
+  if (!has("Content-Type")) r.pHeaderList = curl_slist_append(r.pHeaderList, "Content-Type:");
+  r.pHeaderList = curl_slist_append(r.pHeaderList, "Expect:");
+  curl_easy_setopt(r.easy, CURLOPT_HTTPHEADER, r.pHeaderList);
+}
+
 // Sets up the request's transfer and starts it. `streamed`: the body comes
 // through InternetWriteFile.
 BOOL startRequest(Request& r, bool streamed) {
@@ -108,22 +126,17 @@ BOOL startRequest(Request& r, bool streamed) {
     }
   }
 
-  // The request's own headers replace libcurl's; what the library would not
-  // send (an Accept or Content-Type the caller did not give, Expect) is
-  // removed.
-  auto has = [&](const char* name) { return findHeader(r, name) != r.vHeaders.end(); };
-  for (const auto& [name, value] : r.vHeaders)
-    r.pHeaderList = curl_slist_append(r.pHeaderList, (name + ": " + value).constData());
-  if (!has("Accept")) r.pHeaderList = curl_slist_append(r.pHeaderList, "Accept:");
-  // The one header a request flag adds: no cached copy is wanted.
-  if ((r.dwFlags & INTERNET_FLAG_PRAGMA_NOCACHE) && !has("Pragma"))
-    r.pHeaderList = curl_slist_append(r.pHeaderList, "Pragma: no-cache");
-  if (!has("Content-Type")) r.pHeaderList = curl_slist_append(r.pHeaderList, "Content-Type:");
-  r.pHeaderList = curl_slist_append(r.pHeaderList, "Expect:");
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.pHeaderList);
-
+  setHeaderList(r);
   if (!r.start()) return fail(ERROR_INTERNET_INTERNAL_ERROR);
   return TRUE;
+}
+
+// Scheme, host and port: what a redirect must keep for the request's
+// credentials to go along.
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  auto port = [](const QUrl& u) { return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80); };
+  return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
 }
 
 // Goes on to the address of a redirect reply that has been read to its end.
@@ -131,9 +144,15 @@ BOOL redirect(Request& r) {
   char* target = nullptr;
   curl_easy_getinfo(r.easy, CURLINFO_REDIRECT_URL, &target);
   const QUrl next(QString::fromUtf8(target ? target : ""));
+  char* effective = nullptr;
+  curl_easy_getinfo(r.easy, CURLINFO_EFFECTIVE_URL, &effective);
+  const QUrl current(QString::fromUtf8(effective ? effective : ""));
   const QString scheme = next.scheme().toLower();
   if (!next.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
     return fail(ERROR_HTTP_REDIRECT_FAILED);
+  // What went encrypted never follows a redirect into the clear.
+  if (current.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && scheme == QLatin1String("http"))
+    return fail(ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR);
   if (++r.nRedirects > kMaxRedirects) return fail(ERROR_HTTP_REDIRECT_FAILED);
   curl_multi_remove_handle(r.connection->session->multi, r.easy);
   r.bStarted = false;
@@ -145,6 +164,17 @@ BOOL redirect(Request& r) {
   r.baBody.clear();
   r.nBodyOffset = 0;
   r.bDiscardBody = false;
+  // Credentials were given for the origin they were sent to, not for
+  // wherever it points: another origin gets neither the Authorization
+  // header nor the connection's user name and password.
+  if (!sameOrigin(current, next)) {
+    r.vHeaders.erase(std::remove_if(r.vHeaders.begin(), r.vHeaders.end(),
+                                    [](const auto& h) { return h.first.compare("Authorization", Qt::CaseInsensitive) == 0; }),
+                     r.vHeaders.end());
+    setHeaderList(r);
+    curl_easy_setopt(r.easy, CURLOPT_USERNAME, nullptr);
+    curl_easy_setopt(r.easy, CURLOPT_PASSWORD, nullptr);
+  }
   if (!resolveThroughSeam(next.host(), next.port(scheme == QLatin1String("https") ? 443 : 80), &r.pResolveList))
     return fail(ERROR_INTERNET_NAME_NOT_RESOLVED);
   if (r.pResolveList) curl_easy_setopt(r.easy, CURLOPT_RESOLVE, r.pResolveList);

@@ -66,6 +66,14 @@ TEST_F(DebugLog, SecretValuesAreMaskedWhereverTheyStand) {
       {"<user token=\"abc\" nsid=\"1\"/>", "<user token=\"***\" nsid=\"1\"/>"},
       {"{\"password\": \"pw\", \"user\": \"u\"}", "{\"password\": \"***\", \"user\": \"u\"}"},
       {"Connecting to: example.com", "Connecting to: example.com"},
+      {"Uri: ftp://bob:s3cret@files.test:21/pics/a.png", "Uri: ftp://bob:***@files.test:21/pics/a.png"},
+      {"http://bob:p@ss:w@rd@h/x?y=1 and ftp://anon@h/", "http://bob:***@h/x?y=1 and ftp://anon@h/"},
+      {"oauth_consumer_key=k1&oauth_signature=Zm9v%3D&oauth_nonce=7",
+       "oauth_consumer_key=k1&oauth_signature=***&oauth_nonce=7"},
+      {"Headers: X-Api-Key: 0123abcd\r\nAccept: */*", "Headers: X-Api-Key: ***\r\nAccept: */*"},
+      {"<login><user value=\"bob\"/><password value=\"pw1\"/></login>",
+       "<login><user value=\"bob\"/><password value=\"***\"/></login>"},
+      {"<password type='text' value='pw2'/>", "<password type='text' value=\"***\"/>"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;

@@ -155,3 +155,41 @@ TEST_F(Ftp, ARefusedConnectionFailsTheConnect) {
   EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("connect failed... (line 329)")));
   EXPECT_TRUE(getLastW3Error().contains(QStringLiteral("[12029] - ")));
 }
+
+TEST_F(Ftp, AStepOnAClientWhoseConnectionFailedNamesThatConnectionAndItsError) {
+  const int port = server->port();
+  struct Case {
+    QString url;
+    bool stopServer;
+    QString code; // of the failed connection
+  };
+  const Case cases[] = {
+      {ftpUrl(QStringLiteral("user:wrong@")), false, QStringLiteral("[12003] - ")},
+      {QStringLiteral("ftp://u:p@127.0.0.1:%1/").arg(port), true,
+       QStringLiteral("[12029] - A connection with the server could not be established.\r\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url.toStdString());
+    if (c.stopServer) server.reset();
+    W3Client client(false);
+    EXPECT_FALSE(client.connect(c.url, QString(), QString(), kAgent, true));
+    // Whatever failed last on this thread is not the client's error.
+    SetLastError(ERROR_ACCESS_DENIED);
+    QBuffer stream;
+    stream.setData("x");
+    stream.open(QIODevice::ReadOnly);
+    EXPECT_EQ(client.ftpPutStream(QStringLiteral("x.bin"), stream, false), 0u);
+    const QString error = getLastW3Error();
+    EXPECT_TRUE(error.startsWith(
+        QStringLiteral("connection failed (line 1347)\r\n\r\nftp://127.0.0.1:%1x.bin\r\n\r\n").arg(port) + c.code))
+        << error.toStdString();
+  }
+
+  // An HTTP client refused at its connection reports the same way.
+  W3Client unknown(false);
+  EXPECT_FALSE(unknown.connect(QStringLiteral("gopher://h:70/x"), QString(), QString(), kAgent, true));
+  SetLastError(ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(unknown.request(QString(), 0));
+  EXPECT_EQ(getLastW3Error(), QStringLiteral("handle not opened... (line 449)\r\n\r\nhttp://h:70/x\r\n\r\n"
+                                             "[12006] - The URL does not use a recognized protocol.\r\n"));
+}

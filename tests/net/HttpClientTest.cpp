@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace ol::test;
@@ -327,4 +328,145 @@ TEST_F(Http, TheDebugLogOfALoginHoldsNoSecretAndOnlyItsOwnerReadsIt) {
   EXPECT_TRUE(log.contains("Request complete"));
   EXPECT_EQ(QFileInfo(getDebugLogPath()).permissions(),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
+TEST_F(Http, ReadingTellsWhetherTheReplyCameWhole) {
+  auto server = startHttp();
+  struct Case {
+    const char* path;
+    bool whole;
+    qsizetype length;
+    const char* error; // what the last error then holds
+  } cases[] = {
+      {"/size/3000", true, 3000, nullptr},
+      {"/nolength", true, 26, nullptr},
+      {"/short", false, 2048, "response failed... (line 1166)\r\n\r\nhttp://127.0.0.1:%1/short\r\n\r\n[12030] - "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    W3Client client(false);
+    ASSERT_TRUE(client.connect(url(*server, QString::fromLatin1(c.path)), QString(), QString(), kAgent, true));
+    ASSERT_TRUE(client.request(QString(), 0));
+    recordInetError(_TInetException{0, QStringLiteral("before")}, QStringLiteral("h"), 1, protoHTTP, QString(), false);
+    QString text;
+    EXPECT_EQ(client.readResponseText(text), c.whole);
+    EXPECT_EQ(text.size(), c.length);
+    if (c.error)
+      EXPECT_TRUE(getLastW3Error().startsWith(QString::fromLatin1(c.error).arg(server->port())))
+          << getLastW3Error().toStdString();
+    else
+      EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("before")));
+  }
+}
+
+TEST_F(Http, AReplyBeyondTheBoundIsNotReadAndSaysItIsTooLarge) {
+  auto server = startHttp();
+  const qsizetype bound = W3Client::kMaxReplyBytes;
+  struct Case {
+    QString path;
+    bool whole;
+  } cases[] = {
+      {QStringLiteral("/declared/%1").arg(bound), true},
+      {QStringLiteral("/declared/%1").arg(bound + 1), false},
+      {QStringLiteral("/declared/%1").arg(512LL * 1024 * 1024), false},
+      {QStringLiteral("/endless"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    W3Client client(true);
+    ASSERT_TRUE(client.connect(url(*server, c.path), QString(), QString(), kAgent, true));
+    ASSERT_TRUE(client.request(QString(), 0));
+    QString text;
+    EXPECT_EQ(client.readResponseText(text), c.whole);
+    EXPECT_LE(text.size(), bound);
+    // The server is left as soon as the client stops reading.
+    const QStringList streamed = server->lines(1000, 200).filter(QStringLiteral("STREAMED "));
+    ASSERT_FALSE(streamed.isEmpty()) << "the server is still sending";
+    EXPECT_LT(streamed.last().mid(9).toLongLong(), 64LL * 1024 * 1024);
+    if (c.whole) continue;
+    EXPECT_FALSE(isInetHandleOpen(client.hRequest));
+    // Verbose: the reply's headers are logged before the read, so the last
+    // error stays the reading's own.
+    EXPECT_EQ(getLastW3Error(),
+              QStringLiteral("The server's reply is too large\r\n\r\nhttp://127.0.0.1:%1%2\r\n\r\n[223] - The file size "
+                             "exceeds the limit allowed and cannot be saved.\r\n")
+                  .arg(server->port())
+                  .arg(c.path));
+  }
+}
+
+TEST_F(Http, AReplyThatIsNotHttpCannotBeParsed) {
+  auto server = startHttp();
+  W3Client client(false);
+  ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/garbage")), QString(), QString(), kAgent, true));
+  EXPECT_FALSE(client.request(QString(), 0));
+  EXPECT_EQ(getLastW3Error(), QStringLiteral("request failed... (line 516)\r\n\r\nhttp://127.0.0.1:%1/garbage\r\n\r\n"
+                                             "[12152] - The server response could not be parsed.\r\n")
+                                  .arg(server->port()));
+}
+
+TEST_F(Http, ARedirectToAnotherHostGoesWithoutTheRequestsCredentials) {
+  auto server = startHttp();
+  const int port = server->port();
+  // The same server under another name is another host.
+  const QString there = QStringLiteral("http://test.example:%1/auth").arg(port);
+  struct Case {
+    bool header; // the caller adds an Authorization header
+    bool login;  // the URL carries a user name and password
+    QString target;
+    QString wantReply;
+  };
+  const Case cases[] = {
+      {true, false, QStringLiteral("/auth"), QStringLiteral("AUTH Bearer s3cret")},
+      {true, false, there, QStringLiteral("who are you")},
+      {false, true, QStringLiteral("/auth"), QStringLiteral("AUTH Basic dTpw")},
+      {false, true, there, QStringLiteral("who are you")},
+  };
+  size_t seen = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.toStdString() + (c.header ? " header" : " login"));
+    W3Client client(false);
+    const QString address = QStringLiteral("http://") + (c.login ? QStringLiteral("u:p@") : QString()) +
+                            QStringLiteral("127.0.0.1:%1/goto?to=").arg(port) +
+                            QString::fromLatin1(QUrl::toPercentEncoding(c.target));
+    ASSERT_TRUE(client.connect(address, QString(), QString(), kAgent, true));
+    if (c.header) client.addHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer s3cret"));
+    ASSERT_TRUE(client.request(QString(), 0)) << getLastW3Error().toStdString();
+    EXPECT_EQ(client.getResponseText(), c.wantReply);
+    const auto all = requests(*server, static_cast<int>(seen) + 2);
+    ASSERT_GE(all.size(), seen + 2);
+    if (!c.target.startsWith(QLatin1Char('/'))) {
+      EXPECT_EQ(client.queryStatusCode(), 401);
+      EXPECT_EQ(all.back().header(QStringLiteral("Host")), QStringLiteral("test.example:%1").arg(port));
+      for (size_t i = seen + 1; i < all.size(); ++i)
+        EXPECT_EQ(all[i].headerCount(QStringLiteral("Authorization")), 0) << all[i].strLine.toStdString();
+    }
+    seen = all.size();
+  }
+}
+
+TEST_F(Http, HttpsNeverFollowsARedirectDownToPlainHttp) {
+  auto secure = startHttps(true);
+  auto plain = startHttp();
+  auto gotoUrl = [&](const QString& target) {
+    return QStringLiteral("https://test.example:%1/goto?to=").arg(secure->port()) +
+           QString::fromLatin1(QUrl::toPercentEncoding(target));
+  };
+  W3Client down(false);
+  ASSERT_TRUE(down.connect(gotoUrl(url(*plain, QStringLiteral("/target"))), QString(), QString(), kAgent, true));
+  down.addHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer s3cret"));
+  EXPECT_FALSE(down.request(QString(), 0));
+  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("request failed... (line 516)\r\n\r\nhttps://test.example:")));
+  EXPECT_TRUE(getLastW3Error().endsWith(
+      QStringLiteral("[12040] - The application is moving from an SSL to a non-SSL connection because of a "
+                     "redirect.\r\n")))
+      << getLastW3Error().toStdString();
+  EXPECT_TRUE(plain->lines(1, 300).isEmpty());
+
+  // Up to another secure origin is followed.
+  W3Client across(false);
+  ASSERT_TRUE(across.connect(gotoUrl(QStringLiteral("https://localhost:%1/target").arg(secure->port())), QString(),
+                             QString(), kAgent, true));
+  ASSERT_TRUE(across.request(QString(), 0)) << getLastW3Error().toStdString();
+  EXPECT_EQ(across.getResponseText(), QStringLiteral("target reached"));
 }

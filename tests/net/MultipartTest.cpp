@@ -150,6 +150,29 @@ TEST_F(Multipart, RelatedBodiesCarryATextPartAndAPictureEachEndedByALineBreak) {
   EXPECT_EQ(seen[1].headerCount(QStringLiteral("Content-Type")), 1);
 }
 
+TEST_F(Multipart, NamesWithQuotesOrLineBreaksStayInsideTheirQuotes) {
+  auto server = startHttp();
+  W3Client client(false);
+  ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/up")), QString(), QString(), kAgent, true));
+  QByteArray b = nextBoundary(5);
+  client.addArgument(QStringLiteral("say \"hi\""), QStringLiteral("v"));
+  // A page name that tries to end its quotes and add header lines.
+  client.addStreamArgument(QStringLiteral("file"), memoryStream("GIF89a"),
+                           QStringLiteral("x\"\r\nContent-Disposition: inline\r\nX-Evil: \"1.gif"));
+  ASSERT_TRUE(client.request(QString(), 2)) << getLastW3Error().toStdString();
+  const QByteArray expected = "--" + b + "\r\nContent-Disposition: form-data; name=\"say %22hi%22\"\r\n\r\nv\r\n--" + b +
+                              "\r\nContent-Disposition: form-data; name=\"file\"; "
+                              "filename=\"x%22%0D%0AContent-Disposition: inline%0D%0AX-Evil: %221.gif\"\r\n"
+                              "Content-Type: image/gif\r\n\r\nGIF89a\r\n--" +
+                              b + "--\r\n";
+  const auto seen = requests(*server, 1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].baBodyHead.toStdString(), expected.toStdString());
+  const QJsonArray parts = seen[0].parts();
+  ASSERT_EQ(parts.size(), 2);
+  EXPECT_EQ(parts[1].toObject().value(QStringLiteral("type")).toString(), QStringLiteral("image/gif"));
+}
+
 TEST_F(Multipart, ABodyTheServerDoesNotTakeWholeIsAFailedRequest) {
   auto server = startHttp();
   W3Client client(false);

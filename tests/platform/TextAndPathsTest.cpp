@@ -66,7 +66,7 @@ TEST(SysUtils, PathPartsCutAtBothSeparatorsNeverAtColon) {
 TEST(SysUtils, OutsideNamesBecomePlainFileNames) {
   EXPECT_EQ(makePlainFileName(QStringLiteral("../../etc/passwd")), QStringLiteral(".._.._etc_passwd"));
   EXPECT_EQ(makePlainFileName(QStringLiteral("a\\b")), QStringLiteral("a_b"));
-  EXPECT_EQ(makePlainFileName(QStringLiteral("..")), QStringLiteral("_"));
+  EXPECT_EQ(makePlainFileName(QStringLiteral("..")), QStringLiteral("__"));
   EXPECT_EQ(makePlainFileName(QStringLiteral(".")), QStringLiteral("_"));
   EXPECT_EQ(makePlainFileName(QStringLiteral("Capture 1.png")), QStringLiteral("Capture 1.png"));
 }

@@ -2,6 +2,7 @@
 // FTP server (pyftpdlib) that stores what it gets in a temporary folder,
 // and a recording HTTP server whose reply bodies are files of the test.
 // Also the field list of the HTTP page and the two small dialogs.
+#include "net/uInternetStatusForm.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "tests/support/PyServer.h"
@@ -191,6 +192,21 @@ TEST_F(FtpTarget, TheFirstFailedTransferStopsTheImagesAfterIt) {
       << messageTexts()[0].toStdString();
 }
 
+TEST_F(FtpTarget, APageNameIsStoredAsAPlainFileNameInTheChosenFolder) {
+  startServer(QStringLiteral("secret"));
+  // A name from a project file that climbs out of the folder.
+  addPage(QStringLiteral("../../index"), 20, 20);
+  auto form = dialogFor(engCustomFTP);
+  pointAtServer(*form, QStringLiteral("secret"), QStringLiteral("/pics"));
+  form->chkFTPIncludeAuthInfo->SetChecked(false);
+  const TUploadedFilesList results = form->uploadToFTP();
+  EXPECT_EQ(linksOf(results), QStringList{QStringLiteral("ftp://127.0.0.1/pics/%2e%2e%5f%2e%2e%5findex%2epng")});
+  EXPECT_EQ(stores(), QStringList{QStringLiteral("/pics/.._.._index.png")});
+  EXPECT_EQ(readFile(root.filePath(QStringLiteral("pics/.._.._index.png"))), pngOf(*form, 0));
+  EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("index.png"))));
+  EXPECT_TRUE(ui().messageBoxes().empty());
+}
+
 // ---------------------------------------------------------------- HTTP
 
 // One request as the recording server saw it.
@@ -349,6 +365,71 @@ TEST_F(HttpTarget, AnErrorStatusIsReportedAsAFailedUploadAndGivesNoLink) {
     EXPECT_EQ(messageTexts(),
               QStringList{QStringLiteral("Custom HTTP upload returned the following error info:\r\n\r\n[%1] - status %1 body")
                               .arg(c.status)});
+  }
+}
+
+TEST_F(HttpTarget, AReplyThatDidNotComeWholeIsAFailedUploadWithTheTransportsError) {
+  addPage(QStringLiteral("One"), 20, 20);
+  struct Case {
+    QString path;
+    QString error;
+  };
+  const QString tooLarge = QStringLiteral("The server's reply is too large");
+  const Case cases[] = {
+      {QStringLiteral("/short"), QStringLiteral("response failed... (line 1166)")},
+      {QStringLiteral("/declared/%1").arg(W3Client::kMaxReplyBytes + 1), tooLarge},
+      {QStringLiteral("/endless"), tooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    ui().reset();
+    auto form = httpDialog(c.path);
+    ui().answerMessageBox(IDOK);
+    EXPECT_TRUE(form->uploadToHTTP().empty());
+    ASSERT_EQ(messageTexts().size(), 1);
+    EXPECT_TRUE(messageTexts()[0].startsWith(
+        QStringLiteral("Custom HTTP upload returned the following error info:\r\n\r\n[0] - ") + c.error))
+        << messageTexts()[0].left(300).toStdString();
+  }
+}
+
+TEST_F(HttpTarget, AServersLongTextIsShownCutInTheErrorBox) {
+  addPage(QStringLiteral("One"), 20, 20);
+  const QByteArray longReply = "<response>" + QByteArray(100000, 'w') + "</response>";
+  reply(QStringLiteral("long.xml"), longReply);
+  auto form = httpDialog(QStringLiteral("/file/long.xml"));
+  form->radHTTPXMLResponse->SetChecked(true);
+  form->edtHTTPXMLTag->SetText(QStringLiteral("url"));
+  ui().answerMessageBox(IDOK);
+  EXPECT_TRUE(form->uploadToHTTP().empty());
+  EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("The URL cannot be obtained from the server's response:\r\n\r\n") +
+                                        QString::fromLatin1(longReply.left(3000)) + QStringLiteral("...")});
+
+  // Every service's error report cuts the same way; a short text stays whole.
+  ui().reset();
+  ui().answerMessageBox(IDOK);
+  ui().answerMessageBox(IDOK);
+  form->reportUploadError(500, QString(10000, QLatin1Char('e')), QStringLiteral("Quillpix"));
+  form->reportUploadError(500, QString(3000, QLatin1Char('e')), QStringLiteral("Quillpix"));
+  const QString head = QStringLiteral("Quillpix returned the following error info:\r\n\r\n[500] - ");
+  EXPECT_EQ(messageTexts(), (QStringList{head + QString(3000, QLatin1Char('e')) + QStringLiteral("..."),
+                                         head + QString(3000, QLatin1Char('e'))}));
+}
+
+TEST_F(HttpTarget, PageNamesGoOutAsPlainFileNamesInsideTheirQuotes) {
+  addPage(QStringLiteral("a/b\"c"), 20, 20);
+  addPage(QStringLiteral("x\r\nX-Evil: 1"), 20, 20);
+  reply(QStringLiteral("link.txt"), "https://img.test/a.png");
+  auto form = httpDialog(QStringLiteral("/file/link.txt"));
+  EXPECT_EQ(linksOf(form->uploadToHTTP()), QStringList{QStringLiteral("https://img.test/a.png")});
+  const std::vector<SeenRequest> seen = requests(1);
+  ASSERT_EQ(seen.size(), 1u);
+  ASSERT_EQ(seen[0].parts.size(), 2);
+  const QStringList want{QStringLiteral("a_b%22c.png"), QStringLiteral("x%0D%0AX-Evil: 1.png")};
+  for (int i = 0; i < 2; ++i) {
+    const QJsonObject part = seen[0].parts[i].toObject();
+    EXPECT_EQ(part.value(QStringLiteral("filename")).toString(), want[i]);
+    EXPECT_EQ(part.value(QStringLiteral("type")).toString(), QStringLiteral("image/png"));
   }
 }
 

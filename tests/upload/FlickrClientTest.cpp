@@ -36,6 +36,12 @@ void fill(TFlickrUploadDescriptor& d, int images, const QString& token = QString
 
 QString photoReply(const QString& id) { return QStringLiteral("<photoid>%1</photoid>").arg(id); }
 
+// The reply, its connection closed before the length its header declared.
+QJsonObject cutShort(QJsonObject reply) {
+  reply.insert(QStringLiteral("declare"), 100000);
+  return reply;
+}
+
 class FlickrClient : public FlickrTest {
 protected:
   TFlickrSupport client{kFlickrKey, kFlickrSecret, {}};
@@ -191,6 +197,7 @@ TEST_F(FlickrClient, FrobRepliesGiveTheFrobOrTheErrorFields) {
       {"neither", QJsonObject{{QStringLiteral("body"), QStringLiteral("<html><p>?</p></html>")}}, QString(), 200,
        QStringLiteral("Error parsing server response.")},
       {"a closed connection", dropped(), QString(), -1, QString()},
+      {"a reply cut short", cutShort(rsp(QStringLiteral("<frob>f-1</frob>"))), QString(), -1, QString()},
   };
   QJsonArray replies;
   for (const Case& c : cases)
@@ -330,6 +337,18 @@ TEST_F(FlickrClient, AFailedRequestIsPassedOverAndTheCodeStaysMinusOne) {
   EXPECT_EQ(api->nErrorCode, -1);
   EXPECT_FALSE(api->strErrorText.isEmpty());
   EXPECT_EQ(seen(3).size(), 3u);
+}
+
+TEST_F(FlickrClient, AReplyCutShortIsPassedOverLikeAFailedRequest) {
+  startApi({cutShort(rsp(photoReply(QStringLiteral("1")))), rsp(photoReply(QStringLiteral("2")))});
+  auto api = apiClient();
+  TFlickrUploadDescriptor d;
+  fill(d, 2);
+  const TUploadedFilesList results = api->uploadFiles(d);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].nPageIndex, 1);
+  EXPECT_EQ(api->nErrorCode, -1);
+  EXPECT_TRUE(api->strErrorText.contains(QStringLiteral("[12030] - "))) << api->strErrorText.toStdString();
 }
 
 TEST_F(FlickrClient, AStatFailStopsTheUploadWithTheServicesError) {

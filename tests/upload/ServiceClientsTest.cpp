@@ -32,6 +32,7 @@ struct Reply {
   int status = 200;
   QString body;
   bool drop = false; // close the connection without answering
+  int declare = -1;  // a Content-Length other than the body's: a reply cut short
 };
 
 class ServiceClients : public NetTest {
@@ -52,9 +53,12 @@ protected:
   // replies in order.
   std::unique_ptr<PyServer> startService(const std::vector<Reply>& replies) {
     QJsonArray script;
-    for (const Reply& r : replies)
-      script.append(QJsonObject{
-          {QStringLiteral("status"), r.status}, {QStringLiteral("body"), r.body}, {QStringLiteral("drop"), r.drop}});
+    for (const Reply& r : replies) {
+      QJsonObject answer{
+          {QStringLiteral("status"), r.status}, {QStringLiteral("body"), r.body}, {QStringLiteral("drop"), r.drop}};
+      if (r.declare >= 0) answer.insert(QStringLiteral("declare"), r.declare);
+      script.append(answer);
+    }
     const QString file = dir.filePath(QStringLiteral("replies%1.json").arg(++nScripts));
     writeFile(file, QJsonDocument(script).toJson());
     const TestCertificates& c = testCertificates();
@@ -634,6 +638,44 @@ TEST_F(ServiceClients, NoClientSendsItsCredentialsToAPlainAddress) {
     EXPECT_EQ(run(), -2) << setting;
   }
   EXPECT_TRUE(server->lines(1, 300).isEmpty());
+}
+
+TEST_F(ServiceClients, AReplyCutShortIsAFailedTransferWhateverItBeganWith) {
+  // Each reply is what the service answers on success, but the connection
+  // closes before the length its header declared.
+  const QString picasaEntry = QStringLiteral("<entry xmlns='http://www.w3.org/2005/Atom'><link rel='http://schemas."
+                                             "google.com/photos/2007#canonical' href='https://pw.test/p1'/>");
+  auto server = startService({
+      {200, QStringLiteral("<r><status>OK</status><engine>e</engine><image>i</image><thumb>t</thumb></r>"), false,
+       100000},
+      {200, QStringLiteral("<links><ad_link>https://is.test/p1</ad_link></links>"), false, 100000},
+      {201, picasaEntry, false, 100000},
+      {200, QStringLiteral("SID=s\nLSID=l\nAuth=tok\n"), false, 100000},
+  });
+  setSetting(QStringLiteral("ImageShackKey"), QStringLiteral("KEY"));
+  TQuillpixUploadDescriptor quillpix;
+  TImageShackUploadDescriptor imageShack;
+  TPicasaUploadDescriptor picasa;
+  picasa.strAuthToken = QStringLiteral("TOKEN");
+  const std::pair<const char*, std::function<int32_t()>> cases[] = {
+      {"QuillpixHost", [&] { return uploadOne<TQuillpixSupport>(quillpix); }},
+      {"ImageShackHost", [&] { return uploadOne<TImageShackSupport>(imageShack); }},
+      {"PicasaHost", [&] { return uploadOne<TPicasaSupport>(picasa); }},
+      {"GoogleAccountHost",
+       [] {
+         TPicasaSupport client(kDirect);
+         QString text;
+         return client.login(QStringLiteral("a@b.test"), QStringLiteral("pw"), text) == glrFailed ? client.nErrorCode
+                                                                                                  : 1;
+       }},
+  };
+  for (const auto& [setting, run] : cases) {
+    setSetting(QString::fromLatin1(setting), https(*server));
+    EXPECT_EQ(run(), -1) << setting;
+    EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("response failed... (line 1166)")))
+        << setting << getLastW3Error().toStdString();
+    EXPECT_TRUE(getLastW3Error().contains(QStringLiteral("[12030] - "))) << setting;
+  }
 }
 
 // ================================================================ the program's factory

@@ -6,8 +6,14 @@
 #include "tests/net/NetFixture.h"
 #include "upload/uPreviewLinksForm.h"
 
+#include "tests/support/TestUtil.h"
+
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
+#include <QTemporaryDir>
 
 using namespace ol::test;
 
@@ -70,6 +76,33 @@ TEST_F(ShortLinks, AFieldThatAlreadyHoldsALinkAsksNothing) {
   TPreviewLinksForm* form = show(std::move(records));
   form->retrieveShortLinks(form->LinkPanels[0][1].pField->AsWidget());
   EXPECT_TRUE(server->lines(1, 300).isEmpty());
+}
+
+TEST_F(ShortLinks, AReplyThatDidNotComeWholeGivesNoShortLink) {
+  // The first reply closes before the length its header declared.
+  QTemporaryDir dir;
+  const QJsonArray script{QJsonObject{{QStringLiteral("body"), QStringLiteral("https://sho.rt/a")},
+                                      {QStringLiteral("type"), QStringLiteral("text/plain")},
+                                      {QStringLiteral("declare"), 1000}},
+                          QJsonObject{{QStringLiteral("body"), QStringLiteral("https://sho.rt/b")},
+                                      {QStringLiteral("type"), QStringLiteral("text/plain")}}};
+  const QString replies = dir.filePath(QStringLiteral("replies.json"));
+  ASSERT_TRUE(writeFile(replies, QJsonDocument(script).toJson()));
+  const TestCertificates& c = testCertificates();
+  ASSERT_TRUE(c.ok);
+  ol::inet::setCertificateAuthorities(c.strCaFile);
+  PyServer server(QStringLiteral("scripted_http.py"), {QStringLiteral("--cert"), c.strServerCert, QStringLiteral("--key"),
+                                                       c.strServerKey, QStringLiteral("--replies"), replies});
+  ASSERT_TRUE(server.started()) << server.errorText().toStdString();
+  useService(url(server, QString(), QStringLiteral("https")));
+  std::vector<_TPreviewLinkStruct> records;
+  records.push_back(record(QStringLiteral("https://pics.test/p"), QStringLiteral("https://pics.test/i")));
+  TPreviewLinksForm* form = show(std::move(records));
+  form->retrieveShortLinks(form->LinkPanels[0][1].pField->AsWidget());
+  EXPECT_TRUE(form->vLinks[0].strShortImageLink.isEmpty()) << form->vLinks[0].strShortImageLink.toStdString();
+  // The failure ends the round: nothing more is asked.
+  EXPECT_TRUE(form->vLinks[0].strShortPageLink.isEmpty());
+  EXPECT_EQ(server.lines(2, 300).size(), 1);
 }
 
 TEST_F(ShortLinks, AServiceNotReachedOverHttpsIsNotAsked) {

@@ -8,6 +8,11 @@ length, digest and start, multipart parts parsed back) and answers by path:
   /target            200 "target reached"
   /size/N            200 with N bytes (a repeating pattern)
   /short             declares 4096 bytes, sends 2048 and closes
+  /declared/N        declares N bytes and sends them as long as the client reads
+  /endless           200 without a Content-Length, sending until the client goes
+                     (either logs "STREAMED <bytes sent>" once it stops)
+  /goto?to=ADDRESS   302 to ADDRESS (percent-decoded)
+  /garbage           a line that is no HTTP reply, then closes
   /hang              reads the request and never answers
   /early             answers before reading the body, and closes
   /auth              401 (Basic) until the request carries credentials
@@ -30,6 +35,7 @@ import socket
 import socketserver
 import threading
 import time
+import urllib.parse
 
 import serverlib
 
@@ -154,6 +160,22 @@ class Handler(socketserver.StreamRequestHandler):
         self.wfile.flush()
         return False
 
+    def stream(self, head, length):
+        """Sends the head, then the pattern up to `length` bytes (for ever
+        when None) until the client stops reading."""
+        chunk = PATTERN * (65536 // len(PATTERN))
+        sent = 0
+        try:
+            self.wfile.write(head.encode("latin-1"))
+            while length is None or sent < length:
+                piece = chunk if length is None else chunk[:length - sent]
+                self.wfile.write(piece)
+                sent += len(piece)
+            self.wfile.flush()
+        except OSError:
+            pass
+        serverlib.log("STREAMED %d" % sent)
+
     def answer(self, line, headers):
         method, target, _ = (line.split(" ") + ["", ""])[:3]
         if args.proxy:
@@ -184,6 +206,21 @@ class Handler(socketserver.StreamRequestHandler):
         if path == "/short":
             self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: 4096\r\nContent-Type: text/plain\r\n\r\n")
             self.wfile.write(b"x" * 2048)
+            self.wfile.flush()
+            time.sleep(0.2)
+            return False
+        if path.startswith("/declared/") or path == "/endless":
+            length = int(path[len("/declared/"):]) if path.startswith("/declared/") else None
+            head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+            if length is not None:
+                head += "Content-Length: %d\r\n" % length
+            self.stream(head + "Connection: close\r\n\r\n", length)
+            return False
+        if path == "/goto":
+            query = urllib.parse.parse_qs(target.partition("?")[2])
+            return self.send(302, b"elsewhere", [("Location", query["to"][0])])
+        if path == "/garbage":
+            self.wfile.write(b"SSH-2.0-NotHttp_1.0\r\n")
             self.wfile.flush()
             time.sleep(0.2)
             return False

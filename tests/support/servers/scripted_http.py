@@ -8,6 +8,9 @@ The script (--replies, a JSON file) is a list of answers used in turn:
   {"status": 200, "body": "<rsp stat='ok'/>", "type": "text/xml"}
                      a reply (status 200 and text/xml when left out)
   {"drop": true}     the request is read, then the connection closed unanswered
+  {"declare": N, ...}  the reply's Content-Length says N bytes, the body is
+                     what "body" holds, then the connection closes (a reply
+                     cut short when N is larger)
 Once the list is used up the last answer is given again, or, with
 --no-repeat, every further request gets 500 "no reply scripted"."""
 import base64
@@ -84,7 +87,8 @@ class Handler(socketserver.StreamRequestHandler):
             data = answer.get("body", "").encode("utf-8")
             out = ("HTTP/1.1 %d Status\r\nContent-Type: %s; charset=utf-8\r\n"
                    "Content-Length: %d\r\nConnection: close\r\n\r\n"
-                   % (answer.get("status", 200), answer.get("type", "text/xml"), len(data)))
+                   % (answer.get("status", 200), answer.get("type", "text/xml"),
+                      answer.get("declare", len(data))))
             self.wfile.write(out.encode("latin-1") + data)
             self.wfile.flush()
         if n >= args.max_requests:
