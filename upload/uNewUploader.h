@@ -38,7 +38,8 @@ class TTabSheet;
 using TEditorsList = std::vector<TEditForm*>;
 
 // A server's text as an error box shows it: a reply may be megabytes, a
-// box shows its first few thousand characters and "...".
+// box shows its first 2000 characters or 20 lines and "...", a run of more
+// than 80 characters without white space broken into lines.
 QString textForErrorBox(const QString& text);
 // The box of a failed upload: "%s returned the following error info:
 // \r\n\r\n[%d] - %s" with the service, the number (0 for a negative one)

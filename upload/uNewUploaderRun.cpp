@@ -313,11 +313,32 @@ void TUploadForm::reportUploadError(int32_t errorCode, const QString& errorText,
 }
 
 QString textForErrorBox(const QString& text) {
-  constexpr qsizetype kMaxShown = 3000;
-  if (text.size() <= kMaxShown) return text;
-  // Never half a character of a surrogate pair.
-  const qsizetype cut = text[kMaxShown - 1].isHighSurrogate() ? kMaxShown - 1 : kMaxShown;
-  return text.left(cut) + QStringLiteral("...");
+  // What a box of the usual width shows whole on a 768-pixel screen.
+  constexpr qsizetype kMaxChars = 2000;
+  constexpr int kMaxLines = 20;
+  // A box wraps lines only at white space: a longer run gets a line break.
+  constexpr qsizetype kMaxRun = 80;
+  const QString more = QStringLiteral("...");
+  QString shown;
+  int lines = 1;
+  qsizetype run = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (i == kMaxChars) {
+      // Never half a character of a surrogate pair.
+      if (c.isLowSurrogate()) shown.chop(1);
+      return shown + more;
+    }
+    const bool breakRun = run == kMaxRun && !c.isSpace() && !c.isLowSurrogate();
+    if ((c == QLatin1Char('\n') || breakRun) && ++lines > kMaxLines) return shown + more;
+    if (breakRun) {
+      shown += QLatin1Char('\n');
+      run = 0;
+    }
+    shown += c;
+    run = c.isSpace() ? 0 : run + 1;
+  }
+  return shown;
 }
 
 QString uploadErrorMessage(int32_t errorCode, const QString& errorText, const QString& serviceName) {

@@ -3,6 +3,7 @@
 // and a recording HTTP server whose reply bodies are files of the test.
 // Also the field list of the HTTP page and the two small dialogs.
 #include "net/uInternetStatusForm.h"
+#include "platform/ui/Seams.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "tests/support/PyServer.h"
@@ -21,8 +22,11 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace ol::test;
 
@@ -402,18 +406,62 @@ TEST_F(HttpTarget, AServersLongTextIsShownCutInTheErrorBox) {
   form->edtHTTPXMLTag->SetText(QStringLiteral("url"));
   ui().answerMessageBox(IDOK);
   EXPECT_TRUE(form->uploadToHTTP().empty());
+  // One unbroken line: 20 lines of 80 characters, then "...".
+  QString cut;
+  for (int i = 0; i < 20; ++i) cut += QString::fromLatin1(longReply.mid(i * 80, 80)) + QLatin1Char('\n');
   EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("The URL cannot be obtained from the server's response:\r\n\r\n") +
-                                        QString::fromLatin1(longReply.left(3000)) + QStringLiteral("...")});
+                                        cut.chopped(1) + QStringLiteral("...")});
 
-  // Every service's error report cuts the same way; a short text stays whole.
-  ui().reset();
-  ui().answerMessageBox(IDOK);
-  ui().answerMessageBox(IDOK);
-  form->reportUploadError(500, QString(10000, QLatin1Char('e')), QStringLiteral("Quillpix"));
-  form->reportUploadError(500, QString(3000, QLatin1Char('e')), QStringLiteral("Quillpix"));
-  const QString head = QStringLiteral("Quillpix returned the following error info:\r\n\r\n[500] - ");
-  EXPECT_EQ(messageTexts(), (QStringList{head + QString(3000, QLatin1Char('e')) + QStringLiteral("..."),
-                                         head + QString(3000, QLatin1Char('e'))}));
+  // Every service's error report cuts the same way, after 2000 characters
+  // or 20 lines; a shorter text stays whole.
+  QString twentyLines;
+  for (int i = 1; i <= 20; ++i) twentyLines += QStringLiteral("line %1\n").arg(i);
+  const QString words = QStringLiteral("word ").repeated(1000);
+  const struct {
+    QString text;
+    QString shown;
+  } reports[] = {
+      {words, words.left(2000) + QStringLiteral("...")},
+      {words.left(2000), words.left(2000).trimmed()},
+      {twentyLines + QStringLiteral("line 21\nline 22"), twentyLines.chopped(1) + QStringLiteral("...")},
+      {twentyLines.chopped(1), twentyLines.chopped(1)},
+      {QString(200, QLatin1Char('x')), QString(80, QLatin1Char('x')) + QLatin1Char('\n') +
+                                           QString(80, QLatin1Char('x')) + QLatin1Char('\n') +
+                                           QString(40, QLatin1Char('x'))},
+  };
+  for (const auto& r : reports) {
+    ui().reset();
+    ui().answerMessageBox(IDOK);
+    form->reportUploadError(500, r.text, QStringLiteral("Quillpix"));
+    ASSERT_EQ(messageTexts().size(), 1);
+    EXPECT_EQ(messageTexts()[0].toStdString(),
+              (QStringLiteral("Quillpix returned the following error info:\r\n\r\n[500] - ") + r.shown).toStdString());
+  }
+
+  // The real box, on the screen whole, with a server's error page cut for
+  // it and with a reply of one unbroken line.
+  QString page;
+  for (int i = 0; page.size() < 20000; ++i)
+    page += QStringLiteral("<p>Line %1 of the proxy's error page: the upstream server did not answer.</p>\n").arg(i);
+  QByteArray blob;
+  for (int i = 0; i < 6000; ++i) blob += static_cast<char>((i * 37) ^ (i >> 3));
+  const std::pair<QString, QString> boxes[] = {{page, QStringLiteral("upload-error-long-reply")},
+                                               {QString::fromLatin1(blob.toBase64()), QStringLiteral("upload-error-one-line")}};
+  const QSize screen = QGuiApplication::primaryScreen()->availableSize();
+  for (const auto& [reply, shot] : boxes) {
+    QSize shown;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      shown = box->frameGeometry().size();
+      saveShot(box, shot);
+      box->close();
+    });
+    ol::ui::realSeam().messageBox(form.get(), uploadErrorMessage(502, reply, QStringLiteral("Custom HTTP upload")),
+                                  QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+    EXPECT_LE(shown.width(), screen.width()) << shot.toStdString();
+    EXPECT_LE(shown.height(), screen.height()) << shot.toStdString();
+  }
 }
 
 TEST_F(HttpTarget, PageNamesGoOutAsPlainFileNamesInsideTheirQuotes) {
