@@ -193,8 +193,7 @@ void TFlickrCompleteAuthForm::reportError(int32_t errorCode, const QString& erro
   if (pUploadForm)
     pUploadForm->reportUploadError(errorCode, errorText, kService);
   else
-    MessageBox(this, uploadErrorMessage(errorCode, errorText, kService), QStringLiteral("Error"),
-               MB_OK | MB_ICONERROR);
+    MessageBox(this, uploadErrorMessage(errorCode, errorText, kService), QStringLiteral("Error"), MB_OK | MB_ICONERROR);
 }
 
 void TFlickrCompleteAuthForm::tmrDoWorkTimer(TObject*) {

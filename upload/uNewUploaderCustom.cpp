@@ -183,8 +183,9 @@ TUploadedFilesList TUploadForm::uploadToHTTP() {
     showError(this,
               QStringLiteral("The server returned extended error:\r\n\r\n%1").arg(textForErrorBox(serverMessage)));
   else if (results.empty() && link.isEmpty() && !radHTTPNoResponse->Checked())
-    showError(this, QStringLiteral("The URL cannot be obtained from the server's response:\r\n\r\n%1")
-                        .arg(textForErrorBox(body)));
+    showError(
+        this,
+        QStringLiteral("The URL cannot be obtained from the server's response:\r\n\r\n%1").arg(textForErrorBox(body)));
   if (!link.isEmpty()) results.emplace_back(link);
   // One request carried all images: the links pair with them in order.
   for (size_t i = 0; i < results.size() && i < pageOfFile.size(); ++i) results[i].nPageIndex = pageOfFile[i];

@@ -134,7 +134,9 @@ BOOL startRequest(Request& r, bool streamed) {
 // Scheme, host and port: what a redirect must keep for the request's
 // credentials to go along.
 bool sameOrigin(const QUrl& a, const QUrl& b) {
-  auto port = [](const QUrl& u) { return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80); };
+  auto port = [](const QUrl& u) {
+    return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+  };
   return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
          a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
 }
@@ -168,9 +170,10 @@ BOOL redirect(Request& r) {
   // wherever it points: another origin gets neither the Authorization
   // header nor the connection's user name and password.
   if (!sameOrigin(current, next)) {
-    r.vHeaders.erase(std::remove_if(r.vHeaders.begin(), r.vHeaders.end(),
-                                    [](const auto& h) { return h.first.compare("Authorization", Qt::CaseInsensitive) == 0; }),
-                     r.vHeaders.end());
+    r.vHeaders.erase(
+        std::remove_if(r.vHeaders.begin(), r.vHeaders.end(),
+                       [](const auto& h) { return h.first.compare("Authorization", Qt::CaseInsensitive) == 0; }),
+        r.vHeaders.end());
     setHeaderList(r);
     curl_easy_setopt(r.easy, CURLOPT_USERNAME, nullptr);
     curl_easy_setopt(r.easy, CURLOPT_PASSWORD, nullptr);

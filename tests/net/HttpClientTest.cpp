@@ -387,11 +387,12 @@ TEST_F(Http, AReplyBeyondTheBoundIsNotReadAndSaysItIsTooLarge) {
     EXPECT_FALSE(isInetHandleOpen(client.hRequest));
     // Verbose: the reply's headers are logged before the read, so the last
     // error stays the reading's own.
-    EXPECT_EQ(getLastW3Error(),
-              QStringLiteral("The server's reply is too large\r\n\r\nhttp://127.0.0.1:%1%2\r\n\r\n[223] - The file size "
-                             "exceeds the limit allowed and cannot be saved.\r\n")
-                  .arg(server->port())
-                  .arg(c.path));
+    EXPECT_EQ(
+        getLastW3Error(),
+        QStringLiteral("The server's reply is too large\r\n\r\nhttp://127.0.0.1:%1%2\r\n\r\n[223] - The file size "
+                       "exceeds the limit allowed and cannot be saved.\r\n")
+            .arg(server->port())
+            .arg(c.path));
   }
 }
 

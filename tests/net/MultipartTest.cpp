@@ -160,7 +160,8 @@ TEST_F(Multipart, NamesWithQuotesOrLineBreaksStayInsideTheirQuotes) {
   client.addStreamArgument(QStringLiteral("file"), memoryStream("GIF89a"),
                            QStringLiteral("x\"\r\nContent-Disposition: inline\r\nX-Evil: \"1.gif"));
   ASSERT_TRUE(client.request(QString(), 2)) << getLastW3Error().toStdString();
-  const QByteArray expected = "--" + b + "\r\nContent-Disposition: form-data; name=\"say %22hi%22\"\r\n\r\nv\r\n--" + b +
+  const QByteArray expected = "--" + b + "\r\nContent-Disposition: form-data; name=\"say %22hi%22\"\r\n\r\nv\r\n--" +
+                              b +
                               "\r\nContent-Disposition: form-data; name=\"file\"; "
                               "filename=\"x%22%0D%0AContent-Disposition: inline%0D%0AX-Evil: %221.gif\"\r\n"
                               "Content-Type: image/gif\r\n\r\nGIF89a\r\n--" +

@@ -408,14 +408,17 @@ TEST_F(HttpTarget, AServersLongTextIsShownCutInTheErrorBox) {
   EXPECT_TRUE(form->uploadToHTTP().empty());
   // One unbroken line: 20 lines of 80 characters, then "...".
   QString cut;
-  for (int i = 0; i < 20; ++i) cut += QString::fromLatin1(longReply.mid(i * 80, 80)) + QLatin1Char('\n');
-  EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("The URL cannot be obtained from the server's response:\r\n\r\n") +
-                                        cut.chopped(1) + QStringLiteral("...")});
+  for (int i = 0; i < 20; ++i)
+    cut += QString::fromLatin1(longReply.mid(i * 80, 80)) + QLatin1Char('\n');
+  EXPECT_EQ(messageTexts(),
+            QStringList{QStringLiteral("The URL cannot be obtained from the server's response:\r\n\r\n") +
+                        cut.chopped(1) + QStringLiteral("...")});
 
   // Every service's error report cuts the same way, after 2000 characters
   // or 20 lines; a shorter text stays whole.
   QString twentyLines;
-  for (int i = 1; i <= 20; ++i) twentyLines += QStringLiteral("line %1\n").arg(i);
+  for (int i = 1; i <= 20; ++i)
+    twentyLines += QStringLiteral("line %1\n").arg(i);
   const QString words = QStringLiteral("word ").repeated(1000);
   const struct {
     QString text;
@@ -444,9 +447,11 @@ TEST_F(HttpTarget, AServersLongTextIsShownCutInTheErrorBox) {
   for (int i = 0; page.size() < 20000; ++i)
     page += QStringLiteral("<p>Line %1 of the proxy's error page: the upstream server did not answer.</p>\n").arg(i);
   QByteArray blob;
-  for (int i = 0; i < 6000; ++i) blob += static_cast<char>((i * 37) ^ (i >> 3));
-  const std::pair<QString, QString> boxes[] = {{page, QStringLiteral("upload-error-long-reply")},
-                                               {QString::fromLatin1(blob.toBase64()), QStringLiteral("upload-error-one-line")}};
+  for (int i = 0; i < 6000; ++i)
+    blob += static_cast<char>((i * 37) ^ (i >> 3));
+  const std::pair<QString, QString> boxes[] = {
+      {page, QStringLiteral("upload-error-long-reply")},
+      {QString::fromLatin1(blob.toBase64()), QStringLiteral("upload-error-one-line")}};
   const QSize screen = QGuiApplication::primaryScreen()->availableSize();
   for (const auto& [reply, shot] : boxes) {
     QSize shown;

@@ -91,8 +91,9 @@ TEST_F(ShortLinks, AReplyThatDidNotComeWholeGivesNoShortLink) {
   const TestCertificates& c = testCertificates();
   ASSERT_TRUE(c.ok);
   ol::inet::setCertificateAuthorities(c.strCaFile);
-  PyServer server(QStringLiteral("scripted_http.py"), {QStringLiteral("--cert"), c.strServerCert, QStringLiteral("--key"),
-                                                       c.strServerKey, QStringLiteral("--replies"), replies});
+  PyServer server(QStringLiteral("scripted_http.py"),
+                  {QStringLiteral("--cert"), c.strServerCert, QStringLiteral("--key"), c.strServerKey,
+                   QStringLiteral("--replies"), replies});
   ASSERT_TRUE(server.started()) << server.errorText().toStdString();
   useService(url(server, QString(), QStringLiteral("https")));
   std::vector<_TPreviewLinkStruct> records;
