@@ -2,97 +2,48 @@
 // 127.0.0.1 that reads the whole body: the throughput, and the peak memory
 // the upload adds over the file's size (the body is built in memory once,
 // so the peak stays near twice the file: the file and the body).
+#include "bench/support/LoopbackServer.h"
 #include "net/uInternetStatusForm.h"
 
 #include <QBuffer>
-#include <arpa/inet.h>
-#include <atomic>
 #include <benchmark/benchmark.h>
-#include <fstream>
-#include <netinet/in.h>
-#include <string>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
 constexpr qsizetype kFileSize = 50 * 1024 * 1024;
 
-// Accepts connections, reads each request's headers and its Content-Length
-// bytes, and answers 200.
-class SinkServer {
-public:
-  SinkServer() {
-    listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    listen(listener, 4);
-    socklen_t length = sizeof(address);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    worker = std::thread([this] { serve(); });
+// Reads a request's headers and its Content-Length bytes, and answers 200.
+void sink(int client) {
+  std::string head;
+  char buffer[65536];
+  long long contentLength = 0, received = 0;
+  bool inBody = false;
+  for (;;) {
+    const ssize_t n = read(client, buffer, sizeof(buffer));
+    if (n <= 0) break;
+    if (!inBody) {
+      head.append(buffer, static_cast<size_t>(n));
+      const size_t end = head.find("\r\n\r\n");
+      if (end == std::string::npos) continue;
+      const size_t at = head.find("Content-Length: ");
+      if (at != std::string::npos) contentLength = std::stoll(head.substr(at + 16));
+      received = static_cast<long long>(head.size() - end - 4);
+      inBody = true;
+    } else
+      received += n;
+    if (received >= contentLength) break;
   }
-  ~SinkServer() {
-    stopping = true;
-    shutdown(listener, SHUT_RDWR);
-    close(listener);
-    worker.join();
-  }
-  int port = 0;
-
-private:
-  void serve() {
-    while (!stopping) {
-      const int client = accept(listener, nullptr, nullptr);
-      if (client < 0) return;
-      std::string head;
-      char buffer[65536];
-      long long contentLength = 0, received = 0;
-      bool inBody = false;
-      for (;;) {
-        const ssize_t n = read(client, buffer, sizeof(buffer));
-        if (n <= 0) break;
-        if (!inBody) {
-          head.append(buffer, static_cast<size_t>(n));
-          const size_t end = head.find("\r\n\r\n");
-          if (end == std::string::npos) continue;
-          const size_t at = head.find("Content-Length: ");
-          if (at != std::string::npos) contentLength = std::stoll(head.substr(at + 16));
-          received = static_cast<long long>(head.size() - end - 4);
-          inBody = true;
-        } else
-          received += n;
-        if (received >= contentLength) break;
-      }
-      const char reply[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
-      (void)!write(client, reply, sizeof(reply) - 1);
-      close(client);
-    }
-  }
-  int listener = -1;
-  std::atomic<bool> stopping{false};
-  std::thread worker;
-};
-
-long statusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-  return 0;
+  const char reply[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+  (void)!write(client, reply, sizeof(reply) - 1);
+  close(client);
 }
 
 void BM_MultipartUpload50MB(benchmark::State& state) {
-  SinkServer server;
+  ol::bench::LoopbackServer server(sink);
   const QString url = QStringLiteral("http://127.0.0.1:%1/upload").arg(server.port);
   double peakRatio = 0;
   for (auto _ : state) {
-    // Start the peak over from here (the kernel's resettable high-water mark).
-    { std::ofstream("/proc/self/clear_refs") << "5"; }
-    const long before = statusKb("VmRSS:");
+    const ol::bench::PeakMemory memory;
     auto file = std::make_unique<QBuffer>();
     QByteArray data(kFileSize, '\0');
     for (qsizetype i = 0; i < kFileSize; i += 4096)
@@ -105,8 +56,7 @@ void BM_MultipartUpload50MB(benchmark::State& state) {
     client.addArgument(QStringLiteral("caption"), QStringLiteral("benchmark"));
     client.addStreamArgument(QStringLiteral("fileupload"), std::move(file), QStringLiteral("big.png"));
     if (!client.request(QString(), 2) || client.queryStatusCode() != 200) state.SkipWithError("upload failed");
-    const long peak = statusKb("VmHWM:");
-    peakRatio = std::max(peakRatio, static_cast<double>(peak - before) * 1024.0 / kFileSize);
+    peakRatio = std::max(peakRatio, static_cast<double>(memory.addedKb()) * 1024.0 / kFileSize);
   }
   state.SetBytesProcessed(state.iterations() * kFileSize);
   state.counters["peak_per_file_size"] = peakRatio;

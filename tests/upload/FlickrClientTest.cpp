@@ -324,31 +324,31 @@ TEST_F(FlickrClient, EmptyTitleDescriptionAndTagsAreNeitherSentNorSigned) {
   EXPECT_TRUE(body.contains("name=\"api_sig\"\r\n\r\n" + sig.toLatin1() + "\r\n"));
 }
 
-TEST_F(FlickrClient, AFailedRequestIsPassedOverAndTheCodeStaysMinusOne) {
-  startApi({rsp(photoReply(QStringLiteral("1"))), dropped(), rsp(photoReply(QStringLiteral("3")))});
-  auto api = apiClient();
-  TFlickrUploadDescriptor d;
-  fill(d, 3);
-  const TUploadedFilesList results = api->uploadFiles(d);
-  ASSERT_EQ(results.size(), 2u);
-  EXPECT_EQ(results[0].nPageIndex, 0);
-  EXPECT_EQ(results[1].nPageIndex, 2);
-  EXPECT_TRUE(results[1].strPageLink.endsWith(QStringLiteral("?ids=3")));
-  EXPECT_EQ(api->nErrorCode, -1);
-  EXPECT_FALSE(api->strErrorText.isEmpty());
-  EXPECT_EQ(seen(3).size(), 3u);
-}
-
-TEST_F(FlickrClient, AReplyCutShortIsPassedOverLikeAFailedRequest) {
-  startApi({cutShort(rsp(photoReply(QStringLiteral("1")))), rsp(photoReply(QStringLiteral("2")))});
-  auto api = apiClient();
-  TFlickrUploadDescriptor d;
-  fill(d, 2);
-  const TUploadedFilesList results = api->uploadFiles(d);
-  ASSERT_EQ(results.size(), 1u);
-  EXPECT_EQ(results[0].nPageIndex, 1);
-  EXPECT_EQ(api->nErrorCode, -1);
-  EXPECT_TRUE(api->strErrorText.contains(QStringLiteral("[12030] - "))) << api->strErrorText.toStdString();
+TEST_F(FlickrClient, AFailedRequestOrAReplyCutShortIsPassedOverAndTheCodeStaysMinusOne) {
+  struct Case {
+    const char* what;
+    QJsonObject second; // the answer to the second image
+    QString error;      // in the error text
+  } cases[] = {
+      {"a closed connection", dropped(), QStringLiteral("request failed")},
+      {"a reply cut short", cutShort(rsp(photoReply(QStringLiteral("2")))),
+       QStringLiteral("response failed... (line 1166)")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startApi({rsp(photoReply(QStringLiteral("1"))), c.second, rsp(photoReply(QStringLiteral("3")))});
+    auto api = apiClient();
+    TFlickrUploadDescriptor d;
+    fill(d, 3);
+    const TUploadedFilesList results = api->uploadFiles(d);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].nPageIndex, 0);
+    EXPECT_EQ(results[1].nPageIndex, 2);
+    EXPECT_TRUE(results[1].strPageLink.endsWith(QStringLiteral("?ids=3")));
+    EXPECT_EQ(api->nErrorCode, -1);
+    EXPECT_TRUE(api->strErrorText.startsWith(c.error)) << api->strErrorText.toStdString();
+    EXPECT_EQ(seen(3).size(), 3u);
+  }
 }
 
 TEST_F(FlickrClient, AStatFailStopsTheUploadWithTheServicesError) {

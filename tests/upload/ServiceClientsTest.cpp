@@ -611,17 +611,13 @@ template <class Client, class Descriptor> int32_t uploadOne(Descriptor& d) {
   return client.uploadFiles(d).empty() ? client.nErrorCode : 1;
 }
 
-TEST_F(ServiceClients, NoClientSendsItsCredentialsToAPlainAddress) {
-  auto server = startService({});
-  TQuillpixUploadDescriptor quillpix;
-  quillpix.strLogin = QStringLiteral("bob");
-  quillpix.strPassword = QStringLiteral("pw");
-  TImageShackUploadDescriptor imageShack;
-  imageShack.strUser = QStringLiteral("bob");
-  imageShack.strPassword = QStringLiteral("pw");
-  TPicasaUploadDescriptor picasa;
-  picasa.strAuthToken = QStringLiteral("TOKEN");
-  const std::pair<const char*, std::function<int32_t()>> cases[] = {
+// One upload by each service client with the descriptors given, and the
+// Google login, each by the setting that names its host: the error number
+// the client is left with, 1 when something went through.
+std::vector<std::pair<const char*, std::function<int32_t()>>> everyClient(TQuillpixUploadDescriptor& quillpix,
+                                                                          TImageShackUploadDescriptor& imageShack,
+                                                                          TPicasaUploadDescriptor& picasa) {
+  return {
       {"QuillpixHost", [&] { return uploadOne<TQuillpixSupport>(quillpix); }},
       {"ImageShackHost", [&] { return uploadOne<TImageShackSupport>(imageShack); }},
       {"PicasaHost", [&] { return uploadOne<TPicasaSupport>(picasa); }},
@@ -633,7 +629,19 @@ TEST_F(ServiceClients, NoClientSendsItsCredentialsToAPlainAddress) {
                                                                                                   : 1;
        }},
   };
-  for (const auto& [setting, run] : cases) {
+}
+
+TEST_F(ServiceClients, NoClientSendsItsCredentialsToAPlainAddress) {
+  auto server = startService({});
+  TQuillpixUploadDescriptor quillpix;
+  quillpix.strLogin = QStringLiteral("bob");
+  quillpix.strPassword = QStringLiteral("pw");
+  TImageShackUploadDescriptor imageShack;
+  imageShack.strUser = QStringLiteral("bob");
+  imageShack.strPassword = QStringLiteral("pw");
+  TPicasaUploadDescriptor picasa;
+  picasa.strAuthToken = QStringLiteral("TOKEN");
+  for (const auto& [setting, run] : everyClient(quillpix, imageShack, picasa)) {
     setSetting(QString::fromLatin1(setting), url(*server, QString()));
     EXPECT_EQ(run(), -2) << setting;
   }
@@ -657,19 +665,7 @@ TEST_F(ServiceClients, AReplyCutShortIsAFailedTransferWhateverItBeganWith) {
   TImageShackUploadDescriptor imageShack;
   TPicasaUploadDescriptor picasa;
   picasa.strAuthToken = QStringLiteral("TOKEN");
-  const std::pair<const char*, std::function<int32_t()>> cases[] = {
-      {"QuillpixHost", [&] { return uploadOne<TQuillpixSupport>(quillpix); }},
-      {"ImageShackHost", [&] { return uploadOne<TImageShackSupport>(imageShack); }},
-      {"PicasaHost", [&] { return uploadOne<TPicasaSupport>(picasa); }},
-      {"GoogleAccountHost",
-       [] {
-         TPicasaSupport client(kDirect);
-         QString text;
-         return client.login(QStringLiteral("a@b.test"), QStringLiteral("pw"), text) == glrFailed ? client.nErrorCode
-                                                                                                  : 1;
-       }},
-  };
-  for (const auto& [setting, run] : cases) {
+  for (const auto& [setting, run] : everyClient(quillpix, imageShack, picasa)) {
     setSetting(QString::fromLatin1(setting), https(*server));
     EXPECT_EQ(run(), -1) << setting;
     EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("response failed... (line 1166)")))
