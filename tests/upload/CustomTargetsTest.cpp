@@ -449,23 +449,25 @@ TEST_F(HttpTarget, AServersLongTextIsShownCutInTheErrorBox) {
   QByteArray blob;
   for (int i = 0; i < 6000; ++i)
     blob += static_cast<char>((i * 37) ^ (i >> 3));
-  const std::pair<QString, QString> boxes[] = {
-      {page, QStringLiteral("upload-error-long-reply")},
-      {QString::fromLatin1(blob.toBase64()), QStringLiteral("upload-error-one-line")}};
+  const struct {
+    QString reply;
+    QString shot;
+  } boxes[] = {{page, QStringLiteral("upload-error-long-reply")},
+               {QString::fromLatin1(blob.toBase64()), QStringLiteral("upload-error-one-line")}};
   const QSize screen = QGuiApplication::primaryScreen()->availableSize();
-  for (const auto& [reply, shot] : boxes) {
+  for (const auto& b : boxes) {
     QSize shown;
     QTimer::singleShot(0, [&] {
       QWidget* box = QApplication::activeModalWidget();
       ASSERT_NE(box, nullptr);
       shown = box->frameGeometry().size();
-      saveShot(box, shot);
+      saveShot(box, b.shot);
       box->close();
     });
-    ol::ui::realSeam().messageBox(form.get(), uploadErrorMessage(502, reply, QStringLiteral("Custom HTTP upload")),
+    ol::ui::realSeam().messageBox(form.get(), uploadErrorMessage(502, b.reply, QStringLiteral("Custom HTTP upload")),
                                   QStringLiteral("Error"), MB_OK | MB_ICONERROR);
-    EXPECT_LE(shown.width(), screen.width()) << shot.toStdString();
-    EXPECT_LE(shown.height(), screen.height()) << shot.toStdString();
+    EXPECT_LE(shown.width(), screen.width()) << b.shot.toStdString();
+    EXPECT_LE(shown.height(), screen.height()) << b.shot.toStdString();
   }
 }
 
