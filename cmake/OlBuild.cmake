@@ -48,3 +48,12 @@ function(ol_setup_target target)
     endif()
   endforeach()
 endfunction()
+
+# ol_no_unique_symbols(<target>): a library that must unload when it is
+# freed. gcc marks some inline statics as unique symbols, which pin the
+# library in memory; clang makes none, and knows no flag for it.
+function(ol_no_unique_symbols target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fno-gnu-unique)
+  endif()
+endfunction()

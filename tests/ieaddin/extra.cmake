@@ -4,7 +4,7 @@
 # checked directly.
 add_library(fakeolx SHARED ${CMAKE_CURRENT_LIST_DIR}/fakecore/FakeCore.cpp)
 target_link_libraries(fakeolx PRIVATE OlPlatform)
-target_compile_options(fakeolx PRIVATE -fno-gnu-unique)
+ol_no_unique_symbols(fakeolx)
 set_target_properties(fakeolx PROPERTIES CXX_VISIBILITY_PRESET hidden)
 ol_setup_target(fakeolx NO_PCH)
 

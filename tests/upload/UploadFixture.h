@@ -36,7 +36,8 @@ struct TRecordedUpload {
 // A client that records the descriptor it gets and answers as scripted.
 class TRecordingClient : public TGoogleAccountClient {
 public:
-  TRecordingClient(int8_t engine, std::vector<TRecordedUpload>& log) : TGoogleAccountClient({}), nEngine(engine), log(log) {}
+  TRecordingClient(int8_t engine, std::vector<TRecordedUpload>& log)
+      : TGoogleAccountClient(_TProxyOptions{}), nEngine(engine), log(log) {}
 
   TUploadedFilesList uploadFiles(TBasicUploadDescriptor& d) override;
   TGoogleLoginResult login(const QString&, const QString&, QString& text) override {
