@@ -1,6 +1,7 @@
 #include "net/uProxySettingsForm.h"
 
 #include "core/uVornikapOptions.h"
+#include "net/uKeyringNote.h"
 #include "platform/secret/SecretStore.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"
@@ -61,6 +62,9 @@ TProxySettings::TProxySettings(QWidget* owner) : TForm(owner) {
   edtProxyPassword->SetPasswordChar(QLatin1Char('*'));
   for (TEdit* e : {edtProxyAddr, edtProxyPort, edtProxyUser, edtProxyPassword})
     e->SetHint(QStringLiteral("Default File name Format"));
+  lblKeyringNote = makeKeyringNote(this, QStringLiteral("lblKeyringNote"), 130, 181, 282);
+  edtProxyPassword->OnChange = [this](TObject*) { updateKeyringNote(); };
+  ol::secret::watch(this, [this] { updateKeyringNote(); });
 
   lblAutoDetect = makeLabel(this, QStringLiteral("lblAutoDetect"), QStringLiteral("Click to detect"), 12, 205);
   lblAutoDetect->SetHint(QStringLiteral("Click to detect settings automatically"));
@@ -147,6 +151,7 @@ QString TProxySettings::passwordKey() const {
 void TProxySettings::storeAll() {
   pRegistryOptions->save();
   ol::secret::store(passwordKey(), QStringLiteral("Ordelune proxy password"), edtProxyPassword->Text());
+  updateKeyringNote();
 }
 
 void TProxySettings::loadPassword() {
@@ -155,7 +160,18 @@ void TProxySettings::loadPassword() {
     ol::secret::store(passwordKey(), QStringLiteral("Ordelune proxy password"), legacy);
     pRegistryOptions->save(); // drops the key from the file
   }
-  edtProxyPassword->SetText(ol::secret::lookup(passwordKey()).value_or(QString()));
+  // The keyring may answer later (it may ask the user first); what the user
+  // has typed by then stays.
+  const QString before = edtProxyPassword->Text();
+  ol::secret::lookup(passwordKey(), this, [this, before](const std::optional<QString>& found) {
+    if (edtProxyPassword->Text() == before) edtProxyPassword->SetText(found.value_or(QString()));
+    updateKeyringNote();
+  });
+}
+
+void TProxySettings::updateKeyringNote() {
+  ::updateKeyringNote(lblKeyringNote, passwordKey(),
+                      chkUseProxyServer->Checked() && chkProxyNeedsAuth->Checked() && !edtProxyPassword->Text().isEmpty());
 }
 
 void TProxySettings::checkAccessibility(TObject*) {
@@ -165,6 +181,7 @@ void TProxySettings::checkAccessibility(TObject*) {
     c->SetEnabled(use);
   for (TControl* c : std::initializer_list<TControl*>{edtProxyUser, edtProxyPassword, labPassword, labUser})
     c->SetEnabled(auth);
+  updateKeyringNote();
 }
 
 void TProxySettings::lblAutoDetectClick(TObject*) {

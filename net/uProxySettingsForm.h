@@ -53,6 +53,8 @@ public:
   TEdit* edtProxyUser;
   TLabel* labPassword;
   TEdit* edtProxyPassword;
+  // Beside the password when the keyring did not keep it.
+  TLabel* lblKeyringNote;
   TButton* btnOk;
   TButton* btnCancel;
   TCheckBox* chkFirstTimeRun;
@@ -70,6 +72,7 @@ private:
   // The password box from the Secret Service (moving a password an older
   // settings file still holds there first).
   void loadPassword();
+  void updateKeyringNote();
   QString passwordKey() const;
 };
 

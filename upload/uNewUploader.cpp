@@ -3,6 +3,8 @@
 // is in uNewUploaderRun.cpp, the settings file in uNewUploaderSettings.cpp.
 #include "upload/uNewUploader.h"
 
+#include "net/uKeyringNote.h"
+
 #include "core/uVornikapOptions.h"
 #include "editor/uEditor.h"
 #include "net/uProxySettingsForm.h"
@@ -591,6 +593,7 @@ void TUploadForm::FormCreate() {
   _ProxySettings = new TProxySettings(this);
   pFormOptions = std::make_unique<TRegistryOptions>(this, settingsRoot() + QStringLiteral("\\UploadForm"));
   pFormOptions->load();
+  makeKeyringNotes();
   loadSecrets();
 
   bool ok = false;
@@ -648,10 +651,39 @@ void TUploadForm::resizeEvent(QResizeEvent* event) {
 // ---------------------------------------------------------------- settings and secrets
 
 std::vector<TUploadForm::TPasswordRule> TUploadForm::passwordRules() const {
-  return {{edtQpPassword, chkQpRememberPassword},
-          {edtGooglePassword, chkGoogleRememberPassword},
-          {edtImageShackPassword, chkImageShackRememberPassword},
-          {edtFTPPassword, chkFTPRememberPassword}};
+  const auto note = [this](const TCheckBox* box) {
+    const auto it = mKeyringNotes.find(box);
+    return it == mKeyringNotes.end() ? nullptr : it->second;
+  };
+  return {{edtQpPassword, chkQpRememberPassword, note(chkQpRememberPassword)},
+          {edtGooglePassword, chkGoogleRememberPassword, note(chkGoogleRememberPassword)},
+          {edtImageShackPassword, chkImageShackRememberPassword, note(chkImageShackRememberPassword)},
+          {edtFTPPassword, chkFTPRememberPassword, note(chkFTPRememberPassword)}};
+}
+
+void TUploadForm::makeKeyringNotes() {
+  for (const TPasswordRule& r : passwordRules()) {
+    // Right of the box's caption where the row has room, else under it.
+    QWidget* parent = r.pRemember->parentWidget();
+    const int captionEnd = r.pRemember->Left() + r.pRemember->sizeHint().width() + 8;
+    const int width = 250;
+    const bool beside = captionEnd + width <= parent->width() - 8;
+    mKeyringNotes[r.pRemember] =
+        makeKeyringNote(parent, r.pRemember->objectName().replace(QLatin1String("chk"), QLatin1String("lbl")) +
+                                    QStringLiteral("Note"),
+                        beside ? captionEnd : r.pRemember->Left() + 18,
+                        beside ? r.pRemember->Top() + 1 : r.pRemember->Top() + r.pRemember->Height() + 2, width);
+  }
+  for (const TPasswordRule& r : passwordRules()) {
+    r.pRemember->OnClick = [this](TObject*) { updateKeyringNotes(); };
+    r.pPassword->OnChange = [this](TObject*) { updateKeyringNotes(); };
+  }
+  ol::secret::watch(this, [this] { updateKeyringNotes(); });
+}
+
+void TUploadForm::updateKeyringNotes() {
+  for (const TPasswordRule& r : passwordRules())
+    updateKeyringNote(r.pNote, secretKey(r.pPassword), r.pRemember->Checked() && !r.pPassword->Text().isEmpty());
 }
 
 std::vector<TEdit*> TUploadForm::secretEdits() const {
@@ -679,7 +711,13 @@ void TUploadForm::loadSecrets() {
       e->SetText(stored);
       legacy = true;
     } else {
-      e->SetText(ol::secret::lookup(secretKey(e)).value_or(QString()));
+      // The keyring may answer later (it may ask the user first); what the
+      // user has typed by then stays.
+      const QString before = e->Text();
+      ol::secret::lookup(secretKey(e), this, [this, e, before](const std::optional<QString>& found) {
+        if (e->Text() == before) e->SetText(found.value_or(QString()));
+        updateKeyringNotes();
+      });
     }
   }
   if (legacy) storeFormState();
@@ -694,6 +732,7 @@ void TUploadForm::rememberSecrets() {
     else
       ol::secret::store(secretKey(e), QStringLiteral("Ordelune upload: ") + e->objectName(), e->Text());
   }
+  updateKeyringNotes();
 }
 
 void TUploadForm::storeFormState() {

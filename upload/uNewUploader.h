@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <vector>
 
 class TButton;
@@ -264,10 +265,12 @@ private:
   TTabSheet* makePage(const QString& name, const QString& caption, const QString& header);
   std::array<TTabSheet*, 6> pages() const;
 
-  // Password edits and their "Remember password" boxes.
+  // Password edits, their "Remember password" boxes and the notes beside
+  // the boxes that the keyring did not keep the password.
   struct TPasswordRule {
     TEdit* pPassword;
     TCheckBox* pRemember;
+    TLabel* pNote;
   };
   std::vector<TPasswordRule> passwordRules() const;
   // The secret edits: the passwords and the Flickr token.
@@ -278,6 +281,12 @@ private:
   void loadSecrets();
   // The secrets of `edits` remembered (or forgotten) by the rule.
   void rememberSecrets();
+  // Each note shows while its box remembers a password the keyring did not
+  // keep.
+  void updateKeyringNotes();
+  // The notes beside the four "Remember password" boxes.
+  void makeKeyringNotes();
+  std::map<const TCheckBox*, TLabel*> mKeyringNotes;
 
   bool bTagsMirroring = false;
   bool bUploading = false;

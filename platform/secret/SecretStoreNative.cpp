@@ -29,19 +29,28 @@ Result finish(GError* error) {
   return Result::Unavailable;
 }
 
+// Cancels the calls once the program goes; made before the first call and
+// kept to the end (the calls run on one thread, cancelAll on another).
+GCancellable* cancellable() {
+  static GCancellable* const instance = g_cancellable_new();
+  return instance;
+}
+
 } // namespace
+
+void cancelAll() { g_cancellable_cancel(cancellable()); }
 
 Result store(const std::string& key, const std::string& label, const std::string& secret) {
   GError* error = nullptr;
   const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
-                                                 nullptr, &error, "key", key.c_str(), nullptr);
+                                                 cancellable(), &error, "key", key.c_str(), nullptr);
   if (!ok && !error) return Result::Unavailable;
   return finish(error);
 }
 
 Result lookup(const std::string& key, std::string& secret) {
   GError* error = nullptr;
-  gchar* found = secret_password_lookup_sync(schema(), nullptr, &error, "key", key.c_str(), nullptr);
+  gchar* found = secret_password_lookup_sync(schema(), cancellable(), &error, "key", key.c_str(), nullptr);
   if (error) return finish(error);
   if (!found) return Result::NotFound;
   secret = found;
@@ -51,7 +60,7 @@ Result lookup(const std::string& key, std::string& secret) {
 
 Result clear(const std::string& key) {
   GError* error = nullptr;
-  secret_password_clear_sync(schema(), nullptr, &error, "key", key.c_str(), nullptr);
+  secret_password_clear_sync(schema(), cancellable(), &error, "key", key.c_str(), nullptr);
   return finish(error);
 }
 

@@ -5,8 +5,11 @@
 #include "platform/vcl/StdCtrls.h"
 #include "tests/net/NetFixture.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/Secrets.h"
+#include "tests/support/Shots.h"
 
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace ol::test;
@@ -215,10 +218,34 @@ TEST_F(ProxyDialog, TheDialogRendersWithEveryCaptionInside) {
 // With no Secret Service the password still reaches the next dialog of the
 // same run, and never the file.
 TEST_F(ProxyDialog, WithoutASecretServiceThePasswordLastsForTheRun) {
-  EXPECT_FALSE(ol::secret::store(QStringLiteral("test:key"), QStringLiteral("label"), QStringLiteral("mem-only")));
-  EXPECT_EQ(ol::secret::lookup(QStringLiteral("test:key")).value_or(QString()), QStringLiteral("mem-only"));
-  ol::secret::remove(QStringLiteral("test:key"));
-  EXPECT_FALSE(ol::secret::lookup(QStringLiteral("test:key")).has_value());
+  const QString key = QStringLiteral("test:key");
+  ol::secret::store(key, QStringLiteral("label"), QStringLiteral("mem-only"));
+  EXPECT_EQ(rememberedSecret(key), QStringLiteral("mem-only")) << "at once, before the Secret Service answers";
+  ASSERT_TRUE(ol::secret::waitForKeyring(30000));
+  EXPECT_TRUE(ol::secret::keptForThisRunOnly(key));
+  EXPECT_TRUE(ol::secret::keyringRefuses());
+  EXPECT_EQ(rememberedSecret(key), QStringLiteral("mem-only"));
+  ol::secret::remove(key);
+  EXPECT_FALSE(ol::secret::keptForThisRunOnly(key));
+  EXPECT_EQ(rememberedSecret(key), QStringLiteral("<none>"));
+}
+
+// The dialog says beside the password that the keyring did not keep it,
+// while the proxy wants one.
+TEST_F(ProxyDialog, APasswordTheKeyringDidNotKeepIsSaidToBeForgottenAtExit) {
+  TProxySettings dialog;
+  dialog.show();
+  ASSERT_TRUE(ol::secret::waitForKeyring(30000));
+  QTest::qWait(20);
+  EXPECT_FALSE(dialog.lblKeyringNote->isVisible()) << "no password";
+  dialog.chkUseProxyServer->SetChecked(true);
+  dialog.chkProxyNeedsAuth->SetChecked(true);
+  QTest::keyClicks(dialog.edtProxyPassword, QStringLiteral("pw"));
+  EXPECT_TRUE(dialog.lblKeyringNote->isVisible());
+  EXPECT_EQ(dialog.lblKeyringNote->Caption(), QStringLiteral("Not kept by the keyring: forgotten at exit"));
+  saveShot(&dialog, QStringLiteral("proxy-keyring-note"));
+  QTest::mouseClick(dialog.chkProxyNeedsAuth, Qt::LeftButton);
+  EXPECT_FALSE(dialog.lblKeyringNote->isVisible()) << "no password wanted";
 }
 
 // Run for real by the CTest entry that starts a keyring (run-with-keyring.sh);
@@ -237,12 +264,18 @@ protected:
 
 TEST_F(SecretService, APasswordIsStoredReplacedAndForgotten) {
   const QString key = QStringLiteral("ordelune-test:proxy");
-  ASSERT_TRUE(ol::secret::store(key, QStringLiteral("Ordelune test"), QStringLiteral("kept-by-keyring")));
-  EXPECT_EQ(ol::secret::lookup(key).value_or(QString()), QStringLiteral("kept-by-keyring"));
-  ASSERT_TRUE(ol::secret::store(key, QStringLiteral("Ordelune test"), QStringLiteral("replaced")));
-  EXPECT_EQ(ol::secret::lookup(key).value_or(QString()), QStringLiteral("replaced"));
+  ol::secret::store(key, QStringLiteral("Ordelune test"), QStringLiteral("kept-by-keyring"));
+  ASSERT_TRUE(ol::secret::waitForKeyring(30000));
+  EXPECT_FALSE(ol::secret::keptForThisRunOnly(key)) << "the keyring keeps it";
+  EXPECT_FALSE(ol::secret::keyringRefuses());
+  EXPECT_EQ(rememberedSecret(key), QStringLiteral("kept-by-keyring"));
+  ol::secret::store(key, QStringLiteral("Ordelune test"), QStringLiteral("replaced"));
+  ASSERT_TRUE(ol::secret::waitForKeyring(30000));
+  EXPECT_FALSE(ol::secret::keptForThisRunOnly(key));
+  EXPECT_EQ(rememberedSecret(key), QStringLiteral("replaced"));
+  // Forgotten by this run and by the keyring: asking goes to the keyring.
   ol::secret::remove(key);
-  EXPECT_FALSE(ol::secret::lookup(key).has_value());
+  EXPECT_EQ(rememberedSecret(key), QStringLiteral("<none>"));
 }
 
 TEST_F(SecretService, TheDialogsPasswordGoesToTheKeyringAndComesBack) {
@@ -260,9 +293,11 @@ TEST_F(SecretService, TheDialogsPasswordGoesToTheKeyringAndComesBack) {
   EXPECT_FALSE(settingsText().contains(QStringLiteral("keyring-pw")));
   const QString key =
       getSettingsFileName() + QLatin1Char(':') + settingsRoot() + QStringLiteral("\\Uploader:edtProxyPassword");
-  // The keyring holds it: storing it again is taken by the Secret Service.
-  EXPECT_EQ(ol::secret::lookup(key).value_or(QString()), QStringLiteral("keyring-pw"));
+  // The keyring holds it.
+  ASSERT_TRUE(ol::secret::waitForKeyring(30000));
+  EXPECT_FALSE(ol::secret::keptForThisRunOnly(key));
+  EXPECT_EQ(rememberedSecret(key), QStringLiteral("keyring-pw"));
   TProxySettings again;
   EXPECT_EQ(again.edtProxyPassword->Text(), QStringLiteral("keyring-pw"));
-  EXPECT_TRUE(ol::secret::store(key, QStringLiteral("Ordelune proxy password"), QStringLiteral("keyring-pw")));
+  EXPECT_FALSE(again.lblKeyringNote->isVisible());
 }

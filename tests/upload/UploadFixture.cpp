@@ -1,6 +1,7 @@
 #include "tests/upload/UploadFixture.h"
 
 #include "core/uFormOptions.h"
+#include "tests/support/Secrets.h"
 #include "tests/support/TestUtil.h"
 
 #include <QAbstractButton>
@@ -124,7 +125,7 @@ QString UploadTest::stored(const QString& section, const QString& key) const {
 QString UploadTest::secretOf(TUploadForm&, const QString& editName) const {
   const QString key =
       getSettingsFileName() + QLatin1Char(':') + settingsRoot() + QStringLiteral("\\UploadForm:") + editName;
-  return secret::lookup(key).value_or(QStringLiteral("<none>"));
+  return rememberedSecret(key);
 }
 
 QStringList clippedControls(QWidget* root) {

@@ -6,3 +6,9 @@ target_sources(test_upload PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolde
                                    ${CMAKE_CURRENT_LIST_DIR}/../net/NetFixture.cpp)
 add_dependencies(test_upload olmoduleprobe)
 target_link_libraries(test_upload PRIVATE dl)
+# The keyring tests run once more inside a D-Bus session of their own, where
+# the test starts a Secret Service that keeps the program waiting.
+add_test(NAME upload.StalledKeyring
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/run-in-dbus-session.sh $<TARGET_FILE:test_upload>
+                 --gtest_filter=KeyringNotes.AKeyringThatKeepsTheProgramWaiting*)
+set_tests_properties(upload.StalledKeyring PROPERTIES LABELS unit TIMEOUT 180)
