@@ -72,7 +72,8 @@ public:
   virtual CursorImage cursorImage() = 0;
   // Top-level windows, the top of the stacking order first.
   virtual std::vector<HWND> topLevelWindows() = 0;
-  // The window's rectangle in screen coordinates.
+  // The window's rectangle in screen coordinates; a top-level window's
+  // takes in the frame the window manager put round it.
   virtual bool windowRect(HWND window, TRect& rect) = 0;
   virtual QString windowClassName(HWND window) = 0;
   virtual QString windowText(HWND window) = 0;
@@ -85,12 +86,14 @@ public:
   virtual void prepareScreenGrab() {}
   // The window's child windows, the top of their stacking order first.
   virtual std::vector<HWND> childWindows(HWND window);
-  // The window's own shape, relative to its top-left corner, as a window
-  // region is; false when it has none (it is its rectangle).
+  // The window's own shape (with its frame), relative to the top-left
+  // corner of its rectangle, as a window region is; false when it has none
+  // (it is its rectangle).
   virtual bool windowRegion(HWND window, QRegion& region);
-  // The window's own pixels in `area` (window coordinates) as Format_RGB32,
-  // as a copy from its drawing surface gives them; parts outside the window
-  // are black. Null on failure.
+  // The window's own pixels (with its frame) in `area`, relative to the
+  // top-left corner of its rectangle, as Format_RGB32, as a copy from its
+  // drawing surface gives them; parts outside the window are black. Null on
+  // failure.
   virtual QImage grabWindow(HWND window, const TRect& area);
   // Whether the key is held down now, for the keys whose side Qt cannot
   // tell (VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU,

@@ -202,9 +202,9 @@ std::vector<HWND> WindowSystemX11::topLevelWindows() {
 }
 
 bool WindowSystemX11::windowRect(HWND window, TRect& rect) {
-  native::Geometry g;
-  if (!pConnection || !native::windowGeometry(pConnection, idOfHwnd(window), g)) return false;
-  rect = Bounds(g.x, g.y, g.width, g.height);
+  native::OuterWindow w;
+  if (!pConnection || !native::outerWindow(pConnection, idOfHwnd(window), w)) return false;
+  rect = Bounds(w.outer.x, w.outer.y, w.outer.width, w.outer.height);
   return true;
 }
 
@@ -244,19 +244,27 @@ std::vector<HWND> WindowSystemX11::childWindows(HWND window) {
 }
 
 bool WindowSystemX11::windowRegion(HWND window, QRegion& region) {
+  native::OuterWindow w;
   std::vector<int> rects;
-  if (!pConnection || !window || !native::windowShape(pConnection, idOfHwnd(window), rects)) return false;
+  if (!pConnection || !window || !native::outerWindow(pConnection, idOfHwnd(window), w) ||
+      !native::windowShape(pConnection, w.drawable, rects))
+    return false;
+  // The shape is the drawable's; the region is relative to the whole window.
   region = QRegion();
   for (size_t i = 0; i + 3 < rects.size(); i += 4)
-    region += QRect(rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+    region += QRect(rects[i] + w.insideLeft, rects[i + 1] + w.insideTop, rects[i + 2], rects[i + 3]);
   return true;
 }
 
 QImage WindowSystemX11::grabWindow(HWND window, const TRect& area) {
-  native::Geometry g;
-  if (!pConnection || area.IsEmpty() || !native::windowGeometry(pConnection, idOfHwnd(window), g)) return {};
-  return grabClipped(area, g.width, g.height, [&](int x, int y, int w, int h, std::vector<uint32_t>& rgb) {
-    return native::grabWindowRect(pConnection, idOfHwnd(window), x, y, w, h, rgb);
+  native::OuterWindow w;
+  if (!pConnection || area.IsEmpty() || !native::outerWindow(pConnection, idOfHwnd(window), w)) return {};
+  // `area` is relative to the whole window; the pixels are the drawable's.
+  const TRect inside(area.Left - w.insideLeft, area.Top - w.insideTop, area.Right - w.insideLeft,
+                     area.Bottom - w.insideTop);
+  return grabClipped(inside, w.insideWidth, w.insideHeight, [&](int x, int y, int width, int height,
+                                                                std::vector<uint32_t>& rgb) {
+    return native::grabWindowRect(pConnection, w.drawable, x, y, width, height, rgb);
   });
 }
 

@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <cstring>
+#include <map>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -29,6 +30,9 @@ struct Connection {
   XImage* shmImage = nullptr; // of the last grab's size, kept for the next
   Atom netActiveWindow = 0;
   Atom netClientListStacking = 0;
+  Atom netClientList = 0;
+  Atom netFrameExtents = 0;
+  Atom wmState = 0;
   Atom netWmName = 0;
   Atom utf8String = 0;
 };
@@ -170,6 +174,9 @@ Connection* openConnection(const char* displayName) {
   c->hasShm = XShmQueryExtension(d);
   c->netActiveWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
   c->netClientListStacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
+  c->netClientList = XInternAtom(d, "_NET_CLIENT_LIST", False);
+  c->netFrameExtents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+  c->wmState = XInternAtom(d, "WM_STATE", False);
   c->netWmName = XInternAtom(d, "_NET_WM_NAME", False);
   c->utf8String = XInternAtom(d, "UTF8_STRING", False);
   return c;
@@ -232,15 +239,16 @@ bool activateWindow(Connection* c, unsigned long window) {
   return !trap.error();
 }
 
-std::vector<unsigned long> stackedTopLevels(Connection* c) {
-  ErrorTrap trap(c->display);
+namespace {
+
+std::vector<unsigned long> windowList(Connection* c, Atom property) {
   std::vector<unsigned long> out;
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(c->display, c->root, c->netClientListStacking, 0, 65536, False, XA_WINDOW, &type, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(c->display, c->root, property, 0, 65536, False, XA_WINDOW, &type, &format, &count, &after,
+                         &data) == Success &&
       data) {
     if (type == XA_WINDOW && format == 32) {
       const auto* windows = reinterpret_cast<Window*>(data);
@@ -248,14 +256,74 @@ std::vector<unsigned long> stackedTopLevels(Connection* c) {
     }
     XFree(data);
   }
-  if (!out.empty()) return out;
+  return out;
+}
+
+std::vector<unsigned long> children(Connection* c, Window window) {
+  std::vector<unsigned long> out;
   Window root = 0, parent = 0;
-  Window* children = nullptr;
+  Window* list = nullptr;
   unsigned n = 0;
-  if (XQueryTree(c->display, c->root, &root, &parent, &children, &n)) {
-    out.assign(children, children + n);
-    if (children) XFree(children);
+  if (XQueryTree(c->display, window, &root, &parent, &list, &n)) {
+    out.assign(list, list + n);
+    if (list) XFree(list);
   }
+  return out;
+}
+
+// A client of a window manager: the manager has marked it with WM_STATE.
+bool isManagedClient(Connection* c, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(c->display, window, c->wmState, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
+                         &data) != Success)
+    return false;
+  if (data) XFree(data);
+  return type != None;
+}
+
+// _NET_FRAME_EXTENTS: left, right, top, bottom; false when it is not set.
+bool frameExtents(Connection* c, Window window, long extents[4]) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool ok = false;
+  if (XGetWindowProperty(c->display, window, c->netFrameExtents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    if (type == XA_CARDINAL && format == 32 && count == 4) {
+      const auto* values = reinterpret_cast<long*>(data);
+      ok = true;
+      for (int i = 0; i < 4; ++i) {
+        // A manager's nonsense (negative or huge) counts as no frame.
+        if (values[i] < 0 || values[i] > 1000) ok = false;
+        extents[i] = values[i];
+      }
+    }
+    XFree(data);
+  }
+  return ok;
+}
+
+} // namespace
+
+std::vector<unsigned long> stackedTopLevels(Connection* c) {
+  ErrorTrap trap(c->display);
+  // The root's children are in the server's stacking order, and they are
+  // what the screen shows: frames, and windows no manager handles (menus,
+  // tips, a desktop without a manager).
+  std::vector<unsigned long> out = children(c, c->root);
+  std::vector<unsigned long> clients = windowList(c, c->netClientListStacking);
+  if (clients.empty()) clients = windowList(c, c->netClientList);
+  if (clients.empty()) return out;
+  std::map<unsigned long, unsigned long> clientOfFrame;
+  for (unsigned long client : clients)
+    if (const Window frame = topLevelOf(c, client)) clientOfFrame.emplace(frame, client);
+  for (unsigned long& w : out)
+    if (const auto it = clientOfFrame.find(w); it != clientOfFrame.end()) w = it->second;
   return out;
 }
 
@@ -271,7 +339,40 @@ bool windowGeometry(Connection* c, unsigned long window, Geometry& out) {
   out.y = y;
   out.width = attrs.width;
   out.height = attrs.height;
-  out.viewable = attrs.map_state == IsViewable;
+  out.viewable = attrs.map_state == IsViewable && attrs.c_class != InputOnly;
+  return true;
+}
+
+bool outerWindow(Connection* c, unsigned long window, OuterWindow& out) {
+  Geometry own;
+  if (!windowGeometry(c, window, own)) return false;
+  ErrorTrap trap(c->display);
+  const bool client = isManagedClient(c, window);
+  Window frame = window;
+  if (client)
+    if (const Window top = topLevelOf(c, window)) frame = top;
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(c->display, frame, &attrs)) return false;
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(c->display, frame, c->root, 0, 0, &x, &y, &child) || trap.error()) return false;
+  const int border = attrs.border_width;
+  out.outer = {x - border, y - border, attrs.width + 2 * border, attrs.height + 2 * border, own.viewable};
+  out.drawable = frame;
+  out.insideLeft = out.insideTop = border;
+  out.insideWidth = attrs.width;
+  out.insideHeight = attrs.height;
+  long extents[4];
+  if (client && frame == window && frameExtents(c, window, extents)) {
+    // The manager draws a frame without a window of its own around the
+    // client: the frame is the extents round it.
+    out.outer.x -= static_cast<int>(extents[0]);
+    out.outer.y -= static_cast<int>(extents[2]);
+    out.outer.width += static_cast<int>(extents[0] + extents[1]);
+    out.outer.height += static_cast<int>(extents[2] + extents[3]);
+    out.insideLeft += static_cast<int>(extents[0]);
+    out.insideTop += static_cast<int>(extents[2]);
+  }
   return true;
 }
 
@@ -476,14 +577,7 @@ bool windowShape(Connection* c, unsigned long window, std::vector<int>& rects) {
 
 std::vector<unsigned long> childWindows(Connection* c, unsigned long window) {
   ErrorTrap trap(c->display);
-  std::vector<unsigned long> out;
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned n = 0;
-  if (XQueryTree(c->display, window, &root, &parent, &children, &n)) {
-    out.assign(children, children + n);
-    if (children) XFree(children);
-  }
+  std::vector<unsigned long> out = children(c, window);
   if (trap.error()) out.clear();
   return out;
 }

@@ -23,8 +23,9 @@ unsigned long activeWindow(Connection* c);
 // Makes the window the active one: asks the window manager (as a pager
 // does) and, where none manages the windows, raises and focuses it itself.
 bool activateWindow(Connection* c, unsigned long window);
-// Top-level windows from the bottom of the stacking order to the top: the
-// window manager's client list when it keeps one, else the root's children.
+// Top-level windows from the bottom of the stacking order to the top, in the
+// server's own order of the root's children: where a window manager has put
+// a frame round a client of its list, the client stands for its frame.
 std::vector<unsigned long> stackedTopLevels(Connection* c);
 
 struct Geometry {
@@ -32,9 +33,25 @@ struct Geometry {
   int y = 0;
   int width = 0;
   int height = 0;
+  // Mapped with its ancestors, and drawn (an input-only window is not).
   bool viewable = false;
 };
+// The window's inside in screen coordinates, without its border.
 bool windowGeometry(Connection* c, unsigned long window, Geometry& out);
+
+// A window as the desktop shows it. A client of a window manager takes in
+// the frame the manager put round it (the frame window, or the client grown
+// by _NET_FRAME_EXTENTS where the manager reparents nothing); any other
+// window is itself. Borders count.
+struct OuterWindow {
+  Geometry outer;             // screen coordinates
+  unsigned long drawable = 0; // the window whose pixels and shape it shows
+  int insideLeft = 0;         // where the drawable's inside lies in `outer`
+  int insideTop = 0;
+  int insideWidth = 0;
+  int insideHeight = 0;
+};
+bool outerWindow(Connection* c, unsigned long window, OuterWindow& out);
 // WM_CLASS's class part; the title as UTF-8.
 std::string windowClass(Connection* c, unsigned long window);
 std::string windowTitle(Connection* c, unsigned long window);

@@ -1,8 +1,8 @@
-// The standalone program's captures end to end on a real X server (Xvfb, no
-// window manager): the toolbar, its hot keys and the editor made in this
-// process, a window of known pixels on the screen, the keyboard and the
-// mouse driven through XTest (xdotool), and the saved file read back with
-// libpng.
+// The standalone program's captures end to end on a real X server (Xvfb,
+// with or without a window manager): the toolbar, its hot keys and the
+// editor made in this process, a window of known pixels on the screen, the
+// keyboard and the mouse driven through XTest (xdotool), and the saved file
+// read back with libpng.
 #include "core/uMainToolbar.h"
 #include "core/uProgram.h"
 #include "editor/uEditor.h"
@@ -16,6 +16,7 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
+#include "tests/support/WindowManager.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -143,10 +145,10 @@ protected:
   }
   // Where the program's own windows were: they leave the screen before the
   // capture, so the page holds what lay under them.
-  QRegion ownWindows() const {
+  QRegion ownWindows(const QWidget* shown = nullptr) const {
     QRegion own;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && w != pattern.get()) own += w->frameGeometry().adjusted(-2, -2, 2, 2);
+      if (w->isVisible() && w != pattern.get() && w != shown) own += w->frameGeometry().adjusted(-2, -2, 2, 2);
     return own;
   }
   static size_t pages() { return _pMainEditor ? _pMainEditor->vectEditForms.size() : 0; }
@@ -159,6 +161,43 @@ protected:
     ownBefore = ownWindows();
     if (!xdotool({QStringLiteral("key"), QStringLiteral("Print")})) return false;
     return waitUntil([&] { return pages() == before + 1; }, 10000);
+  }
+
+  // Once the picking page covers the screen (inside its modal loop, which
+  // the caller starts next): `select` picks with the real pointer, then the
+  // user clicks the Capture button that comes up by the selection. The
+  // screen with the selection goes to `pickingShot`; `captured` tells
+  // whether the button was clicked.
+  static void pickOnPage(const std::function<bool()>& select, bool& captured, QImage& pickingShot) {
+    captured = false;
+    QTimer::singleShot(0, [select, &captured, &pickingShot] {
+      TEditForm* picking = nullptr;
+      if (!waitUntil(
+              [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                  if (auto* p = qobject_cast<TEditForm*>(w); p && p->bCaptureMode && p->isVisible()) picking = p;
+                return picking != nullptr;
+              },
+              10000))
+        return;
+      // A pick that fails cancels the page: its modal loop would wait for
+      // ever.
+      const auto cancel = [picking] { picking->SetModalResult(mrCancel); };
+      if (!QTest::qWaitForWindowExposed(picking, 5000)) return cancel();
+      QTest::qWait(200);
+      if (!select()) return cancel();
+      if (!waitUntil([&] { return picking->tbtnCapture && picking->tbtnCapture->isVisible(); }, 5000)) {
+        pickingShot = grabWholeScreen();
+        return cancel();
+      }
+      QTest::qWait(200);
+      pickingShot = grabWholeScreen();
+      const QPoint button = picking->tbtnCapture->mapToGlobal(picking->tbtnCapture->rect().center());
+      captured = moveTo(button) && xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    });
+  }
+  static bool moveTo(QPoint p) {
+    return xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
   }
 
   const QRect kPatternArea{60, 80, 420, 300};
@@ -191,33 +230,12 @@ TEST_F(StandaloneCapture, DraggingAnAreaOnThePickingPageGivesAPageOfThatArea) {
 
   bool dragged = false, captured = false;
   QImage pickingShot;
-  QTimer::singleShot(0, [&] {
-    // Inside the picking page's modal loop once it covers the screen.
-    TEditForm* picking = nullptr;
-    if (!waitUntil(
-            [&] {
-              for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* p = qobject_cast<TEditForm*>(w); p && p->bCaptureMode && p->isVisible()) picking = p;
-              return picking != nullptr;
-            },
-            10000))
-      return;
-    if (!QTest::qWaitForWindowExposed(picking, 5000)) return;
-    QTest::qWait(200);
-    const auto at = [](QPoint p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
-    dragged = xdotool(QStringList{QStringLiteral("mousemove")} + at(from)) &&
-              xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}) &&
-              xdotool(QStringList{QStringLiteral("mousemove")} + at((from + to) / 2)) &&
-              xdotool(QStringList{QStringLiteral("mousemove")} + at(to)) &&
-              xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-    // The Capture button comes up by the area; the user clicks it.
-    if (!waitUntil([&] { return picking->tbtnCapture && picking->tbtnCapture->isVisible(); }, 5000)) return;
-    QTest::qWait(200);
-    pickingShot = grabWholeScreen();
-    const QPoint button = picking->tbtnCapture->mapToGlobal(picking->tbtnCapture->rect().center());
-    captured = xdotool(QStringList{QStringLiteral("mousemove")} + at(button)) &&
-               xdotool({QStringLiteral("click"), QStringLiteral("1")});
-  });
+  pickOnPage(
+      [&] {
+        return dragged = moveTo(from) && xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}) &&
+                         moveTo((from + to) / 2) && moveTo(to) && xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+      },
+      captured, pickingShot);
   {
     LiveInputUi live;
     form->tbtnShapeClick(form->tbtnShape);
@@ -257,6 +275,51 @@ TEST_F(StandaloneCapture, SavingThePageAsAPngFileKeepsTheScreensPixels) {
   EXPECT_EQ(saved.size(), screen.size());
   EXPECT_EQ(differingPixels(saved.copy(kPatternArea), pattern->picture), 0) << "the pattern in the file";
   EXPECT_EQ(differingPixels(saved, screen, {}, own), 0) << "the rest of the screen in the file";
+}
+
+// Under a window manager a window is picked by its title bar, and the page
+// holds it with its frame, as the screen showed it.
+TEST_F(StandaloneCapture, PickingAWindowByItsTitleBarGivesAPageOfTheWindowWithItsFrame) {
+  ol::test::WindowManager wm;
+  ASSERT_TRUE(wm.running()) << wm.error().toStdString();
+  PatternWindow window(QRect(560, 430, 320, 220), knownPattern(320, 220));
+  window.setWindowFlags(Qt::Window);
+  window.setWindowTitle(QStringLiteral("Picked by its title bar"));
+  window.setGeometry(560, 430, 320, 220);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return window.frameGeometry() != window.geometry() &&
+               differingPixels(window.picture, grab(window.geometry())) == 0;
+      },
+      10000))
+      << "the framed window shows";
+  const QRect frame = window.frameGeometry();
+  const QPoint titleBar(frame.center().x(), frame.top() + (window.geometry().top() - frame.top()) / 2);
+  const QImage screen = grabWholeScreen();
+  const QRegion own = ownWindows(&window);
+
+  bool captured = false;
+  QImage pickingShot;
+  // Hovering the title bar shows the window; a click picks it.
+  pickOnPage(
+      [&] {
+        return moveTo(titleBar + QPoint(-20, 0)) && moveTo(titleBar) &&
+               xdotool({QStringLiteral("click"), QStringLiteral("1")});
+      },
+      captured, pickingShot);
+  {
+    LiveInputUi live;
+    form->tbtnWindowClick(form->tbtnWindow);
+  }
+  if (!pickingShot.isNull()) saveShot(pickingShot, QStringLiteral("standalone-window-picking-x11"));
+  ASSERT_TRUE(captured) << "the window was not picked by its title bar";
+  ASSERT_EQ(pages(), 1u);
+  std::unique_ptr<TBitmap> kept = lastPage()->renderToBitmap();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(QSize(kept->Width(), kept->Height()), frame.size()) << "the window with its frame";
+  EXPECT_EQ(differingPixels(kept->Image(), screen, frame.topLeft(), own), 0) << "the frame's and the window's pixels";
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The window tree built from real X windows (run under Xvfb): a window with
-// a child window, and a shaped window in front of it.
+// a child window, a shaped window in front of it, and a window in the frame
+// of a window manager.
 #include "editor/uWindows.h"
 #include "tests/support/TestUtil.h"
+#include "tests/support/WindowManager.h"
 
 #include <QGuiApplication>
 #include <QRegion>
@@ -11,6 +13,12 @@
 #include <memory>
 
 namespace {
+
+// Whether the window manager has put its frame round the window (Qt knows
+// the frame from the manager's extents).
+bool waitUntilFramed(const QWidget& window) {
+  return ol::test::waitUntil([&] { return window.frameGeometry() != window.geometry(); }, 10000);
+}
 
 TEST(WindowTreeX11, RealWindowsAChildAndAShapedOne) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -47,6 +55,29 @@ TEST(WindowTreeX11, RealWindowsAChildAndAShapedOne) {
   EXPECT_TRUE(shape.contains(QPoint(700, 200)));
   EXPECT_FALSE(shape.contains(QPoint(602, 102)));
   EXPECT_NE(tree.hitTest(602, 102), tree.hitTest(700, 200));
+}
+
+// Under a window manager a window is picked with its frame, wherever the
+// pointer is on it: on its title bar as inside it.
+TEST(WindowTreeX11, AFramedWindowIsPickedWithItsFrameFromItsTitleBarAndInside) {
+  ol::test::WindowManager wm;
+  ASSERT_TRUE(wm.running()) << wm.error().toStdString();
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("Picked with its frame"));
+  window.setGeometry(150, 200, 360, 240);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+  ASSERT_TRUE(waitUntilFramed(window));
+  const QRect frame = window.frameGeometry();
+  const QPoint onTitleBar(frame.center().x(), frame.top() + (window.geometry().top() - frame.top()) / 2);
+  const QPoint inside = window.geometry().center();
+
+  TWindows tree;
+  tree.build();
+  const HRGN fromTitleBar = tree.hitTest(onTitleBar.x(), onTitleBar.y());
+  ASSERT_TRUE(fromTitleBar) << "no window under the title bar";
+  EXPECT_EQ(ol::gdi::regionOf(fromTitleBar).boundingRect(), frame);
+  EXPECT_EQ(tree.hitTest(inside.x(), inside.y()), fromTitleBar) << "inside, the same window with its frame";
 }
 
 } // namespace

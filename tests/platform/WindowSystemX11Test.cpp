@@ -52,13 +52,18 @@ TEST(WindowSystemX11, FindsATestWindowWithItsRectangleAndPixels) {
   ColourWindow window(QColor(0x12, 0xC4, 0x5A), QRect(100, 120, 200, 150));
   ASSERT_TRUE(window.shown);
   const HWND handle = hwndOf(&window.widget);
-  // Let the server paint the window before looking at its pixels.
+  // Let the server paint the window before looking at its pixels. Under a
+  // window manager the window's rectangle is its frame's; the grab is of
+  // the inside.
   TRect rect;
   QImage grab;
+  const TRect inside = Bounds(100, 120, 200, 150);
   ASSERT_TRUE(waitUntil(
       [&] {
-        return ws.windowRect(handle, rect) && rect == Bounds(100, 120, 200, 150) &&
-               !(grab = ws.grabScreen(rect)).isNull() && grab.pixelColor(100, 75) == QColor(0x12, 0xC4, 0x5A);
+        const QRect frame = window.widget.frameGeometry();
+        return ws.windowRect(handle, rect) && rect == Bounds(frame.x(), frame.y(), frame.width(), frame.height()) &&
+               window.widget.geometry() == QRect(100, 120, 200, 150) &&
+               !(grab = ws.grabScreen(inside)).isNull() && grab.pixelColor(100, 75) == QColor(0x12, 0xC4, 0x5A);
       },
       10000));
   EXPECT_EQ(grab.size(), QSize(200, 150));
@@ -85,8 +90,8 @@ TEST(WindowSystemX11, FindsATestWindowWithItsRectangleAndPixels) {
   ASSERT_TRUE(upperAt != stacked.end() && lowerAt != stacked.end());
   EXPECT_LT(upperAt - stacked.begin(), lowerAt - stacked.begin());
 
-  // The window with the keyboard focus is the foreground window (Xvfb runs
-  // no window manager, so the focus decides).
+  // The window with the keyboard focus is the foreground window (the
+  // manager's active window, or without one the focus).
   QApplication::setActiveWindow(&upper.widget);
   upper.widget.activateWindow();
   EXPECT_TRUE(waitUntil([&] { return ws.foregroundWindow() == hwndOf(&upper.widget); }, 10000));
@@ -156,8 +161,9 @@ TEST(WindowSystemX11, LargeAndSmallGrabsSeeTheSamePixels) {
     EXPECT_EQ(reinterpret_cast<const uint32_t*>(past.constScanLine(160))[140], blue.rgb());
   }
 
-  // A window's own pixels, large.
-  const QImage own = ws.grabWindow(hwndOf(&large.widget), Bounds(0, 0, 700, 600));
+  // A window's own pixels, large; its inside lies where its frame leaves it.
+  const QPoint in = large.widget.geometry().topLeft() - large.widget.frameGeometry().topLeft();
+  const QImage own = ws.grabWindow(hwndOf(&large.widget), Bounds(in.x(), in.y(), 700, 600));
   ASSERT_EQ(own.size(), QSize(700, 600));
   EXPECT_EQ(own.pixel(0, 0), blue.rgb());
   EXPECT_EQ(own.pixel(699, 599), blue.rgb());

@@ -1,5 +1,5 @@
 // Child windows and copies from a window's own pixels against a real X
-// server (run under Xvfb).
+// server (run under Xvfb, with or without a window manager).
 #include "platform/x11/WindowSystemX11.h"
 #include "tests/support/TestUtil.h"
 
@@ -56,7 +56,10 @@ TEST(WindowTreeX11, ChildWindowsAndTheirPixels) {
   ASSERT_EQ(edge.size(), QSize(20, 20));
   EXPECT_EQ(edge.pixelColor(5, 5), QColor(0xE0, 0xA0, 0x10));
   EXPECT_EQ(edge.pixelColor(15, 15), QColor(Qt::black));
-  const QImage outer = ws.grabWindow(parent, Bounds(0, 0, 300, 200));
+  // A top-level window's pixels take in the frame a window manager (if
+  // any) put round it: its inside lies where the frame leaves it.
+  const QPoint in = top.geometry().topLeft() - top.frameGeometry().topLeft();
+  const QImage outer = ws.grabWindow(parent, Bounds(in.x(), in.y(), 300, 200));
   EXPECT_EQ(outer.pixelColor(5, 5), QColor(0x20, 0x20, 0xE0));
   EXPECT_TRUE(ws.grabWindow(hwndFromId(0x7FFFFFF0), Bounds(0, 0, 5, 5)).isNull());
 }
