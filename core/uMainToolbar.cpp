@@ -398,9 +398,16 @@ bool TMForm::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- welcome
 
+QString TMForm::hotKeyName(int shortcut) {
+  QString name = ShortCutToText(static_cast<TShortCut>(shortcut));
+  if (name == QLatin1String("Sys Req") || name.endsWith(QLatin1String("+Sys Req")))
+    name.replace(name.size() - 7, 7, QStringLiteral("Print Screen"));
+  return name;
+}
+
 QString TMForm::welcomeText() const {
   auto keyName = [](QWidget* control) {
-    QString name = ShortCutToText(static_cast<TShortCut>(TRegistryOptions::getControlValue(control)));
+    const QString name = ShortCutToText(static_cast<TShortCut>(TRegistryOptions::getControlValue(control)));
     return name == QLatin1String("Sys Req") ? QStringLiteral("Print Screen") : name;
   };
   const QString key1 = _OptionsHolder ? keyName(_OptionsHolder->hotCreateOl) : QString();

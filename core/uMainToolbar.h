@@ -86,7 +86,9 @@ public:
   // _pProgram meanwhile), the tray icon removed, the placement saved.
   ~TMForm() override;
 
-  // Registers the four global hot keys again from the options.
+  // Registers the four global hot keys again from the options. A key the
+  // desktop refuses gets a note in the options; the first time any is
+  // refused, the user is told (by the tray icon, or in a box).
   void registerHotKeys();
 
   // ---- toolbar state
@@ -98,6 +100,8 @@ public:
   // The welcome dialog with the two shortcuts' names.
   void showWelcome();
   QString welcomeText() const;
+  // A shortcut's name as the user knows the key ("Shift+Print Screen").
+  static QString hotKeyName(int shortcut);
 
   // ---- handlers
   void mnuContinueClick(TObject* sender);
@@ -199,6 +203,10 @@ public:
   std::unique_ptr<TForm> pTrayForm;
   // 0 rectangle, 1 ellipse, 2 polygon: the shape of the next region capture.
   uint8_t nRegionShape = 0;
+  // The desktop shows the tray icon.
+  bool bTrayIcon = false;
+  // The user has been told of hot keys the desktop refused (once a run).
+  bool bHotKeysRefusedTold = false;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
@@ -213,6 +221,7 @@ private:
   void fitToButtons();
   void onRestore();
   void unregisterHotKeys();
+  void tellRefusedHotKeys(const QStringList& refused);
 
   // Listens for the other instances' messages while the tray window exists.
   std::unique_ptr<ol::ipc::BusListener> pBus;

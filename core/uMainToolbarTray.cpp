@@ -18,6 +18,8 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/win32/Ipc.h"
+#include "platform/win32/LastError.h"
+#include "platform/x11/WindowSystem.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -173,8 +175,8 @@ void TMForm::br1DrawItem(TObject*, TCanvas* canvas, const TRect& rect, bool) {
 void TMForm::createTrayIcon() {
   pTrayForm = std::make_unique<TForm>(nullptr);
   pTrayForm->setObjectName(QStringLiteral("TrayForm"));
-  ol::ui::tray().addIcon(kTrayIconId, loadIconResource(QStringLiteral("MAINICON_Ol")), QStringLiteral("Ordelune"),
-                         [this](ol::ui::TrayEvent event) { onTrayEvent(event); });
+  bTrayIcon = ol::ui::tray().addIcon(kTrayIconId, loadIconResource(QStringLiteral("MAINICON_Ol")),
+                                     QStringLiteral("Ordelune"), [this](ol::ui::TrayEvent event) { onTrayEvent(event); });
   _pToolbarIcon = new TToolbarIcon(this);
   _pToolbarIcon->OnLogoMouseMove = [this](TObject* sender) { imgLogoMouseMove(sender); };
 }
@@ -184,6 +186,7 @@ void TMForm::removeTrayIcon() {
     // The hot keys belong to the tray window and go with it.
     unregisterHotKeys();
     ol::ui::tray().removeIcon(kTrayIconId);
+    bTrayIcon = false;
     pTrayForm.reset();
   }
   pBus.reset();
@@ -217,11 +220,36 @@ void TMForm::registerHotKeys() {
                                            {hotContinueEditingId, _OptionsHolder->hotContinueEditing},
                                            {hotCaptureTopWindowId, _OptionsHolder->hotCaptureTopWindow},
                                            {hotSilentCaptureId, _OptionsHolder->hotSilentCapture}};
+  QStringList refused;
   for (const auto& [id, control] : keys) {
     // A key changed in the options replaces the one registered before.
     UnregisterHotKey(window, id);
-    registerGlobalHotKey(window, id, TRegistryOptions::getControlValue(control));
+    const int shortcut = TRegistryOptions::getControlValue(control);
+    QString note;
+    if (shortcut != 0 && !registerGlobalHotKey(window, id, shortcut)) {
+      const bool taken = GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED;
+      note = taken ? QStringLiteral("Taken by another program") : QStringLiteral("No such key on this keyboard");
+      refused << QStringLiteral("\"%1\" (%2) %3.")
+                     .arg(hotKeyName(shortcut), _OptionsHolder->hotKeyPurpose(control),
+                          taken ? QStringLiteral("is taken by another program")
+                                : QStringLiteral("has no key on this keyboard"));
+    }
+    _OptionsHolder->setHotKeyNote(control, note);
   }
+  // Where there is no desktop no key can be had, and nothing is told.
+  if (!refused.isEmpty() && !bHotKeysRefusedTold && ol::x11::windowSystem().available()) {
+    bHotKeysRefusedTold = true;
+    tellRefusedHotKeys(refused);
+  }
+}
+
+void TMForm::tellRefusedHotKeys(const QStringList& refused) {
+  const QString text =
+      (refused.size() == 1 ? QStringLiteral("This hot key does nothing:\n") : QStringLiteral("These hot keys do nothing:\n")) +
+      refused.join(QLatin1Char('\n')) +
+      QStringLiteral("\nChoose other keys in Options, on the page General > Hotkeys.");
+  if (bTrayIcon && ol::ui::tray().showMessage(kTrayIconId, QStringLiteral("Ordelune"), text)) return;
+  MessageBox(nullptr, text, QStringLiteral("Ordelune"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
 }
 
 void TMForm::unregisterHotKeys() {

@@ -307,6 +307,12 @@ void TVornikapOptions::buildControls() {
     input->SetHotKey(h.value);
     input->OnChange = changed;
     *h.input = input;
+    // Says why the key does nothing when the desktop refused it.
+    TLabel* note = make<TLabel>(p, QStringLiteral("lbl") + name.mid(3) + QStringLiteral("Note"), 438, top - 3, 112, 28);
+    note->SetAutoSize(false);
+    note->SetWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color: #C00000"));
+    note->SetVisible(false);
     top += 32;
   }
 
@@ -736,4 +742,30 @@ void TVornikapOptions::hotKeyInputWndProc(int nId, QEvent* event) {
     if (other != input && other->HotKey() == candidate) return;
   input->SetHotKey(candidate);
   if (input->OnChange) input->OnChange(input);
+}
+
+namespace {
+// The label of an input: its name with "lbl" for "hot" (and a suffix).
+QString inputLabelName(const THotKey* input, const char* suffix) {
+  return QStringLiteral("lbl") + input->objectName().mid(3) + QLatin1String(suffix);
+}
+} // namespace
+
+void TVornikapOptions::setHotKeyNote(THotKey* input, const QString& note) {
+  auto* label = findChild<TLabel*>(inputLabelName(input, "Note"));
+  if (!label) return;
+  label->SetCaption(note);
+  label->SetVisible(!note.isEmpty());
+}
+
+QString TVornikapOptions::hotKeyNote(THotKey* input) const {
+  const auto* label = findChild<TLabel*>(inputLabelName(input, "Note"));
+  return label && label->Visible() ? label->Caption() : QString();
+}
+
+QString TVornikapOptions::hotKeyPurpose(THotKey* input) const {
+  const auto* label = findChild<TLabel*>(inputLabelName(input, ""));
+  QString purpose = label ? label->Caption() : QString();
+  if (purpose.endsWith(QLatin1Char(':'))) purpose.chop(1);
+  return purpose;
 }

@@ -60,6 +60,12 @@ public:
   // The release of Print Screen in input `nId` (0 to 3) takes the held
   // modifiers, unless another input holds that combination already.
   void hotKeyInputWndProc(int nId, QEvent* event);
+  // Shows beside a hot-key input why its key does nothing (the desktop
+  // refused it); an empty note hides it.
+  void setHotKeyNote(THotKey* input, const QString& note);
+  QString hotKeyNote(THotKey* input) const;
+  // What the hot-key input is for, as its label says ("Take Screenshot").
+  QString hotKeyPurpose(THotKey* input) const;
 
   std::unique_ptr<TRegistryOptions> pRegistryOptions;
   bool bLoading = false;

@@ -31,6 +31,12 @@ public:
     return true;
   }
   void removeIcon(int id) override { icons.erase(id); }
+  bool showMessage(int id, const QString& title, const QString& text) override {
+    const auto it = icons.find(id);
+    if (it == icons.end()) return false;
+    it->second->showMessage(title, text, QSystemTrayIcon::Warning, 15000);
+    return true;
+  }
 
 private:
   std::map<int, std::unique_ptr<QSystemTrayIcon>> icons;

@@ -21,6 +21,9 @@ public:
   // has no notification area.
   virtual bool addIcon(int id, const QIcon& icon, const QString& tip, TrayHandler handler) = 0;
   virtual void removeIcon(int id) = 0;
+  // Shows a message by the icon, as the desktop shows notifications; false
+  // when there is no such icon.
+  virtual bool showMessage(int id, const QString& title, const QString& text) = 0;
 };
 
 // The tray in force: the desktop's unless a test installed another.

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Controls.h"
+#include "platform/win32/LastError.h"
 #include "platform/win32/WindowMessages.h"
 #include "platform/x11/WindowSystemX11.h"
 
@@ -22,7 +23,10 @@ namespace {
 class NoWindowSystem final : public WindowSystem {
 public:
   bool available() const override { return false; }
-  bool registerHotKey(HWND, int, unsigned, unsigned) override { return false; }
+  bool registerHotKey(HWND, int, unsigned, unsigned) override {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   bool unregisterHotKey(HWND, int) override { return false; }
   HWND foregroundWindow() override { return nullptr; }
   TSize screenSize() override { return {}; }

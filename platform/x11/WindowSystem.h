@@ -53,9 +53,11 @@ public:
   // False when there is no desktop to talk to (then every query fails).
   virtual bool available() const = 0;
 
-  // As RegisterHotKey: false when the key has no code on this keyboard, or
-  // when any client (this one included) holds the same combination already.
-  // `virtualKey` is a Windows virtual-key code, `modifiers` MOD_* flags.
+  // As RegisterHotKey: false when the key has no code on this keyboard (the
+  // last error is then ERROR_INVALID_PARAMETER), or when any client (this
+  // one included) holds the same combination already (the last error is
+  // ERROR_HOTKEY_ALREADY_REGISTERED). `virtualKey` is a Windows virtual-key
+  // code, `modifiers` MOD_* flags.
   virtual bool registerHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey) = 0;
   // False when the window has no hot key with that id.
   virtual bool unregisterHotKey(HWND window, int id) = 0;

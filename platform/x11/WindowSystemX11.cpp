@@ -1,7 +1,8 @@
 #include "platform/x11/WindowSystemX11.h"
 
-#include "platform/x11/XNative.h"
+#include "platform/win32/LastError.h"
 #include "platform/win32/VirtualKeys.h"
+#include "platform/x11/XNative.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -82,15 +83,23 @@ WindowSystemX11::~WindowSystemX11() {
 }
 
 bool WindowSystemX11::registerHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey) {
-  if (!pConnection) return false;
   native::KeyCombo key;
-  if (!native::resolveKey(pConnection, virtualKey, modifiers, key)) return false;
+  if (!pConnection || !native::resolveKey(pConnection, virtualKey, modifiers, key)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   // The server lets a client grab a key twice; Windows refuses a combination
   // that any hot key holds already.
   for (const Grab& g : vGrabs)
-    if (g.key == key) return false;
+    if (g.key == key) {
+      SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
+      return false;
+    }
   const bool ok = native::grabKey(pConnection, key);
-  if (ok) vGrabs.push_back({window, id, key});
+  if (ok)
+    vGrabs.push_back({window, id, key});
+  else
+    SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
   // Syncing with the server may have queued events the notifier will not see.
   if (pNotifier) QTimer::singleShot(0, pNotifier, [this] { readEvents(); });
   return ok;

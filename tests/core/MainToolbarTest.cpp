@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -264,15 +265,62 @@ TEST_F(Toolbar, ItsCloseButtonSwitchesTheToolbarOffAndTheProgramGoesOn) {
 
 // ---------------------------------------------------------------- hot keys
 
-TEST_F(Toolbar, AKeyAnotherProgramHoldsIsLeftOutSilentlyAndTheOthersWork) {
+// A key another program holds does nothing here: the user is told once, by
+// the tray icon, which key it is and where to choose another, the options
+// show it beside the key, and the other keys work.
+TEST_F(Toolbar, AKeyAnotherProgramHoldsIsToldOnceByTheTrayAndShownInTheOptions) {
   ws.heldElsewhere.insert({0u, unsigned(VK_SNAPSHOT)});
   make();
   EXPECT_EQ(ws.hotKeys.size(), 3u);
   EXPECT_TRUE(std::none_of(ws.hotKeys.begin(), ws.hotKeys.end(), [](const auto& k) { return k.id == hotCreateOlId; }));
+  ASSERT_EQ(tray.messages.size(), 1u);
+  EXPECT_EQ(tray.messages[0].id, kTrayIconId);
+  EXPECT_EQ(tray.messages[0].title, QStringLiteral("Ordelune"));
+  EXPECT_EQ(tray.messages[0].text,
+            QStringLiteral("This hot key does nothing:\n\"Print Screen\" (Take Screenshot) is taken by another program.\n"
+                           "Choose other keys in Options, on the page General > Hotkeys."));
   EXPECT_TRUE(ui().messageBoxes().empty());
+  EXPECT_EQ(_OptionsHolder->hotKeyNote(_OptionsHolder->hotCreateOl), QStringLiteral("Taken by another program"));
+  for (THotKey* other : {_OptionsHolder->hotContinueEditing, _OptionsHolder->hotCaptureTopWindow,
+                         _OptionsHolder->hotSilentCapture})
+    EXPECT_EQ(_OptionsHolder->hotKeyNote(other), QString()) << other->objectName().toStdString();
   EXPECT_FALSE(ws.press(0, VK_SNAPSHOT));
   EXPECT_TRUE(ws.press(MOD_CONTROL, VK_SNAPSHOT));
   EXPECT_EQ(pages(), 1u);
+
+  // Applied again (any option changed), it is not told again.
+  _pProgram->applySettings();
+  EXPECT_EQ(tray.messages.size(), 1u);
+  EXPECT_EQ(_OptionsHolder->hotKeyNote(_OptionsHolder->hotCreateOl), QStringLiteral("Taken by another program"));
+
+  // The user types another key into the input: it works, and the note goes.
+  QTest::keyClick(_OptionsHolder->hotCreateOl, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(_OptionsHolder->hotCreateOl->HotKey(), ShortCut('P', scCtrl | scShift));
+  EXPECT_EQ(_OptionsHolder->hotKeyNote(_OptionsHolder->hotCreateOl), QString());
+  EXPECT_TRUE(ws.press(MOD_CONTROL | MOD_SHIFT, 'P'));
+  EXPECT_EQ(pages(), 2u);
+  EXPECT_EQ(tray.messages.size(), 1u);
+}
+
+// Without a tray the same is said in a box at start; every key refused is
+// named, and one that the keyboard lacks is told apart from one that is
+// taken.
+TEST_F(Toolbar, WithoutATrayTheRefusedKeysAreToldInABoxAtStart) {
+  tray.bDesktopHasTray = false;
+  ws.heldElsewhere.insert({0u, unsigned(VK_SNAPSHOT)});
+  ws.heldElsewhere.insert({MOD_CONTROL, unsigned('D')});
+  ui().answerMessageBox(IDOK, QStringLiteral("These hot keys do nothing"));
+  make();
+  EXPECT_TRUE(tray.messages.empty());
+  const auto boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Ordelune"));
+  EXPECT_EQ(boxes[0].text,
+            QStringLiteral("These hot keys do nothing:\n\"Print Screen\" (Take Screenshot) is taken by another program.\n"
+                           "\"Ctrl+D\" (Restore Editor) is taken by another program.\n"
+                           "Choose other keys in Options, on the page General > Hotkeys."));
+  EXPECT_TRUE(boxes[0].flags & MB_ICONWARNING);
+  EXPECT_EQ(_OptionsHolder->hotKeyNote(_OptionsHolder->hotContinueEditing), QStringLiteral("Taken by another program"));
 }
 
 TEST_F(Toolbar, AKeyChangedInTheOptionsReplacesTheOldOne) {

@@ -1,5 +1,7 @@
 #include "tests/support/FakeWindowSystem.h"
 
+#include "platform/win32/LastError.h"
+
 #include <QPainter>
 
 namespace ol::test {
@@ -8,9 +10,13 @@ FakeWindowSystem::FakeWindowSystem() { x11::installWindowSystem(this); }
 FakeWindowSystem::~FakeWindowSystem() { x11::installWindowSystem(nullptr); }
 
 bool FakeWindowSystem::registerHotKey(HWND window, int id, unsigned modifiers, unsigned virtualKey) {
-  if (heldElsewhere.count({modifiers, virtualKey})) return false;
+  bool held = heldElsewhere.count({modifiers, virtualKey}) > 0;
   for (const HotKey& h : hotKeys)
-    if (h.modifiers == modifiers && h.virtualKey == virtualKey) return false;
+    held = held || (h.modifiers == modifiers && h.virtualKey == virtualKey);
+  if (held) {
+    SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
+    return false;
+  }
   hotKeys.push_back({window, id, modifiers, virtualKey});
   return true;
 }
