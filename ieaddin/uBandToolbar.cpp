@@ -380,18 +380,29 @@ void BandToolbar::uninstall() {
                QStringLiteral("Vornikap"), MB_OK | MB_TOPMOST | MB_ICONERROR);
 }
 
+namespace {
+// A page held by its script's dialog cannot be scrolled or measured; the
+// user has the answer in hand.
+void tellIfPageBusy(const PageCapture& capture) {
+  if (capture.pageBusy())
+    MessageBox(nullptr,
+               QStringLiteral("The page waits for an answer to its message.\nAnswer it, then capture the page again."),
+               QStringLiteral("Vornikap"), MB_OK | MB_ICONINFORMATION);
+}
+} // namespace
+
 void BandToolbar::capturePage(bool visibleOnly, int action) {
   if (!pBrowser) return;
   PageCapture capture(pBrowser);
   int width = 0, height = 0;
-  if (!capture.getPageSize(visibleOnly, width, height)) return;
+  if (!capture.getPageSize(visibleOnly, width, height)) return tellIfPageBusy(capture);
   const HWND helper = helperWindow();
   if (!helper) return;
   HDC dc = nullptr;
   BitmapRequest request{&dc, width, height};
   SendMessage(helper, WM_HELPER_GET_BITMAP_DC, reinterpret_cast<WPARAM>(hWnd), reinterpret_cast<LPARAM>(&request));
   if (!dc) return;
-  if (!capture.drawPage(dc, visibleOnly, width, height)) return;
+  if (!capture.drawPage(dc, visibleOnly, width, height)) return tellIfPageBusy(capture);
   postCapture(helper, action, visibleOnly ? ckVisible : ckEntirePage);
 }
 

@@ -2,6 +2,9 @@
 
 #include "platform/win32/WindowMessages.h"
 
+#include <QRect>
+#include <vector>
+
 namespace {
 
 // The page window's border, which no copy takes.
@@ -53,6 +56,105 @@ void copyTile(HWND page, HDC dest, int x, int y, int width, int height, int sour
 
 } // namespace
 
+// The page's elements that the browser keeps in view while the page scrolls
+// (fixed and sticky ones). Copied into every tile they would hide what
+// scrolls under them at each seam, so each shows in the first tile it is
+// copied in and is hidden (its visibility set) in the later ones; going, it
+// gives each hidden element its own visibility back.
+class PinnedElements {
+public:
+  explicit PinnedElements(IWebBrowser2* browser) {
+    ol::com::ComPtr<IDispatch> document;
+    ol::com::ComPtr<IHTMLDocument2> document2;
+    ol::com::ComPtr<IHTMLElementCollection> all;
+    if (!browser || FAILED(browser->get_Document(document.put())) || !document ||
+        FAILED(document->QueryInterface(IID_IHTMLDocument2, document2.putVoid())) || !document2 ||
+        FAILED(document2->get_all(all.put())) || !all)
+      return;
+    LONG count = 0;
+    if (FAILED(all->get_length(&count))) return;
+    for (LONG i = 0; i < count; ++i) {
+      VARIANT index;
+      index.vt = VT_I4;
+      index.lVal = i;
+      VARIANT unused;
+      unused.vt = VT_EMPTY;
+      ol::com::ComPtr<IDispatch> item;
+      ol::com::ComPtr<IHTMLElement2> element;
+      ol::com::ComPtr<IHTMLCurrentStyle> style;
+      if (FAILED(all->item(index, unused, item.put())) || !item ||
+          FAILED(item->QueryInterface(IID_IHTMLElement2, element.putVoid())) || !element ||
+          FAILED(element->get_currentStyle(style.put())) || !style)
+        continue;
+      BSTR position = nullptr;
+      if (FAILED(style->get_position(&position))) continue;
+      const QString kind = ol::com::fromBstr(position);
+      SysFreeString(position);
+      if (kind == QLatin1String("fixed") || kind == QLatin1String("sticky")) vPinned.push_back(Pinned{element, {}});
+    }
+  }
+
+  ~PinnedElements() {
+    for (Pinned& p : vPinned)
+      if (p.bHidden) setVisibility(p, p.strOwnVisibility);
+  }
+  PinnedElements(const PinnedElements&) = delete;
+  PinnedElements& operator=(const PinnedElements&) = delete;
+
+  // Before a tile is copied from `copied` (the page window's client
+  // coordinates): hides the elements copied in an earlier tile that show
+  // there now, and counts the others that show there as copied.
+  void prepareTile(const QRect& copied) {
+    for (Pinned& p : vPinned) {
+      if (p.bHidden || !showsIn(p, copied)) continue;
+      if (!p.bCopied) {
+        p.bCopied = true;
+        continue;
+      }
+      ol::com::ComPtr<IHTMLStyle> style;
+      if (!inlineStyle(p, style)) continue;
+      BSTR own = nullptr;
+      if (FAILED(style->get_visibility(&own))) continue;
+      p.strOwnVisibility = ol::com::fromBstr(own);
+      SysFreeString(own);
+      p.bHidden = setVisibility(p, QStringLiteral("hidden"));
+    }
+  }
+
+private:
+  struct Pinned {
+    ol::com::ComPtr<IHTMLElement2> element;
+    QString strOwnVisibility; // its own visibility, given back at the end
+    bool bCopied = false;
+    bool bHidden = false;
+  };
+
+  static bool showsIn(Pinned& p, const QRect& area) {
+    ol::com::ComPtr<IHTMLRect> rect;
+    if (FAILED(p.element->getBoundingClientRect(rect.put())) || !rect) return false;
+    LONG left = 0, top = 0, right = 0, bottom = 0;
+    if (FAILED(rect->get_left(&left)) || FAILED(rect->get_top(&top)) || FAILED(rect->get_right(&right)) ||
+        FAILED(rect->get_bottom(&bottom)))
+      return false;
+    return right > left && bottom > top && QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersects(area);
+  }
+  static bool inlineStyle(Pinned& p, ol::com::ComPtr<IHTMLStyle>& style) {
+    ol::com::ComPtr<IHTMLElement> element;
+    return SUCCEEDED(p.element->QueryInterface(IID_IHTMLElement, element.putVoid())) && element &&
+           SUCCEEDED(element->get_style(style.put())) && style;
+  }
+  static bool setVisibility(Pinned& p, const QString& visibility) {
+    ol::com::ComPtr<IHTMLStyle> style;
+    if (!inlineStyle(p, style)) return false;
+    BSTR value = ol::com::toBstr(visibility);
+    const HRESULT hr = style->put_visibility(value);
+    SysFreeString(value);
+    return SUCCEEDED(hr);
+  }
+
+  std::vector<Pinned> vPinned;
+};
+
 PageCapture::PageCapture(IWebBrowser2* browser) : pBrowser(browser) {
   if (pBrowser) pBrowser->AddRef();
 }
@@ -61,10 +163,15 @@ PageCapture::~PageCapture() {
   if (pBrowser) pBrowser->Release();
 }
 
+bool PageCapture::succeeded(HRESULT hr) {
+  bPageBusy = hr == RPC_E_SERVERCALL_RETRYLATER;
+  return SUCCEEDED(hr);
+}
+
 ol::com::ComPtr<IHTMLElement2> PageCapture::findScrollElement() {
   if (!pBrowser) return {};
   ol::com::ComPtr<IDispatch> document;
-  if (FAILED(pBrowser->get_Document(document.put())) || !document) return {};
+  if (!succeeded(pBrowser->get_Document(document.put())) || !document) return {};
   ol::com::ComPtr<IHTMLDocument2> document2;
   ol::com::ComPtr<IHTMLDocument3> document3;
   if (FAILED(document->QueryInterface(IID_IHTMLDocument2, document2.putVoid())) || !document2) return {};
@@ -139,20 +246,33 @@ bool PageCapture::drawPage(HDC dc, bool visibleOnly, int width, int height) {
   }
   const int stepY = step(clientHeight);
   const int stepX = step(clientWidth);
-  for (int y = 0; y < height; y += stepY) {
-    e->put_scrollTop(y);
-    // The tile is placed by where the page really went: a page that stops
-    // short of y (at its end, or a few pixels before it) shows the content
-    // of y that much lower in the window.
-    const int sourceY = y - static_cast<int>(read(e.get(), &IHTMLElement2::get_scrollTop)) + kBorder;
-    if (width <= 0) continue;
-    for (int x = 0; x < width; x += stepX) {
-      e->put_scrollLeft(x);
-      const int sourceX = x - static_cast<int>(read(e.get(), &IHTMLElement2::get_scrollLeft)) + kBorder;
-      copyTile(page, dc, x, y, stepX, stepY, sourceX, sourceY);
+  bool drawn = true;
+  {
+    PinnedElements pinned(pBrowser);
+    for (int y = 0; drawn && y < height; y += stepY) {
+      // A page that a dialog of its script holds cannot scroll: what would
+      // be copied is not the page.
+      if (!succeeded(e->put_scrollTop(y)) && bPageBusy) {
+        drawn = false;
+        break;
+      }
+      // The tile is placed by where the page really went: a page that stops
+      // short of y (at its end, or a few pixels before it) shows the content
+      // of y that much lower in the window.
+      const int sourceY = y - static_cast<int>(read(e.get(), &IHTMLElement2::get_scrollTop)) + kBorder;
+      if (width <= 0) continue;
+      for (int x = 0; x < width; x += stepX) {
+        if (!succeeded(e->put_scrollLeft(x)) && bPageBusy) {
+          drawn = false;
+          break;
+        }
+        const int sourceX = x - static_cast<int>(read(e.get(), &IHTMLElement2::get_scrollLeft)) + kBorder;
+        pinned.prepareTile(QRect(sourceX - kBorder, sourceY - kBorder, stepX, stepY));
+        copyTile(page, dc, x, y, stepX, stepY, sourceX, sourceY);
+      }
     }
   }
   e->put_scrollTop(keptTop);
   e->put_scrollLeft(keptLeft);
-  return true;
+  return drawn;
 }

@@ -28,6 +28,14 @@ public:
   // top-level window, or null.
   HWND findPageWindow();
 
+  // The last call failed because the page waits for the user to answer one
+  // of its script's dialogs.
+  bool pageBusy() const { return bPageBusy; }
+
 private:
+  // Notes a failure of the page; true when the call succeeded.
+  bool succeeded(HRESULT hr);
+
   IWebBrowser2* pBrowser;
+  bool bPageBusy = false;
 };

@@ -1,5 +1,6 @@
 #include "hosts/browser/BrowserWindow.h"
 
+#include "hosts/browser/ScriptDialogs.h"
 #include "hosts/browser/ScriptDom.h"
 #include "platform/win32/Registry.h"
 #include "platform/vcl/Classes.h"
@@ -9,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QTabWidget>
 #include <QTimer>
@@ -119,13 +121,31 @@ BrowserWindow::~BrowserWindow() {
 void BrowserWindow::loadRegisteredBands() {
   TRegistry reg;
   reg.SetRootKey(HKEY_LOCAL_MACHINE);
-  if (!reg.OpenKeyReadOnly(kToolbarKey)) return;
-  TStringList names;
-  reg.GetValueNames(names);
-  for (int i = 0; i < names.Count(); ++i) {
-    CLSID clsid;
-    if (CLSIDFromString(names[i], &clsid)) showBand(names[i], true);
+  if (reg.OpenKeyReadOnly(kToolbarKey)) {
+    TStringList names;
+    reg.GetValueNames(names);
+    for (int i = 0; i < names.Count(); ++i) {
+      CLSID clsid;
+      if (CLSIDFromString(names[i], &clsid)) showBand(names[i], true);
+    }
   }
+  if (vBands.empty()) showNoToolbarNotice();
+}
+
+void BrowserWindow::showNoToolbarNotice() {
+  if (pNoToolbar) return;
+  // The add-in and the registration program lie beside the browser in a
+  // build; elsewhere they are named as the user finds them.
+  const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+  const auto beside = [&](const QString& name) { return QFile::exists(folder + name) ? folder + name : name; };
+  pNoToolbar = new QLabel(pBandRow);
+  pNoToolbar->setObjectName(QStringLiteral("noToolbarNotice"));
+  pNoToolbar->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  pNoToolbar->setContentsMargins(6, 0, 6, 0);
+  pNoToolbar->setText(QStringLiteral("No toolbar is registered. To get the Vornikap toolbar, run  %1 /s %2  "
+                                     "and start the browser again.")
+                          .arg(beside(QStringLiteral("regsvr32")), beside(QStringLiteral("libVkAddin.so"))));
+  layoutBands();
 }
 
 HRESULT BrowserWindow::showBand(const QString& clsidText, bool show) {
@@ -189,12 +209,21 @@ void BrowserWindow::closeBand(Band& band) {
   band.pBand = nullptr;
 }
 
-// One band a line, each over the row's width.
+// One band a line, each over the row's width; without any, the notice.
 void BrowserWindow::layoutBands() {
   int y = 0;
   for (const Band& band : vBands) {
     if (band.hWnd && IsWindow(band.hWnd)) MoveWindow(band.hWnd, 0, y, pBandRow->width(), band.height, TRUE);
     y += band.height;
+  }
+  if (pNoToolbar && !vBands.empty()) {
+    delete pNoToolbar;
+    pNoToolbar = nullptr;
+  }
+  if (pNoToolbar) {
+    pNoToolbar->setGeometry(0, 0, pBandRow->width(), kMinimumBandHeight);
+    pNoToolbar->show();
+    y = kMinimumBandHeight;
   }
   pBandRow->setFixedHeight(y);
 }
@@ -233,7 +262,7 @@ void BrowserWindow::navigate(const QString& url, bool newTab) {
   QWebEngineView* view = newTab ? nullptr : currentView();
   if (!view) {
     view = new QWebEngineView(pTabs);
-    auto* page = new QWebEnginePage(pProfile, view);
+    auto* page = new olhost::HostPage(pProfile, view, pTabs);
     view->setPage(page);
     const int index = pTabs->addTab(view, QStringLiteral("New tab"));
     QObject::connect(page, &QWebEnginePage::titleChanged, view, [this, view](const QString& title) {

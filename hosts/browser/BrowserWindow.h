@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <vector>
 
+class QLabel;
 class QTabWidget;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -28,8 +29,12 @@ public:
   explicit BrowserWindow(bool reportLoads);
   ~BrowserWindow() override;
 
-  // Loads every band the registry lists for the browser's toolbars.
+  // Loads every band the registry lists for the browser's toolbars; where
+  // it lists none, the band row says how to register the add-in.
   void loadRegisteredBands();
+  // The band row's notice of how to register the add-in; null while a band
+  // shows.
+  QLabel* noToolbarNotice() const { return pNoToolbar; }
   // Shows or closes the band of `clsid` (text form with braces).
   HRESULT showBand(const QString& clsid, bool show);
   void navigate(const QString& url, bool newTab);
@@ -70,10 +75,12 @@ private:
   QImage pagePicture() const;
   void layoutBands();
   void closeBand(Band& band);
+  void showNoToolbarNotice();
 
   bool bReportLoads;
   QWebEngineProfile* pProfile;
   QWidget* pBandRow;
+  QLabel* pNoToolbar = nullptr;
   QTabWidget* pTabs;
   IWebBrowser2* pBrowser; // held
   std::vector<Band> vBands;

@@ -1,6 +1,7 @@
 #include "hosts/browser/ScriptDom.h"
 
 #include "hosts/browser/BrowserWindow.h"
+#include "hosts/browser/ScriptDialogs.h"
 
 #include <QEventLoop>
 #include <QElapsedTimer>
@@ -51,19 +52,138 @@ int drawnFrames(QWebEngineView* view) {
   return counter->property("frames").toInt();
 }
 
-// An element named by the script expression that finds it.
+// A failed script call: the page waits for its dialog's answer, or failed.
+HRESULT scriptFailure(QWebEnginePage* page) {
+  return pageWaitsForDialog(page) ? RPC_E_SERVERCALL_RETRYLATER : E_FAIL;
+}
+
+// A script expression's value, run in the page; the result as a script
+// call's is, or null with `hr` set.
+QVariant evaluate(QWebEnginePage* page, const QString& expression, const QString& body, HRESULT& hr) {
+  hr = S_OK;
+  if (!page || pageWaitsForDialog(page)) {
+    hr = scriptFailure(page);
+    return {};
+  }
+  const QVariant v =
+      runScript(page, QStringLiteral("(function(){var e=%1;if(!e)return null;%2})()").arg(expression, body));
+  if (!v.isValid() || v.isNull()) hr = scriptFailure(page);
+  return v;
+}
+
+// `text` as a system string in `out`.
+HRESULT text(BSTR* out, const QString& value) {
+  if (!out) return E_POINTER;
+  *out = ol::com::toBstr(value);
+  return S_OK;
+}
+
+// An element's box, as it was when asked for.
+class ScriptRect final : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLRect>> {
+public:
+  explicit ScriptRect(const QVariantList& edges) {
+    for (int i = 0; i < 4 && i < edges.size(); ++i)
+      nEdges[i] = static_cast<LONG>(edges[i].toLongLong());
+  }
+  HRESULT get_left(LONG* v) override { return edge(0, v); }
+  HRESULT get_top(LONG* v) override { return edge(1, v); }
+  HRESULT get_right(LONG* v) override { return edge(2, v); }
+  HRESULT get_bottom(LONG* v) override { return edge(3, v); }
+
+private:
+  HRESULT edge(int i, LONG* v) {
+    if (!v) return E_POINTER;
+    *v = nEdges[i];
+    return S_OK;
+  }
+  LONG nEdges[4] = {};
+};
+
+// A list of elements kept in the host's own script world (the page's
+// scripts cannot see it) while anything names an element by it: the
+// collection and the elements and styles taken from it hold it.
+class ScriptList {
+public:
+  ScriptList(QWebEnginePage* page, QString name) : page(page), strName(std::move(name)) {}
+  ~ScriptList() {
+    // Nothing waits for it: the list just goes.
+    if (page) page->runJavaScript(QStringLiteral("delete %1;").arg(strName), QWebEngineScript::ApplicationWorld);
+  }
+  ScriptList(const ScriptList&) = delete;
+  ScriptList& operator=(const ScriptList&) = delete;
+  const QString& name() const { return strName; }
+
+private:
+  QPointer<QWebEnginePage> page;
+  QString strName;
+};
+using ListRef = std::shared_ptr<const ScriptList>;
+
+// An element's inline style.
+class ScriptStyle final : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLStyle>> {
+public:
+  ScriptStyle(QWebEnginePage* page, QString expression, ListRef list)
+      : page(page), strExpression(std::move(expression)), pList(std::move(list)) {}
+  HRESULT get_visibility(BSTR* out) override {
+    HRESULT hr;
+    const QVariant v = evaluate(page, strExpression, QStringLiteral("return e.style.visibility;"), hr);
+    return SUCCEEDED(hr) ? text(out, v.toString()) : hr;
+  }
+  // Returns once our view shows the change, where it shows at all.
+  HRESULT put_visibility(BSTR value) override {
+    QPointer<QWebEngineView> view = page ? QWebEngineView::forPage(page) : nullptr;
+    const QImage before = view ? view->grab().toImage() : QImage();
+    HRESULT hr;
+    const QVariant seen = evaluate(page, strExpression,
+                                   QStringLiteral("var was=getComputedStyle(e).visibility;e.style.visibility=%1;"
+                                                  "var r=e.getBoundingClientRect();"
+                                                  "return (getComputedStyle(e).visibility!==was&&r.width>0&&"
+                                                  "r.height>0&&r.right>0&&r.bottom>0&&r.left<innerWidth&&"
+                                                  "r.top<innerHeight)?1:0;")
+                                       .arg(scriptString(ol::com::fromBstr(value))),
+                                   hr);
+    if (FAILED(hr)) return hr;
+    if (seen.toInt() == 1 && view) waitForNewPicture(view, before);
+    return S_OK;
+  }
+
+private:
+  QPointer<QWebEnginePage> page;
+  QString strExpression;
+  ListRef pList; // the list the expression names, if any
+};
+
+// The style an element shows with; its position is read when the element
+// is found (for a collection's elements, all at once).
+class ScriptCurrentStyle final : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLCurrentStyle>> {
+public:
+  explicit ScriptCurrentStyle(QString position) : strPosition(std::move(position)) {}
+  HRESULT get_position(BSTR* out) override { return text(out, strPosition); }
+
+private:
+  QString strPosition;
+};
+
+// An element named by the script expression that finds it (in `list`, if
+// given). `position`, when known, is its computed position (else it is read
+// when asked for).
 class ScriptElement final
     : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLElement>, ol::com::NoMembersDispatch<IHTMLElement2>> {
 public:
-  ScriptElement(QWebEnginePage* page, QString expression) : page(page), strExpression(std::move(expression)) {}
+  ScriptElement(QWebEnginePage* page, QString expression, ListRef list = {}, QString position = {})
+      : page(page), strExpression(std::move(expression)), pList(std::move(list)), strPosition(std::move(position)) {}
 
   HRESULT setAttribute(BSTR name, VARIANT value, LONG) override {
     const QString text = value.vt == VT_BSTR ? ol::com::fromBstr(value.bstrVal) : QString();
-    return run(QStringLiteral("e.setAttribute(%1, %2); return 1;")
-                   .arg(scriptString(ol::com::fromBstr(name)), scriptString(text)))
-                   .isValid()
-               ? S_OK
-               : E_FAIL;
+    HRESULT hr;
+    run(QStringLiteral("e.setAttribute(%1, %2); return 1;").arg(scriptString(ol::com::fromBstr(name)), scriptString(text)),
+        hr);
+    return hr;
+  }
+  HRESULT get_style(IHTMLStyle** out) override {
+    if (!out) return E_POINTER;
+    *out = new ScriptStyle(page, strExpression, pList);
+    return S_OK;
   }
   HRESULT get_clientHeight(LONG* v) override { return number(QStringLiteral("e.clientHeight"), v); }
   HRESULT get_clientWidth(LONG* v) override { return number(QStringLiteral("e.clientWidth"), v); }
@@ -73,17 +193,39 @@ public:
   HRESULT get_scrollLeft(LONG* v) override { return number(QStringLiteral("e.scrollLeft"), v); }
   HRESULT put_scrollTop(LONG v) override { return scroll(QStringLiteral("top"), v); }
   HRESULT put_scrollLeft(LONG v) override { return scroll(QStringLiteral("left"), v); }
+  HRESULT get_currentStyle(IHTMLCurrentStyle** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (strPosition.isEmpty()) {
+      HRESULT hr;
+      const QVariant v = run(QStringLiteral("return getComputedStyle(e).position;"), hr);
+      if (FAILED(hr)) return hr;
+      strPosition = v.toString();
+    }
+    *out = new ScriptCurrentStyle(strPosition);
+    return S_OK;
+  }
+  HRESULT getBoundingClientRect(IHTMLRect** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    HRESULT hr;
+    const QVariant v = run(QStringLiteral("var r=e.getBoundingClientRect();"
+                                          "return [Math.floor(r.left),Math.floor(r.top),Math.ceil(r.right),"
+                                          "Math.ceil(r.bottom)];"),
+                           hr);
+    if (FAILED(hr)) return hr;
+    *out = new ScriptRect(v.toList());
+    return S_OK;
+  }
 
 private:
-  QVariant run(const QString& body) {
-    if (!page) return {};
-    return runScript(page, QStringLiteral("(function(){var e=%1;if(!e)return null;%2})()").arg(strExpression, body));
-  }
+  QVariant run(const QString& body, HRESULT& hr) { return evaluate(page, strExpression, body, hr); }
   HRESULT number(const QString& property, LONG* out) {
     if (!out) return E_POINTER;
     *out = 0;
-    const QVariant v = run(QStringLiteral("return Math.round(%1);").arg(property));
-    if (!v.isValid() || v.isNull()) return E_FAIL;
+    HRESULT hr;
+    const QVariant v = run(QStringLiteral("return Math.round(%1);").arg(property), hr);
+    if (FAILED(hr)) return hr;
     *out = static_cast<LONG>(v.toLongLong());
     return S_OK;
   }
@@ -95,12 +237,14 @@ private:
   HRESULT scroll(const QString& edge, LONG v) {
     QPointer<QWebEngineView> view = page ? QWebEngineView::forPage(page) : nullptr;
     const QImage before = view ? view->grab().toImage() : QImage();
+    HRESULT hr;
     const QVariant moved = run(QStringLiteral("var t=e.scrollTop,l=e.scrollLeft;"
                                               "e.scrollTo({%1:%2,behavior:'instant'});"
                                               "return (e.scrollTop!==t||e.scrollLeft!==l)?1:0;")
                                    .arg(edge)
-                                   .arg(v));
-    if (!moved.isValid() || moved.isNull()) return E_FAIL;
+                                   .arg(v),
+                               hr);
+    if (FAILED(hr)) return hr;
     // A scroll that moved nothing needs no new frame.
     if (moved.toInt() != 1) return S_OK;
     waitForShownScroll(page);
@@ -109,6 +253,36 @@ private:
   }
   QPointer<QWebEnginePage> page;
   QString strExpression;
+  ListRef pList;
+  QString strPosition;
+};
+
+// The document's elements, as they were when asked for, with the computed
+// position of each read at once (a call each would cost a round trip to the
+// page each).
+class ScriptCollection final : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLElementCollection>> {
+public:
+  ScriptCollection(QWebEnginePage* page, ListRef list, QStringList positions)
+      : page(page), pList(std::move(list)), vPositions(std::move(positions)) {}
+  HRESULT get_length(LONG* out) override {
+    if (!out) return E_POINTER;
+    *out = static_cast<LONG>(vPositions.size());
+    return S_OK;
+  }
+  HRESULT item(VARIANT name, VARIANT, IDispatch** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (name.vt != VT_I4 || name.lVal < 0 || name.lVal >= vPositions.size()) return E_INVALIDARG;
+    auto* element = new ScriptElement(page, QStringLiteral("%1[%2]").arg(pList->name()).arg(name.lVal), pList,
+                                      vPositions[name.lVal]);
+    *out = static_cast<ol::com::NoMembersDispatch<IHTMLElement>*>(element);
+    return S_OK;
+  }
+
+private:
+  QPointer<QWebEnginePage> page;
+  ListRef pList;
+  QStringList vPositions;
 };
 
 class ScriptDocument final : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLDocument2>,
@@ -119,24 +293,37 @@ public:
   HRESULT get_documentElement(IHTMLElement** out) override {
     return element(QStringLiteral("document.documentElement"), out);
   }
+  HRESULT get_all(IHTMLElementCollection** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    static int lists = 0;
+    const QString list = QStringLiteral("olElements%1").arg(++lists);
+    HRESULT hr;
+    const QVariant positions =
+        evaluate(page, QStringLiteral("document"),
+                 QStringLiteral("var all=Array.prototype.slice.call(e.all);window.%1=all;"
+                                "return all.map(function(x){return getComputedStyle(x).position;});")
+                     .arg(list),
+                 hr);
+    if (FAILED(hr)) return hr;
+    *out = new ScriptCollection(page, std::make_shared<const ScriptList>(page, QStringLiteral("window.") + list),
+                                positions.toStringList());
+    return S_OK;
+  }
 
 private:
   HRESULT element(const QString& expression, IHTMLElement** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (!page) return E_FAIL;
-    if (runScript(page, QStringLiteral("!!(%1)").arg(expression)).toBool() != true) return S_FALSE;
+    HRESULT hr;
+    const QVariant found = evaluate(page, QStringLiteral("document"), QStringLiteral("return !!(%1);").arg(expression), hr);
+    if (FAILED(hr)) return hr;
+    if (found.toBool() != true) return S_FALSE;
     *out = new ScriptElement(page, expression);
     return S_OK;
   }
   QPointer<QWebEnginePage> page;
 };
-
-HRESULT text(BSTR* out, const QString& value) {
-  if (!out) return E_POINTER;
-  *out = ol::com::toBstr(value);
-  return S_OK;
-}
 
 } // namespace
 
@@ -166,7 +353,18 @@ QVariant runScript(QWebEnginePage* page, const QString& script, int timeoutMs) {
     answer->value = v;
     if (answer->loop) answer->loop->quit();
   });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  // The time a dialog of the page's waits for the user does not count: the
+  // page's script is held meanwhile.
+  QPointer<QWebEnginePage> alive(page);
+  QTimer timeout;
+  timeout.setSingleShot(true);
+  QObject::connect(&timeout, &QTimer::timeout, &loop, [&] {
+    if (alive && pageWaitsForDialog(alive))
+      timeout.start(timeoutMs);
+    else
+      loop.quit();
+  });
+  timeout.start(timeoutMs);
   if (!answer->done) loop.exec(QEventLoop::ExcludeUserInputEvents);
   answer->loop = nullptr;
   return answer->done ? answer->value : QVariant();
@@ -216,6 +414,7 @@ HRESULT HostBrowser::get_Document(IDispatch** document) {
   *document = nullptr;
   QWebEnginePage* page = window.currentPage();
   if (!page) return S_FALSE;
+  if (pageWaitsForDialog(page)) return RPC_E_SERVERCALL_RETRYLATER;
   *document = static_cast<ol::com::NoMembersDispatch<IHTMLDocument2>*>(new ScriptDocument(page));
   return S_OK;
 }

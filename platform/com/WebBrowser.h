@@ -9,6 +9,12 @@ inline constexpr IID IID_IHTMLDocument2{0x30BD6CB4, 0xA0F2, 0x4FCD, {0xA6, 0x5E,
 inline constexpr IID IID_IHTMLDocument3{0xB9FB1BAE, 0xC663, 0x4AB8, {0x8A, 0x4A, 0x67, 0x0E, 0x20, 0xE4, 0xEF, 0xB9}};
 inline constexpr IID IID_IHTMLElement{0x856DABF2, 0xECD3, 0x40DF, {0x96, 0x6A, 0xFE, 0x46, 0x1F, 0x0C, 0x7E, 0x90}};
 inline constexpr IID IID_IHTMLElement2{0xD0235975, 0xCEFF, 0x4945, {0x9B, 0x31, 0xDC, 0x30, 0x16, 0xD2, 0x16, 0x4F}};
+inline constexpr IID IID_IHTMLElementCollection{
+    0x6A1F3B52, 0x24C9, 0x4E7D, {0x8B, 0x05, 0xC3, 0x9E, 0x71, 0x4A, 0xD2, 0x60}};
+inline constexpr IID IID_IHTMLStyle{0x4C8E2D71, 0x95B3, 0x4F0A, {0xA6, 0x1D, 0x3B, 0x72, 0xE0, 0x5C, 0x98, 0x14}};
+inline constexpr IID IID_IHTMLCurrentStyle{
+    0xB73E6A05, 0x1D42, 0x4C98, {0x9E, 0x27, 0x50, 0xAF, 0x83, 0x16, 0xC4, 0xDB}};
+inline constexpr IID IID_IHTMLRect{0x2E95C7D3, 0x6B80, 0x4A1F, {0xB4, 0x3C, 0x81, 0x0D, 0x5E, 0xF2, 0x67, 0xA9}};
 // The service of a band's site that gives the browser's automation object.
 inline constexpr GUID SID_SWebBrowserApp{0x940B6CA1, 0x6ED1, 0x4937, {0xA0, 0x02, 0xE3, 0xE1, 0x34, 0x66, 0x5E, 0x39}};
 // The browser's application class (a local server).
@@ -20,10 +26,49 @@ using SHANDLE_PTR = LONG_PTR;
 // Navigate2 flags.
 constexpr int32_t navOpenInNewTab = 0x0800;
 
+// The browser cannot answer now: its page waits for the user to answer one
+// of its script's dialogs (alert, confirm, prompt).
+constexpr HRESULT RPC_E_SERVERCALL_RETRYLATER = static_cast<HRESULT>(0x8001010Au);
+
+// An element's own (inline) style.
+struct IHTMLStyle : IDispatch {
+  using Base = IDispatch;
+  static constexpr const IID& kIid = IID_IHTMLStyle;
+  virtual HRESULT put_visibility(BSTR visibility) = 0;
+  virtual HRESULT get_visibility(BSTR* visibility) = 0;
+
+protected:
+  ~IHTMLStyle() = default;
+};
+
+// The style an element is shown with, all style sheets applied.
+struct IHTMLCurrentStyle : IDispatch {
+  using Base = IDispatch;
+  static constexpr const IID& kIid = IID_IHTMLCurrentStyle;
+  virtual HRESULT get_position(BSTR* position) = 0;
+
+protected:
+  ~IHTMLCurrentStyle() = default;
+};
+
+// An element's box in the coordinates of the page's window.
+struct IHTMLRect : IDispatch {
+  using Base = IDispatch;
+  static constexpr const IID& kIid = IID_IHTMLRect;
+  virtual HRESULT get_left(LONG* left) = 0;
+  virtual HRESULT get_top(LONG* top) = 0;
+  virtual HRESULT get_right(LONG* right) = 0;
+  virtual HRESULT get_bottom(LONG* bottom) = 0;
+
+protected:
+  ~IHTMLRect() = default;
+};
+
 struct IHTMLElement : IDispatch {
   using Base = IDispatch;
   static constexpr const IID& kIid = IID_IHTMLElement;
   virtual HRESULT setAttribute(BSTR name, VARIANT value, LONG flags) = 0;
+  virtual HRESULT get_style(IHTMLStyle** style) = 0;
 
 protected:
   ~IHTMLElement() = default;
@@ -40,15 +85,30 @@ struct IHTMLElement2 : IDispatch {
   virtual HRESULT get_scrollTop(LONG* top) = 0;
   virtual HRESULT put_scrollLeft(LONG left) = 0;
   virtual HRESULT get_scrollLeft(LONG* left) = 0;
+  virtual HRESULT get_currentStyle(IHTMLCurrentStyle** style) = 0;
+  virtual HRESULT getBoundingClientRect(IHTMLRect** rect) = 0;
 
 protected:
   ~IHTMLElement2() = default;
+};
+
+// The elements of a document, in document order.
+struct IHTMLElementCollection : IDispatch {
+  using Base = IDispatch;
+  static constexpr const IID& kIid = IID_IHTMLElementCollection;
+  virtual HRESULT get_length(LONG* length) = 0;
+  // The element at the index `name` holds (a VT_I4); `index` is unused here.
+  virtual HRESULT item(VARIANT name, VARIANT index, IDispatch** element) = 0;
+
+protected:
+  ~IHTMLElementCollection() = default;
 };
 
 struct IHTMLDocument2 : IDispatch {
   using Base = IDispatch;
   static constexpr const IID& kIid = IID_IHTMLDocument2;
   virtual HRESULT get_body(IHTMLElement** body) = 0;
+  virtual HRESULT get_all(IHTMLElementCollection** all) = 0;
 
 protected:
   ~IHTMLDocument2() = default;

@@ -81,20 +81,26 @@ QImage waitForCapture(const QString& file, int timeoutMs) {
   return {};
 }
 
+// The add-in with the test core beside it, which saves each capture in
+// `captures`, and the page server.
+class BrowserHost : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(installAddinFor(dir, QStringLiteral("libfakeolx.so"), false), "");
+    ASSERT_TRUE(server.started()) << server.errorText().toStdString();
+    QDir().mkpath(captures);
+  }
+  QTemporaryDir dir;
+  PyServer server{QStringLiteral("grid_page.py"), {}, 280};
+  const QString captures = dir.filePath(QStringLiteral("captures"));
+};
+
 } // namespace
 
-TEST(BrowserHost, TheBandsButtonCapturesWholeServedPagesCellForCell) {
+TEST_F(BrowserHost, TheBandsButtonCapturesWholeServedPagesCellForCell) {
   // A 1920x20000 picture is larger than Qt reads by default.
   QImageReader::setAllocationLimit(0);
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  // The add-in with the test core beside it.
-  ASSERT_EQ(installAddinFor(dir, QStringLiteral("libfakeolx.so"), false), "");
-
-  PyServer server(QStringLiteral("grid_page.py"), {}, 280);
-  ASSERT_TRUE(server.started()) << server.errorText().toStdString();
-  const QString captures = dir.filePath(QStringLiteral("captures"));
-  QDir().mkpath(captures);
 
   struct Page {
     int width, height;
@@ -131,4 +137,39 @@ TEST(BrowserHost, TheBandsButtonCapturesWholeServedPagesCellForCell) {
     EXPECT_EQ(checkGridCells(picture, samples), "") << "capture " << n;
     EXPECT_GE(samples, 100000);
   }
+}
+
+// A page under a fixed header with a sticky side bar: the whole-page
+// picture has each once, where the top of the page shows it, and the grid
+// cells everywhere else, those under the header at every seam included. The
+// page shows both again after the capture.
+TEST_F(BrowserHost, FixedAndStickyElementsAreInTheFirstTileOnly) {
+  const int width = 1000, height = 6000;
+  Host host(server.url(QStringLiteral("/pinned?w=%1&h=%2").arg(width).arg(height)), captures);
+  ASSERT_TRUE(host.waitFor("loaded 1", 120000)) << "the host did not load the page";
+
+  host.command("click");
+  ASSERT_TRUE(host.waitFor("clicked", 120000));
+  const QImage picture = waitForCapture(QDir(captures).filePath(QStringLiteral("capture-1.png")), 120000);
+  ASSERT_FALSE(picture.isNull()) << "the capture did not arrive";
+  picture.copy(0, 0, width, 1600).save(testOutputPath(QStringLiteral("browser-pinned-capture.png")));
+  EXPECT_EQ(picture.height(), height);
+  int samples = 0;
+  EXPECT_EQ(checkCells(picture, samples, pinnedPageColour, width), "");
+  EXPECT_GE(samples, 100000);
+
+  // The page as the user sees it afterwards: header and side bar back.
+  const QString shot = testOutputPath(QStringLiteral("browser-pinned-after.png"));
+  host.command("shot " + QFile::encodeName(shot));
+  ASSERT_TRUE(host.waitFor("shot", 30000));
+  const QImage after(shot);
+  ASSERT_FALSE(after.isNull());
+  int headers = 0, sides = 0;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x) {
+      headers += after.pixel(x, y) == kPinnedHeaderColour;
+      sides += after.pixel(x, y) == kPinnedSideColour;
+    }
+  EXPECT_GE(headers, width * kPinnedHeader * 9 / 10) << "the header shows again";
+  EXPECT_GE(sides, kPinnedSideWidth * kPinnedSideHeight * 9 / 10) << "the side bar shows again";
 }

@@ -1,7 +1,8 @@
 // What the captures in a real browser share: the add-in installed and
 // registered for the browser with a core beside it, and the page server's
 // grid pages (servers/grid_page.py), cells of 32 pixels coloured by their
-// position, with a check of a captured picture against them.
+// position (also under a fixed header and beside a sticky side bar), with a
+// check of a captured picture against them.
 #pragma once
 #include "platform/win32/Registry.h"
 #include "tests/support/TestUtil.h"
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <string>
 
 namespace ol::test {
@@ -43,23 +46,44 @@ inline QRgb gridCellColour(int cx, int cy) {
   return qRgb((cx * 37) & 255, (cy * 11) & 255, ((cy / 23) * 53 + cx * 5) & 255);
 }
 
-// Samples the picture on a grid of 7 x 5 pixels; the mismatches, or "".
-inline std::string checkGridCells(const QImage& image, int& samples) {
+// Samples the picture on a grid of 7 x 5 pixels left of `width` (all of it
+// when negative) against the colour `expected` gives each pixel; the
+// mismatches, or "".
+inline std::string checkCells(const QImage& image, int& samples, const std::function<QRgb(int x, int y)>& expected,
+                              int width = -1) {
   const QImage picture = image.convertToFormat(QImage::Format_RGB32);
+  const int right = width < 0 ? picture.width() : std::min(width, picture.width());
   samples = 0;
   int wrong = 0;
   QString first;
   for (int y = 0; y < picture.height(); y += 5) {
     const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-    for (int x = 0; x < picture.width(); x += 7) {
+    for (int x = 0; x < right; x += 7) {
       ++samples;
-      const QRgb want = gridCellColour(x / kGridCell, y / kGridCell);
+      const QRgb want = expected(x, y);
       if ((line[x] | 0xFF000000) == want) continue;
       if (wrong++ == 0)
         first = QStringLiteral("(%1, %2) is %3, not %4").arg(x).arg(y).arg(line[x], 8, 16).arg(want, 8, 16);
     }
   }
   return wrong ? QStringLiteral("%1 samples wrong, first %2").arg(wrong).arg(first).toStdString() : std::string();
+}
+
+inline std::string checkGridCells(const QImage& image, int& samples) {
+  return checkCells(image, samples, [](int x, int y) { return gridCellColour(x / kGridCell, y / kGridCell); });
+}
+
+// The server's page with a fixed header and a sticky side bar (/pinned), as
+// the whole page shows it: each once, where the page's top shows it.
+constexpr int kPinnedHeader = 60;
+constexpr QRgb kPinnedHeaderColour = 0xFFFE01FE;
+constexpr int kPinnedSideWidth = 100;
+constexpr int kPinnedSideHeight = 300;
+constexpr QRgb kPinnedSideColour = 0xFF01FE01;
+inline QRgb pinnedPageColour(int x, int y) {
+  if (y < kPinnedHeader) return kPinnedHeaderColour;
+  if (x < kPinnedSideWidth && y < kPinnedHeader + kPinnedSideHeight) return kPinnedSideColour;
+  return gridCellColour(x / kGridCell, y / kGridCell);
 }
 
 } // namespace ol::test

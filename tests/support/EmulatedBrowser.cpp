@@ -55,8 +55,25 @@ public:
     return S_OK;
   }
   HRESULT get_scrollLeft(LONG* v) override { return get(v, e().scrollLeft); }
+  // The emulated page has no elements the browser keeps in view: the body
+  // and the root element are laid out as the page flows.
+  HRESULT get_currentStyle(IHTMLCurrentStyle** out) override {
+    if (!out) return E_POINTER;
+    *out = new StaticStyle;
+    return S_OK;
+  }
+  HRESULT getBoundingClientRect(IHTMLRect**) override { return E_NOTIMPL; }
+  HRESULT get_style(IHTMLStyle**) override { return E_NOTIMPL; }
 
 private:
+  class StaticStyle final : public com::ComObject<com::NoMembersDispatch<IHTMLCurrentStyle>> {
+  public:
+    HRESULT get_position(BSTR* out) override {
+      if (!out) return E_POINTER;
+      *out = com::toBstr(QStringLiteral("static"));
+      return S_OK;
+    }
+  };
   EmulatedElement& e() { return (*state).*which; }
   static HRESULT get(LONG* out, LONG value) {
     if (!out) return E_POINTER;
@@ -73,8 +90,34 @@ public:
   explicit Document(std::shared_ptr<State> s) : state(std::move(s)) {}
   HRESULT get_body(IHTMLElement** out) override { return element(out, &State::body); }
   HRESULT get_documentElement(IHTMLElement** out) override { return element(out, &State::root); }
+  HRESULT get_all(IHTMLElementCollection** out) override {
+    if (!out) return E_POINTER;
+    *out = new Elements(state);
+    return S_OK;
+  }
 
 private:
+  // The root element, then the body.
+  class Elements final : public com::ComObject<com::NoMembersDispatch<IHTMLElementCollection>> {
+  public:
+    explicit Elements(std::shared_ptr<State> s) : state(std::move(s)) {}
+    HRESULT get_length(LONG* out) override {
+      if (!out) return E_POINTER;
+      *out = 2;
+      return S_OK;
+    }
+    HRESULT item(VARIANT name, VARIANT, IDispatch** out) override {
+      if (!out) return E_POINTER;
+      *out = nullptr;
+      if (name.vt != VT_I4 || name.lVal < 0 || name.lVal > 1) return E_INVALIDARG;
+      *out = static_cast<com::NoMembersDispatch<IHTMLElement>*>(
+          new Element(state, name.lVal == 0 ? &State::root : &State::body));
+      return S_OK;
+    }
+
+  private:
+    std::shared_ptr<State> state;
+  };
   HRESULT element(IHTMLElement** out, EmulatedElement State::*which) {
     if (!out) return E_POINTER;
     *out = new Element(state, which);
