@@ -44,9 +44,13 @@ TEST(StandaloneOnX11, TheToolbarComesUpAtTheRightOfTheScreenWithItsButtons) {
       << program.readAllStandardError().constData();
   if (toolbar) {
     const TSize screen = ws.screenSize();
-    EXPECT_EQ(rect.Right, screen.cx - 20);
+    // The toolbar is 184 wide and placed 20 pixels from the screen's right
+    // edge; a window manager's frame (placed where the window was put) adds
+    // to its rectangle at the right and the bottom.
+    EXPECT_EQ(rect.Left, screen.cx - 20 - 184);
     EXPECT_EQ(rect.Top, 50);
-    EXPECT_EQ(rect.Width(), 184);
+    EXPECT_GE(rect.Width(), 184);
+    EXPECT_LE(rect.Width(), 184 + 16);
     // Painted: the buttons' glyphs and captions make many colours.
     QImage shot;
     EXPECT_TRUE(waitUntil(
