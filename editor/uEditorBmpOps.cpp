@@ -211,7 +211,10 @@ void pickColourFor(TEditForm& page, bool bGlow) {
 void TEditForm::createSelectionToolbar() {
   Shape2 = new TShape(pnlSelectionIcons);
   Shape2->setObjectName(QStringLiteral("Shape2"));
-  Shape2->setGeometry(0, 0, 32, 12);
+  Shape2->setGeometry(0, 0, 96, 12);
+  // The same header as the property panel's.
+  Shape2->SetBrushColor(TColor(0x9D6A00));
+  Shape2->SetPenColor(TColor(0x9D6A00));
   tbShapes = new TToolBar(pnlSelectionIcons);
   tbShapes->setObjectName(QStringLiteral("tbShapes"));
   tbShapes->SetShowCaptions(true);

@@ -249,6 +249,8 @@ void TMainEditor::createToolbar() {
   MainToolbar->SetHotImages(imgsActive.get());
   MainToolbar->SetDisabledImages(imgsDisabled.get());
   MainToolbar->SetShowCaptions(true);
+  // One row: what does not fit goes behind the overflow button.
+  MainToolbar->SetWrapable(false);
   MainToolbar->SetButtonWidth(52);
   MainToolbar->SetButtonHeight(52);
   int image = 0;

@@ -368,9 +368,11 @@ private:
 
 class TToolButton;
 
-// A row of tool buttons, each ButtonWidth x ButtonHeight (a separator 8
-// wide), placed left to right in the order they were made; hidden buttons
-// take no room.
+// Tool buttons, each ButtonWidth x ButtonHeight (a separator 8 wide),
+// placed left to right in the order they were made; hidden buttons take no
+// room. A Wrapable bar starts a new row where a button would pass its right
+// edge; one that is not puts the buttons that do not fit behind an overflow
+// button at its right edge, whose menu runs them.
 class TToolBar : public QWidget, public TControl {
   Q_OBJECT
 public:
@@ -392,9 +394,17 @@ public:
   TImageList* DisabledImages() const { return pDisabledImages; }
   void SetDisabledImages(TImageList* images);
 
+  bool Wrapable() const { return bWrapable; }
+  void SetWrapable(bool on);
+
   int ButtonCount() const { return static_cast<int>(vButtons.size()); }
   TToolButton* Buttons(int index) const { return vButtons.at(static_cast<size_t>(index)); }
   void Relayout();
+  // The button that opens the buttons that do not fit (not Wrapable only);
+  // hidden while every button fits.
+  QToolButton* OverflowButton() const { return pOverflow; }
+  // The shown buttons that sit behind the overflow button.
+  std::vector<TToolButton*> OverflowedButtons() const;
 
 protected:
   bool event(QEvent* event) override;
@@ -403,13 +413,20 @@ private:
   friend class TToolButton;
   void addButton(TToolButton* button);
   void removeButton(TToolButton* button);
+  int itemWidth(const TToolButton* b) const;
+  void layoutRows();
+  void layoutOverflow();
+  void popupOverflow();
   std::vector<TToolButton*> vButtons;
+  std::vector<TToolButton*> vOverflowed;
+  QToolButton* pOverflow = nullptr;
   TImageList* pImages = nullptr;
   TImageList* pHotImages = nullptr;
   TImageList* pDisabledImages = nullptr;
   int nButtonWidth = 23;
   int nButtonHeight = 22;
   bool bShowCaptions = false;
+  bool bWrapable = true;
 };
 
 enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };

@@ -1,9 +1,12 @@
 // The tool bar with its buttons, the track bar and the rich edit.
 #include "platform/vcl/ComCtrls.h"
 
+#include "platform/ui/Seams.h"
 #include "platform/vcl/ImgList.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QStyle>
@@ -16,7 +19,8 @@
 namespace {
 constexpr int kSeparatorWidth = 8;
 constexpr int kArrowWidth = 14;
-}
+constexpr int kOverflowWidth = 16;
+} // namespace
 
 TToolBar::TToolBar(QWidget* parent) : QWidget(parent), TControl(this) { resize(150, 29); }
 
@@ -67,19 +71,124 @@ void TToolBar::addButton(TToolButton* button) {
 
 void TToolBar::removeButton(TToolButton* button) {
   vButtons.erase(std::remove(vButtons.begin(), vButtons.end(), button), vButtons.end());
+  vOverflowed.erase(std::remove(vOverflowed.begin(), vOverflowed.end(), button), vOverflowed.end());
   Relayout();
 }
 
+void TToolBar::SetWrapable(bool on) {
+  bWrapable = on;
+  Relayout();
+}
+
+namespace {
+
+bool isSeparator(const TToolButton* b) { return b->Style() == tbsSeparator || b->Style() == tbsDivider; }
+
+} // namespace
+
+int TToolBar::itemWidth(const TToolButton* b) const {
+  // A drop-down button carries its arrow beside the button.
+  return isSeparator(b) ? kSeparatorWidth : nButtonWidth + (b->Style() == tbsDropDown ? kArrowWidth : 0);
+}
+
 void TToolBar::Relayout() {
-  int x = 0;
+  vOverflowed.clear();
+  if (bWrapable)
+    layoutRows();
+  else
+    layoutOverflow();
+}
+
+void TToolBar::layoutRows() {
+  if (pOverflow) pOverflow->hide();
+  int x = 0, y = 0;
   for (TToolButton* b : vButtons) {
     if (b->isHidden()) continue;
-    const bool separator = b->Style() == tbsSeparator || b->Style() == tbsDivider;
-    // A drop-down button carries its arrow beside the button.
-    const int w = separator ? kSeparatorWidth : nButtonWidth + (b->Style() == tbsDropDown ? kArrowWidth : 0);
+    const int w = itemWidth(b);
+    if (x > 0 && x + w > width()) {
+      x = 0;
+      y += nButtonHeight;
+      // A row does not start with a gap.
+      if (isSeparator(b)) {
+        b->setGeometry(0, y, 0, nButtonHeight);
+        continue;
+      }
+    }
+    b->setGeometry(x, y, w, nButtonHeight);
+    x += w;
+  }
+}
+
+void TToolBar::layoutOverflow() {
+  int total = 0;
+  for (TToolButton* b : vButtons)
+    if (!b->isHidden()) total += itemWidth(b);
+  const bool overflows = total > width();
+  if (overflows && !pOverflow) {
+    pOverflow = new QToolButton(this);
+    pOverflow->setObjectName(QStringLiteral("overflow"));
+    pOverflow->setAutoRaise(true);
+    pOverflow->setFocusPolicy(Qt::NoFocus);
+    pOverflow->setIcon(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, pOverflow));
+    pOverflow->setToolTip(QStringLiteral("More"));
+    connect(pOverflow, &QToolButton::clicked, this, [this] { ol::vcl::runGuarded([this] { popupOverflow(); }); });
+  }
+  const int limit = overflows ? width() - kOverflowWidth : width();
+  int x = 0;
+  bool full = false;
+  for (TToolButton* b : vButtons) {
+    if (b->isHidden()) continue;
+    const int w = itemWidth(b);
+    full = full || x + w > limit;
+    if (full) {
+      // Out of sight, yet shown as far as the program is concerned.
+      b->setGeometry(width(), 0, w, nButtonHeight);
+      if (!isSeparator(b)) vOverflowed.push_back(b);
+      continue;
+    }
     b->setGeometry(x, 0, w, nButtonHeight);
     x += w;
   }
+  if (pOverflow) {
+    pOverflow->setGeometry(width() - kOverflowWidth, 0, kOverflowWidth, nButtonHeight);
+    pOverflow->setVisible(overflows);
+    pOverflow->raise();
+  }
+}
+
+std::vector<TToolButton*> TToolBar::OverflowedButtons() const { return vOverflowed; }
+
+void TToolBar::popupOverflow() {
+  // The menu is made at each opening, so that it shows the buttons' states
+  // of the moment; a separator stands where the bar has one.
+  QMenu menu(this);
+  std::vector<std::pair<QAction*, TToolButton*>> runs;
+  bool gap = false;
+  for (TToolButton* b : vButtons) {
+    if (b->isHidden() || std::find(vOverflowed.begin(), vOverflowed.end(), b) == vOverflowed.end()) {
+      gap = gap || (isSeparator(b) && !b->isHidden() && !menu.isEmpty());
+      continue;
+    }
+    if (gap) menu.addSeparator();
+    gap = false;
+    const QString text = b->Caption().trimmed().isEmpty() ? b->Hint() : b->Caption().trimmed();
+    QAction* action = menu.addAction(b->icon(), text);
+    action->setEnabled(b->isEnabled());
+    action->setCheckable(b->Style() == tbsCheck);
+    action->setChecked(b->Style() == tbsCheck && b->Down());
+    // A drop-down button's menu is its sub-menu.
+    if (b->DropdownMenu()) action->setMenu(b->DropdownMenu()->menu());
+    runs.emplace_back(action, b);
+  }
+  QAction* chosen = ol::ui::seam().popupMenu(&menu, pOverflow->mapToGlobal(QPoint(0, pOverflow->height())));
+  if (!chosen) return;
+  for (const auto& [action, button] : runs)
+    if (action == chosen) {
+      if (button->isEnabled()) button->Click();
+      return;
+    }
+  TMenuItem* item = TMenuItem::fromAction(chosen);
+  if (item && item->Enabled() && item->Visible() && item->Count() == 0) item->Click();
 }
 
 bool TToolBar::event(QEvent* event) {

@@ -14,6 +14,8 @@
 // ---------------------------------------------------------------- TPanel
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent), TControl(this) {
+  // A panel paints its own face: what lies under it never shows through.
+  setAutoFillBackground(true);
   resize(185, 41);
   SetBevelOuter(bvRaised);
 }

@@ -13,6 +13,7 @@
 #include "tests/support/Shots.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <QWheelEvent>
 #include <condition_variable>
@@ -665,4 +666,105 @@ TEST_F(MainEditorInput, TheWindowDrawsEveryPartOfThePageArea) {
   if (!editor.pnlHints->isHidden()) {
     EXPECT_LE(page->scrollBox->geometry().bottom(), editor.pnlHints->geometry().top());
   }
+}
+
+// ---------------------------------------------------------------- the toolbar on a narrow window
+
+namespace {
+
+// Whether the whole of the widget shows inside its window.
+bool wholeInWindow(QWidget* w) {
+  if (!w->isVisible()) return false;
+  QRect r = w->rect();
+  for (QWidget* at = w; !at->isWindow(); at = at->parentWidget()) {
+    r.translate(at->pos());
+    if (!at->parentWidget()->rect().contains(r)) return false;
+  }
+  return true;
+}
+
+} // namespace
+
+TEST_F(MainEditorInput, OnANarrowWindowEveryToolbarCommandIsReachedWithTheMouse) {
+  dockedPage();
+  ASSERT_TRUE(exposed);
+  editor.setupToolbar();
+  std::vector<TToolButton*> commands;
+  for (int i = 0; i < editor.MainToolbar->ButtonCount(); ++i) {
+    TToolButton* b = editor.MainToolbar->Buttons(i);
+    if (!b->isHidden() && b->Style() != tbsSeparator) commands.push_back(b);
+  }
+  ASSERT_GE(commands.size(), 19u);
+  for (const int width : {800, 560}) {
+    SCOPED_TRACE(width);
+    editor.resize(width, 600);
+    QApplication::processEvents();
+    ASSERT_EQ(editor.width(), width);
+    saveShot(&editor, QStringLiteral("editor-toolbar-%1").arg(width));
+    QToolButton* more = editor.MainToolbar->OverflowButton();
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(wholeInWindow(more)) << "the overflow button shows";
+    std::vector<QString> ran;
+    for (TToolButton* b : commands) {
+      b->SetEnabled(true);
+      b->OnClick = [&ran, b](TObject* sender) {
+        EXPECT_EQ(sender, b);
+        ran.push_back(b->objectName());
+      };
+    }
+    int behind = 0;
+    for (TToolButton* b : commands) {
+      SCOPED_TRACE(b->objectName().toStdString());
+      if (wholeInWindow(b)) {
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+      } else {
+        // Behind the overflow button, under its caption.
+        ++behind;
+        ui().choosePopupItem(b->Caption());
+        QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+        ASSERT_EQ(ui().calls().back().kind, UiCall::PopupMenu);
+        EXPECT_EQ(ui().calls().back().at, more->mapToGlobal(QPoint(0, more->height())));
+      }
+      ASSERT_FALSE(ran.empty()) << "the click ran nothing";
+      EXPECT_EQ(ran.back(), b->objectName());
+    }
+    EXPECT_EQ(ran.size(), commands.size());
+    EXPECT_GE(behind, width == 800 ? 5 : 8);
+    // A disabled command shows greyed in the menu and runs nothing.
+    editor.tbtnAbout->SetEnabled(false);
+    ui().choosePopupItem(QStringLiteral("About"));
+    QTest::mouseClick(more, Qt::LeftButton, {}, more->rect().center());
+    EXPECT_TRUE(ui().calls().back().items.contains(QStringLiteral("About (off)")));
+    EXPECT_EQ(ran.size(), commands.size());
+  }
+  // The selection tool's shapes behind the overflow button: its sub-menu.
+  ui().onPopupMenu([](QMenu* menu) {
+    menu->ensurePolished();
+    menu->adjustSize();
+    saveShot(menu, QStringLiteral("editor-toolbar-overflow-menu"));
+    return nullptr;
+  });
+  QTest::mouseClick(editor.MainToolbar->OverflowButton(), Qt::LeftButton);
+  ASSERT_FALSE(wholeInWindow(editor.btnPointer));
+  ui().choosePopupItem(QStringLiteral("Select/Ellipse"));
+  QTest::mouseClick(editor.MainToolbar->OverflowButton(), Qt::LeftButton);
+  EXPECT_EQ(editor.nSelectionShape, 1);
+  // Wide enough, nothing hides.
+  editor.resize(1400, 600);
+  QApplication::processEvents();
+  EXPECT_FALSE(editor.MainToolbar->OverflowButton()->isVisible());
+  for (TToolButton* b : commands)
+    EXPECT_TRUE(wholeInWindow(b)) << b->objectName().toStdString();
+}
+
+TEST_F(MainEditorInput, TheSelectionToolsArrowOpensItsShapes) {
+  dockedPage();
+  ASSERT_TRUE(exposed);
+  editor.setupToolbar();
+  TToolButton* select = editor.btnPointer;
+  ui().choosePopupItem(QStringLiteral("Ellipse"));
+  QTest::mouseClick(select, Qt::LeftButton, {}, QPoint(select->width() - 5, select->height() / 2));
+  ASSERT_EQ(ui().calls().back().kind, UiCall::PopupMenu);
+  EXPECT_EQ(editor.nSelectionShape, 1);
+  EXPECT_TRUE(editor.mnuEllipse->Checked());
 }
