@@ -1,5 +1,6 @@
 #include "core/uStatusWnd.h"
 
+#include "platform/ui/Transients.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -92,6 +93,7 @@ void TStatusForm::onDanceTimer() {
 }
 
 void TStatusForm::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) ol::ui::keepAboveOwner(this, ol::ui::ownerWindowFor(this));
   TForm::showEvent(event);
   if (event->spontaneous()) return;
   tmrDanceTimer->SetEnabled(true);

@@ -1,5 +1,6 @@
 #include "platform/ui/Seams.h"
 
+#include "platform/ui/Transients.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystem.h"
 
@@ -58,6 +59,9 @@ std::vector<ButtonSpec> buttonsFor(unsigned flags) {
 class RealSeam final : public UiSeam {
 public:
   int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
+    // A box belongs to a window and stays above it, also when its caller
+    // named none.
+    owner = owner ? owner->window() : ownerWindowFor(nullptr);
     QMessageBox box(iconFor(flags), caption.isEmpty() ? QStringLiteral("Error") : caption, text, QMessageBox::NoButton,
                     owner);
     const auto buttons = buttonsFor(flags);

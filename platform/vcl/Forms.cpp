@@ -1,6 +1,7 @@
 #include "platform/vcl/Forms.h"
 
 #include "platform/ui/Seams.h"
+#include "platform/ui/Transients.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -46,6 +47,8 @@ int TForm::runModalLoop() {
   QPointer<TForm> self(this);
   const Qt::WindowModality oldModality = windowModality();
   setWindowModality(Qt::ApplicationModal);
+  // Owned by the window it was opened from, as a modal form is on Windows.
+  if (!parentWidget()) ol::ui::keepAboveOwner(this, ol::ui::ownerWindowFor(this));
   bModal = true;
   nModalResult = 0;
   Show();
