@@ -1,5 +1,6 @@
 #include "platform/ui/Seams.h"
 
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Transients.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystem.h"
@@ -9,8 +10,6 @@
 #include <QMenu>
 #include <QElapsedTimer>
 #include <QThread>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -83,43 +82,7 @@ public:
 
   int showModal(QWidget*, const ModalLoop& realLoop) override { return realLoop ? realLoop() : mrCancel; }
 
-  FileDialogResult fileDialog(const FileDialogRequest& r) override {
-    FileDialogResult result;
-    result.filterIndex = r.filterIndex;
-    const QString qtFilter = vclFilterToQt(r.filter);
-    const QStringList filters = qtFilter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
-    QString selected = (r.filterIndex >= 1 && r.filterIndex <= filters.size()) ? filters[r.filterIndex - 1] : QString();
-    QString start = r.initialDir;
-    if (!r.fileName.isEmpty()) start = start.isEmpty() ? r.fileName : start + QLatin1Char('/') + r.fileName;
-    QFileDialog::Options opts;
-    if (!r.overwritePrompt) opts |= QFileDialog::DontConfirmOverwrite;
-    switch (r.kind) {
-    case FileDialogRequest::Open: {
-      const QString f = QFileDialog::getOpenFileName(r.owner, r.title, start, qtFilter, &selected, opts);
-      if (!f.isEmpty()) result.files << f;
-      break;
-    }
-    case FileDialogRequest::OpenMultiple:
-      result.files = QFileDialog::getOpenFileNames(r.owner, r.title, start, qtFilter, &selected, opts);
-      break;
-    case FileDialogRequest::Save: {
-      QString f = QFileDialog::getSaveFileName(r.owner, r.title, start, qtFilter, &selected, opts);
-      if (!f.isEmpty() && !r.defaultExt.isEmpty() && QFileInfo(f).suffix().isEmpty())
-        f += QLatin1Char('.') + r.defaultExt;
-      if (!f.isEmpty()) result.files << f;
-      break;
-    }
-    case FileDialogRequest::Folder: {
-      const QString d = QFileDialog::getExistingDirectory(r.owner, r.title, r.initialDir);
-      if (!d.isEmpty()) result.files << d;
-      break;
-    }
-    }
-    result.accepted = !result.files.isEmpty();
-    const int idx = filters.indexOf(selected);
-    if (idx >= 0) result.filterIndex = idx + 1;
-    return result;
-  }
+  FileDialogResult fileDialog(const FileDialogRequest& r) override { return runFileDialog(r); }
 
   short keyState(int vk) override {
     // Qt's modifiers do not tell the left key from the right one; the
@@ -210,12 +173,14 @@ QString vclFilterToQt(const QString& vclFilter) {
   const QStringList parts = vclFilter.split(QLatin1Char('|'));
   QStringList out;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    // "*.*" is every file on Windows; here it would be only names with a dot.
+    for (QString& p : patterns)
+      if (p.trimmed() == QLatin1String("*.*")) p = QStringLiteral("*");
     QString name = parts[i];
     // VCL filter names often repeat the pattern already: "PNG (*.png)".
     if (name.contains(QLatin1Char('('))) name = name.left(name.indexOf(QLatin1Char('('))).trimmed();
-    out << QStringLiteral("%1 (%2)").arg(name, patterns);
+    out << QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')));
   }
   return out.join(QStringLiteral(";;"));
 }

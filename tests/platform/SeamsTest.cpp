@@ -89,4 +89,6 @@ TEST(Seams, ConvertsVclFiltersToQtFilters) {
   EXPECT_EQ(ol::ui::vclFilterToQt(QStringLiteral("PNG image|*.png|JPEG image (*.jpg)|*.jpg;*.jpeg")),
             QStringLiteral("PNG image (*.png);;JPEG image (*.jpg *.jpeg)"));
   EXPECT_EQ(ol::ui::vclFilterToQt(QString()), QString());
+  EXPECT_EQ(ol::ui::vclFilterToQt(QStringLiteral("All files|*.*")), QStringLiteral("All files (*)"))
+      << "every file, names without a dot too";
 }

@@ -1,0 +1,159 @@
+#include "platform/ui/FileDialogs.h"
+
+#include "platform/ui/FilePortal.h"
+#include "platform/ui/Transients.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMimeDatabase>
+#include <QScreen>
+#include <QSplitter>
+#include <QTreeView>
+#include <algorithm>
+
+namespace ol::ui {
+namespace {
+
+// Taken when the library is loaded, before the program changes it.
+const QString gStartFolder = QDir::currentPath();
+
+// Tells what a file is from its name alone. Qt's own provider sniffs the
+// contents of a file whose name does not say, and reading a FIFO or a file
+// such as /proc/kmsg never ends. Folders and special files are told from
+// their kind, which takes no read.
+class TNameOnlyIconProvider final : public QFileIconProvider {
+public:
+  QIcon icon(const QFileInfo& info) const override {
+    if (!info.isFile()) return QFileIconProvider::icon(info);
+    const QMimeType type = database.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    QIcon themed = QIcon::fromTheme(type.iconName());
+    if (themed.isNull()) themed = QIcon::fromTheme(type.genericIconName());
+    return themed.isNull() ? QFileIconProvider::icon(QAbstractFileIconProvider::File) : themed;
+  }
+  QString type(const QFileInfo& info) const override {
+    if (!info.isFile()) return QFileIconProvider::type(info);
+    const QMimeType type = database.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    return type.comment().isEmpty() ? type.name() : type.comment();
+  }
+
+private:
+  QMimeDatabase database;
+};
+
+TNameOnlyIconProvider& nameOnlyIcons() {
+  static TNameOnlyIconProvider provider;
+  return provider;
+}
+
+// Once the dialog shows its file list, the size, type and date columns
+// take the width of what they show and the name column the rest.
+class TColumnFitter final : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    auto* dialog = qobject_cast<QFileDialog*>(watched);
+    auto* view = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+    if (!view) return false;
+    QHeaderView* header = view->header();
+    // The places beside the list show their names whole.
+    if (auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"));
+        splitter && splitter->count() == 2) {
+      const int places = std::max(splitter->sizes().value(0), 150);
+      splitter->setSizes({places, std::max(1, splitter->width() - places)});
+    }
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    return false;
+  }
+};
+
+// Wide enough for a long name beside the size, the type and the date.
+QSize roomyDialogSize(const QFileDialog& dialog) {
+  const QFontMetrics fm(dialog.font());
+  const int columns = fm.horizontalAdvance(QStringLiteral("a-rather-long-file-name-of-a-capture.png")) +
+                      fm.horizontalAdvance(QStringLiteral("1023.9 KiB")) +
+                      fm.horizontalAdvance(QStringLiteral("OpenDocument text document")) +
+                      fm.horizontalAdvance(QStringLiteral("31/12/2024 23:59")) + 4 * 16;
+  QSize size(columns + 200, 34 * fm.height());
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableSize() * 9 / 10);
+  return size.expandedTo(dialog.sizeHint());
+}
+
+} // namespace
+
+QString programStartFolder() { return gStartFolder; }
+
+QString startFolderOf(const FileDialogRequest& r) {
+  const QFileInfo named(r.fileName);
+  if (!r.fileName.isEmpty() && named.isAbsolute() && named.dir().exists()) return named.absolutePath();
+  if (!r.initialDir.isEmpty() && QFileInfo(r.initialDir).isDir()) return QFileInfo(r.initialDir).absoluteFilePath();
+  return gStartFolder;
+}
+
+void prepareQtFileDialog(QFileDialog& dialog, const FileDialogRequest& r) {
+  dialog.setWindowTitle(r.title);
+  switch (r.kind) {
+  case FileDialogRequest::Open:
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    break;
+  case FileDialogRequest::OpenMultiple:
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    break;
+  case FileDialogRequest::Save:
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    break;
+  case FileDialogRequest::Folder:
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    break;
+  }
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
+  dialog.setIconProvider(&nameOnlyIcons());
+  dialog.setViewMode(QFileDialog::Detail);
+  const QStringList filters = vclFilterToQt(r.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+  if (!filters.isEmpty() && r.kind != FileDialogRequest::Folder) {
+    dialog.setNameFilters(filters);
+    if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) dialog.selectNameFilter(filters[r.filterIndex - 1]);
+  }
+  dialog.setDirectory(startFolderOf(r));
+  if (!r.fileName.isEmpty() && r.kind != FileDialogRequest::Folder) dialog.selectFile(QFileInfo(r.fileName).fileName());
+  dialog.resize(roomyDialogSize(dialog));
+  dialog.installEventFilter(new TColumnFitter(&dialog));
+}
+
+FileDialogResult runQtFileDialog(const FileDialogRequest& r) {
+  FileDialogResult result;
+  result.filterIndex = r.filterIndex;
+  QFileDialog dialog(r.owner ? r.owner->window() : ownerWindowFor(nullptr));
+  prepareQtFileDialog(dialog, r);
+  if (dialog.exec() != QDialog::Accepted) return result;
+  result.files = dialog.selectedFiles();
+  if (r.kind == FileDialogRequest::Open && result.files.size() > 1) result.files = result.files.mid(0, 1);
+  const int chosen = dialog.nameFilters().indexOf(dialog.selectedNameFilter());
+  if (chosen >= 0) result.filterIndex = chosen + 1;
+  result.accepted = !result.files.isEmpty();
+  return result;
+}
+
+FileDialogResult runFileDialog(const FileDialogRequest& r) {
+  std::optional<FileDialogResult> chosen = desktopFilePortal().run(r);
+  FileDialogResult result = chosen ? *chosen : runQtFileDialog(r);
+  if (r.kind == FileDialogRequest::Save && !r.defaultExt.isEmpty())
+    for (QString& f : result.files)
+      if (QFileInfo(f).suffix().isEmpty()) f += QLatin1Char('.') + r.defaultExt;
+  return result;
+}
+
+} // namespace ol::ui

@@ -1,0 +1,286 @@
+// The real file dialogs: where they start, Qt's dialog on folders that hold
+// special files (a FIFO, /proc) with every column shown whole, and the
+// desktop portal's file chooser, asked on a D-Bus bus of the test's own.
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/FilePortal.h"
+#include "tests/support/PyServer.h"
+#include "tests/support/Shots.h"
+
+#include <QAbstractItemModel>
+#include <QDBusConnection>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace ol::test {
+namespace {
+
+// ---------------------------------------------------------------- where a dialog starts
+
+TEST(FileDialogs, ADialogStartsInItsFolderElseWhereTheProgramWasStarted) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString start = ui::programStartFolder();
+  ASSERT_TRUE(QFileInfo(start).isDir());
+  // The program changes its own folder; the dialogs do not follow it.
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(QDir::rootPath());
+  const struct {
+    const char* name;
+    QString initialDir;
+    QString fileName;
+    QString expected;
+  } cases[] = {{"the last save folder", dir.path(), QStringLiteral("shot.png"), dir.path()},
+               {"no folder", QString(), QStringLiteral("shot.png"), start},
+               {"a folder that is gone", dir.path() + QStringLiteral("/gone"), QString(), start},
+               {"a full name", QString(), dir.path() + QStringLiteral("/old.png"), dir.path()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogRequest::Save;
+    request.initialDir = c.initialDir;
+    request.fileName = c.fileName;
+    EXPECT_EQ(ui::startFolderOf(request), c.expected);
+    QFileDialog dialog;
+    ui::prepareQtFileDialog(dialog, request);
+    EXPECT_EQ(dialog.directory().absolutePath(), QDir(c.expected).absolutePath());
+  }
+  QDir::setCurrent(before);
+}
+
+// ---------------------------------------------------------------- Qt's dialog on special files
+
+// The rows the dialog's list shows at the moment.
+QStringList listedNames(QTreeView* view) {
+  QStringList out;
+  const QModelIndex root = view->rootIndex();
+  for (int row = 0; row < view->model()->rowCount(root); ++row)
+    out << view->model()->index(row, 0, root).data().toString();
+  return out;
+}
+
+TEST(FileDialogs, QtsDialogOpensOnFoldersWithSpecialFilesShowsEveryColumnWholeAndCloses) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // A picture of a few dozen KiB, a text, and FIFOs named like pictures:
+  // nothing may read them to tell what they are.
+  QImage noise(160, 120, QImage::Format_RGB32);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x)
+      noise.setPixel(x, y, qRgb((x * 37 + y * 11) & 0xFF, (x * y) & 0xFF, (x ^ y) & 0xFF));
+  ASSERT_TRUE(noise.save(dir.filePath(QStringLiteral("capture.png"))));
+  QFile text(dir.filePath(QStringLiteral("notes.txt")));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("notes\n");
+  text.close();
+  for (const char* fifo : {"stream.png", "pipe"})
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath(QString::fromLatin1(fifo))).constData(), 0600), 0);
+
+  const struct {
+    const char* name;
+    QString folder;
+    QString shownFile;
+  } cases[] = {{"fifo", dir.path(), QStringLiteral("capture.png")},
+               {"proc", QStringLiteral("/proc"), QStringLiteral("version")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogRequest::Open;
+    request.title = QStringLiteral("Open Image");
+    request.initialDir = c.folder;
+    request.filter = QStringLiteral("All files|*.*");
+    QFileDialog dialog;
+    ui::prepareQtFileDialog(dialog, request);
+    bool looked = false;
+    QTimer::singleShot(0, &dialog, [&] {
+      auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+      ASSERT_TRUE(view);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return listedNames(view).contains(c.shownFile); }, 10000))
+          << listedNames(view).join(QLatin1Char(' ')).toStdString();
+      QTest::qWait(100);
+      saveShot(&dialog, QStringLiteral("file-dialog-") + QString::fromLatin1(c.name));
+      // Size, type and date are as wide as what they show.
+      auto* items = static_cast<QAbstractItemView*>(view);
+      for (int column = 1; column < view->header()->count(); ++column)
+        EXPECT_GE(view->header()->sectionSize(column), items->sizeHintForColumn(column)) << "column " << column;
+      EXPECT_GE(view->header()->sectionSize(0), 200) << "the names keep room";
+      looked = true;
+      dialog.reject();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_TRUE(looked);
+  }
+}
+
+// ---------------------------------------------------------------- the desktop portal
+
+// A D-Bus bus of the test's own, gone with it.
+class PrivateBus {
+public:
+  PrivateBus() {
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
+      address = QString::fromUtf8(daemon.readLine()).trimmed();
+  }
+  ~PrivateBus() {
+    daemon.kill();
+    daemon.waitForFinished(3000);
+  }
+  QString address;
+
+private:
+  QProcess daemon;
+};
+
+// The portal's file chooser (tests/support/servers/file_portal.py) on the
+// bus, answering as `answer` says.
+class FakePortal {
+public:
+  FakePortal(const QString& address, const QStringList& answer, int version = 3) {
+    process.start(QStringLiteral("/usr/bin/python3"),
+                  QStringList{PyServer::serversDir() + QStringLiteral("/file_portal.py"),
+                              QStringLiteral("--time-limit"), QStringLiteral("60"), QStringLiteral("--bus"), address,
+                              QStringLiteral("--version"), QString::number(version)} +
+                      answer);
+    ready = waitForLine().startsWith(QLatin1String("READY"));
+  }
+  ~FakePortal() {
+    process.kill();
+    process.waitForFinished(3000);
+  }
+  // The next line the portal printed, waiting for it a while.
+  QString waitForLine(int msecs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!process.canReadLine() && timer.elapsed() < msecs && process.state() != QProcess::NotRunning)
+      process.waitForReadyRead(100);
+    return process.canReadLine() ? QString::fromUtf8(process.readLine()).trimmed() : QString();
+  }
+  // The next call the portal was asked.
+  QJsonObject nextCall() {
+    const QString line = waitForLine();
+    if (!line.startsWith(QLatin1String("CALL "))) return {};
+    return QJsonDocument::fromJson(line.mid(5).toUtf8()).object();
+  }
+  bool ready = false;
+
+private:
+  QProcess process;
+};
+
+QString json(const QJsonValue& v) {
+  return QString::fromUtf8(v.isObject()  ? QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact)
+                           : v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                                         : QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+}
+
+TEST(FilePortal, TheDesktopsChooserIsAskedWithTheRequestAndItsAnswerIsTheResult) {
+  PrivateBus bus;
+  ASSERT_FALSE(bus.address.isEmpty());
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString chosen = dir.filePath(QStringLiteral("out.jpg"));
+  const QString pictures = QStringLiteral("PNG files|*.png|JPEG files|*.jpg|All files|*.*");
+  const struct {
+    const char* name;
+    ui::FileDialogRequest::Kind kind;
+    QStringList answer;
+    bool accepted;
+    int filterIndex;
+    const char* method;
+    const char* options; // what the call's options hold, as compact JSON pieces
+  } cases[] = {
+      {"save",
+       ui::FileDialogRequest::Save,
+       {QStringLiteral("choose"), QUrl::fromLocalFile(chosen).toString(), QStringLiteral("JPEG files")},
+       true,
+       2,
+       "SaveFile",
+       R"("current_name":"shot.png"|"filters":[["PNG files",[[0,"*.png"]]],["JPEG files",[[0,"*.jpg"]]],["All files",[[0,"*"]]]]|"current_filter":["PNG files",[[0,"*.png"]]]|"modal":true)"},
+      {"cancelled", ui::FileDialogRequest::Save, {QStringLiteral("cancel")}, false, 1, "SaveFile", R"("modal":true)"},
+      {"several",
+       ui::FileDialogRequest::OpenMultiple,
+       {QStringLiteral("choose"), QUrl::fromLocalFile(chosen).toString()},
+       true,
+       1,
+       "OpenFile",
+       R"("multiple":true)"},
+      {"folder",
+       ui::FileDialogRequest::Folder,
+       {QStringLiteral("choose"), QUrl::fromLocalFile(dir.path()).toString()},
+       true,
+       1,
+       "OpenFile",
+       R"("directory":true)"},
+      {"portal gone", ui::FileDialogRequest::Open, {QStringLiteral("vanish")}, false, 1, "OpenFile", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePortal portal(bus.address, c.answer);
+    ASSERT_TRUE(portal.ready);
+    ui::TFilePortal client(QDBusConnection::connectToBus(bus.address, QString::fromLatin1(c.name)));
+    EXPECT_TRUE(client.available());
+    ui::FileDialogRequest request;
+    request.kind = c.kind;
+    request.title = QStringLiteral("Save Picture");
+    request.initialDir = dir.path();
+    request.fileName = QStringLiteral("shot.png");
+    request.filter = c.kind == ui::FileDialogRequest::Folder ? QString() : pictures;
+    request.filterIndex = 1;
+    QWidget window;
+    window.show();
+    const std::optional<ui::FileDialogResult> result = client.run(request);
+    ASSERT_TRUE(result.has_value()) << "the portal was asked";
+    EXPECT_EQ(result->accepted, c.accepted);
+    EXPECT_EQ(result->filterIndex, c.filterIndex);
+    if (c.accepted) {
+      EXPECT_EQ(result->files, QStringList{c.kind == ui::FileDialogRequest::Folder ? dir.path() : chosen});
+    }
+    EXPECT_TRUE(window.isEnabled()) << "the program's windows take input again";
+    const QJsonObject call = portal.nextCall();
+    EXPECT_EQ(call.value(QStringLiteral("method")).toString(), QString::fromLatin1(c.method));
+    EXPECT_EQ(call.value(QStringLiteral("title")).toString(), QStringLiteral("Save Picture"));
+    const QString options = json(call.value(QStringLiteral("options")));
+    EXPECT_TRUE(options.contains(QStringLiteral("\"current_folder\":\"") + dir.path() + QLatin1Char('"')))
+        << options.toStdString();
+    EXPECT_TRUE(options.contains(QStringLiteral("\"handle_token\":"))) << options.toStdString();
+    for (const QString& piece : QString::fromLatin1(c.options).split(QLatin1Char('|'), Qt::SkipEmptyParts))
+      EXPECT_TRUE(options.contains(piece)) << piece.toStdString() << " in " << options.toStdString();
+    QDBusConnection::disconnectFromBus(QString::fromLatin1(c.name));
+  }
+}
+
+TEST(FilePortal, WithoutAPortalOrForAFolderOnAnOldOneAnotherDialogIsShown) {
+  PrivateBus bus;
+  ASSERT_FALSE(bus.address.isEmpty());
+  ui::FileDialogRequest folder;
+  folder.kind = ui::FileDialogRequest::Folder;
+  {
+    ui::TFilePortal client(QDBusConnection::connectToBus(bus.address, QStringLiteral("none")));
+    EXPECT_FALSE(client.available());
+    EXPECT_FALSE(client.run(folder).has_value());
+    QDBusConnection::disconnectFromBus(QStringLiteral("none"));
+  }
+  FakePortal portal(bus.address, {QStringLiteral("cancel")}, 2);
+  ASSERT_TRUE(portal.ready);
+  ui::TFilePortal client(QDBusConnection::connectToBus(bus.address, QStringLiteral("old")));
+  EXPECT_EQ(client.version(), 2u);
+  EXPECT_FALSE(client.run(folder).has_value()) << "folders came with the third version";
+  EXPECT_EQ(portal.waitForLine(300), QString()) << "nothing was asked";
+  QDBusConnection::disconnectFromBus(QStringLiteral("old"));
+}
+
+} // namespace
+} // namespace ol::test
