@@ -27,6 +27,8 @@
 namespace {
 
 constexpr int kMenuWidth = 210;
+constexpr int kCaptionRightMargin = 12;
+constexpr int kSubMenuArrowWidth = 16;
 const QString kBreakCaption = QStringLiteral("br");
 
 } // namespace
@@ -124,7 +126,16 @@ void TMForm::pmMainMenuPopup(TObject*) {
   mnuPublish->SetEnabled(pages);
 }
 
-void TMForm::mnuExitMeasureItem(TObject*, TCanvas*, int& width, int&) { width = kMenuWidth; }
+void TMForm::mnuExitMeasureItem(TObject* sender, TCanvas* canvas, int& width, int&) {
+  // 210 wide, or wider where a caption (and a sub-menu's arrow) needs it:
+  // the text starts right of the icons and keeps clear of the edge.
+  auto* item = static_cast<TMenuItem*>(sender);
+  QString caption = item->Caption();
+  caption.remove(QLatin1Char('&'));
+  const int needed = ilstPopupIcons->Width() + 29 + canvas->TextWidth(caption) + kCaptionRightMargin +
+                     (item->Count() > 0 ? kSubMenuArrowWidth : 0);
+  width = std::max(kMenuWidth, needed);
+}
 
 void TMForm::mnuExitDrawItem(TObject* sender, TCanvas* canvas, const TRect& rect, bool selected) {
   auto* item = static_cast<TMenuItem*>(sender);

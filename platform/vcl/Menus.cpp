@@ -109,16 +109,26 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 };
 
-// The default size of an owner-drawn item: its caption beside an image.
+// Room between a caption and its shortcut, and after the shortcut (where a
+// sub-menu's arrow goes).
+constexpr int kShortCutGap = 24;
+
+// The default size of an owner-drawn item: its caption beside an image,
+// and its shortcut.
 QSize defaultItemSize(const TMenuItem* item, const QFontMetrics& fm) {
   if (item->Caption() == QLatin1String("-")) return {20, 5};
   const TImageList* images = item->GetImageList();
   QString text = item->Caption();
   text.remove(QLatin1Char('&'));
+  const QString shortCut = ShortCutToText(item->ShortCut());
   const int imageWidth = images ? images->Width() + 8 : 0;
   const int imageHeight = images ? images->Height() + 4 : 0;
-  return {fm.horizontalAdvance(text) + imageWidth + 24, std::max(fm.height() + 6, imageHeight)};
+  const int shortCutWidth = shortCut.isEmpty() ? 0 : kShortCutGap + fm.horizontalAdvance(shortCut);
+  return {fm.horizontalAdvance(text) + shortCutWidth + imageWidth + 24, std::max(fm.height() + 6, imageHeight)};
 }
+
+// The font the items of an owner-drawn menu are measured and drawn with.
+void setMenuCanvasFont(TCanvas& canvas, const QMenu* menu) { canvas.Font->SetName(menu->font().family()); }
 
 class TMenuStyle final : public QProxyStyle {
 public:
@@ -134,6 +144,7 @@ public:
     if (item->OnMeasureItem) {
       QImage scratch(1, 1, QImage::Format_RGB32);
       TCanvas canvas(&scratch);
+      setMenuCanvasFont(canvas, menu);
       item->OnMeasureItem(item, &canvas, w, h);
     }
     return {std::max(w, 0), std::max(h, 0)};
@@ -185,6 +196,10 @@ void drawDefaultItem(TMenuItem* item, TCanvas* canvas, const TRect& r, bool sele
   p.setPen(QColor(ol::vcl::colorToQRgb(!item->Enabled() ? clGrayText : selected ? clHighlightText : clMenuText)));
   p.drawText(QRect(x, r.Top, r.Right - x, r.Height()), Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
              item->Caption());
+  const QString shortCut = ShortCutToText(item->ShortCut());
+  if (!shortCut.isEmpty())
+    p.drawText(QRect(x, r.Top, r.Right - x - kShortCutGap, r.Height()),
+               Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, shortCut);
 }
 
 void TOwnerDrawMenu::paintEvent(QPaintEvent*) {
@@ -192,7 +207,7 @@ void TOwnerDrawMenu::paintEvent(QPaintEvent*) {
   surface.fill(ol::vcl::colorToQRgb(clMenu));
   {
     TCanvas canvas(&surface);
-    canvas.Font->SetName(font().family());
+    setMenuCanvasFont(canvas, this);
     for (QAction* action : actions()) {
       if (!action->isVisible()) continue;
       const QRect g = actionGeometry(action);

@@ -492,24 +492,40 @@ TEST_F(Toolbar, TheTrayMenuEnablesItsItemsForThePageCountTheTimerAndThePen) {
   EXPECT_EQ(ui().calls().size(), before);
 }
 
-TEST_F(Toolbar, TheTrayMenuIsDrawnByItsItems210PixelsWideWithTheBarAtTheLeft) {
+TEST_F(Toolbar, TheTrayMenuIsDrawnByItsItemsAtLeast210PixelsWideWithTheBarAtTheLeft) {
   TMForm* f = make();
   f->pmMainMenuPopup(nullptr);
   QMenu* menu = f->pmMainMenu->menu();
   menu->adjustSize();
   const QRect item = menu->actionGeometry(f->mnuExit->action());
-  EXPECT_EQ(item.width(), 210);
+  EXPECT_GE(item.width(), 210);
   const QImage shot = menu->grab().toImage();
   saveShot(shot, QStringLiteral("tray-menu"));
   // The bar's bottom lies at the menu's bottom; text starts right of the icons.
   const QColor barBottom = shot.pixelColor(10, shot.height() - 4);
   EXPECT_EQ(barBottom, QColor(f->imgBar.pixel(10, f->imgBar.height() - 3)));
   EXPECT_EQ(shot.pixelColor(10, 3), QColor(f->imgBar.pixel(10, 0))) << "the first row stretched above";
-  // Every caption fits between the icons and the menu's right edge.
+  // Every caption fits between the icons and the menu's right edge, also
+  // one longer than the menu's width (as a long label or a wide font
+  // makes it), and a sub-menu's caption leaves room for its arrow.
   const QFontMetrics metrics(menu->font());
-  for (TMenuItem* i : {f->mnuDelayedAnnotate, f->mnuDisplayToolbar, f->mnuTakeSilentScreenshot})
-    EXPECT_LE(45 + metrics.horizontalAdvance(QString(i->Caption()).remove(QLatin1Char('&'))), 210)
-        << i->Caption().toStdString();
+  auto expectCaptionsFit = [&] {
+    for (int k = 0; k < f->pmMainMenu->Items()->Count(); ++k) {
+      TMenuItem* i = f->pmMainMenu->Items()->Items(k);
+      if (!i->Visible() || i->Caption() == QLatin1String("br")) continue;
+      const int arrow = i->Count() > 0 ? 16 : 0;
+      EXPECT_LE(45 + metrics.horizontalAdvance(QString(i->Caption()).remove(QLatin1Char('&'))) + 12 + arrow,
+                menu->actionGeometry(i->action()).width())
+          << i->Caption().toStdString();
+    }
+  };
+  expectCaptionsFit();
+  f->Capture1->SetCaption(QStringLiteral("Capture a &Region of the Screen you choose"));
+  f->mnuDelayedAnnotate->SetCaption(QStringLiteral("Take a Screenshot in &5 Seconds and show it"));
+  menu->adjustSize();
+  EXPECT_GT(menu->actionGeometry(f->mnuExit->action()).width(), 210);
+  expectCaptionsFit();
+  saveShot(menu->grab().toImage(), QStringLiteral("tray-menu-long-captions"));
 
   // A selected item, and the region sub-menu.
   menu->show();

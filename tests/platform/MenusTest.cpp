@@ -107,6 +107,31 @@ TEST(PopupMenu, OwnerDrawnItemsHaveTheirMeasuredSizeAndPaintThemselves) {
   EXPECT_EQ(shot.pixelColor(g.center()), QColor(Qt::red));
 }
 
+TEST(PopupMenu, AnOwnerDrawnItemWithoutHandlersShowsItsShortCutBesideItsCaption) {
+  TPopupMenu menu;
+  menu.SetOwnerDraw(true);
+  TMenuItem* plain = item(menu.Items(), "Plain");
+  TMenuItem* keyed = item(menu.Items(), "Continue the annotation");
+  keyed->SetShortCut(ShortCut('D', scCtrl));
+  QMenu* m = menu.menu();
+  m->adjustSize();
+  const QFontMetrics fm(m->font());
+  const int width = m->actionGeometry(keyed->action()).width();
+  EXPECT_GE(width, fm.horizontalAdvance(QStringLiteral("Continue the annotation")) + 24 +
+                       fm.horizontalAdvance(QStringLiteral("Ctrl+D")))
+      << "the caption and its shortcut side by side";
+  EXPECT_EQ(m->actionGeometry(plain->action()).width(), width);
+  // The shortcut is drawn in the item's right part, clear of the caption.
+  const QImage shot = m->grab().toImage();
+  const QRect g = m->actionGeometry(keyed->action());
+  const int captionEnd = g.x() + 4 + fm.horizontalAdvance(QStringLiteral("Continue the annotation"));
+  int inkRight = 0;
+  for (int x = captionEnd + 4; x < g.right(); ++x)
+    for (int y = g.top(); y <= g.bottom(); ++y)
+      if (qGray(shot.pixel(x, y)) < 128) inkRight = std::max(inkRight, x);
+  EXPECT_GT(inkRight, captionEnd + 8) << "the shortcut's text";
+}
+
 TEST(FakeClock, TimersTickInTheOrderTheirIntervalsEndAndEnablingStartsAnew) {
   FakeTimers clock;
   TTimer fast, slow;
