@@ -16,6 +16,15 @@ public:
   virtual void beep();
 };
 
+// Whether sound can be played at all: a sound server answers at
+// `pulseServer` (PULSE_SERVER) or in `runtimeDir` (PulseAudio's or
+// PipeWire's socket), or `deviceDir` (/dev/snd) holds a playback device.
+// Without one the real player plays nothing, quietly: the sound library
+// would only write its failure to the error output.
+bool hasSoundOutput(const QString& deviceDir, const QString& runtimeDir, const QString& pulseServer);
+// The same for this machine now.
+bool hasSoundOutput();
+
 // The player in force (the real one unless a test installed another).
 SoundPlayer& player();
 // Installs `replacement` (not owned); null restores the real player.
