@@ -13,8 +13,10 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QTabWidget>
@@ -126,6 +128,8 @@ QString fieldText(const TCustomEdit* field) { return field ? field->Text() : QSt
 void setFieldText(TCustomEdit* field, const QString& text) {
   field->SetText(text);
   field->SetHint(text);
+  // A long link shows from its start.
+  if (auto* edit = dynamic_cast<QLineEdit*>(field->AsWidget())) edit->setCursorPosition(0);
 }
 
 } // namespace
@@ -226,6 +230,7 @@ void TPreviewLinksForm::buildPanels() {
                    pal.color(QPalette::Active, QPalette::HighlightedText));
       fieldWidget->setPalette(pal);
       fieldWidget->installEventFilter(this);
+      if (auto* m = dynamic_cast<TMemo*>(lp.pField)) m->viewport()->installEventFilter(this);
 
       lp.pCopy = makeControl<TButton>(lp.pPanel, QStringLiteral("btnCopy") + part, 0, 18, kButtonSize, kButtonSize);
       lp.pCopy->setIcon(buttonPicture(0));
@@ -406,15 +411,18 @@ TCustomEdit* TPreviewLinksForm::findLinkField(TPanel* panel) const {
 void TPreviewLinksForm::selectLinkField(TCustomEdit* field) {
   for (const auto& page : LinkPanels) {
     for (const TLinkPanel& lp : page) {
+      // All of it selected from its end back to its start, so that the
+      // field shows a long link from its start.
       if (auto* e = dynamic_cast<TEdit*>(lp.pField)) {
         if (lp.pField == field)
-          e->selectAll();
+          e->setSelection(e->text().length(), -e->text().length());
         else
           e->setSelection(0, 0);
       } else if (auto* m = dynamic_cast<TMemo*>(lp.pField)) {
         QTextCursor c = m->textCursor();
         if (lp.pField == field) {
-          c.select(QTextCursor::Document);
+          c.movePosition(QTextCursor::End);
+          c.movePosition(QTextCursor::Start, QTextCursor::KeepAnchor);
         } else {
           c.setPosition(0);
         }
@@ -432,19 +440,23 @@ bool TPreviewLinksForm::isShortField(QObject* object) const {
 }
 
 bool TPreviewLinksForm::eventFilter(QObject* watched, QEvent* event) {
-  const TLinkPanel* lp = panelOf(watched);
+  // A memo takes the mouse in its viewport.
+  QObject* field = watched;
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(watched->parent()); area && area->viewport() == watched)
+    field = area;
+  const TLinkPanel* lp = panelOf(field);
   if (lp && lp->pField) {
     switch (event->type()) {
     case QEvent::FocusIn: ol::vcl::runGuarded([&] { selectLinkField(lp->pField); }); break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
-      if (static_cast<QWidget*>(watched)->hasFocus()) {
+      if (static_cast<QWidget*>(field)->hasFocus()) {
         ol::vcl::runGuarded([&] { selectLinkField(lp->pField); });
         if (event->type() == QEvent::MouseButtonPress) return true;
       }
       break;
     case QEvent::MouseButtonRelease:
-      if (isShortField(watched)) ol::vcl::runGuarded([&] { retrieveShortLinks(watched); });
+      if (isShortField(field)) ol::vcl::runGuarded([&] { retrieveShortLinks(field); });
       break;
     default: break;
     }
@@ -566,6 +578,21 @@ void TPreviewLinksForm::layoutPanel(const TLinkPanel& lp, bool multi) {
   lp.pField->AsWidget()->setGeometry(2, 18, std::max(10, right - 4), multi ? std::max(22, h - 20) : 22);
 }
 
+void TPreviewLinksForm::placeRow(const TLinkPanel& left, const TLinkPanel& right, int top, int height, int W,
+                                 bool multi) {
+  // The two panels of a row share it half and half; a panel alone in its
+  // row takes all of it, so that a long text shows as much as it can.
+  const int half = std::max(10, W / 2 - 20);
+  const int whole = std::max(10, W - 20);
+  const bool both = !left.pPanel->isHidden() && !right.pPanel->isHidden();
+  const bool leftAlone = !both && !left.pPanel->isHidden();
+  const bool rightAlone = !both && !right.pPanel->isHidden();
+  left.pPanel->SetBounds(10, top, leftAlone ? whole : half, height);
+  right.pPanel->SetBounds(rightAlone ? 10 : W - 10 - half, top, rightAlone ? whole : half, height);
+  layoutPanel(left, multi);
+  layoutPanel(right, multi);
+}
+
 void TPreviewLinksForm::FormResize() {
   if (!tabPages || !pnlStored) return;
   pnlStored->SetBounds(0, height() - 40, width(), 40);
@@ -580,15 +607,9 @@ void TPreviewLinksForm::FormResize() {
   pnlPreview->SetLeft(W / 2 - P / 2);
   pnlPreview->SetTop((kFirstRowTop - pnlPreview->Height()) / 2 + 10);
 
-  const int half = std::max(10, W / 2 - 20);
-  for (int row = 0; row < 4; ++row) {
-    const TLinkPanel& left = LinkPanels[0][static_cast<size_t>(row * 2)];
-    const TLinkPanel& right = LinkPanels[0][static_cast<size_t>(row * 2 + 1)];
-    left.pPanel->SetBounds(10, kFirstRowTop + row * kOneRowStep, half, kOnePanelHeight);
-    right.pPanel->SetBounds(W - 10 - half, left.pPanel->Top(), half, kOnePanelHeight);
-    layoutPanel(left, false);
-    layoutPanel(right, false);
-  }
+  for (int row = 0; row < 4; ++row)
+    placeRow(LinkPanels[0][static_cast<size_t>(row * 2)], LinkPanels[0][static_cast<size_t>(row * 2 + 1)],
+             kFirstRowTop + row * kOneRowStep, kOnePanelHeight, W, false);
 
   // The second page stacks the rows that have a visible panel.
   const int H = (TabSheet2->height() - 10) / 4;
@@ -597,11 +618,7 @@ void TPreviewLinksForm::FormResize() {
     const TLinkPanel& left = LinkPanels[1][static_cast<size_t>(row * 2)];
     const TLinkPanel& right = LinkPanels[1][static_cast<size_t>(row * 2 + 1)];
     if (left.pPanel->isHidden() && right.pPanel->isHidden()) continue;
-    const int top = 10 + slot * H;
-    left.pPanel->SetBounds(10, top, half, H);
-    right.pPanel->SetBounds(W - 10 - half, top, half, H);
-    layoutPanel(left, true);
-    layoutPanel(right, true);
+    placeRow(left, right, 10 + slot * H, H, W, true);
     ++slot;
   }
 }

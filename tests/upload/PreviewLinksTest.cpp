@@ -12,6 +12,10 @@
 #include "upload/uPreviewLinksForm.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
 #include <QPointer>
 #include <QTabWidget>
 
@@ -132,6 +136,52 @@ TEST_F(PreviewLinks, TheAllUploadsPageJoinsTheLinksLineByLine) {
   EXPECT_EQ(clippedControls(form.data()), QStringList());
   form->tabPages->setCurrentIndex(1);
   saveShot(form.data(), QStringLiteral("links-all-uploads"));
+}
+
+TEST_F(PreviewLinks, LinksShowFromTheirStartAndAPanelAloneTakesItsWholeRow) {
+  std::vector<_TPreviewLinkStruct> records;
+  for (int i = 1; i <= 2; ++i)
+    records.push_back(record(QStringLiteral("http://127.0.0.1:18080/page/%1").arg(i),
+                             QStringLiteral("http://127.0.0.1:18080/img/%1.png").arg(i)));
+  auto form = show(std::move(records));
+  form->resize(800, 700);
+  QApplication::processEvents();
+  const int W = form->TabSheet1->width();
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    const auto& panels = form->LinkPanels[static_cast<size_t>(page)];
+    form->tabPages->setCurrentIndex(page);
+    QApplication::processEvents();
+    // Rows 0 and 1 hold a long and a short link side by side; the codes of
+    // rows 2 and 3 have no thumbnail beside them and take the whole row.
+    EXPECT_EQ(panels[0].pPanel->Width(), W / 2 - 20);
+    EXPECT_EQ(panels[1].pPanel->Left(), W - 10 - (W / 2 - 20));
+    for (size_t k : {size_t{4}, size_t{6}}) {
+      EXPECT_EQ(panels[k].pPanel->Left(), 10) << k;
+      EXPECT_EQ(panels[k].pPanel->Width(), W - 20) << k;
+      EXPECT_GT(panels[k].pField->AsWidget()->width(), W - 100) << k;
+    }
+    // Shown, and clicked into (which selects all of it), a link shows from
+    // its start.
+    for (size_t k : {size_t{0}, size_t{2}, size_t{4}, size_t{6}}) {
+      QWidget* field = panels[k].pField->AsWidget();
+      if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+        EXPECT_EQ(edit->cursorPosition(), 0) << k;
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 6, edit->height() / 2));
+        EXPECT_EQ(edit->selectedText(), edit->text()) << k;
+        EXPECT_EQ(edit->cursorPosition(), 0) << k;
+        EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 8) << "scrolled to the start " << k;
+      } else if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) {
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(memo->viewport()->width() - 6, 8));
+        EXPECT_EQ(memo->textCursor().selectedText().size(), memo->toPlainText().size()) << k;
+        EXPECT_EQ(memo->textCursor().position(), 0) << k;
+        EXPECT_EQ(memo->horizontalScrollBar()->value(), 0) << k;
+      }
+    }
+    saveShot(form.data(),
+             page == 0 ? QStringLiteral("links-wide-one-by-one") : QStringLiteral("links-wide-all-uploads"));
+  }
+  EXPECT_EQ(clippedControls(form.data()), QStringList());
 }
 
 TEST_F(PreviewLinks, OpeningAMemoOpensEachWebLinkOnceInOrder) {
