@@ -469,6 +469,9 @@ public:
   void startNewDrawing();
   void beginInkStroke();
   void drawInk(TBitmap* pTarget);
+  // Moves the ink layer over the point (canvas coordinates) too, when the
+  // drawing and the point fit 16-bit points.
+  void coverWithInkLayer(TPoint p);
   // A mouse position (canvas coordinates) for the stroke being drawn.
   void addInkPoint(TPoint P);
   void endPenDrawing(TObject* Sender);

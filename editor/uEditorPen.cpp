@@ -7,8 +7,9 @@
 // coordinates: they are taken relative to the ink layer's origin, which
 // stays (0, 0) unless the canvas is larger than 16-bit points reach; then the
 // layer is placed around the first stroke, so strokes far down a tall page
-// land where they were drawn. A drawing wider or higher than 16-bit points
-// span is clipped.
+// land where they were drawn, and moved (and painted again) when a later
+// point lies outside it. A drawing wider or higher than 16-bit points span
+// is clipped.
 #include "editor/uEditor.h"
 
 #include "annotation/uGraphUtils.h"
@@ -222,12 +223,47 @@ void TEditForm::beginInkStroke() {
                                 std::min(pCanvasBmp->Height() - origin.y, kShortMax));
     }
   }
+  coverWithInkLayer(TPoint(p.x(), p.y()));
   ink.vPoints.push_back(inkPoint(TPoint(p.x(), p.y()), ptInkOrigin));
   drwCurrent.vInks.push_back(std::move(ink));
 }
 
+void TEditForm::coverWithInkLayer(TPoint p) {
+  if (!pInkBmp || !pCanvasBmp) return;
+  const TRect layer = Bounds(ptInkOrigin.x, ptInkOrigin.y, pInkBmp->Width(), pInkBmp->Height());
+  if (p.x >= layer.Left && p.x < layer.Right && p.y >= layer.Top && p.y < layer.Bottom) return;
+  // The strokes so far and the point, in canvas coordinates.
+  int left = p.x, top = p.y, right = p.x, bottom = p.y;
+  for (const TInk& ink : drwCurrent.vInks)
+    for (const TShortPoint& q : ink.vPoints) {
+      left = std::min(left, q.x + ptInkOrigin.x);
+      right = std::max(right, q.x + ptInkOrigin.x);
+      top = std::min(top, q.y + ptInkOrigin.y);
+      bottom = std::max(bottom, q.y + ptInkOrigin.y);
+    }
+  // More than 16-bit points span: the drawing is clipped, as it is saved.
+  if (right - left > kShortMax || bottom - top > kShortMax) return;
+  // The layer moves so that the drawing lies in its middle, and is painted
+  // again from the strokes.
+  auto place = [](int low, int high, int canvasSize) {
+    const int size = std::min(canvasSize, kShortMax);
+    return std::clamp(low - (size - (high - low)) / 2, 0, std::max(0, canvasSize - size));
+  };
+  const TPoint origin(place(left, right, pCanvasBmp->Width()), place(top, bottom, pCanvasBmp->Height()));
+  const TPoint shift(origin.x - ptInkOrigin.x, origin.y - ptInkOrigin.y);
+  offsetDrawing(shift, drwCurrent);
+  TRect& bounds = drwCurrent.rect;
+  if (bounds.Left <= bounds.Right)
+    bounds = TRect(bounds.Left - shift.x, bounds.Top - shift.y, bounds.Right - shift.x, bounds.Bottom - shift.y);
+  ptInkOrigin = origin;
+  pInkBmp = keyFilledBitmap(std::min(pCanvasBmp->Width() - origin.x, kShortMax),
+                            std::min(pCanvasBmp->Height() - origin.y, kShortMax));
+  drawDrawing(pInkBmp->Canvas(), drwCurrent, true, 0, 0);
+}
+
 void TEditForm::addInkPoint(TPoint P) {
   if (drwCurrent.vInks.empty()) return;
+  coverWithInkLayer(P);
   drwCurrent.vInks.back().vPoints.push_back(inkPoint(P, ptInkOrigin));
 }
 
