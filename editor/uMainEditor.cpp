@@ -613,8 +613,6 @@ void TMainEditor::setupToolbar() {
   MainToolbar->Relayout();
   updateSidePanels();
   setAcceptDrops(true);
-  // The page re-reads which tools its capture allows.
-  if (TEditForm* page = getCurrentEditForm()) page->updateAnnotationTools();
 }
 
 void TMainEditor::applySettings() {

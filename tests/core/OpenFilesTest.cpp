@@ -212,6 +212,23 @@ TEST_F(OpenFiles, OnlyBothCompressedTextChunksMarkTheProgramsOwnPNG) {
   EXPECT_EQ(ui().messageBoxes().size(), 1u);
 }
 
+TEST_F(OpenFiles, APictureOpenedFromAFileOffersTheWindowToolInTheStandaloneProgram) {
+  QFile file(path(QStringLiteral("plain.png")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(pngBytes(0xFF336699, 40, 30));
+  file.close();
+  for (const THostMode mode : {hmStandalone, hmFirefox}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    useHost(mode);
+    _pMainEditor->closeAllEditForms();
+    ASSERT_TRUE(_pProgram->openFile(path(QStringLiteral("plain.png")), true));
+    ASSERT_EQ(pages(), 1);
+    // The toolbar set-up enables it for the new page; a browser host has none.
+    EXPECT_EQ(_pMainEditor->btnWndSelector->isHidden(), mode != hmStandalone);
+    EXPECT_EQ(_pMainEditor->btnWndSelector->Enabled(), mode == hmStandalone);
+  }
+}
+
 TEST_F(OpenFiles, TheTemplateReadsTheClock) {
   FixedClock clock(QDateTime(QDate(2021, 3, 5), QTime(7, 8, 9)));
   TVornikapOptions* options = _OptionsHolder;
