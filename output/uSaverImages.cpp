@@ -162,8 +162,11 @@ bool TSaver::createImages(const QString& folder, QStringList& files) {
     }
   }
 
-  const QString archive =
-      folder + ol::output::plainFileName(ol::output::lastPathComponent(wizardText("edtZIPName")));
+  QString archive = folder + ol::output::plainFileName(ol::output::lastPathComponent(wizardText("edtZIPName")));
+  // The name typed for a mailed archive is a name, not a file name: whoever
+  // receives it must see a zip archive.
+  if (nMode == omEMail && !archive.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
+    archive += QStringLiteral(".zip");
   bool first = true;
   for (const auto& [path, page] : written) {
     if (path.isEmpty()) continue;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -75,15 +76,34 @@ TEST_F(MailAndProgram, AMessageWithOneAttachmentPerImage) {
 }
 
 TEST_F(MailAndProgram, ZippingAttachesOneArchiveAndJoiningOnePicture) {
-  dialogs.setUp = [](FakeSaveWizard& w) {
-    w.chkPack->SetChecked(true);
-    w.edtZIPName->SetText(QStringLiteral("holiday"));
-  };
-  ASSERT_TRUE(run(omEMail));
-  ASSERT_EQ(launcher.requests.size(), 1u);
-  QStringList files = attachments(launcher.requests[0]);
-  ASSERT_EQ(files.size(), 1);
-  EXPECT_TRUE(QFileInfo(files[0]).fileName().startsWith(QStringLiteral("holiday"))) << files[0].toStdString();
+  // The archive is a .zip file whatever name was typed for it.
+  const struct {
+    const char* typed;
+    const char* attached;
+  } names[] = {{"holiday", "holiday.zip"},
+               {"my shots", "my shots.zip"},
+               {"3", "3.zip"},
+               {"ready.zip", "ready.zip"},
+               {"LOUD.ZIP", "LOUD.ZIP"}};
+  QStringList files;
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.typed);
+    launcher.requests.clear();
+    dialogs.setUp = [&n](FakeSaveWizard& w) {
+      w.chkPack->SetChecked(true);
+      w.edtZIPName->SetText(QString::fromUtf8(n.typed));
+    };
+    ASSERT_TRUE(run(omEMail));
+    ASSERT_EQ(launcher.requests.size(), 1u);
+    files = attachments(launcher.requests[0]);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(QFileInfo(files[0]).fileName(), QString::fromUtf8(n.attached));
+    // A real archive of the three pictures.
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), files[0]});
+    ASSERT_TRUE(unzip.waitForFinished(10000));
+    EXPECT_EQ(QString::fromUtf8(unzip.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3);
+  }
 
   launcher.requests.clear();
   dialogs.setUp = [](FakeSaveWizard& w) { w.chkConcatImages->SetChecked(true); };
