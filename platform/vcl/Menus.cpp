@@ -296,8 +296,13 @@ void TMenuItem::SetImageIndex(int index) {
 }
 
 void TMenuItem::updateAction() {
-  pAction->setSeparator(strCaption == QLatin1String("-"));
-  pAction->setText(nShortCut ? strCaption + QLatin1Char('\t') + ShortCutToText(nShortCut) : strCaption);
+  const bool separator = strCaption == QLatin1String("-");
+  pAction->setSeparator(separator);
+  // A separator with a text is drawn with it, as a section's title.
+  if (separator)
+    pAction->setText(QString());
+  else
+    pAction->setText(nShortCut ? strCaption + QLatin1Char('\t') + ShortCutToText(nShortCut) : strCaption);
   pAction->setCheckable(bChecked || bRadioItem);
   pAction->setChecked(bChecked);
   pAction->setEnabled(bEnabled);

@@ -132,6 +132,26 @@ TEST(PopupMenu, AnOwnerDrawnItemWithoutHandlersShowsItsShortCutBesideItsCaption)
   EXPECT_GT(inkRight, captionEnd + 8) << "the shortcut's text";
 }
 
+TEST(PopupMenu, ASeparatorIsALineWithoutText) {
+  TPopupMenu menu;
+  item(menu.Items(), "Above");
+  TMenuItem* line = item(menu.Items(), "-");
+  item(menu.Items(), "Below");
+  QMenu* m = menu.menu();
+  m->adjustSize();
+  EXPECT_TRUE(line->action()->isSeparator());
+  EXPECT_EQ(line->Caption(), QStringLiteral("-"));
+  // Its row holds the line alone: nothing dark at its left, where a text
+  // would start.
+  const QImage shot = m->grab().toImage();
+  const QRect g = m->actionGeometry(line->action());
+  int dark = 0;
+  for (int y = g.top(); y <= g.bottom(); ++y)
+    for (int x = g.left(); x < g.left() + 16; ++x)
+      if (qGray(shot.pixel(x, y)) < 100) ++dark;
+  EXPECT_EQ(dark, 0);
+}
+
 TEST(FakeClock, TimersTickInTheOrderTheirIntervalsEndAndEnablingStartsAnew) {
   FakeTimers clock;
   TTimer fast, slow;
