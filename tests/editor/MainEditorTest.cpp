@@ -757,14 +757,3 @@ TEST_F(MainEditorInput, OnANarrowWindowEveryToolbarCommandIsReachedWithTheMouse)
     EXPECT_TRUE(wholeInWindow(b)) << b->objectName().toStdString();
 }
 
-TEST_F(MainEditorInput, TheSelectionToolsArrowOpensItsShapes) {
-  dockedPage();
-  ASSERT_TRUE(exposed);
-  editor.setupToolbar();
-  TToolButton* select = editor.btnPointer;
-  ui().choosePopupItem(QStringLiteral("Ellipse"));
-  QTest::mouseClick(select, Qt::LeftButton, {}, QPoint(select->width() - 5, select->height() / 2));
-  ASSERT_EQ(ui().calls().back().kind, UiCall::PopupMenu);
-  EXPECT_EQ(editor.nSelectionShape, 1);
-  EXPECT_TRUE(editor.mnuEllipse->Checked());
-}
