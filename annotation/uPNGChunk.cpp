@@ -85,14 +85,6 @@ void settlePicture(TBitmap& picture) {
   image.reinterpretAsFormat(QImage::Format_ARGB32);
 }
 
-// Pixels of the bitmap a freehand drawing of these bounds gets; 0 for one
-// that gets none.
-qint64 drawingPixels(const TDrawing& d) {
-  if (d.vInks.empty()) return 0;
-  const qint64 w = qint64(d.rect.Right) - d.rect.Left, h = qint64(d.rect.Bottom) - d.rect.Top;
-  return (w > 0 && h > 0) ? w * h : 0;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- qKIn
@@ -330,7 +322,7 @@ TAnnotationContent readAnnotationChunks(const TPngImage& png) {
 
   // Second pass: the annotations, each picture annotation taking the next
   // queued picture.
-  qint64 picturePixels = 0, drawingPixelsSoFar = 0;
+  qint64 picturePixels = 0, drawingWorkSoFar = 0;
   for (const auto& chunk : png.Chunks()) {
     const auto* in = dynamic_cast<const TChunkqKIn*>(chunk.get());
     if (!in || in->getKind() != ckAnnotation) continue;
@@ -339,12 +331,12 @@ TAnnotationContent readAnnotationChunks(const TPngImage& png) {
       ++content.nUnreadable;
       continue;
     }
-    const qint64 drawing = drawingPixels(loaded.strRecord.settings.shape.drawing);
-    if (drawing > kMaxFileDrawingPixels - drawingPixelsSoFar) {
+    const qint64 drawing = TShapeObject::drawingWork(loaded.strRecord.settings.shape);
+    if (drawing > kMaxFileDrawingWork - drawingWorkSoFar) {
       ++content.nUnreadable;
       continue;
     }
-    drawingPixelsSoFar += drawing;
+    drawingWorkSoFar += drawing;
     loaded.strRecord.settings.bSelected = false;
 
     if (isPictureType(loaded.strRecord.settings.shape.nShapeType) && !pictures.empty()) {

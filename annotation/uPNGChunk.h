@@ -49,9 +49,9 @@ constexpr char kPNGKarfelKeyword[] = "KARFEL"; // written with an empty text
 constexpr int kMaxPictureSide = 16384;
 // The pictures of all picture annotations of one file together, in pixels.
 constexpr qint64 kMaxFilePicturePixels = qint64(1) << 28;
-// The freehand drawings of one file together (each becomes a bitmap of its
-// bounds), in pixels.
-constexpr qint64 kMaxFileDrawingPixels = qint64(1) << 28;
+// The freehand drawings of one file together: the work of making their
+// bitmaps (TShapeObject::drawingWork), about a second of painting.
+constexpr qint64 kMaxFileDrawingWork = qint64(1) << 28;
 
 class TChunkqKIn : public TChunk {
 public:

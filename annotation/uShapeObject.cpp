@@ -1,5 +1,6 @@
 #include "annotation/uShapeObject.h"
 
+#include "annotation/uAnnotationLimits.h"
 #include "annotation/uGraphUtils.h"
 #include "annotation/uLineObject.h"
 #include "annotation/uTextObject.h"
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QRect>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -19,6 +21,14 @@ constexpr const char* kUnit = "uShapes";
 TRect normalized(TRect r) {
   normalizeRect(r);
   return r;
+}
+
+// Drawing bounds that get no bitmap at all: empty, inverted or wider than
+// a drawing can be.
+bool drawingBoundsRefused(const TRect& b) {
+  const long long width = static_cast<long long>(b.Right) - b.Left;
+  const long long height = static_cast<long long>(b.Bottom) - b.Top;
+  return width <= 0 || height <= 0 || width > TShapeObject::kMaxSide || height > TShapeObject::kMaxSide;
 }
 
 } // namespace
@@ -70,18 +80,95 @@ void TShapeObject::setDrawing(const TDrawing& drawing) {
   rebuildDrawingBitmap();
 }
 
+TSize TShapeObject::drawingShownSize(const __TShapeSettings& s) {
+  const TRect& b = s.drawing.rect;
+  const TRect& r = s.rect;
+  const long long w = std::min(static_cast<long long>(b.Right) - b.Left, static_cast<long long>(r.Right) - r.Left);
+  const long long h = std::min(static_cast<long long>(b.Bottom) - b.Top, static_cast<long long>(r.Bottom) - r.Top);
+  return TSize(static_cast<int>(std::clamp<long long>(w, 0, kMaxSide)),
+               static_cast<int>(std::clamp<long long>(h, 0, kMaxSide)));
+}
+
+TRect TShapeObject::drawingCover(const TDrawing& drawing, TSize shown) {
+  // A pen reaches its width beyond its points at most (caps and joins
+  // included); points are 16-bit, so every sum stays well inside 32 bits.
+  TRect reach(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+  for (const TInk& ink : drawing.vInks) {
+    if (ink.nKind == 2) continue;
+    const int margin = std::clamp(ink.nWidth, 1, kMaxAnnotationPenWidth) + 1;
+    for (const TShortPoint& p : ink.vPoints) {
+      reach.Left = std::min(reach.Left, p.x - margin);
+      reach.Top = std::min(reach.Top, p.y - margin);
+      reach.Right = std::max(reach.Right, p.x + margin + 1);
+      reach.Bottom = std::max(reach.Bottom, p.y + margin + 1);
+    }
+  }
+  const TRect cover(std::max(reach.Left, 0), std::max(reach.Top, 0), std::min(reach.Right, shown.cx),
+                    std::min(reach.Bottom, shown.cy));
+  return cover.IsEmpty() ? TRect() : cover;
+}
+
+namespace {
+
+// The length of the part of segment a-b inside r (Liang-Barsky clipping).
+double clippedLength(double ax, double ay, double bx, double by, const TRect& r) {
+  const double dx = bx - ax, dy = by - ay;
+  double t0 = 0, t1 = 1;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {ax - r.Left, r.Right - ax, ay - r.Top, r.Bottom - ay};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return -1; // parallel and outside
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return -1;
+  }
+  return (t1 - t0) * std::hypot(dx, dy);
+}
+
+} // namespace
+
+qint64 TShapeObject::drawingWork(const __TShapeSettings& s) {
+  const TDrawing& drawing = s.drawing;
+  if (drawing.vInks.empty() || drawingBoundsRefused(drawing.rect)) return 0;
+  const TRect cover = drawingCover(drawing, drawingShownSize(s));
+  if (cover.IsEmpty()) return 0;
+  // Every segment is handed to the painter, whatever it reaches.
+  constexpr qint64 kSegmentCost = 64;
+  qint64 work = static_cast<qint64>(cover.Width()) * cover.Height();
+  for (const TInk& ink : drawing.vInks) {
+    if (ink.vPoints.empty()) continue;
+    const int width = std::clamp(ink.nWidth, 1, kMaxAnnotationPenWidth);
+    const TRect band(cover.Left - width - 1, cover.Top - width - 1, cover.Right + width + 1, cover.Bottom + width + 1);
+    TShortPoint from = ink.vPoints.front();
+    for (const TShortPoint& to : ink.vPoints) {
+      work += kSegmentCost;
+      const double length = clippedLength(from.x, from.y, to.x, to.y, band);
+      if (length >= 0) work += static_cast<qint64>((length + width) * width);
+      from = to;
+    }
+  }
+  return work;
+}
+
 void TShapeObject::rebuildDrawingBitmap() {
   pDrawingBmp.reset();
+  rcDrawingCover = TRect();
+  szDrawingShown = drawingShownSize(strSettings);
   const TDrawing& drawing = strSettings.drawing;
-  if (drawing.vInks.empty()) return;
   // The bounds may come from a file: an empty, inverted or oversized drawing
   // gets no bitmap and draws nothing.
-  const long long width = static_cast<long long>(drawing.rect.Right) - drawing.rect.Left;
-  const long long height = static_cast<long long>(drawing.rect.Bottom) - drawing.rect.Top;
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return;
+  if (drawing.vInks.empty() || drawingBoundsRefused(drawing.rect)) return;
+  const TRect cover = drawingCover(drawing, szDrawingShown);
+  if (cover.IsEmpty()) return;
   auto bitmap = std::make_unique<TBitmap>();
   try {
-    bitmap->SetSize(static_cast<int>(width), static_cast<int>(height));
+    bitmap->SetSize(cover.Width(), cover.Height());
   } catch (const EOutOfResources&) {
     return;
   }
@@ -91,8 +178,9 @@ void TShapeObject::rebuildDrawingBitmap() {
   canvas->FillRect(TRect(0, 0, bitmap->Width(), bitmap->Height()));
   // Painting may grow the bounds of a copy; the stored drawing stays as given.
   TDrawing strokes = drawing;
-  drawDrawing(canvas, strokes, true, 0, 0);
+  drawDrawing(canvas, strokes, true, -cover.Left, -cover.Top);
   pDrawingBmp = std::move(bitmap);
+  rcDrawingCover = cover;
 }
 
 bool TShapeObject::assignPicture(const TGraphic* pPicture, uint8_t type) {
@@ -253,17 +341,15 @@ void TShapeObject::draw(TCanvas* canvas, TCanvas* background, bool bFast, bool b
     }
     break;
   case 3:
+    // A rectangle of another size shows another part of the drawing.
+    if (drawingShownSize(strSettings) != szDrawingShown) rebuildDrawingBitmap();
     if (pDrawingBmp) {
       if (pDrawingBmp->Handle() == NULL) ol::reportAssertion("pDrawingBmp->Handle != NULL", __LINE__, kUnit);
-      // Unscaled, and never more than the bitmap holds.
+      // Unscaled, at the bitmap's place in the drawing.
       const TRect& stored = strSettings.rect;
-      const int w = static_cast<int>(
-          std::min<long long>(static_cast<long long>(stored.Right) - stored.Left, pDrawingBmp->Width()));
-      const int h = static_cast<int>(
-          std::min<long long>(static_cast<long long>(stored.Bottom) - stored.Top, pDrawingBmp->Height()));
-      if (w > 0 && h > 0)
-        TransparentBlt(canvas->Handle(), stored.Left, stored.Top, w, h, pDrawingBmp->Canvas()->Handle(), 0, 0, w, h,
-                       clDrawingKey);
+      TransparentBlt(canvas->Handle(), stored.Left + rcDrawingCover.Left, stored.Top + rcDrawingCover.Top,
+                     pDrawingBmp->Width(), pDrawingBmp->Height(), pDrawingBmp->Canvas()->Handle(), 0, 0,
+                     pDrawingBmp->Width(), pDrawingBmp->Height(), clDrawingKey);
     }
     break;
   case 4:

@@ -4,7 +4,10 @@
 //
 // A freehand drawing is rendered once into its own bitmap over the key colour
 // and copied without it, so eraser strokes (painted in the key colour) leave
-// holes. Sizes that may come from a file are bounded to 16-bit coordinates.
+// holes. The bitmap holds only what the pen strokes can reach of the part of
+// the drawing the annotation shows: bounds and rectangle may come from a
+// file, and a few points declared over a huge area must not cost a huge
+// bitmap. Sizes that may come from a file are bounded to 16-bit coordinates.
 #pragma once
 #include "annotation/uShapes.h"
 
@@ -51,6 +54,20 @@ public:
   TBitmap* getPicture() const { return pPicture.get(); }
   void rebuildDrawingBitmap();
   TBitmap* getDrawingBitmap() const { return pDrawingBmp.get(); }
+  // Where the drawing bitmap lies in the drawing's own coordinates.
+  TRect getDrawingCover() const { return rcDrawingCover; }
+
+  // The top-left part of a drawing that an annotation of these settings
+  // shows: its bounds, no larger than the annotation's rectangle.
+  static TSize drawingShownSize(const __TShapeSettings& s);
+  // The part of the drawing its bitmap holds, in the drawing's coordinates:
+  // what the pen strokes can reach (erasers only clear), inside the shown
+  // part. Empty when nothing of the drawing can show.
+  static TRect drawingCover(const TDrawing& drawing, TSize shown);
+  // The work of making the bitmap of the drawing of these settings: its
+  // pixels, and for each stroke segment a fixed cost plus the pixels its pen
+  // covers on the bitmap. 0 for settings that get no bitmap.
+  static qint64 drawingWork(const __TShapeSettings& s);
 
   // trunc((100 - nOpacity) * 2.55) in extended precision, as the fills use
   // it: 0 gives 254, 80 gives 50, 100 gives 0; clamped to 0..255.
@@ -68,6 +85,10 @@ private:
   void drawOutline(TCanvas* canvas, const TRect& r);
 
   std::unique_ptr<TBitmap> pDrawingBmp;
+  // The drawing bitmap's place in the drawing, and the shown part it was
+  // made for (a new rectangle size makes it anew).
+  TRect rcDrawingCover;
+  TSize szDrawingShown;
   std::unique_ptr<TBitmap> pPicture;
   __TShapeSettings strSettings;
   int nGrabMask = 255;

@@ -280,9 +280,23 @@ TEST_F(AnnotatedPNG, HandMadeFilesReadAsTheirChunksSay) {
     b[0] = 4;
     return b;
   }());
+  // A drawing shown whole whose stroke reaches from corner to corner: its
+  // bitmap is just within what one file may ask for.
   TAnnotationStruct bigDrawing = record(0, 3);
+  bigDrawing.settings.shape.rect = TRect(0, 0, 16384, 16384);
   bigDrawing.settings.shape.drawing.rect = TRect(0, 0, 16384, 16384);
-  bigDrawing.settings.shape.drawing.vInks = {TInk{clRed, 1, 0, {{1, 1}}}};
+  bigDrawing.settings.shape.drawing.vInks = {TInk{clRed, 1, 0, {{1, 1}, {16380, 16380}}}};
+  // A small bitmap crossed 600 times by the widest pen.
+  TAnnotationStruct busyDrawing = record(1, 3);
+  busyDrawing.settings.shape.rect = TRect(0, 0, 2048, 2048);
+  busyDrawing.settings.shape.drawing.rect = TRect(0, 0, 2048, 2048);
+  TInk busy{clRed, 255, 0, {}};
+  for (int i = 0; i < 600; ++i)
+    busy.vPoints.push_back({static_cast<int16_t>(i % 2 ? 2047 : 0), static_cast<int16_t>(i * 3)});
+  busyDrawing.settings.shape.drawing.vInks = {busy};
+  // Declared over the same area, but a few points in one corner.
+  TAnnotationStruct sparseDrawing = bigDrawing;
+  sparseDrawing.settings.shape.drawing.vInks = {TInk{clRed, 5, 0, {{1, 1}, {40, 30}}}};
   const QByteArray hugeDeclared = qKPn(png::kSignature + png::ihdr(16384, 16384) + png::chunk("IEND", {}));
 
   const struct {
@@ -370,6 +384,18 @@ TEST_F(AnnotatedPNG, HandMadeFilesReadAsTheirChunksSay) {
        {0},
        {0},
        1},
+      {"a drawing that is too much work to paint",
+       qKIn(ckAnnotation, busyDrawing.toBytes()) + kDifference,
+       TRect(),
+       {},
+       {},
+       1},
+      {"the bounds a drawing declares cost only what its strokes reach",
+       qKIn(ckAnnotation, bigDrawing.toBytes()) + qKIn(ckAnnotation, sparseDrawing.toBytes()) + kDifference,
+       TRect(),
+       {0, 0},
+       {0, 0},
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -288,10 +288,10 @@ TEST_F(ShapePart, DrawingBoundsFromAFileAreChecked) {
       {TRect(0, 0, 0, 30), false},
       {TRect(0, 0, 100, -5), false},
       {TRect(50, 0, 10, 30), false},
-      {TRect(0, 0, 65535, 1), true},
+      {TRect(0, 0, 65535, 30), true},
       {TRect(0, 0, 65536, 1), false},
       {TRect(-2147483647, 0, 2147483647, 4), false},
-      {TRect(0, 0, 40000, 40000), false},
+      {TRect(0, 0, 40000, 40000), true}, // only the part shown gets a bitmap
   };
   for (const Case& c : cases) {
     auto a = shapeOnly(TRect(10, 10, 110, 40), 3);
@@ -317,6 +317,94 @@ TEST_F(ShapePart, NoStrokesNoDrawing) {
   const QImage blank = canvas->Image().copy();
   a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
   EXPECT_EQ(canvas->Image(), blank);
+}
+
+// What a freehand drawing shows at rect when its whole shown part is one
+// bitmap: the strokes painted over the key colour and copied without it.
+QImage drawingAsAWhole(TRect rect, const TDrawing& drawing, TSize shown, TSize canvasSize) {
+  auto canvas = solidBitmap(canvasSize.cx, canvasSize.cy);
+  if (shown.cx <= 0 || shown.cy <= 0) return canvas->Image().copy();
+  auto whole = solidBitmap(shown.cx, shown.cy, clDrawingKey);
+  TDrawing strokes = drawing;
+  drawDrawing(whole->Canvas(), strokes, true, 0, 0);
+  TransparentBlt(canvas->Canvas()->Handle(), rect.Left, rect.Top, shown.cx, shown.cy, whole->Canvas()->Handle(), 0, 0,
+                 shown.cx, shown.cy, clDrawingKey);
+  return canvas->Image().copy();
+}
+
+TEST_F(ShapePart, AFreehandBitmapHoldsOnlyWhatItsStrokesReachOfTheShownPart) {
+  // Strokes declared over a huge area (as a file may declare them) paint
+  // what they always did, from a bitmap no larger than the strokes reach
+  // inside the part of the drawing the annotation shows.
+  const TInk pen{clRed, 5, 0, {{30, 40}, {90, 45}, {60, 110}}};
+  const TInk eraser{clDrawingKey, 9, 2, {{0, 0}, {16000, 16000}}};
+  struct Case {
+    const char* name;
+    TRect rect; // where the annotation is, and so how much of it shows
+    std::vector<TInk> inks;
+    TRect cover; // the bitmap's place in the drawing
+  };
+  const Case cases[] = {
+      {"strokes near the corner", TRect(20, 10, 420, 310), {pen}, TRect(24, 34, 97, 117)},
+      {"an eraser across it all adds nothing", TRect(20, 10, 420, 310), {pen, eraser}, TRect(24, 34, 97, 117)},
+      {"the part shown cuts the strokes", TRect(20, 10, 90, 70), {pen}, TRect(24, 34, 70, 60)},
+      {"strokes outside the part shown", TRect(20, 10, 30, 30), {pen}, TRect()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDrawing huge;
+    huge.rect = TRect(0, 0, 16384, 16383);
+    huge.vInks = c.inks;
+    auto a = shapeOnly(c.rect, 3);
+    a->getShapeObject()->setDrawing(huge);
+    const TBitmap* bitmap = a->getShapeObject()->getDrawingBitmap();
+    EXPECT_EQ(a->getShapeObject()->getDrawingCover(), c.cover);
+    if (c.cover.IsEmpty()) {
+      EXPECT_EQ(bitmap, nullptr);
+    } else {
+      ASSERT_NE(bitmap, nullptr);
+      EXPECT_EQ(TSize(bitmap->Width(), bitmap->Height()), TSize(c.cover.Width(), c.cover.Height()));
+    }
+    auto canvas = solidBitmap(440, 330);
+    a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+    EXPECT_EQ(canvas->Image(), drawingAsAWhole(c.rect, huge, TSize(c.rect.Width(), c.rect.Height()), TSize(440, 330)));
+  }
+}
+
+TEST_F(ShapePart, AFreehandRectangleOfAnotherSizeShowsItsPartOfTheDrawing) {
+  TDrawing d;
+  d.rect = TRect(0, 0, 100, 100);
+  d.vInks.push_back(TInk{clRed, 3, 0, {{10, 10}, {90, 90}}});
+  auto a = shapeOnly(TRect(0, 0, 40, 40), 3);
+  a->getShapeObject()->setDrawing(d);
+  auto canvas = solidBitmap(120, 120);
+  a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+  const TPoint onTheLineFar{80, 80};
+  EXPECT_EQ(rgbAt(*canvas, onTheLineFar.x, onTheLineFar.y), 0xFFFFFFu) << "not shown yet";
+  a->getShapeObject()->setRect(TRect(0, 0, 100, 100));
+  a->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+  EXPECT_EQ(rgbAt(*canvas, onTheLineFar.x, onTheLineFar.y), 0xFF0000u) << "shown once the rectangle has room";
+}
+
+TEST_F(ShapePart, DrawingWorkCountsTheBitmapAndThePenOnIt) {
+  TAnnotationSettings s = defaultSettings(TRect(0, 0, 1000, 1000));
+  s.shape.drawing.rect = TRect(0, 0, 1000, 1000);
+  s.shape.drawing.vInks = {TInk{clRed, 1, 0, {{0, 0}, {999, 0}}}};
+  const qint64 thin = TShapeObject::drawingWork(s.shape);
+  // The bitmap: the stroke's reach, 1000 wide and 4 high, and two segments.
+  EXPECT_GE(thin, 1000 * 4);
+  EXPECT_LT(thin, 1000 * 4 + 2 * 64 + 2 * 1000);
+  s.shape.drawing.vInks[0].nWidth = 200;
+  EXPECT_GT(TShapeObject::drawingWork(s.shape), qint64(1000) * 200 + thin) << "a wide pen paints more";
+  // Going back and forth a thousand times over the part shown.
+  TInk many{clRed, 25, 0, {}};
+  for (int i = 0; i < 1000; ++i)
+    many.vPoints.push_back({static_cast<int16_t>(i % 2 ? 999 : 0), static_cast<int16_t>(i)});
+  s.shape.drawing.vInks = {many};
+  EXPECT_GT(TShapeObject::drawingWork(s.shape), qint64(999) * 1000 * 25);
+  // Nothing shown, nothing to do.
+  s.shape.rect = TRect(0, 0, 0, 0);
+  EXPECT_EQ(TShapeObject::drawingWork(s.shape), 0);
 }
 
 TEST_F(ShapePart, BlendedPictureIsStretchedAndBlendedByOpacity) {
