@@ -2,8 +2,12 @@
 #include "platform/vcl/SysUtils.h"
 #include "tests/support/TestUtil.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using ol::test::readFile;
 using ol::test::writeFile;
@@ -258,4 +262,50 @@ TEST(TextFiles, FilesOverTheSizeLimitAreNotRead) {
   TMemIniFile fine(small);
   EXPECT_FALSE(fine.LoadRefused());
   EXPECT_EQ(fine.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString()), QStringLiteral("v"));
+}
+
+namespace {
+// The size of the process's address space, in bytes.
+rlim_t addressSpaceInUse() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  return static_cast<rlim_t>(statm.readAll().split(' ').value(0).toULongLong()) * static_cast<rlim_t>(getpagesize());
+}
+} // namespace
+
+TEST(TextFiles, ASmallFileIsReadIntoABufferOfItsOwnSize) {
+  // A process with 16 MB of address space to spare reads a settings file
+  // of a few kilobytes both ways; asking for the size limit (64 MB) at
+  // every read would not fit.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("settings.ini"));
+  QByteArray text = "[Section]\r\n";
+  for (int i = 0; i < 200; ++i)
+    text += "key" + QByteArray::number(i) + "=value " + QByteArray::number(i) + "\r\n";
+  ASSERT_TRUE(writeFile(path, text));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int code = 1;
+    try {
+      const rlimit limit{addressSpaceInUse() + (rlim_t(16) << 20), RLIM_INFINITY};
+      if (limit.rlim_cur > (rlim_t(16) << 20) && setrlimit(RLIMIT_AS, &limit) == 0) {
+        TMemIniFile ini(path);
+        TStringList list;
+        list.LoadFromFile(path);
+        code = ini.ReadString(QStringLiteral("section"), QStringLiteral("KEY199"), QString()) ==
+                           QStringLiteral("value 199") &&
+                       list.Count() == 201
+                   ? 0
+                   : 3;
+      }
+    } catch (...) {
+      code = 2;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the reading process was ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no limit set, 2: out of memory, 3: read wrongly";
 }
