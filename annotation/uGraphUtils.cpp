@@ -393,18 +393,35 @@ void drawLineAntialiased(TCanvas* canvas, int x1, int y1, int x2, int y2, TColor
   canvas->SetPixels(x2, y2, color);
 }
 
+namespace {
+// The formatting rectangle in twips, in 64 bits: a coordinate of a file
+// (up to 2^24) in twips does not fit an int.
+struct TTwips {
+  int64_t left, top, right, bottom;
+};
+TTwips twipsOf(TRect r, int ppi) {
+  return {(int64_t(r.Left) + 1) * 1440 / ppi, int64_t(r.Top) * 1440 / ppi, (int64_t(r.Right) - 1) * 1440 / ppi,
+          int64_t(r.Bottom) * 1440 / ppi};
+}
+int twipsToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+} // namespace
+
 TRect richTextFormatRect(TRect r, int pixelsPerInch) {
-  const int ppi = pixelsPerInch > 0 ? pixelsPerInch : 96;
-  return TRect((r.Left + 1) * 1440 / ppi, r.Top * 1440 / ppi, (r.Right - 1) * 1440 / ppi, r.Bottom * 1440 / ppi);
+  const TTwips t = twipsOf(r, pixelsPerInch > 0 ? pixelsPerInch : 96);
+  return TRect(twipsToInt(t.left), twipsToInt(t.top), twipsToInt(t.right), twipsToInt(t.bottom));
 }
 
 namespace {
 // The canvas pixels the control formats into for r, through the twips of
-// the formatting rectangle at ppi pixels per inch.
+// the formatting rectangle at ppi pixels per inch (each back in pixels is
+// within one of r's own coordinates).
 QRect richTextArea(TRect r, int ppi) {
-  const TRect twips = richTextFormatRect(r, ppi);
-  return QRect(QPoint(twips.Left * ppi / 1440, twips.Top * ppi / 1440),
-               QPoint(twips.Right * ppi / 1440 - 1, twips.Bottom * ppi / 1440 - 1));
+  ppi = ppi > 0 ? ppi : 96;
+  const TTwips t = twipsOf(r, ppi);
+  const auto pixels = [ppi](int64_t twips) {
+    return static_cast<int>(std::clamp<int64_t>(twips * ppi / 1440, int64_t(INT_MIN) + 1, INT_MAX));
+  };
+  return QRect(QPoint(pixels(t.left), pixels(t.top)), QPoint(pixels(t.right) - 1, pixels(t.bottom) - 1));
 }
 
 // Draws the document laid out to area's width at area, clipped to clip. The

@@ -321,7 +321,8 @@ void TShapeObject::draw(TCanvas* canvas, TCanvas* background, bool bFast, bool b
       if (shadow) {
         HRGN outline = CreateEllipticRgn(r.Left, r.Top, r.Right, r.Bottom);
         for (int i = 3; i >= 1; --i) {
-          HRGN crescent = CreateEllipticRgn(r.Left + i, r.Top + i, r.Right + i, r.Bottom + i);
+          HRGN crescent = CreateEllipticRgn(clampedSum(r.Left, i), clampedSum(r.Top, i), clampedSum(r.Right, i),
+                                            clampedSum(r.Bottom, i));
           CombineRgn(crescent, crescent, outline, RGN_DIFF);
           tintRegion(canvas, background, 40 + (3 - i) * 40, crescent, clBlack, false, clBlack);
           DeleteObject(crescent);

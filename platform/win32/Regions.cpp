@@ -37,10 +37,16 @@ std::vector<TRect> regionRects(const QRegion& region) {
 }
 
 namespace {
+// Qt measures a region's rectangles in int: coordinates are held to a range
+// whose widest rectangle an int can still measure (far beyond any page).
+constexpr int kMinRegionCoordinate = -(1 << 30), kMaxRegionCoordinate = (1 << 30) - 1;
+
 QRect normalised(int left, int top, int right, int bottom) {
+  const auto held = [](int v) { return std::clamp(v, kMinRegionCoordinate, kMaxRegionCoordinate); };
+  left = held(left), top = held(top), right = held(right), bottom = held(bottom);
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  return QRect(left, top, right - left, bottom - top);
+  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 } // namespace
 

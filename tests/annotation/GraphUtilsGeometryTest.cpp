@@ -161,6 +161,10 @@ TEST(RichText, FormattingRectangleInTwips) {
       {{0, 0, 97, 48}, 96, {15, 0, 1440, 720}},
       {{10, 20, 110, 60}, 96, {165, 300, 1635, 900}},
       {{0, 0, 97, 48}, 120, {12, 0, 1152, 576}},
+      // Coordinates a file may hold: the twips fit, the products on the way
+      // do not fit 32 bits.
+      {{16777116, 16777116, 16777216, 16777216}, 96, {251656755, 251656740, 251658225, 251658240}},
+      {{-16777216, 0, 1, 1}, 96, {-251658225, 0, 0, 15}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(richTextFormatRect(c.r, c.ppi), c.twips) << c.ppi;
@@ -190,6 +194,20 @@ TEST(RichText, PaintsTheDocumentInsideTheRectangleOnly) {
       if (px(*b, x, y) != clWhite) firstColumn = std::min(firstColumn, x);
   EXPECT_LE(firstColumn, r.Left + 4);
   EXPECT_EQ(doc.documentMargin(), 4); // the document is left as it was
+}
+
+TEST(RichText, TextFarAwayPaintsNothingNearTheOrigin) {
+  // 2982616 x 1440 is just below 2^32: in 32 bits the text box would land
+  // at the canvas's left edge.
+  auto b = filledBitmap(200, 60, clWhite);
+  QTextDocument doc;
+  doc.setPlainText(QStringLiteral("Far away"));
+  for (const TRect& far : {TRect(2982615, 10, 2982715, 50), TRect(16777116, 10, 16777216, 50)}) {
+    paintRichText(&doc, b->Canvas(), far);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 200; ++x)
+        ASSERT_EQ(px(*b, x, y), clWhite) << far.Left << ": " << x << "," << y;
+  }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // GDI regions: combination, queries and GDI's banded rectangle order.
 #include "platform/win32/Regions.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -88,6 +89,28 @@ TEST(Regions, QueriesAndOffsets) {
   TRect box;
   GetRgnBox(region.get(), &box);
   EXPECT_EQ(box, TRect(0, 15, 10, 25));
+}
+
+TEST(Regions, RectanglesAcrossTheWholeIntRangeAreHeldToAMeasurableRange) {
+  // Held to -2^30 .. 2^30 - 1, where a width still fits an int.
+  constexpr int kLow = -(1 << 30), kHigh = (1 << 30) - 1;
+  const struct {
+    TRect corners;
+    TRect box;
+  } cases[] = {
+      {{INT_MIN + 1, 0, INT_MAX, 10}, {kLow, 0, kHigh, 10}},
+      {{INT_MAX, INT_MAX, INT_MIN, INT_MIN}, {kLow, kLow, kHigh, kHigh}},
+      {{-5, -100, 5, 100}, {-5, -100, 5, 100}},
+      {{-5, INT_MIN, 5, INT_MIN}, {}},
+  };
+  for (const auto& c : cases) {
+    const Rgn region(CreateRectRgn(c.corners.Left, c.corners.Top, c.corners.Right, c.corners.Bottom));
+    TRect box;
+    EXPECT_EQ(GetRgnBox(region.get(), &box), c.box.IsEmpty() ? NULLREGION : SIMPLEREGION);
+    EXPECT_EQ(box, c.box);
+    EXPECT_EQ(PtInRegion(region.get(), 0, 5), c.box.IsEmpty() ? FALSE : TRUE);
+    EXPECT_EQ(PtInRegion(region.get(), c.box.Right - 1, c.box.Bottom - 1), c.box.IsEmpty() ? FALSE : TRUE);
+  }
 }
 
 TEST(Regions, EllipseAndPolygonRegionsFillTheirShapes) {
