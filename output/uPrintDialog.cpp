@@ -166,7 +166,7 @@ TPrintWindow::TPrintWindow(QWidget* owner, std::unique_ptr<TBitmap> page, bool m
   if (!pPage) pPage = std::make_unique<TBitmap>();
   buildControls();
   OnShow = [this](TObject*) { setWindowIcon(smallDialogIcon()); };
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+  focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
     if (!old || !isAncestorOf(old)) return;
     ol::vcl::runGuarded([&] {
       if (old == edtScale) edtScaleExit(edtScale);
@@ -177,6 +177,7 @@ TPrintWindow::TPrintWindow(QWidget* owner, std::unique_ptr<TBitmap> page, bool m
 }
 
 TPrintWindow::~TPrintWindow() {
+  disconnect(focusWatch);
   try {
     FormDestroy();
   } catch (...) {

@@ -205,4 +205,8 @@ private:
   QPoint ptDragStart;
   bool bDragging = false;
   _TPageDeviceStruct strPreviewDevice;
+  // The application's focus changes reach the window until its destructor
+  // begins: its controls are destroyed after it, and one that had the focus
+  // passes it on while the window is no longer whole.
+  QMetaObject::Connection focusWatch;
 };
