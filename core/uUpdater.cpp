@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -104,7 +105,21 @@ std::optional<QByteArray> flatEntryName(const QByteArray& name) {
   return flat;
 }
 
-bool extractEntry(unzFile archive, const QString& outputPath, const QString& password) {
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The current entry written to outputPath: true only when it came out whole,
+// exactly `declared` bytes whose checksum the reader confirms on closing (it
+// checks only an entry read to its end).
+bool extractEntry(unzFile archive, const QString& outputPath, const QString& password, uint64_t declared) {
   const QByteArray secret = password.toUtf8();
   const int opened =
       password.isNull() ? unzOpenCurrentFile(archive) : unzOpenCurrentFilePassword(archive, secret.constData());
@@ -117,14 +132,20 @@ bool extractEntry(unzFile archive, const QString& outputPath, const QString& pas
   }
   char buffer[32000];
   bool ok = true;
+  uint64_t written = 0;
   for (;;) {
     const int n = unzReadCurrentFile(archive, buffer, sizeof(buffer));
-    if (n <= 0) break;
-    if (::write(fd, buffer, static_cast<size_t>(n)) != n) ok = false;
+    if (n == 0) break;
+    // A negative count is damaged data, not the end.
+    if (n < 0 || written + static_cast<uint64_t>(n) > declared || !writeAll(fd, buffer, static_cast<size_t>(n))) {
+      ok = false;
+      break;
+    }
+    written += static_cast<uint64_t>(n);
   }
-  unzCloseCurrentFile(archive);
-  ::close(fd);
-  return ok;
+  if (unzCloseCurrentFile(archive) != UNZ_OK) ok = false;
+  if (::close(fd) != 0) ok = false;
+  return ok && written == declared;
 }
 
 QString regsvr32Program() {
@@ -337,21 +358,50 @@ bool TUpdater::downloadFrom(HINTERNET internet, const QString& url, bool showPro
 bool TUpdater::extractPackage(const QString& archivePath, const QString& target, const QString& password) {
   unzFile archive = unzOpen(QFile::encodeName(archivePath).constData());
   if (!archive) return false;
-  int written = 0;
-  for (int rc = unzGoToFirstFile(archive); rc == UNZ_OK; rc = unzGoToNextFile(archive)) {
+  // The library entries and what they declare, all read before anything is
+  // written: a directory that cannot be read to its end is damage.
+  struct Entry {
+    unz_file_pos position;
+    QString output;
+    uint64_t size;
+  };
+  std::vector<Entry> entries;
+  uint64_t total = 0;
+  int rc = unzGoToFirstFile(archive);
+  bool ok = rc == UNZ_OK;
+  for (; rc == UNZ_OK && ok; rc = unzGoToNextFile(archive)) {
     char name[30000];
     unz_file_info info;
-    if (unzGetCurrentFileInfo(archive, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK) continue;
+    if (unzGetCurrentFileInfo(archive, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK) {
+      ok = false;
+      break;
+    }
     // The stored length counts a NUL inside the name, which refuses it.
     const QByteArray stored(name, static_cast<qsizetype>(std::min<uLong>(info.size_filename, sizeof(name) - 1)));
     const std::optional<QByteArray> flat = flatEntryName(stored);
     if (!flat) continue;
     const QString output = target + QLatin1Char('/') + QFile::decodeName(*flat);
     if (output.size() > kHostPathChars - 1) continue;
-    if (extractEntry(archive, output, password)) ++written;
+    total += info.uncompressed_size;
+    Entry entry{{}, output, info.uncompressed_size};
+    ok = total <= kMaxUnpackedBytes && unzGetFilePos(archive, &entry.position) == UNZ_OK;
+    entries.push_back(std::move(entry));
+  }
+  ok = ok && rc == UNZ_END_OF_LIST_OF_FILE;
+
+  QStringList written;
+  for (const Entry& entry : entries) {
+    if (!ok) break;
+    if (!written.contains(entry.output)) written << entry.output;
+    unz_file_pos position = entry.position;
+    ok = unzGoToFilePos(archive, &position) == UNZ_OK && extractEntry(archive, entry.output, password, entry.size);
   }
   unzClose(archive);
-  return written >= 3;
+  ok = ok && entries.size() >= 3;
+  if (!ok)
+    for (const QString& file : written)
+      QFile::remove(file);
+  return ok;
 }
 
 bool TUpdater::getUpdateInfo(QString& version, QString& packageUrl) {

@@ -22,6 +22,9 @@ class TStatusForm;
 
 // The largest update information or package the updater takes.
 constexpr uint64_t kMaxDownloadBytes = 64ull * 1024 * 1024;
+// The most the library files of one package may unpack to, together (the
+// libraries it carries are a few ten megabytes, debugging data included).
+constexpr uint64_t kMaxUnpackedBytes = 256ull * 1024 * 1024;
 
 // Step results of fetchPackage.
 enum TFetchResult : int {
@@ -63,6 +66,10 @@ public:
   // zero byte (the caller frees it); false when it cannot be had whole.
   bool download(HINTERNET handle, const QString& url, bool skipProbe, bool showProgress, uint32_t& count,
                 char*& buffer);
+  // Unpacks the package's library files flat into target. Every one must
+  // come out whole, as large as the archive says and with its checksum, and
+  // together within kMaxUnpackedBytes; otherwise (or with fewer than three)
+  // the result is false and none of them is left behind.
   bool extractPackage(const QString& archive, const QString& target, const QString& password);
   bool getUpdateInfo(QString& version, QString& packageUrl);
   // Buffers: the host's, kHostPathChars UTF-16 units each (null: none).

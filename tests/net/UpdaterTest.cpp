@@ -119,6 +119,48 @@ protected:
     serve(QStringLiteral("update.dat"), version + "\r\n" + site.toLatin1() + "/file/pack.xpi\r\n");
     serve(QStringLiteral("pack.xpi"), zipOf(entries), true);
   }
+  // An entry as it stands in the archive, whatever it says of itself:
+  // deflated (or stored) bytes with the size and checksum the archive
+  // declares for them.
+  struct RawEntry {
+    QByteArray name;
+    QByteArray data;
+    int method; // Z_DEFLATED or 0 (stored)
+    uLong declaredSize;
+    uLong declaredCrc;
+  };
+  static RawEntry honest(const QByteArray& name, const QByteArray& content) {
+    return {name, rawDeflate(content), Z_DEFLATED, static_cast<uLong>(content.size()), checksum(content)};
+  }
+  static uLong checksum(const QByteArray& bytes) {
+    return crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), static_cast<uInt>(bytes.size()));
+  }
+  static QByteArray rawDeflate(const QByteArray& content) {
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(content.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.constData()));
+    z.avail_in = static_cast<uInt>(content.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(static_cast<qsizetype>(z.total_out));
+    deflateEnd(&z);
+    return out;
+  }
+  QByteArray rawZipOf(const std::vector<RawEntry>& entries) {
+    const QString path = temp.filePath(QStringLiteral("raw.zip"));
+    QFile::remove(path);
+    zipFile zip = zipOpen(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    for (const RawEntry& e : entries) {
+      zip_fileinfo info{};
+      zipOpenNewFileInZip2(zip, e.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, e.method, 6, 1);
+      zipWriteInFileInZip(zip, e.data.constData(), static_cast<unsigned>(e.data.size()));
+      zipCloseFileInZipRaw(zip, e.declaredSize, e.declaredCrc);
+    }
+    zipClose(zip, nullptr);
+    return readFile(path);
+  }
   struct Fetch {
     bool ok;
     QString folder;
@@ -278,6 +320,49 @@ TEST_F(Updater, PackagesThatCannotBeTakenGiveTheirMessages) {
     }
   }
   EXPECT_TRUE(QDir(temp.path()).entryList({QStringLiteral("evil.so")}, QDir::Files).isEmpty());
+}
+
+TEST_F(Updater, AnEntryThatDoesNotComeOutWholeFailsTheWholePackage) {
+  const QByteArray library(20000, 'L');
+  RawEntry damaged = honest("library/libOlx.so", library);
+  damaged.data[damaged.data.size() / 2] = static_cast<char>(damaged.data[damaged.data.size() / 2] ^ 0x5A);
+  RawEntry wrongChecksum = {"library/libOlx.so", library, 0, static_cast<uLong>(library.size()), checksum(library) ^ 1};
+  RawEntry cutShort = honest("library/libOlx.so", library);
+  cutShort.declaredSize += 7000000;
+  const uLong third = static_cast<uLong>(kMaxUnpackedBytes / 3) + 1;
+  const RawEntry tooMuch[] = {{"library/a.so", rawDeflate("a"), Z_DEFLATED, third, checksum("a")},
+                              {"library/b.so", rawDeflate("b"), Z_DEFLATED, third, checksum("b")},
+                              {"library/c.so", rawDeflate("c"), Z_DEFLATED, third, checksum("c")}};
+  const struct {
+    const char* what;
+    std::vector<RawEntry> entries;
+  } cases[] = {
+      {"damaged data", {honest("library/a.so", "a"), honest("library/b.so", "b"), damaged}},
+      {"a checksum that does not match", {honest("library/a.so", "a"), honest("library/b.so", "b"), wrongChecksum}},
+      {"less data than the archive says", {honest("library/a.so", "a"), cutShort, honest("library/b.so", "b")}},
+      {"more than a package may unpack to", {tooMuch[0], tooMuch[1], tooMuch[2]}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui().reset();
+    serve(QStringLiteral("update.dat"), "2.5\r\n" + site.toLatin1() + "/file/pack.xpi\r\n");
+    serve(QStringLiteral("pack.xpi"), rawZipOf(c.entries), true);
+    ui().answerMessageBox(IDOK, QStringLiteral("Error extracting files, the archive can be missed or damaged."));
+    const Fetch fetched = runDownloadUpdate();
+    EXPECT_FALSE(fetched.ok);
+    EXPECT_TRUE(fetched.folder.isEmpty());
+    EXPECT_EQ(ui().messageBoxes().size(), 1u);
+    // Nothing unpacked is left for an installation to take.
+    for (const QString& folder : tempFolders())
+      EXPECT_TRUE(QDir(temp.filePath(folder + QStringLiteral("/extracted"))).entryList(QDir::Files).isEmpty())
+          << folder.toStdString();
+  }
+  // The same package whole unpacks.
+  ui().reset();
+  servePackage({{"library/a.so", "a"}, {"library/b.so", "b"}, {"library/libOlx.so", library}});
+  const Fetch fetched = runDownloadUpdate();
+  ASSERT_TRUE(fetched.ok);
+  EXPECT_EQ(readFile(fetched.folder + QStringLiteral("/libOlx.so")), library);
 }
 
 TEST_F(Updater, InstallCopiesTheLibrariesUnderVersionedNamesAndRegistersThem) {

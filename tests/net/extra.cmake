@@ -3,8 +3,8 @@
 target_sources(test_net PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/../core/CoreFixture.cpp)
 add_dependencies(test_net olmoduleprobe)
-# The updater tests make zip archives with minizip.
-target_link_libraries(test_net PRIVATE dl PkgConfig::MINIZIP)
+# The updater tests make zip archives with minizip, raw entries with zlib.
+target_link_libraries(test_net PRIVATE dl PkgConfig::MINIZIP PkgConfig::ZLIB)
 # The Secret Service tests run once more inside a D-Bus session of their own
 # with gnome-keyring's secrets component, unlocked from standard input.
 add_test(NAME net.SecretServiceKeyring
