@@ -539,6 +539,12 @@ void TProgram::acceptCapture(const QString& url, const QString& title, TReadPngF
   }
 }
 
+bool TProgram::isMemoryLow() {
+  MEMORYSTATUS memory;
+  GlobalMemoryStatus(&memory);
+  return memory.dwAvailPhys < kMinFreeMemoryKb * 1024;
+}
+
 void TProgram::reportLowMemory() {
   if (_pMainEditor && _pMainEditor->isVisible()) bringToFrontIfVisible(_pMainEditor);
   MessageBox(nullptr, QStringLiteral("System works at low memory.\nIt`s impossible to make more screenshots."),
@@ -563,9 +569,9 @@ void TProgram::openClipboardImage() {
 TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, std::unique_ptr<TBitmap> bitmap,
                                      const QString& url, const QString& title, bool noAdd) {
   if (!_pMainEditor) return nullptr;
-  MEMORYSTATUS memory;
-  GlobalMemoryStatus(&memory);
-  if (memory.dwAvailPhys < kMinFreeMemoryKb * 1024) {
+  if (isMemoryLow()) {
+    MEMORYSTATUS memory;
+    GlobalMemoryStatus(&memory);
     bringToFrontIfVisible(_pMainEditor);
     MessageBox(nullptr,
                QStringLiteral("System works at low memory.\nYou need at least %1 MB, but you have only %2 MB.\nTry "

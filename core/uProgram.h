@@ -70,6 +70,8 @@ public:
   void openClipboardImage();
   // Brings the editor forward and says that no more captures can be made.
   void reportLowMemory();
+  // Whether the free physical memory is below what a new page needs.
+  static bool isMemoryLow();
   // The common core of every capture: a new page from the picture (png is
   // only read; the page takes the bitmap) or, with neither, from the screen;
   // added to the editor window under `name` unless noAdd, when the caller

@@ -29,6 +29,31 @@ void errorBox(const QString& text) {
   MessageBox(nullptr, text, QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
 }
 
+QString noScreenshotsText(const QString& path) {
+  return QStringLiteral("Error parsing : %1.\nThis file doesn`t contain Screenshots.").arg(path);
+}
+
+// A capture name from a file, held to the 250 characters the save allows a
+// name (never cut inside a character).
+QString boundedName(const QString& name) {
+  constexpr qsizetype kMaxChars = 250;
+  if (name.size() <= kMaxChars) return name;
+  QString cut = name.left(kMaxChars);
+  if (cut.back().isHighSurrogate()) cut.chop(1);
+  return cut;
+}
+
+// The names in quotes, the first ten of them.
+QString listOfNames(const QStringList& names) {
+  constexpr qsizetype kShown = 10;
+  QStringList quoted;
+  for (qsizetype i = 0; i < std::min(names.size(), kShown); ++i)
+    quoted << QLatin1Char('"') + names[i] + QLatin1Char('"');
+  QString list = quoted.join(QStringLiteral(", "));
+  if (names.size() > kShown) list += QStringLiteral(" and %1 more").arg(names.size() - kShown);
+  return list;
+}
+
 // The platform's string-list text: lines split at CR LF, CR or LF (a last
 // empty line dropped); 8-bit text of the system code page unless a
 // byte-order mark says otherwise.
@@ -148,7 +173,7 @@ bool TProgram::openProject(const QString& path, bool quiet) {
   }
   std::unique_ptr<IEnumSTATSTG> enumerator;
   if (FAILED(storage->EnumElements(0, nullptr, 0, enumerator))) {
-    errorBox(QStringLiteral("Error parsing : %1.\nThis file doesn`t contain Screenshots.").arg(path));
+    errorBox(noScreenshotsText(path));
     return false;
   }
   std::vector<STATSTG> pageStreams;
@@ -158,22 +183,42 @@ bool TProgram::openProject(const QString& path, bool quiet) {
   int count = 0;
   while (enumerator->Next(1, &element, &fetched) == S_OK && fetched == 1) {
     ++count;
+    if (element.type != STGTY_STREAM) continue;
     (element.pwcsName == kNamesStream ? nameStreams : pageStreams).push_back(element);
   }
   std::stable_sort(pageStreams.begin(), pageStreams.end(), pageStreamBefore);
 
   if (!quiet) showProgress(QStringLiteral("Please wait: loading project..."), count);
+  // The names first: a page that cannot be opened is reported by its name.
+  QStringList names;
+  QByteArray bytes;
+  for (const STATSTG& stream : nameStreams) {
+    if (!quiet) stepProgress(1);
+    if (readStream(*storage, stream, kMaxNamesStream, bytes)) names = namesFromText(bytes);
+  }
+  // How a page is called in a message: its capture name, or its stream's.
+  const auto nameOf = [&](size_t ordinal) {
+    const QString name =
+        ordinal < static_cast<size_t>(names.size()) ? names[static_cast<qsizetype>(ordinal)] : QString();
+    return boundedName(name.isEmpty() ? pageStreams[ordinal].pwcsName : name);
+  };
 
   // Each page remembers the position of its own stream among the page
   // streams: the names pair with streams, so a stream that did not load
   // never moves a name onto another page.
   std::vector<std::pair<TEditForm*, size_t>> made;
+  QStringList skipped;
+  size_t notOpened = 0;
   int loaded = 0;
-  QByteArray bytes;
   for (size_t ordinal = 0; ordinal < pageStreams.size(); ++ordinal) {
-    const STATSTG& stream = pageStreams[ordinal];
     if (!quiet) stepProgress(1);
-    if (stream.type != STGTY_STREAM) continue;
+    // Every page takes memory: once it runs low, the rest stays unopened,
+    // said once.
+    if (isMemoryLow()) {
+      notOpened = pageStreams.size() - ordinal;
+      break;
+    }
+    const STATSTG& stream = pageStreams[ordinal];
     bool read = readStream(*storage, stream, kMaxPageStream, bytes);
     TPngImage png;
     if (read) {
@@ -186,17 +231,14 @@ bool TProgram::openProject(const QString& path, bool quiet) {
       }
     }
     if (!read) {
-      errorBox(QStringLiteral("Error loading PNG."));
+      skipped << nameOf(ordinal);
       continue;
     }
     ++loaded;
-    if (TEditForm* page = captureToEditor(stream.pwcsName, &png, nullptr, QString(), QString(), false))
+    if (TEditForm* page = captureToEditor(boundedName(stream.pwcsName), &png, nullptr, QString(), QString(), false))
       made.emplace_back(page, ordinal);
-  }
-  QStringList names;
-  for (const STATSTG& stream : nameStreams) {
-    if (!quiet) stepProgress(1);
-    if (readStream(*storage, stream, kMaxNamesStream, bytes)) names = namesFromText(bytes);
+    else
+      skipped << nameOf(ordinal);
   }
 
   if (_pMainEditor) {
@@ -204,11 +246,29 @@ bool TProgram::openProject(const QString& path, bool quiet) {
       if (ordinal >= static_cast<size_t>(names.size())) continue;
       const auto& pages = _pMainEditor->vectEditForms;
       const auto at = std::find(pages.begin(), pages.end(), page);
-      if (at != pages.end()) _pMainEditor->setCaptureName(static_cast<int>(at - pages.begin()), names[static_cast<qsizetype>(ordinal)]);
+      if (at != pages.end())
+        _pMainEditor->setCaptureName(static_cast<int>(at - pages.begin()),
+                                     boundedName(names[static_cast<qsizetype>(ordinal)]));
     }
   }
   enumerator.reset();
   storage.reset();
   if (!quiet) hideProgress();
+
+  if (pageStreams.empty()) {
+    errorBox(noScreenshotsText(path));
+  } else if (!skipped.isEmpty()) {
+    errorBox((made.empty() ? QStringLiteral("Error loading PNG.\nNo page of %1 could be opened: %2.")
+                           : QStringLiteral("Error loading PNG.\nThese pages of %1 could not be opened and were "
+                                            "skipped: %2."))
+                 .arg(path, listOfNames(skipped)));
+  }
+  if (notOpened > 0)
+    MessageBox(nullptr,
+               QStringLiteral("System works at low memory.\n%1 of the %2 pages of %3 were not opened.")
+                   .arg(notOpened)
+                   .arg(pageStreams.size())
+                   .arg(path),
+               QStringLiteral("Warning"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
   return loaded > 0;
 }

@@ -15,6 +15,7 @@
 #include "platform/vcl/PngImage.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Streams.h"
+#include "platform/win32/Memory.h"
 #include "platform/win32/SysTime.h"
 #include "tests/core/CoreFixture.h"
 #include "tests/support/ScriptedUi.h"
@@ -127,6 +128,86 @@ TEST_F(OpenFiles, NamesPairWithTheirStreamsAcrossGapsAndDamagedStreams) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
   EXPECT_EQ(boxes[0].flags & (MB_ICONMASK | MB_TOPMOST), MB_ICONERROR | MB_TOPMOST);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Error loading PNG.\nThese pages of %1 could not be opened and were skipped: "
+                                          "\"green\".")
+                               .arg(path(QStringLiteral("gap.qlp"))));
+}
+
+TEST_F(OpenFiles, AProjectWithoutAPageToOpenSaysSo) {
+  QByteArray damaged = pngBytes(0xFF00FF00);
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+  const struct {
+    const char* name;
+    std::vector<std::pair<QString, QByteArray>> streams;
+    QString message; // %1: the file
+  } cases[] = {
+      {"no stream at all", {}, QStringLiteral("Error parsing : %1.\nThis file doesn`t contain Screenshots.")},
+      {"names without pages",
+       {{QStringLiteral("Editor Names.dat"), "one\r\ntwo\r\n"}},
+       QStringLiteral("Error parsing : %1.\nThis file doesn`t contain Screenshots.")},
+      {"only damaged pages",
+       {{QStringLiteral("0"), damaged},
+        {QStringLiteral("1"), "not a picture"},
+        {QStringLiteral("2"), damaged},
+        {QStringLiteral("Editor Names.dat"), "one\r\n\r\n"}},
+       QStringLiteral("Error loading PNG.\nNo page of %1 could be opened: \"one\", \"1\", \"2\".")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    const QString file = path(QString::fromLatin1(c.name) + QStringLiteral(".qlp"));
+    ASSERT_TRUE(writeProject(file, c.streams));
+    ui().answerMessageBox(IDOK);
+    EXPECT_FALSE(_pProgram->openFile(file, false));
+    EXPECT_EQ(pages(), 0);
+    const auto boxes = ui().messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.message.arg(file));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+  }
+}
+
+TEST_F(OpenFiles, MemoryRunningLowStopsOpeningPagesWithOneMessage) {
+  std::vector<std::pair<QString, QByteArray>> streams;
+  for (int i = 0; i < 6; ++i)
+    streams.push_back({QString::number(i), pngBytes(0xFF000000 | static_cast<QRgb>(i))});
+  ASSERT_TRUE(writeProject(path(QStringLiteral("six.qlp")), streams));
+  // Memory runs low once the second page has been made.
+  int pagesMade = 0;
+  ol::win32::installBitmapAllocator([&](int, int, bool) {
+    if (++pagesMade == 2) ol::win32::overrideAvailableMemory(100);
+    return true;
+  });
+  struct Restore {
+    ~Restore() {
+      ol::win32::installBitmapAllocator({});
+      ol::win32::overrideAvailableMemory(std::nullopt);
+    }
+  } restore;
+  ui().answerMessageBox(IDOK, QStringLiteral("System works at low memory."));
+  EXPECT_TRUE(_pProgram->openFile(path(QStringLiteral("six.qlp")), true));
+  EXPECT_EQ(pages(), 2);
+  const auto boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("System works at low memory.\n4 of the 6 pages of %1 were not opened.")
+                               .arg(path(QStringLiteral("six.qlp"))));
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Warning"));
+}
+
+TEST_F(OpenFiles, NamesFromAProjectAreHeldTo250Characters) {
+  const QByteArray huge(1 << 20, 'n');
+  // A character outside the basic plane across the 250th place is left out whole.
+  const QByteArray straddling = QByteArray(249, 's') + "\xF0\x9F\x98\x80" + "tail";
+  ASSERT_TRUE(writeProject(path(QStringLiteral("long.qlp")), {{QStringLiteral("0"), pngBytes(0xFF111111)},
+                                                              {QStringLiteral("1"), pngBytes(0xFF222222)},
+                                                              {QStringLiteral("Editor Names.dat"),
+                                                               "\xEF\xBB\xBF" + huge + "\r\n" + straddling + "\r\n"}}));
+  ASSERT_TRUE(_pProgram->openFile(path(QStringLiteral("long.qlp")), true));
+  ASSERT_EQ(pages(), 2);
+  EXPECT_EQ(name(0), QString(250, QLatin1Char('n')));
+  EXPECT_EQ(name(1), QString(249, QLatin1Char('s')));
+  _pMainEditor->activateEditForm(_pMainEditor->vectEditForms[0], false, false);
+  EXPECT_EQ(_pMainEditor->windowTitle().size(), 250);
 }
 
 TEST_F(OpenFiles, FewerNamesLeaveTheStreamNamesAndNamesReadInEitherCodePage) {
@@ -149,10 +230,13 @@ TEST_F(OpenFiles, ACompoundFileIsNeverOpenedAsAPicture) {
   ASSERT_TRUE(writeProject(doc, {{QStringLiteral("WordDocument"), QByteArray(5000, 'w')},
                                  {QStringLiteral("SummaryInformation"), QByteArray(300, 's')}}));
   ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG."));
-  ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG."));
   EXPECT_FALSE(_pProgram->openFile(doc, true));
   EXPECT_EQ(pages(), 0);
-  EXPECT_EQ(ui().messageBoxes().size(), 2u);
+  ASSERT_EQ(ui().messageBoxes().size(), 1u);
+  EXPECT_EQ(
+      ui().messageBoxes()[0].text,
+      QStringLiteral("Error loading PNG.\nNo page of %1 could be opened: \"WordDocument\", \"SummaryInformation\".")
+          .arg(doc));
 
   // Files that cannot be opened as projects.
   ui().reset();
