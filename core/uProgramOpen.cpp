@@ -2,15 +2,14 @@
 #include "core/uProgram.h"
 
 #include "annotation/uGraphUtils.h"
+#include "core/uProjectReader.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
-#include "platform/storage/Storage.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/PngImage.h"
 #include "platform/vcl/Streams.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win32/CodePage.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -18,12 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString kNamesStream = QStringLiteral("Editor Names.dat");
-// No page's PNG comes near this; a larger stream is taken as damage.
-constexpr uint64_t kMaxPageStream = uint64_t(512) << 20;
-constexpr uint64_t kMaxNamesStream = uint64_t(16) << 20;
-constexpr ULONG kPiece = 65535;
 
 void errorBox(const QString& text) {
   MessageBox(nullptr, text, QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
@@ -52,55 +45,6 @@ QString listOfNames(const QStringList& names) {
   QString list = quoted.join(QStringLiteral(", "));
   if (names.size() > kShown) list += QStringLiteral(" and %1 more").arg(names.size() - kShown);
   return list;
-}
-
-// The platform's string-list text: lines split at CR LF, CR or LF (a last
-// empty line dropped); 8-bit text of the system code page unless a
-// byte-order mark says otherwise.
-QStringList namesFromText(const QByteArray& bytes) {
-  QString text;
-  if (bytes.startsWith("\xEF\xBB\xBF"))
-    text = QString::fromUtf8(bytes.mid(3));
-  else if (bytes.startsWith("\xFF\xFE"))
-    text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-  else
-    text = ol::text::decodeAnsi(bytes);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  QStringList lines = text.split(QLatin1Char('\n'));
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  return lines;
-}
-
-// Page streams in ascending numeric order of their names (names that are
-// not numbers after them, shorter names first), whatever order the storage
-// library enumerates them in.
-bool pageStreamBefore(const STATSTG& a, const STATSTG& b) {
-  bool na = false, nb = false;
-  const qulonglong va = a.pwcsName.toULongLong(&na);
-  const qulonglong vb = b.pwcsName.toULongLong(&nb);
-  if (na != nb) return na;
-  if (na && va != vb) return va < vb;
-  if (a.pwcsName.size() != b.pwcsName.size()) return a.pwcsName.size() < b.pwcsName.size();
-  return a.pwcsName < b.pwcsName;
-}
-
-// The whole stream, read in pieces; false when it cannot be opened or read.
-bool readStream(IStorage& storage, const STATSTG& element, uint64_t limit, QByteArray& bytes) {
-  if (element.cbSize > limit) return false;
-  std::unique_ptr<IStream> stream;
-  if (FAILED(storage.OpenStream(element.pwcsName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream))) return false;
-  bytes.clear();
-  bytes.reserve(static_cast<qsizetype>(element.cbSize));
-  char piece[kPiece];
-  for (;;) {
-    ULONG n = 0;
-    if (FAILED(stream->Read(piece, kPiece, &n))) return false;
-    if (n == 0) break;
-    if (static_cast<uint64_t>(bytes.size()) + n > limit) return false;
-    bytes.append(piece, n);
-  }
-  return true;
 }
 
 } // namespace
@@ -166,35 +110,25 @@ bool TProgram::openPicture(const QString& path, bool quiet) {
 }
 
 bool TProgram::openProject(const QString& path, bool quiet) {
-  std::unique_ptr<IStorage> storage;
-  if (FAILED(StgOpenStorage(path, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, storage))) {
+  TProjectReader project;
+  switch (project.open(path)) {
+  case TProjectReader::orCannotOpen:
     errorBox(QStringLiteral("Cannot open file: %1 for reading.").arg(path));
     return false;
-  }
-  std::unique_ptr<IEnumSTATSTG> enumerator;
-  if (FAILED(storage->EnumElements(0, nullptr, 0, enumerator))) {
+  case TProjectReader::orCannotEnumerate:
     errorBox(noScreenshotsText(path));
     return false;
+  case TProjectReader::orOpened:
+    break;
   }
-  std::vector<STATSTG> pageStreams;
-  std::vector<STATSTG> nameStreams;
-  STATSTG element;
-  ULONG fetched = 0;
-  int count = 0;
-  while (enumerator->Next(1, &element, &fetched) == S_OK && fetched == 1) {
-    ++count;
-    if (element.type != STGTY_STREAM) continue;
-    (element.pwcsName == kNamesStream ? nameStreams : pageStreams).push_back(element);
-  }
-  std::stable_sort(pageStreams.begin(), pageStreams.end(), pageStreamBefore);
+  const std::vector<STATSTG>& pageStreams = project.pageStreams();
 
-  if (!quiet) showProgress(QStringLiteral("Please wait: loading project..."), count);
+  if (!quiet) showProgress(QStringLiteral("Please wait: loading project..."), project.elementCount());
   // The names first: a page that cannot be opened is reported by its name.
   QStringList names;
-  QByteArray bytes;
-  for (const STATSTG& stream : nameStreams) {
+  for (const STATSTG& stream : project.nameStreams()) {
     if (!quiet) stepProgress(1);
-    if (readStream(*storage, stream, kMaxNamesStream, bytes)) names = namesFromText(bytes);
+    project.readNames(stream, names);
   }
   // How a page is called in a message: its capture name, or its stream's.
   const auto nameOf = [&](size_t ordinal) {
@@ -219,7 +153,8 @@ bool TProgram::openProject(const QString& path, bool quiet) {
       break;
     }
     const STATSTG& stream = pageStreams[ordinal];
-    bool read = readStream(*storage, stream, kMaxPageStream, bytes);
+    QByteArray bytes;
+    bool read = project.readPage(stream, bytes);
     TPngImage png;
     if (read) {
       QBuffer buffer(&bytes);
@@ -251,11 +186,11 @@ bool TProgram::openProject(const QString& path, bool quiet) {
                                      boundedName(names[static_cast<qsizetype>(ordinal)]));
     }
   }
-  enumerator.reset();
-  storage.reset();
+  const size_t pageCount = pageStreams.size();
+  project.close();
   if (!quiet) hideProgress();
 
-  if (pageStreams.empty()) {
+  if (pageCount == 0) {
     errorBox(noScreenshotsText(path));
   } else if (!skipped.isEmpty()) {
     errorBox((made.empty() ? QStringLiteral("Error loading PNG.\nNo page of %1 could be opened: %2.")
@@ -267,7 +202,7 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     MessageBox(nullptr,
                QStringLiteral("System works at low memory.\n%1 of the %2 pages of %3 were not opened.")
                    .arg(notOpened)
-                   .arg(pageStreams.size())
+                   .arg(pageCount)
                    .arg(path),
                QStringLiteral("Warning"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
   return loaded > 0;
