@@ -10,35 +10,19 @@
 // Target: no file under a megabyte takes more than two seconds or 300 MB
 // (peak resident growth) to open.
 //
-// Each run happens in a child process whose peak resident size (VmHWM) is
-// reset just before the file is read, so the figure is the file's alone.
+// Each run happens in a child process (bench/support/PeakMemory.h), so the
+// figure is the file's alone.
 #include "bench/support/CraftedFiles.h"
 #include "bench/support/PageSeams.h"
+#include "bench/support/PeakMemory.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <benchmark/benchmark.h>
-#include <cstring>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
-
-long statusKb(const char* field) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(field)) return line.mid(static_cast<int>(std::strlen(field))).trimmed().split(' ')[0].toLong();
-  return -1;
-}
-
-void resetPeak() {
-  QFile refs(QStringLiteral("/proc/self/clear_refs"));
-  if (refs.open(QIODevice::WriteOnly)) refs.write("5");
-}
 
 // Where each drawing is placed on the page.
 const TRect kShown(0, 0, 400, 300);
@@ -69,8 +53,8 @@ Figures measureOpening(const QByteArray& file) {
   ol::bench::PageSeams seams;
   TMainEditor editor;
   Figures f;
-  resetPeak();
-  const long base = statusKb("VmRSS:");
+  ol::bench::resetPeak();
+  const long base = ol::bench::statusKb("VmRSS:");
   QElapsedTimer timer;
   timer.start();
   {
@@ -86,7 +70,7 @@ Figures measureOpening(const QByteArray& file) {
     benchmark::DoNotOptimize(page.grab());
   }
   f.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-  f.growthKb = statusKb("VmHWM:") - base;
+  f.growthKb = ol::bench::statusKb("VmHWM:") - base;
   return f;
 }
 
@@ -96,29 +80,12 @@ void BM_OpenCraftedDrawing(benchmark::State& state) {
   const QByteArray file = fileOf(static_cast<int>(state.range(0)));
   Figures figures;
   for (auto _ : state) {
-    int channel[2];
-    if (pipe(channel) != 0) {
-      state.SkipWithError("no pipe");
-      return;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(channel[0]);
-      const Figures f = measureOpening(file);
-      const ssize_t written = write(channel[1], &f, sizeof f);
-      _exit(written == sizeof f ? 0 : 1);
-    }
-    close(channel[1]);
-    Figures f;
-    const bool got = read(channel[0], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const std::optional<Figures> f = ol::bench::inChild([&] { return measureOpening(file); });
+    if (!f) {
       state.SkipWithError("the measuring child failed");
       return;
     }
-    figures = f;
+    figures = *f;
   }
   state.counters["file_kB"] = file.size() / 1024.0;
   state.counters["open_s"] = figures.seconds;

@@ -5,42 +5,25 @@
 // of at most 3.2 times the picture's size, and the undo must bring back the
 // captured pixels exactly.
 //
-// Each run happens in a child process whose peak resident size (VmHWM) is
-// reset just before the page is made, so the figure is the page's alone.
+// Each run happens in a child process (bench/support/PeakMemory.h), so the
+// figure is the page's alone.
 #include "annotation/gblur2.h"
 #include "annotation/uGraphUtils.h"
+#include "bench/support/PeakMemory.h"
 #include "core/uAssert.h"
 #include "core/uFormOptions.h"
 #include "editor/uEditor.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstring>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 20000;
-
-long statusKb(const char* field) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(field)) return line.mid(static_cast<int>(std::strlen(field))).trimmed().split(' ')[0].toLong();
-  return -1;
-}
-
-// Forgets the peak so far: from here VmHWM counts from the current size.
-void resetPeak() {
-  QFile refs(QStringLiteral("/proc/self/clear_refs"));
-  if (refs.open(QIODevice::WriteOnly)) refs.write("5");
-}
 
 QByteArray hashOf(const QImage& image) {
   const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
@@ -104,8 +87,8 @@ Figures measurePage() {
   shadows->SetName(QStringLiteral("chkDisplayShadows"));
   setLiveOptionsForm(&options);
   Figures f;
-  resetPeak();
-  const long base = statusKb("VmRSS:");
+  ol::bench::resetPeak();
+  const long base = ol::bench::statusKb("VmRSS:");
   {
     TEditForm page(nullptr, nullptr, nullptr, tallPage());
     page.startEditing(false, false);
@@ -122,7 +105,7 @@ Figures measurePage() {
     for (int i = 0; i < 5; ++i)
       page.undoRedo(true);
     f.restored = hashOf(page.pDisplayBmp->Image()) == captured && page.vBmpOperations.empty();
-    f.growthKb = statusKb("VmHWM:") - base;
+    f.growthKb = ol::bench::statusKb("VmHWM:") - base;
   }
   setLiveOptionsForm(nullptr);
   f.imageKb = static_cast<long>(kWidth) * kHeight * 4 / 1024;
@@ -132,29 +115,12 @@ Figures measurePage() {
 void BM_TallPageMemory(benchmark::State& state) {
   Figures figures;
   for (auto _ : state) {
-    int pipe_[2];
-    if (pipe(pipe_) != 0) {
-      state.SkipWithError("no pipe");
-      return;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(pipe_[0]);
-      const Figures f = measurePage();
-      const ssize_t written = write(pipe_[1], &f, sizeof f);
-      _exit(written == sizeof f ? 0 : 1);
-    }
-    close(pipe_[1]);
-    Figures f;
-    const bool got = read(pipe_[0], &f, sizeof f) == static_cast<ssize_t>(sizeof f);
-    close(pipe_[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const std::optional<Figures> f = ol::bench::inChild(measurePage);
+    if (!f) {
       state.SkipWithError("the measuring child failed");
       return;
     }
-    figures = f;
+    figures = *f;
   }
   state.counters["image_MB"] = figures.imageKb / 1024.0;
   state.counters["peak_growth_MB"] = figures.growthKb / 1024.0;

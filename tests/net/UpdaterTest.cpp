@@ -17,6 +17,7 @@
 #include "tests/core/FakeHost.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestUtil.h"
+#include "tests/support/ZipWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -105,14 +106,7 @@ protected:
   QByteArray zipOf(const std::vector<std::pair<QByteArray, QByteArray>>& entries) {
     const QString path = temp.filePath(QStringLiteral("made.zip"));
     QFile::remove(path);
-    zipFile zip = zipOpen(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    for (const auto& [name, content] : entries) {
-      zip_fileinfo info{};
-      zipOpenNewFileInZip(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6);
-      zipWriteInFileInZip(zip, content.constData(), static_cast<unsigned>(content.size()));
-      zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
+    EXPECT_TRUE(writeZip(path, entries));
     return readFile(path);
   }
   void servePackage(const std::vector<std::pair<QByteArray, QByteArray>>& entries, const QByteArray& version = "2.5") {
