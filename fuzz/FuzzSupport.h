@@ -1,24 +1,58 @@
-// What the harnesses share: a headless application as the program has one,
-// the chunk classes registered as at start-up, and CRCs put right, so that
-// mutated bytes reach the chunk readers instead of stopping at the PNG
-// reader's CRC check.
+// What the harnesses share: a headless application as the program has one
+// (with widgets and a user interface that answers every question at once,
+// for the harnesses that need them), the chunk classes registered as at
+// start-up, a file of the process's own for readers that read files, and
+// CRCs put right, so that mutated bytes reach the chunk readers instead of
+// stopping at the PNG reader's CRC check.
 #pragma once
 #include "annotation/uPNGChunk.h"
+#include "bench/support/PageSeams.h"
+#include "platform/vcl/Application.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QtGlobal>
 #include <zlib.h>
 
 namespace ol::fuzz {
 
-inline void init() {
+// The application of the kind given, made once, and the chunk classes.
+template <class Application> void startApplication() {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "fuzz";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
+  static Application app(argc, argv);
   RegisterChunk<TChunkqKIn>();
   RegisterChunk<TChunkqKPn>();
+}
+
+inline void init() { startApplication<QGuiApplication>(); }
+
+// The same with the program's widget application and a quiet user interface.
+inline void initWidgets() {
+  startApplication<TQApplication>();
+  static ol::bench::QuietUi ui;
+  static ol::bench::NoWaitClock clock;
+  ol::ui::installSeam(&ui);
+  ol::ui::installClock(&clock);
+}
+
+// A private folder of the process, gone when it ends.
+inline QDir scratchFolder() {
+  static QTemporaryDir folder;
+  return QDir(folder.path());
+}
+
+// The bytes as the file `name` of the scratch folder; its path.
+inline QString asFile(const uint8_t* data, size_t size, const QString& name) {
+  const QString path = scratchFolder().filePath(name);
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+  return path;
 }
 
 inline quint32 be32(const char* p) {

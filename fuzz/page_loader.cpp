@@ -3,12 +3,9 @@
 // the difference, every annotation made live) and the page flattened again.
 // Messages are answered at once; a file the page refuses falls back to an
 // empty screen.
-#include "annotation/uPNGChunk.h"
-#include "bench/support/PageSeams.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/vcl/Application.h"
 
 #include <QBuffer>
 
@@ -17,18 +14,8 @@ TMainEditor* editor = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "fuzz";
-  static char* argv[] = {name, nullptr};
-  static TQApplication app(argc, argv);
-  RegisterChunk<TChunkqKIn>();
-  RegisterChunk<TChunkqKPn>();
-  static ol::bench::QuietUi ui;
-  static ol::bench::NoWaitClock clock;
+  ol::fuzz::initWidgets();
   static ol::bench::PageOptions options;
-  ol::ui::installSeam(&ui);
-  ol::ui::installClock(&clock);
   editor = new TMainEditor;
   return 0;
 }
