@@ -9,6 +9,7 @@
 // figure is the page's alone.
 #include "annotation/gblur2.h"
 #include "annotation/uGraphUtils.h"
+#include "bench/support/PageSeams.h"
 #include "bench/support/PeakMemory.h"
 #include "core/uAssert.h"
 #include "core/uFormOptions.h"
@@ -81,6 +82,10 @@ struct Figures {
 Figures measurePage() {
   ol::setAssertionTarget(
       [](const char* e, int line, const char* unit) { std::fprintf(stderr, "assertion %s (%s:%d)\n", e, unit, line); });
+  // The page's dialogs keep their places in a settings file a benchmark has
+  // no folder for: its message must not wait for an answer.
+  ol::bench::QuietUi ui;
+  ol::ui::installSeam(&ui);
   TForm options;
   options.setObjectName(QStringLiteral("VornikapOptions"));
   auto* shadows = new TCheckBox(&options);
