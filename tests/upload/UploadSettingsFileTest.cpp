@@ -160,7 +160,9 @@ TEST_F(UploadSettingsFile, ADroppedFileFillsItsFieldsButKeepsThePageOnView) {
   EXPECT_EQ(form->edtFTPUser->Text(), QStringLiteral("team"));
   EXPECT_EQ(form->nEngine, engPicasa);
   EXPECT_EQ(form->pageOnView(), form->TabSheet3);
-  const UiCall& question = ui().messageBoxes().back();
+  const std::vector<UiCall> boxes = ui().messageBoxes();
+  ASSERT_FALSE(boxes.empty());
+  const UiCall& question = boxes.back();
   EXPECT_EQ(question.caption, QStringLiteral("Question"));
   EXPECT_EQ(question.flags, MB_YESNO | MB_ICONQUESTION);
 }
