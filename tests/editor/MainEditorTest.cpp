@@ -626,6 +626,28 @@ TEST_F(MainEditorInput, KeyUpInTheListReachesThePage) {
   release(*page, TPoint(130, 125));
 }
 
+TEST_F(MainEditorInput, OneCtrlVPastesOnceAndNothingWhileTheListHasTheKeys) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  editor.bListFocused = false;
+  for (int i = 0; i < 3; ++i)
+    addBox(*page, TRect(20 + 30 * i, 20, 40 + 30 * i, 40));
+  const size_t shapes = page->vShapes.size();
+  page->selectShape(page->vShapes.front().pShape.get());
+  QTest::keyClick(page->pbScreen, Qt::Key_C, Qt::ControlModifier);
+  // The list has the keys: a paste there adds nothing to the page.
+  editor.bListFocused = true;
+  QTest::keyClick(editor.lvAnnotations, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(page->vShapes.size(), shapes);
+  // Typed on a control of the window that no control takes, the key passes
+  // every parent on its way up: still one paste.
+  editor.bListFocused = false;
+  QTest::keyClick(editor.btnCopy, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(page->vShapes.size(), shapes + 1) << "one paste for one Ctrl+V";
+  QTest::keyClick(page->pbScreen, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(page->vShapes.size(), shapes + 2);
+}
+
 TEST_F(MainEditorInput, TheWheelOverTheWindowGoesToThePagesMagnifierFirst) {
   auto wheel = [&](QWidget* at, int delta) {
     const QPointF local = at->rect().center();
