@@ -704,6 +704,18 @@ struct Runner::Impl : AnswerSource {
 
   // ---- sending events
 
+  // The release of a click, to the widget pressed if it is still there;
+  // false when it is gone (the button is up all the same).
+  static bool releaseIfThere(const QPointer<QWidget>& w, Qt::MouseButton button, Qt::KeyboardModifiers mods,
+                             QPoint pos) {
+    if (w) {
+      QTest::mouseRelease(w, button, mods, pos);
+      return true;
+    }
+    QTestPrivate::qtestMouseButtons &= ~Qt::MouseButtons(button);
+    return false;
+  }
+
   // Sends one event; false when its widget is not there.
   bool send(const Input& in) {
     QWidget* w = widgetAtPath(in.target);
@@ -715,6 +727,9 @@ struct Runner::Impl : AnswerSource {
     if (in.kind == Input::Release) held &= ~Qt::MouseButtons(button);
     world.holdKeys(in.mods, int(held));
     if (in.kind != Input::Key) world.pointAt(w->mapToGlobal(in.pos));
+    // A press may close the widget it went to: the window system sends the
+    // release elsewhere then, never to what is gone.
+    const QPointer<QWidget> guard(w);
     switch (in.kind) {
     case Input::Press:
       QTest::mousePress(w, button, mods, in.pos);
@@ -726,15 +741,16 @@ struct Runner::Impl : AnswerSource {
       QTest::mouseRelease(w, button, mods, in.pos);
       break;
     case Input::Click:
-      QTest::mouseClick(w, button, mods, in.pos);
+      QTest::mousePress(w, button, mods, in.pos);
+      releaseIfThere(guard, button, mods, in.pos);
       break;
     case Input::DoubleClick:
       // As the window system sends one: QTest's own sends the double click
       // alone and leaves the button down.
       QTest::mousePress(w, button, mods, in.pos);
-      QTest::mouseRelease(w, button, mods, in.pos);
+      if (!releaseIfThere(guard, button, mods, in.pos)) break;
       QTest::mouseDClick(w, button, mods, in.pos);
-      QTest::mouseRelease(w, button, mods, in.pos);
+      releaseIfThere(guard, button, mods, in.pos);
       break;
     case Input::Wheel: {
       QWheelEvent wheel(QPointF(in.pos), QPointF(w->mapToGlobal(in.pos)), QPoint(), QPoint(0, in.delta),
@@ -743,7 +759,8 @@ struct Runner::Impl : AnswerSource {
       break;
     }
     case Input::Key:
-      QTest::keyClick(w, Qt::Key(in.key), mods);
+      QTest::keyPress(w, Qt::Key(in.key), mods);
+      if (guard) QTest::keyRelease(w, Qt::Key(in.key), mods);
       break;
     }
     world.holdKeys(0, int(QTestPrivate::qtestMouseButtons));
