@@ -44,7 +44,9 @@ void TEditForm::mnuPasteShapeClick(TObject*) {
     TAnnotationCtrl* pAC = getAnnotationCtrl(pShape);
     // Without the note list there is no note to write the text into.
     if (!pAC && pAnnotationsForm) ol::reportAssertion("pAC!=NULL", __LINE__, kUnit);
-    if (pAC) pAC->setTextSilently(QStringLiteral("1. ") + text);
+    // Under the note's own number: a fixed "1. " would lose the text's
+    // first characters from every note numbered 10 or more.
+    if (pAC) pAC->setNoteText(text);
     TAnnotationSettings s;
     setDefaultAnnotationSettings(s);
     s.number.bVisible = false;

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTest>
 
 namespace ol::test {
 namespace {
@@ -53,7 +54,7 @@ TEST_F(ClipboardTest, TextWinsOverTheKeptAnnotationWhichWinsOverAPicture) {
   ASSERT_EQ(page->vShapes.size(), 2u);
   TQKShape* text = page->vShapes.back().pShape.get();
   EXPECT_EQ(text->getTextObject()->getText(), QStringLiteral("Hello"));
-  EXPECT_EQ(page->getAnnotationCtrl(text)->Text(), QStringLiteral("1. Hello"));
+  EXPECT_EQ(page->getAnnotationCtrl(text)->Text(), QStringLiteral("2. Hello")) << "the note's own number";
   TAnnotationSettings s;
   text->exportSettings(s);
   EXPECT_TRUE(s.text.bVisible);
@@ -99,6 +100,22 @@ TEST_F(ClipboardTest, APastedAnnotationsNoteShowsTheTextItCameWith) {
   EXPECT_EQ(copy->getTextObject()->getText(), QStringLiteral("hello"));
   ASSERT_NE(page->getAnnotationCtrl(copy), nullptr);
   EXPECT_EQ(page->getAnnotationCtrl(copy)->getNoteText(), QStringLiteral("hello"));
+}
+
+TEST_F(ClipboardTest, PastedTextIsTheNotesTextWhateverTheNotesNumber) {
+  setOption("chkDisplayAnnotations", true);
+  auto page = shownPage();
+  Clipboard()->SetAsText(QStringLiteral("Screen"));
+  // The first note is numbered 1, the tenth 10: its number is one character
+  // longer.
+  for (int i = 0; i < 10; ++i) {
+    QTest::keyClick(page->pbScreen, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(page->vShapes.size(), size_t(i + 1));
+    TQKShape* pasted = page->vShapes.back().pShape.get();
+    EXPECT_EQ(pasted->getTextObject()->getText(), QStringLiteral("Screen")) << "paste " << i + 1;
+    ASSERT_NE(page->getAnnotationCtrl(pasted), nullptr);
+    EXPECT_EQ(page->getAnnotationCtrl(pasted)->getNoteText(), QStringLiteral("Screen")) << "paste " << i + 1;
+  }
 }
 
 TEST_F(ClipboardTest, RepeatedPastesCascadeAndTheWindowToolPastesNothing) {

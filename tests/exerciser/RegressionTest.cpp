@@ -74,3 +74,33 @@ TEST(UiExerciserRegressions, ListsThatOnceBrokeTheEditorRunToTheirEnd) {
     if (!failure) c.expect(world);
   }
 }
+
+// Whole lists as the shrinking step left them, replayed from the start.
+TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
+  struct List {
+    const char* what;
+    const char* events;
+  };
+  const List lists[] = {
+      // A text pasted as the page's tenth note lost its first character
+      // there: the note was written under the number 1.
+      {"text pasted as the tenth note",
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777238 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnTextPen#0 29 10 1 0 0 0 32\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 67 0 13\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 55 415 1 67108864 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 0 16777220 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 86 0 67\n"},
+  };
+  for (const List& l : lists) {
+    SCOPED_TRACE(l.what);
+    World world;
+    ASSERT_TRUE(world.ok());
+    Runner runner(world);
+    const std::vector<Step> steps = parseSteps(QString::fromLatin1(l.events));
+    const std::optional<Failure> failure = runner.replay(steps);
+    EXPECT_FALSE(failure) << "event " << failure->event << ": " << failure->message;
+    EXPECT_EQ(runner.steps().size(), steps.size());
+  }
+}
