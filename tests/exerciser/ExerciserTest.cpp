@@ -33,12 +33,9 @@ std::string summary() {
 } // namespace
 
 TEST(UiExerciser, ShortRunsOfSeveralSeedsBreakNothing) {
-  // FIXME: a click in the page list ends the program; it is being mended
-  // apart from this program. Until then the short runs leave the list alone.
-  leaveAlone({QStringLiteral("lvAnnotations")});
   // A couple of thousand events in all with the replay below; long runs are
-  // made by hand (README).
-  for (uint64_t seed : {11u, 14u, 15u, 16u}) {
+  // made by hand (README). The first seeds, not chosen among passing ones.
+  for (uint64_t seed : {1u, 2u, 3u, 4u}) {
     World world;
     ASSERT_TRUE(world.ok());
     Runner runner(world);
@@ -50,7 +47,6 @@ TEST(UiExerciser, ShortRunsOfSeveralSeedsBreakNothing) {
 }
 
 TEST(UiExerciser, AReplayedRunSendsTheSameEventsAndEndsInTheSameState) {
-  leaveAlone({QStringLiteral("lvAnnotations")});
   std::vector<Step> steps;
   std::string first;
   {
