@@ -8,8 +8,8 @@
 #include "platform/vcl/ImgList.h"
 
 #include <QPainter>
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 std::function<void()> TThumbCreator::bodyHook;
 
@@ -42,8 +42,10 @@ TThumbCreator::~TThumbCreator() {
 }
 
 void TThumbCreator::Execute() {
-  sched_param idle{};
-  pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+  // The lowest nice value rather than SCHED_IDLE: an idle-class thread gets
+  // no CPU at all on a busy machine, and while it holds the allocator's lock
+  // (it allocates, and frees on exit) the UI thread waits behind it.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
   if (bodyHook) bodyHook();
   if (bOk) {
     QImage out(nThumbWidth, nThumbHeight, QImage::Format_RGB32);
