@@ -50,8 +50,9 @@ TEST_F(WindowControls, EachToolButtonTakesTheToolAndEndsWhatThePageWasDoing) {
       EXPECT_EQ(other->Down(), other == tool) << other->objectName().toStdString();
     EXPECT_EQ(page->pSelection, nullptr) << "the frame went";
   }
-  // The window's tool needs windows on the page: a picture has none.
-  EXPECT_FALSE(editor.btnWndSelector->Enabled());
+  // The toolbar's set-up offers the window's tool for every page of the
+  // standalone program, a picture's too.
+  EXPECT_TRUE(editor.btnWndSelector->Enabled());
 
   // The pen: its panel opens and the window's toolbar waits for it, so a
   // click on another tool does nothing until Apply.
