@@ -42,15 +42,17 @@ bool gKeyringRefuses = false;
 class KeyringThread {
 public:
   KeyringThread() : thread([this] { run(); }) {}
-  ~KeyringThread() {
+  ~KeyringThread() { stop(); }
+  void stop() {
     {
       std::unique_lock lock(mutex);
+      if (bStopping) return;
       idle.wait_for(lock, std::chrono::seconds(3), [this] { return jobs.empty() && !bBusy; });
       bStopping = true;
     }
     native::cancelAll();
     wake.notify_all();
-    thread.join();
+    if (thread.joinable()) thread.join();
   }
   void post(std::function<void()> job) {
     {
@@ -106,6 +108,14 @@ KeyringThread& keyring() {
   memory();
   watchers();
   static KeyringThread instance;
+  // Its answers go to the application object, so it stops while that still
+  // stands rather than among the statics after it has gone.
+  static const bool stopsWithTheApplication = [] {
+    if (!QCoreApplication::instance()) return false;
+    qAddPostRoutine([] { keyring().stop(); });
+    return true;
+  }();
+  (void)stopsWithTheApplication;
   return instance;
 }
 
