@@ -717,8 +717,12 @@ TEST_F(MainEditorInput, OnANarrowWindowEveryToolbarCommandIsReachedWithTheMouse)
     if (!b->isHidden() && b->Style() != tbsSeparator) commands.push_back(b);
   }
   ASSERT_GE(commands.size(), 19u);
+  // Lives as long as the handlers below that record into it: the clicks after
+  // the loop still run them.
+  std::vector<QString> ran;
   for (const int width : {800, 560}) {
     SCOPED_TRACE(width);
+    ran.clear();
     editor.resize(width, 600);
     QApplication::processEvents();
     ASSERT_EQ(editor.width(), width);
@@ -726,7 +730,6 @@ TEST_F(MainEditorInput, OnANarrowWindowEveryToolbarCommandIsReachedWithTheMouse)
     QToolButton* more = editor.MainToolbar->OverflowButton();
     ASSERT_TRUE(more);
     EXPECT_TRUE(wholeInWindow(more)) << "the overflow button shows";
-    std::vector<QString> ran;
     for (TToolButton* b : commands) {
       b->SetEnabled(true);
       b->OnClick = [&ran, b](TObject* sender) {
