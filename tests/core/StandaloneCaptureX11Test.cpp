@@ -311,7 +311,7 @@ TEST_F(StandaloneCapture, PickingAWindowByItsTitleBarGivesAPageOfTheWindowWithIt
       captured, pickingShot);
   {
     LiveInputUi live;
-    form->tbtnWindowClick(form->tbtnWindow);
+    QTest::mouseClick(form->tbtnWindow, Qt::LeftButton);
   }
   if (!pickingShot.isNull()) saveShot(pickingShot, QStringLiteral("standalone-window-picking-x11"));
   ASSERT_TRUE(captured) << "the window was not picked by its title bar";

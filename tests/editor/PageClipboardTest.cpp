@@ -93,8 +93,9 @@ TEST_F(ClipboardTest, APastedAnnotationsNoteShowsTheTextItCameWith) {
   ASSERT_NE(page->getAnnotationCtrl(a), nullptr);
   page->getAnnotationCtrl(a)->setNoteText(QStringLiteral("hello"));
   page->selectShape(a);
-  page->mnuCutShapeClick(page->mnuCopyShape);
-  page->mnuPasteShapeClick(nullptr);
+  QTest::keyClick(page->pbScreen, Qt::Key_C, Qt::ControlModifier);
+  ASSERT_EQ(page->vShapes.size(), 1u) << "a copy leaves it on the page";
+  QTest::keyClick(page->pbScreen, Qt::Key_V, Qt::ControlModifier);
   ASSERT_EQ(page->vShapes.size(), 2u);
   TQKShape* copy = page->vShapes.back().pShape.get();
   EXPECT_EQ(copy->getTextObject()->getText(), QStringLiteral("hello"));
