@@ -383,6 +383,7 @@ struct Runner::Impl : AnswerSource {
     Input how;
   };
   std::optional<UndoProbe> probe;
+  Runner::Slowest slowest;
 
   int below(int n) { return n <= 1 ? 0 : int(rng() % uint64_t(n)); }
   bool chance(double p) { return double(rng() % 1000000) < p * 1000000.0; }
@@ -784,6 +785,7 @@ struct Runner::Impl : AnswerSource {
     probe.reset();
 
     watchdogEventStarted();
+    const int64_t cpuStart = uiCpuMs();
     const bool sent = send(in);
     if (sent) {
       if (in.kind == Input::Press && !nHeldButton) {
@@ -796,6 +798,7 @@ struct Runner::Impl : AnswerSource {
     }
     if (in.advanceMs > 0) world.advance(in.advanceMs);
     watchdogEventEnded();
+    if (const int64_t cpu = uiCpuMs() - cpuStart; cpu > slowest.cpuMs) slowest = {nEvent, cpu};
     if (!QTestPrivate::qtestMouseButtons) world.restore();
     if (bVerbose) {
       TEditForm* now = world.page();
@@ -827,6 +830,7 @@ struct Runner::Impl : AnswerSource {
     QTestPrivate::qtestMouseButtons = Qt::NoButton;
     nHeldButton = 0;
     probe.reset();
+    slowest = {};
     nEvent = -1;
   }
 };
@@ -837,6 +841,8 @@ Runner::Runner(World& world) : d(std::make_unique<Impl>(world)) {
 }
 
 void Runner::setVerbose(bool verbose) { d->bVerbose = verbose; }
+
+Runner::Slowest Runner::slowest() const { return d->slowest; }
 
 Runner::~Runner() {
   gCurrentEvent.store(-1);

@@ -110,6 +110,14 @@ public:
   const std::vector<Step>& steps() const { return vSteps; }
   // Each event printed as it is sent.
   void setVerbose(bool verbose);
+  // The event that kept the user-interface thread busy longest so far, and
+  // that thread's time on it (its own time, so a loaded machine does not
+  // count): stalls under the watchdog's limit show here.
+  struct Slowest {
+    int event = -1;
+    int64_t cpuMs = 0;
+  };
+  Slowest slowest() const;
 
 private:
   struct Impl;

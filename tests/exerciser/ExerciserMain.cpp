@@ -12,6 +12,7 @@
 // the child) and keeps each one that still fails the same way.
 #include "tests/exerciser/Exerciser.h"
 #include "tests/exerciser/Shrink.h"
+#include "tests/support/TestEnvironment.h"
 
 #include "platform/vcl/Application.h"
 
@@ -69,8 +70,10 @@ int runSeed(const QStringList& args) {
   Runner::Options options{seed, events, log, args.contains(QStringLiteral("--verbose"))};
   options.keysWhileHeld = !args.contains(QStringLiteral("--no-keys-while-held"));
   const std::optional<Failure> failure = runner.run(options);
-  std::fprintf(stderr, "exerciser: seed %llu: %zu events\n", static_cast<unsigned long long>(seed),
-               runner.steps().size());
+  const Runner::Slowest slowest = runner.slowest();
+  std::fprintf(stderr, "exerciser: seed %llu: %zu events; slowest event %d: %lld ms\n",
+               static_cast<unsigned long long>(seed), runner.steps().size(), slowest.event,
+               static_cast<long long>(slowest.cpuMs));
   if (failure) {
     std::fprintf(stderr, "exerciser: FAILED: event %d: %s\n", failure->event, failure->message.c_str());
     return 1;
@@ -93,6 +96,7 @@ int runSeeds(const QString& self, const QStringList& args) {
   long long total = 0;
   int failures = 0;
   static const QRegularExpression sentCount(QStringLiteral("exerciser: seed \\d+: (\\d+) events"));
+  static const QRegularExpression slowestEvent(QStringLiteral("slowest event (-?\\d+): (\\d+) ms"));
   static const QRegularExpression what(QStringLiteral("exerciser: (FAILED|CRASH|HANG)[^\\n]*|ERROR: AddressSanitizer: [^\\n]*|runtime error: [^\\n]*"));
   for (uint64_t seed = first; seed <= last; ++seed) {
     const QString events_ = out + QStringLiteral("/seed-%1.events").arg(seed);
@@ -129,9 +133,12 @@ int runSeeds(const QString& self, const QStringList& args) {
     } else {
       ++failures;
     }
-    std::printf("exerciser: seed %llu: %d events%s%s (%lld events, %.0f s so far)\n",
-                static_cast<unsigned long long>(seed), sent, ok ? "" : ": ", qPrintable(found.join(QStringLiteral("; "))),
-                total, double(clock.elapsed()) / 1000.0);
+    const auto slow = slowestEvent.match(text);
+    const QString slowest = slow.hasMatch() ? QStringLiteral(", slowest event %1: %2 ms").arg(slow.captured(1), slow.captured(2))
+                                            : QString();
+    std::printf("exerciser: seed %llu: %d events%s%s%s (%lld events, %.0f s so far)\n",
+                static_cast<unsigned long long>(seed), sent, qPrintable(slowest), ok ? "" : ": ",
+                qPrintable(found.join(QStringLiteral("; "))), total, double(clock.elapsed()) / 1000.0);
     std::fflush(stdout);
   }
   std::printf("exerciser: seeds %llu-%llu, %lld events, %d failed\n", static_cast<unsigned long long>(first),
@@ -156,7 +163,8 @@ int replayFile(const QStringList& args) {
     std::fprintf(stderr, "exerciser: FAILED: event %d: %s\n", failure->event, failure->message.c_str());
     return 1;
   }
-  std::fprintf(stderr, "exerciser: %zu events replayed, nothing broke\n", steps.size());
+  std::fprintf(stderr, "exerciser: %zu events replayed, nothing broke; slowest event %d: %lld ms\n", steps.size(),
+               runner.slowest().event, static_cast<long long>(runner.slowest().cpuMs));
   return 0;
 }
 
@@ -166,19 +174,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_FONT_DPI", "96");
-  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  qputenv("QT_SCALE_FACTOR", "1");
   QTemporaryDir home;
-  if (!home.isValid()) return 2;
-  for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-    const QString dir = home.filePath(QString::fromLatin1(var).toLower());
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv(var, QFile::encodeName(dir));
-  }
-  if (qgetenv("HOME").isEmpty()) qputenv("HOME", QFile::encodeName(home.path()));
+  if (!ol::test::setUpTestEnvironment(home)) return 2;
 #ifdef OL_HAVE_SANITIZER
   __sanitizer_set_death_callback(&sayWhereOnDeath);
 #endif

@@ -3,8 +3,8 @@
 // UI seam, and private XDG folders so no test touches the user's files.
 #include "platform/vcl/Application.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestEnvironment.h"
 
-#include <QDir>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -33,24 +33,12 @@ int main(int argc, char** argv) {
 
   const QString self = QString::fromLocal8Bit(argv[0]);
   const bool x11 = self.endsWith(QLatin1String("_x11"));
-  if (!x11) qputenv("QT_QPA_PLATFORM", "offscreen");
-  else if (qgetenv("DISPLAY").isEmpty()) {
+  if (x11 && qgetenv("DISPLAY").isEmpty()) {
     std::fprintf(stderr, "%s needs an X display (run it under xvfb-run)\n", argv[0]);
     return 2;
   }
-  qputenv("QT_FONT_DPI", "96");
-  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  qputenv("QT_SCALE_FACTOR", "1");
-
   QTemporaryDir home;
-  if (!home.isValid()) return 2;
-  for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-    const QString dir = home.filePath(QString::fromLatin1(var).toLower());
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv(var, QFile::encodeName(dir));
-  }
-  if (qgetenv("HOME").isEmpty()) qputenv("HOME", QFile::encodeName(home.path()));
+  if (!ol::test::setUpTestEnvironment(home, !x11)) return 2;
 
   TQApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
