@@ -54,6 +54,15 @@ void TEditForm::undoRedo(bool bUndo) {
       TQKShape* pShape = strOperation.pShapeToUse;
       target.push_back(makeUndoRecord(uoShapeSettings, pShape, strOperation.nStepId, pShape));
       pShape->importSettings(strOperation.strSettings);
+      // The settings carry the text, which a note typed in since may have
+      // changed without a step of its own: the note shows what the
+      // annotation says again.
+      if (TAnnotationCtrl* pAC = getAnnotationCtrl(pShape);
+          pAC && pAC->getNoteText() != pShape->getTextObject()->getText()) {
+        bSyncingText = true;
+        pAC->setNoteText(pShape->getTextObject()->getText());
+        bSyncingText = false;
+      }
       // The stored flags were those of that moment; the page decides now.
       pShape->setSelected(pShape == pSelectedShape);
       selectShape(pShape);

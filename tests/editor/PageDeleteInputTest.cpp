@@ -1,11 +1,13 @@
 // Taking things off the page as the user does, in the editor window: the
 // selection tool bar's New button and the Delete key run the page's delete
 // command, and an annotation removed in any way comes back on undo with
-// its note.
+// its note; a note typed in keeps saying what its annotation says through
+// undo and redo.
 #include "annotation/uAnnotationCtrl.h"
 #include "tests/editor/MainEditorFixture.h"
 
 #include <QMenu>
+#include <QTextCursor>
 
 namespace ol::test {
 namespace {
@@ -120,6 +122,42 @@ TEST_F(DeleteInput, AnAnnotationThatComesBackOnUndoBringsItsNote) {
       key(*page, Qt::Key_Y, Qt::ControlModifier);
       EXPECT_FALSE(onPage(*page, a));
     }
+  }
+}
+
+TEST_F(DeleteInput, UndoingAStyleChangeAfterTypingInTheNoteLeavesNoteAndAnnotationSayingTheSame) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  useTool(&TMainEditor::btnPointer);
+  TQKShape* a = annotationSaying(*page, TRect(170, 150, 260, 220), QStringLiteral("hello"));
+  click(*page, TPoint(200, 180));
+  ASSERT_EQ(page->pSelectedShape, a);
+  // A style change: its record holds the settings, the text among them.
+  page->addUndoStep(uoShapeSettings, a, 0, a);
+  TAnnotationSettings filled;
+  a->exportSettings(filled);
+  filled.shape.bFilled = true;
+  a->importSettings(filled);
+  // Typing in the note changes the annotation's text with no step of its own.
+  TAnnotationCtrl* note = page->getAnnotationCtrl(a);
+  ASSERT_NE(note, nullptr);
+  note->setFocus();
+  QTextCursor end(note->document());
+  end.movePosition(QTextCursor::End);
+  note->setTextCursor(end);
+  QTest::keyClicks(note, QStringLiteral(" you"));
+  ASSERT_EQ(a->getTextObject()->getText(), QStringLiteral("hello you"));
+  page->pbScreen->setFocus();
+  struct Step {
+    Qt::Key key;
+    const char* text;
+  };
+  for (const Step s : {Step{Qt::Key_Z, "hello"}, Step{Qt::Key_Y, "hello you"}, Step{Qt::Key_Z, "hello"}}) {
+    SCOPED_TRACE(s.key == Qt::Key_Z ? "undo" : "redo");
+    key(*page, s.key, Qt::ControlModifier);
+    EXPECT_EQ(a->getTextObject()->getText(), QString::fromLatin1(s.text));
+    EXPECT_EQ(page->getAnnotationCtrl(a)->getNoteText(), QString::fromLatin1(s.text));
   }
 }
 

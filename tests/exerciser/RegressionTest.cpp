@@ -92,6 +92,27 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 55 415 1 67108864 0 0 0\n"
        "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 0 16777220 0 0\n"
        "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 86 0 67\n"},
+      // A note typed in (a Tab) and then the undo of a style change made
+      // before: the undo put back the annotation's old text, and the note
+      // kept the typed one.
+      {"an undone style change after typing in the note",
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 426 639 2 0 0 0 0\n"
+       "  a u -1 Add%20annotation%09Ins\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 424 788 2 33554432 0 0 26\n"
+       "  a u -1 Renumber...%09Alt%2BBkSp\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 430 553 2 134217728 0 0 0\n"
+       "  a u -1 Shape/Kind/Filled%20rectangle\n"
+       "d TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnAbout#0 33 46 1 0 0 0 0\n"
+       "  a f 2 -\n"
+       "    i k TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#0/QWidget:qt_scrollarea_viewport#0 0 0 1 0 16777217 0 0\n"
+       "    i k TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#0/QWidget:qt_scrollarea_viewport#0 0 0 1 67108864 16777238 0 0\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 18 1 1 0 0 0 179\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 19 0 1 0 0 0 18\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
