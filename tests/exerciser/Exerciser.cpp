@@ -731,6 +731,9 @@ struct Runner::Impl : AnswerSource {
     // A press may close the widget it went to: the window system sends the
     // release elsewhere then, never to what is gone.
     const QPointer<QWidget> guard(w);
+    // A click is several events of the window system, each handled in an
+    // iteration of the event loop of its own: the watchdog gives each its
+    // time (a double click on Load project loads twice).
     switch (in.kind) {
     case Input::Press:
       QTest::mousePress(w, button, mods, in.pos);
@@ -743,14 +746,18 @@ struct Runner::Impl : AnswerSource {
       break;
     case Input::Click:
       QTest::mousePress(w, button, mods, in.pos);
+      watchdogEventStarted();
       releaseIfThere(guard, button, mods, in.pos);
       break;
     case Input::DoubleClick:
       // As the window system sends one: QTest's own sends the double click
       // alone and leaves the button down.
       QTest::mousePress(w, button, mods, in.pos);
+      watchdogEventStarted();
       if (!releaseIfThere(guard, button, mods, in.pos)) break;
+      watchdogEventStarted();
       QTest::mouseDClick(w, button, mods, in.pos);
+      watchdogEventStarted();
       releaseIfThere(guard, button, mods, in.pos);
       break;
     case Input::Wheel: {
@@ -761,10 +768,13 @@ struct Runner::Impl : AnswerSource {
     }
     case Input::Key:
       QTest::keyPress(w, Qt::Key(in.key), mods);
+      watchdogEventStarted();
       if (guard) QTest::keyRelease(w, Qt::Key(in.key), mods);
       break;
     }
     world.holdKeys(0, int(QTestPrivate::qtestMouseButtons));
+    // What the events posted is handled in later iterations of the loop.
+    watchdogEventStarted();
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
@@ -796,6 +806,8 @@ struct Runner::Impl : AnswerSource {
         nHeldButton = 0;
       }
     }
+    // The timers tick from the event loop too.
+    watchdogEventStarted();
     if (in.advanceMs > 0) world.advance(in.advanceMs);
     watchdogEventEnded();
     if (const int64_t cpu = uiCpuMs() - cpuStart; cpu > slowest.cpuMs) slowest = {nEvent, cpu};

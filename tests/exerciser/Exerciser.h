@@ -175,9 +175,12 @@ void setAnswerSource(AnswerSource* source);
 // events never go to, besides those that reach the network or a printer.
 void leaveAlone(const QStringList& names);
 
-// Installs the watchdog for the process: when one event runs longer than
-// `limitMs`, it prints `describe()` and ends the process.
+// Installs the watchdog for the process: when the handling of one event of
+// the window system runs longer than `limitMs`, it prints `describe()` and
+// ends the process.
 void startWatchdog(int limitMs, std::function<std::string()> describe);
+// The handling of an event of the window system starts (again: one input,
+// a click, is a press and a release, each with its own time).
 void watchdogEventStarted();
 // The number of the event being sent (-1 between runs), for the reports of
 // a process that is ending.
