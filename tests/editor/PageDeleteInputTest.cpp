@@ -29,6 +29,17 @@ protected:
                        [a](const TShapeDescriptor& d) { return d.pShape.get() == a; });
   }
   void key(TEditForm& page, Qt::Key k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(keysGoTo(page), k, mods); }
+  // A docked page under the pointer tool with one annotation saying
+  // "hello", selected by a click.
+  void selectedHello(TEditForm*& page, TQKShape*& a) {
+    page = dockedPage();
+    ASSERT_TRUE(exposed);
+    ASSERT_TRUE(activeWindow());
+    useTool(&TMainEditor::btnPointer);
+    a = annotationSaying(*page, TRect(170, 150, 260, 220), QStringLiteral("hello"));
+    click(*page, TPoint(200, 180));
+    ASSERT_EQ(page->pSelectedShape, a);
+  }
 };
 
 } // namespace
@@ -98,13 +109,9 @@ TEST_F(DeleteInput, AnAnnotationThatComesBackOnUndoBringsItsNote) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     editor.closeAllEditForms();
-    TEditForm* page = dockedPage();
-    ASSERT_TRUE(exposed);
-    ASSERT_TRUE(activeWindow());
-    useTool(&TMainEditor::btnPointer);
-    TQKShape* a = annotationSaying(*page, TRect(170, 150, 260, 220), QStringLiteral("hello"));
-    click(*page, TPoint(200, 180));
-    ASSERT_EQ(page->pSelectedShape, a);
+    TEditForm* page = nullptr;
+    TQKShape* a = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectedHello(page, a));
     c.remove(*page, a);
     if (HasFailure()) return;
     ASSERT_FALSE(onPage(*page, a));
@@ -126,13 +133,9 @@ TEST_F(DeleteInput, AnAnnotationThatComesBackOnUndoBringsItsNote) {
 }
 
 TEST_F(DeleteInput, UndoingAStyleChangeAfterTypingInTheNoteLeavesNoteAndAnnotationSayingTheSame) {
-  TEditForm* page = dockedPage();
-  ASSERT_TRUE(exposed);
-  ASSERT_TRUE(activeWindow());
-  useTool(&TMainEditor::btnPointer);
-  TQKShape* a = annotationSaying(*page, TRect(170, 150, 260, 220), QStringLiteral("hello"));
-  click(*page, TPoint(200, 180));
-  ASSERT_EQ(page->pSelectedShape, a);
+  TEditForm* page = nullptr;
+  TQKShape* a = nullptr;
+  ASSERT_NO_FATAL_FAILURE(selectedHello(page, a));
   // A style change: its record holds the settings, the text among them.
   page->addUndoStep(uoShapeSettings, a, 0, a);
   TAnnotationSettings filled;
