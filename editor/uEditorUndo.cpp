@@ -36,6 +36,13 @@ void TEditForm::undoRedo(bool bUndo) {
     case uoShapeRemoved: {
       OL_ASSERT(strOperation.pShapeToCreate != NULL, kUnit);
       TQKShape* pShape = addShape(nullptr, std::move(strOperation.pShapeToCreate));
+      // Back at the depth it left, under what was drawn over it then: an
+      // undo and a redo leave the picture as it was.
+      if (strOperation.nOrderIndex >= 0 && !vDrawingOrder.empty() && vDrawingOrder.back() == pShape &&
+          static_cast<size_t>(strOperation.nOrderIndex) < vDrawingOrder.size() - 1) {
+        vDrawingOrder.pop_back();
+        vDrawingOrder.insert(vDrawingOrder.begin() + strOperation.nOrderIndex, pShape);
+      }
       target.push_back(makeUndoRecord(uoShapeAdded, pShape, strOperation.nStepId, nullptr));
       selectShape(pShape);
       updatePropertyPanel(pSelection ? pSelection.get() : pSelectedShape);
@@ -142,11 +149,14 @@ _TUndoRedoStruct TEditForm::makeUndoRecord(uint8_t nKind, TQKShape* pShape, int3
   record.nOperation = nKind;
   if (nGroupId != 0) record.nStepId = nGroupId;
   switch (nKind) {
-  case uoShapeRemoved:
+  case uoShapeRemoved: {
     // The record keeps the annotation from now on: it leaves the page (with
     // its note) here. One that is not on the page is not the page's to give.
+    const auto at = std::find(vDrawingOrder.begin(), vDrawingOrder.end(), pShape);
+    if (at != vDrawingOrder.end()) record.nOrderIndex = static_cast<int>(at - vDrawingOrder.begin());
     record.pShapeToCreate = removeShape(pShape, false);
     break;
+  }
   case uoShapeAdded:
     record.pShapeToUse = pShape;
     break;

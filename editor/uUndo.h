@@ -38,6 +38,9 @@ struct _TUndoRedoStruct {
   std::deque<TQKShape*> vOrder;             // the page's annotations
   TQKShape* pShapeToUse = nullptr;          // on the page
   std::unique_ptr<TQKShape> pShapeToCreate; // off the page, kept by the record
+  // Kind 1: where the annotation stood in the drawing order when it left
+  // (-1: on top), so that it comes back at the same depth.
+  int nOrderIndex = -1;
   int32_t nStepId = 0;                      // groups records; compared as signed
   ol::gdi::RegionHandle hRgn;               // kind 8: a copy of the selected region
   QString strText;

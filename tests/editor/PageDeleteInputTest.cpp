@@ -164,4 +164,48 @@ TEST_F(DeleteInput, UndoingAStyleChangeAfterTypingInTheNoteLeavesNoteAndAnnotati
   }
 }
 
+TEST_F(DeleteInput, AnAnnotationThatComesBackOnUndoOrRedoComesBackAtItsDepth) {
+  struct Case {
+    const char* name;
+    // From a page where a lies under b, the keys that take a off and put
+    // it back.
+    std::function<void(TEditForm&)> offAndBack;
+  };
+  const Case cases[] = {
+      {"the undo of a deletion",
+       [&](TEditForm& page) {
+         click(page, TPoint(110, 110));
+         key(page, Qt::Key_Delete);
+         key(page, Qt::Key_Z, Qt::ControlModifier);
+       }},
+      // b deleted and brought back lies on top again; then the addition of
+      // a is undone and redone.
+      {"the redo of an undone addition",
+       [&](TEditForm& page) {
+         click(page, TPoint(240, 240));
+         key(page, Qt::Key_Delete);
+         key(page, Qt::Key_Z, Qt::ControlModifier);
+         key(page, Qt::Key_Z, Qt::ControlModifier);
+         key(page, Qt::Key_Y, Qt::ControlModifier);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.closeAllEditForms();
+    TEditForm* page = dockedPage();
+    ASSERT_TRUE(exposed);
+    useTool(&TMainEditor::btnPointer);
+    TQKShape* a = annotationSaying(*page, TRect(100, 100, 200, 200), QStringLiteral("a"));
+    TQKShape* b = addBox(*page, TRect(150, 150, 250, 250), true);
+    b->getTextObject()->setText(QStringLiteral("b"));
+    page->getAnnotationCtrl(b)->setNoteText(QStringLiteral("b"));
+    page->selectShape(nullptr, false);
+    const QImage before = page->renderToBitmap()->Image();
+    c.offAndBack(*page);
+    EXPECT_EQ(page->vDrawingOrder, (std::deque<TQKShape*>{a, b}));
+    page->selectShape(nullptr, false);
+    EXPECT_TRUE(page->renderToBitmap()->Image() == before) << "the picture is as it was";
+  }
+}
+
 } // namespace ol::test

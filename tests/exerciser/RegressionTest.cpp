@@ -113,6 +113,42 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#0/QWidget:qt_scrollarea_viewport#0 0 0 1 67108864 16777238 0 0\n"
        "p TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 18 1 1 0 0 0 179\n"
        "r TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 19 0 1 0 0 0 18\n"},
+      // An annotation whose addition was undone and redone came back on top
+      // of the drawing order, over one it had lain under.
+      {"the redo of an undone addition under another annotation",
+       "m TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 121 407 1 0 0 0 202\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 97 457 1 0 0 0 0\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 97 457 1 0 0 0 0\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 235 415 2 0 0 0 0\n"
+       "  a u -1 Add%20annotation%09Ins\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 248 407 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0 0 0 1 67108864 67 0 65\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 240 466 1 0 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 240 466 2 0 0 0 434\n"
+       "  a u -1 Add%20annotation%09Ins\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 100663296 16777234 0 7\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnMail#0 32 24 1 0 0 0 0\n"
+       "w TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnMail#0 32 24 1 0 0 -120 60\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 0 16777217 0 401\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlRectShape#0/TCheckBox:chkShowShape#0 0 0 1 67108864 89 0 59\n"
+       "w TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnMail#0 32 24 1 0 0 -120 1\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnMail#0 74 55 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlRectShape#0/TCheckBox:chkShowShape#0 0 0 1 0 16777235 0 557\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnMail#0 19 7 1 0 0 0 59\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlRectShape#0/TCheckBox:chkShowShape#0 0 0 1 0 16777223 0 267\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 42 121 1 0 0 0 44\n"
+       "w TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 59 487 2 0 0 120 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 15 37 1 0 0 0 458\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 639 187 1 0 0 0 669\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 90 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 89 0 0\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
