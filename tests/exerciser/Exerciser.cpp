@@ -366,6 +366,8 @@ struct Runner::Impl : AnswerSource {
   uint64_t nSeed = 0;
   int nEvent = -1;
   FILE* log = nullptr;
+  // Where the log goes; the pictures of a failed undo/redo go beside it.
+  QString strLogFile;
   std::vector<Step>* pSteps = nullptr;
   // Replay: the answers of the event being sent, taken in order.
   const Step* pReplayStep = nullptr;
@@ -814,11 +816,21 @@ struct Runner::Impl : AnswerSource {
     if (!QTestPrivate::qtestMouseButtons) world.restore();
     if (bVerbose) {
       TEditForm* now = world.page();
-      std::fprintf(stderr, "%d %s%s\n  page %d: %zu annotations, selected %d, drag copy %d, undo %zu, redo %zu, canvas %dx%d\n",
+      // The kinds of the records on top of each history, the newest last.
+      auto kinds = [](const TUndoStack* stack) {
+        std::string out;
+        for (size_t i = stack->size() > 4 ? stack->size() - 4 : 0; stack && i < stack->size(); ++i)
+          out += (out.empty() ? "" : ",") + std::to_string((*stack)[i].nOperation);
+        return out;
+      };
+      std::fprintf(stderr,
+                   "%d %s%s\n  page %d: %zu annotations, selected %d, drag copy %d, undo %zu [%s], redo %zu [%s], "
+                   "canvas %dx%d\n",
                    nEvent, qPrintable(formatInput(in)), sent ? "" : " (skipped)",
                    _pMainEditor ? _pMainEditor->indexOfEditForm(now) : -1, now ? now->vShapes.size() : 0,
                    now && now->pSelectedShape, now && now->pDraggedShape, now ? now->stkUndo.size() : 0,
-                   now ? now->stkRedo.size() : 0, now && now->pCanvasBmp ? now->pCanvasBmp->Width() : 0,
+                   now ? kinds(&now->stkUndo).c_str() : "", now ? now->stkRedo.size() : 0,
+                   now ? kinds(&now->stkRedo).c_str() : "", now && now->pCanvasBmp ? now->pCanvasBmp->Width() : 0,
                    now && now->pCanvasBmp ? now->pCanvasBmp->Height() : 0);
     }
 
@@ -829,8 +841,13 @@ struct Runner::Impl : AnswerSource {
     if (sent && pending && isRedo(in) && page == pending->page && page->stkUndo.size() == pending->undo &&
         page->stkRedo.size() == pending->redo) {
       const QImage after = world.flatPicture();
-      if (!after.isNull() && after != pending->before)
+      if (!after.isNull() && after != pending->before) {
+        if (!strLogFile.isEmpty()) {
+          pending->before.save(strLogFile + QStringLiteral(".before-undo.png"));
+          after.save(strLogFile + QStringLiteral(".after-redo.png"));
+        }
         return Failure{nEvent, "after an undo and a redo the page's picture differs from before the undo"};
+      }
     }
     if (sent && before && page == before->page && page->stkUndo.size() < before->undo &&
         page->stkRedo.size() > before->redo)
@@ -880,6 +897,7 @@ std::optional<Failure> Runner::run(const Options& options) {
   d->pSteps = &vSteps;
   if (d->log) std::fclose(d->log);
   d->log = openLog(options.logFile);
+  d->strLogFile = options.logFile;
   d->write(QStringLiteral("# seed %1").arg(options.seed));
   startWatchdog(5000, [this] {
     return "seed " + std::to_string(d->nSeed) + ", event " + std::to_string(d->nEvent);
@@ -902,6 +920,7 @@ std::optional<Failure> Runner::replay(const std::vector<Step>& steps, const QStr
   d->bGenerating = false;
   if (d->log) std::fclose(d->log);
   d->log = openLog(logFile);
+  d->strLogFile = logFile;
   startWatchdog(5000, [this] { return "replay, event " + std::to_string(d->nEvent); });
   std::optional<Failure> failure;
   for (size_t i = 0; i < steps.size() && !failure; ++i) {

@@ -4,12 +4,15 @@
 //
 //   test_exerciser run --seeds 1-200 --events 5000 [--out DIR]
 //                      [--leave-alone NAME,NAME] [--no-keys-while-held]
-//   test_exerciser replay FILE [--verbose]
+//   test_exerciser replay FILE [--verbose] [--out FILE]
 //   test_exerciser shrink FILE [--out FILE]
 //
 // Each seed runs in a child process ("run-seed"); a failing one prints its
-// seed and event number and leaves its event list and output in DIR; shrink replays shorter lists in child processes (a crash ends only
-// the child) and keeps each one that still fails the same way.
+// seed and event number and leaves its event list and output in DIR (and,
+// when an undo and a redo changed the picture, the two pictures beside the
+// list); a replay writes the same with --out. Shrink replays shorter lists
+// in child processes (a crash ends only the child) and keeps each one that
+// still fails the same way.
 #include "tests/exerciser/Exerciser.h"
 #include "tests/exerciser/Shrink.h"
 #include "tests/support/TestEnvironment.h"
@@ -158,7 +161,7 @@ int replayFile(const QStringList& args) {
   if (!world.ok()) return 2;
   Runner runner(world);
   runner.setVerbose(args.contains(QStringLiteral("--verbose")));
-  const std::optional<Failure> failure = runner.replay(steps);
+  const std::optional<Failure> failure = runner.replay(steps, argAfter(args, "--out"));
   if (failure) {
     std::fprintf(stderr, "exerciser: FAILED: event %d: %s\n", failure->event, failure->message.c_str());
     return 1;
