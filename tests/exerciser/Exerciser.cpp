@@ -819,7 +819,7 @@ struct Runner::Impl : AnswerSource {
       // The kinds of the records on top of each history, the newest last.
       auto kinds = [](const TUndoStack* stack) {
         std::string out;
-        for (size_t i = stack->size() > 4 ? stack->size() - 4 : 0; stack && i < stack->size(); ++i)
+        for (size_t i = stack->size() > 4 ? stack->size() - 4 : 0; i < stack->size(); ++i)
           out += (out.empty() ? "" : ",") + std::to_string((*stack)[i].nOperation);
         return out;
       };
