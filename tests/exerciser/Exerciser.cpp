@@ -457,7 +457,7 @@ struct Runner::Impl : AnswerSource {
       if (chance(0.6)) {
         in.kind = Input::Click;
         in.button = Qt::LeftButton;
-        in.pos = QPoint(below(std::max(1, w->width())), below(std::max(1, w->height())));
+        in.pos = pointWithin(w->size());
       } else {
         in.kind = Input::Key;
         drawKey(in);
@@ -564,9 +564,23 @@ struct Runner::Impl : AnswerSource {
       const TPoint o = page->getCanvasOffset();
       const int xs[] = {r.Left, (r.Left + r.Right) / 2, r.Right};
       const int ys[] = {r.Top, (r.Top + r.Bottom) / 2, r.Bottom};
-      return QPoint(xs[below(3)] + o.x + below(9) - 4, ys[below(3)] + o.y + below(9) - 4);
+      const int y = ys[below(3)];
+      const int dy = below(9) - 4;
+      const int x = xs[below(3)];
+      const int dx = below(9) - 4;
+      return QPoint(x + o.x + dx, y + o.y + dy);
     }
-    return QPoint(below(std::max(1, w->width())), below(std::max(1, w->height())));
+    return pointWithin(w->size());
+  }
+
+  // Each draw is a statement of its own: two draws in one expression come in
+  // whatever order the compiler chooses, and a seed must make the same events
+  // whichever compiler built the exerciser. The vertical one comes first, as
+  // in the event lists drawn so far.
+  QPoint pointWithin(QSize size) {
+    const int y = below(std::max(1, size.height()));
+    const int x = below(std::max(1, size.width()));
+    return QPoint(x, y);
   }
 
   int drawMods() {
@@ -620,10 +634,13 @@ struct Runner::Impl : AnswerSource {
       if (pick < 55) {
         in.kind = Input::Move;
         QWidget* w = widgetAtPath(strHeldTarget);
-        if (w && chance(0.3))
+        if (w && chance(0.3)) {
           ptHeld = pointIn(w);
-        else
-          ptHeld += QPoint(below(121) - 60, below(121) - 60);
+        } else {
+          const int dy = below(121) - 60;
+          const int dx = below(121) - 60;
+          ptHeld += QPoint(dx, dy);
+        }
         in.pos = ptHeld;
         in.mods = drawMods();
         return in;

@@ -9,18 +9,24 @@
 #include "annotation/uTextObject.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
+#include "editor/uThumbnails.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/ui/Seams.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace ol::exerciser;
 
 namespace {
 
-// What a run leaves: per page its name, annotations and histories.
+// What a run leaves: per page its name, annotations and histories, and the
+// fake clock, which every render moves on (a run that renders once more or
+// less has gone another way, and soon reads another time).
 std::string summary() {
-  std::string out;
+  std::string out = "clock " + std::to_string(GetTickCount()) + " ";
   for (int i = 0; i < _pMainEditor->getEditFormCount(); ++i) {
     const TEditForm* page = _pMainEditor->vectEditForms[size_t(i)];
     out += _pMainEditor->getCaptureName(i).toStdString() + ":" + std::to_string(page->vShapes.size()) + "/" +
@@ -63,6 +69,26 @@ TEST(UiExerciser, AReplayedRunSendsTheSameEventsAndEndsInTheSameState) {
   ASSERT_FALSE(runner.replay(parseSteps(formatSteps(steps))));
   EXPECT_EQ(summary(), first);
   EXPECT_EQ(formatSteps(runner.steps()), formatSteps(steps));
+}
+
+TEST(UiExerciser, ATimerTickFindsEveryThumbnailWorkerDone) {
+  // Slow workers: a tick that did not wait for them would find them busy,
+  // and what it then does (and renders) would hang on the threads' speed.
+  struct SlowWorkers {
+    SlowWorkers() {
+      TThumbCreator::bodyHook = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); };
+    }
+    ~SlowWorkers() { TThumbCreator::bodyHook = nullptr; }
+  } slow;
+  World world;
+  ASSERT_TRUE(world.ok());
+  const size_t queued = _pMainEditor->vThumbCreators.size();
+  ASSERT_GE(queued, 2u) << "the pages put aside while the world was made queue their thumbnails";
+  world.advance(100);
+  // Every job was taken up; the current page may have queued its next.
+  ASSERT_LE(_pMainEditor->vThumbCreators.size(), 1u) << "of " << queued;
+  for (const auto& job : _pMainEditor->vThumbCreators)
+    EXPECT_EQ(job->pPage, world.page());
 }
 
 TEST(UiExerciser, EventListsReadBackAsWritten) {

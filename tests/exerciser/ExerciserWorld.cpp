@@ -13,6 +13,7 @@
 #include "core/uProgram.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
+#include "editor/uThumbnails.h"
 #include "platform/shell/Process.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/ui/Seams.h"
@@ -38,9 +39,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QWidget>
+#include <chrono>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace ol::exerciser {
 namespace {
@@ -248,6 +251,18 @@ std::unique_ptr<TBitmap> pattern(int w, int h, int seed) {
   return b;
 }
 
+// Page thumbnails are scaled on worker threads, and the editor's timer takes
+// up the finished ones and queues the next, rendering the page for it; the
+// renders are paced on the fake clock. A tick waits for every worker, so
+// that what it finds done, and so the clock and all that reads it, is the
+// same on every run of the same events, however fast the threads ran.
+void finishThumbnailJobs() {
+  if (!_pMainEditor) return;
+  for (const auto& job : _pMainEditor->vThumbCreators)
+    while (!job->finished())
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
 } // namespace
 
 void World::Impl::addCapture(int w, int h, const QString& name) {
@@ -375,6 +390,7 @@ World::World() : d(std::make_unique<Impl>()) {
   // The clipboard is the process's: nothing of an earlier run is pasted.
   QApplication::clipboard()->clear();
   d->clock.nNow = 100000;
+  d->timers.beforeTick = finishThumbnailJobs;
   d->ws.screen = TSize(1280, 1024);
   d->ws.screenImage = QImage(1280, 1024, QImage::Format_RGB32);
   d->ws.screenImage.fill(qRgb(40, 60, 90));

@@ -13,6 +13,7 @@ void FakeTimers::timerChanged(TTimer* timer, bool running, int intervalMs) {
 void FakeTimers::advance(int ms) {
   const int64_t target = nNow + ms;
   for (;;) {
+    if (beforeTick) beforeTick();
     TTimer* next = nullptr;
     Entry best{};
     for (const auto& [timer, entry] : armed) {

@@ -5,6 +5,7 @@
 #include "platform/vcl/ExtCtrls.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 namespace ol::test {
@@ -19,6 +20,10 @@ public:
   // the way (a tick may start or stop timers).
   void advance(int ms);
   int64_t now() const { return nNow; }
+  // Runs before every tick: a test lets what the code under test left
+  // running on other threads settle, so that a tick sees the same thing
+  // however fast those threads ran.
+  std::function<void()> beforeTick;
   bool running(const TTimer* timer) const { return armed.count(const_cast<TTimer*>(timer)) != 0; }
 
   void timerChanged(TTimer* timer, bool running, int intervalMs) override;
