@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWheelEvent>
 #include <condition_variable>
@@ -720,6 +721,12 @@ TEST_F(MainEditorInput, OnANarrowWindowEveryToolbarCommandIsReachedWithTheMouse)
   // Lives as long as the handlers below that record into it: the clicks after
   // the loop still run them.
   std::vector<QString> ran;
+  // The editor outlives this body, and its page, hiding as it goes, clicks
+  // the pointer tool when a window pick was left on: the handlers go first.
+  const auto forget = qScopeGuard([&commands] {
+    for (TToolButton* b : commands)
+      b->OnClick = nullptr;
+  });
   for (const int width : {800, 560}) {
     SCOPED_TRACE(width);
     ran.clear();
