@@ -12,7 +12,10 @@ endif()
 
 # A test program with the named units compiled in under a sanitizer, so that
 # the program's own instrumented copies take precedence over the library's
-# for its calls; the rest of the core comes from the library as usual.
+# for its calls; the rest of the core comes from the library as usual. Their
+# globals are so defined twice on purpose: where the library is instrumented
+# too (the whole tree built under the sanitizers), AddressSanitizer would
+# report each as a second definition, so its tests run without that check.
 function(ol_sanitized_test name sanitizer)
   cmake_parse_arguments(ARG "" "" "TESTS;UNITS" ${ARGN})
   add_executable(${name} ${ARG_TESTS} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../core/ModuleFolder.cpp ${ARG_UNITS})
@@ -37,7 +40,7 @@ ol_sanitized_test(test_editor_asan address
   UNITS ${OL_ASAN_UNITS})
 add_test(NAME EditorUndoFuzzUnderAddressSanitizer COMMAND test_editor_asan)
 set_tests_properties(EditorUndoFuzzUnderAddressSanitizer PROPERTIES LABELS unit TIMEOUT 600
-  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
 
 # The editor window's tests (thumbnail jobs among them) under ThreadSanitizer,
 # in a build tree of its own (cmake -DOL_TSAN=ON): the editor's units are

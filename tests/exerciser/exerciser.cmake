@@ -11,4 +11,4 @@ ol_sanitized_test(test_exerciser address,undefined TESTS ${OL_EXERCISER_SOURCES}
 target_compile_options(test_exerciser PRIVATE -fno-sanitize-recover=undefined)
 add_test(NAME UiExerciserUnderSanitizers COMMAND test_exerciser)
 set_tests_properties(UiExerciserUnderSanitizers PROPERTIES LABELS unit TIMEOUT 600
-  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/editor/lsan.supp:print_suppressions=0")
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0;UBSAN_OPTIONS=print_stacktrace=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/editor/lsan.supp:print_suppressions=0")
