@@ -2,12 +2,16 @@
 // 1920 x 20000 web page capture, with our writer and, on the same pixels in
 // the same run, with Qt's own PNG writer. Counters: file_bytes per encode.
 //
+// AgainstQt encodes each picture with both writers by turns and holds ours
+// to at least 8 times as fast as Qt's, using the machine's cores.
+//
 // PagePeakMemory measures the memory an encode of the page needs on top of
 // the picture: each encoder runs once in a fresh child process (this program
 // again, with OL_BENCH_PAGE_MEMORY set), which draws the page, resets the
 // kernel's peak-RSS mark (/proc/self/clear_refs, "5"), encodes into memory
 // and reports VmHWM minus the RSS before the encode. The output buffer counts.
 #include "bench/support/ScreenContent.h"
+#include "bench/support/Ratio.h"
 #include "platform/vcl/PngImage.h"
 
 #include <QBuffer>
@@ -51,6 +55,30 @@ void run(benchmark::State& state, const QImage& img, qint64 (*encode)(const QIma
   state.counters["file_bytes"] = double(size);
   state.counters["MB_per_s"] =
       benchmark::Counter(double(img.sizeInBytes()) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void againstQt(benchmark::State& state, const QImage& img) {
+  using namespace ol::bench;
+  std::vector<double> ours, qt;
+  qint64 oursBytes = 0, qtBytes = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < 5; ++round) {
+      auto start = SteadyClock::now();
+      oursBytes = encodeOurs(img);
+      ours.push_back(msSince(start));
+      start = SteadyClock::now();
+      qtBytes = encodeQt(img);
+      qt.push_back(msSince(start));
+    }
+    state.SetIterationTime(median(ours) / 1000.0);
+  }
+  state.counters["ours_ms"] = median(ours);
+  state.counters["qt_ms"] = median(qt);
+  state.counters["ours_bytes"] = double(oursBytes);
+  state.counters["qt_bytes"] = double(qtBytes);
+  std::printf("  %dx%d: ours %.1f ms (%lld bytes), Qt %.1f ms (%lld bytes)\n", img.width(), img.height(), median(ours),
+              static_cast<long long>(oursBytes), median(qt), static_cast<long long>(qtBytes));
+  holdRatio(state, "Qt's time against ours", median(qt) / median(ours), Bound::AtLeast, 8.0);
 }
 
 // /proc/self/status fields, in bytes.
@@ -114,6 +142,14 @@ const bool registered = [] {
     RegisterBenchmark("PageMemoryChild", pageMemoryChild)->Iterations(1)->Unit(benchmark::kMillisecond);
     return true;
   }
+  RegisterBenchmark("PngEncode/desktop_3840x2160/against_qt", [](benchmark::State& s) { againstQt(s, desktop()); })
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  RegisterBenchmark("PngEncode/page_1920x20000/against_qt", [](benchmark::State& s) { againstQt(s, page()); })
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   RegisterBenchmark("PngEncode/desktop_3840x2160/ours", [](benchmark::State& s) { run(s, desktop(), encodeOurs); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
