@@ -1,5 +1,7 @@
 #include "platform/vcl/ExtCtrls.h"
 
+#include "platform/vcl/BitmapMemory.h"
+
 #include "platform/vcl/Graphics.h"
 #include "platform/win32/Regions.h"
 
@@ -291,8 +293,17 @@ void TPaintBox::fitBuffer() {
   if (buffer.size() == want) return;
   // Left uninitialised: a paint touches only the rows it shows, so a paint
   // box as large as a tall page costs memory only for what was on screen.
-  buffer = QImage(want, QImage::Format_RGB32);
+  buffer = QImage();
+  buffer = ol::vcl::newUnclearedBitmapImage(want.width(), want.height(), QImage::Format_RGB32);
+  if (buffer.isNull()) buffer = QImage(want, QImage::Format_RGB32);
   if (canvas) canvas->SetSurface(&buffer);
+}
+
+void TPaintBox::hideEvent(QHideEvent* event) {
+  // A paint box out of sight keeps no pixels: the next paint makes them.
+  buffer = QImage();
+  if (canvas) canvas->SetSurface(&buffer);
+  QWidget::hideEvent(event);
 }
 
 TCanvas* TPaintBox::Canvas() {

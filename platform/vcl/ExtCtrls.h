@@ -142,7 +142,7 @@ public:
   explicit TPaintBox(QWidget* parent = nullptr);
   ~TPaintBox() override;
   TCanvas* Canvas();
-  // The buffer as last painted.
+  // The buffer as last painted; none while the paint box is hidden.
   const QImage& Buffer() const { return buffer; }
 
   TNotifyEvent OnPaint;
@@ -152,6 +152,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

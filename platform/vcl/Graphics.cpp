@@ -146,39 +146,6 @@ TColor ColorToRGB(TColor color) {
   return color;
 }
 
-namespace ol::vcl {
-namespace {
-std::function<bool(qint64)>& allocationCheck() {
-  static std::function<bool(qint64)> check;
-  return check;
-}
-
-QImage allocateBitmapImage(int width, int height, QImage::Format format) {
-  if (width <= 0 || height <= 0) return QImage();
-  const int bpp = format == QImage::Format_BGR888 ? 3 : 4;
-  const qint64 bytes = qint64(width) * height * bpp;
-  if (bytes > kMaxBitmapBytes) return QImage();
-  if (const auto& check = allocationCheck(); check && !check(bytes)) return QImage();
-  QImage image(width, height, format);
-  if (image.isNull()) return image;
-  image.setDotsPerMeterX(3780); // 96 dpi
-  image.setDotsPerMeterY(3780);
-  return image;
-}
-} // namespace
-
-void setBitmapAllocationCheck(std::function<bool(qint64 bytes)> check) { allocationCheck() = std::move(check); }
-
-QImage newUnclearedBitmapImage(int width, int height, QImage::Format format) {
-  return allocateBitmapImage(width, height, format);
-}
-
-QImage newBitmapImage(int width, int height, QImage::Format format) {
-  QImage image = allocateBitmapImage(width, height, format);
-  if (!image.isNull()) image.fill(0xFFFFFFFFu);
-  return image;
-}
-} // namespace ol::vcl
 
 // ---------------------------------------------------------------- TFont
 

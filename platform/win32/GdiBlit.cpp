@@ -64,9 +64,15 @@ QImage nearestScaled(const QImage& src, QRect part, int width, int height) {
 }
 
 QImage smoothScaled(const QImage& src, QRect part, int width, int height) {
-  QImage cut = src.copy(part);
-  const bool alpha = cut.hasAlphaChannel();
-  cut = cut.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  const bool alpha = src.hasAlphaChannel();
+  QImage cut;
+  if (src.format() == QImage::Format_RGB32 && src.rect().contains(part)) {
+    // Read in place: a page-sized source is not copied to be scaled down.
+    cut = QImage(src.constScanLine(part.top()) + qsizetype(part.left()) * 4, part.width(), part.height(),
+                 src.bytesPerLine(), src.format());
+  } else {
+    cut = src.copy(part).convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  }
   QImage scaled = cut.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return scaled.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }

@@ -1,7 +1,13 @@
 // VCL graphics: colours, the bitmap's formats and sizes, the canvas and the
 // picture holders.
+#include "platform/vcl/BitmapMemory.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QTest>
 
 #include <QPalette>
 #include <QStyle>
@@ -321,6 +327,94 @@ TEST(ImageList, MasksMakeWhitePixelsTransparentAndDrawBlends) {
   EXPECT_EQ(out.Canvas()->Pixels(0, 0), clGreen);
   list.SetSize(3, 3);
   EXPECT_EQ(list.Count(), 0);
+}
+
+// ---------------------------------------------------------------- pixel memory
+
+// The process's resident size in bytes.
+qint64 residentBytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+  return -1;
+}
+
+TEST(BitmapMemory, ALargeBitmapsPixelsGoBackToTheSystemWhenItGoes) {
+  // A picture of the size of a screen or two, after the heap has once been
+  // given a larger block back: from then on the heap would keep such blocks.
+  constexpr int kWidth = 1500, kHeight = 3000;
+  constexpr qint64 kBytes = qint64(kWidth) * kHeight * 4;
+  { QImage(kWidth, kHeight + 1000, QImage::Format_RGB32).fill(0); }
+  const qint64 before = residentBytes();
+  ASSERT_GT(before, 0);
+  {
+    TBitmap big;
+    big.SetSize(kWidth, kHeight);
+    EXPECT_EQ(big.Image().pixel(kWidth - 1, kHeight - 1), 0xFFFFFFFFu) << "filled white";
+    EXPECT_GT(residentBytes() - before, kBytes * 9 / 10);
+  }
+  EXPECT_LT(residentBytes() - before, kBytes / 10) << "the pixels left with the bitmap";
+}
+
+TEST(BitmapMemory, AnUnclearedSizeKeepsTheFormatAndDropsThePixels) {
+  struct Case {
+    TPixelFormat format;
+    int width, height;
+    QImage::Format storage;
+  };
+  const Case cases[] = {
+      {pfDevice, 1200, 900, QImage::Format_RGB32},
+      {pf32bit, 30, 20, QImage::Format_RGB32},
+      {pf24bit, 31, 7, QImage::Format_BGR888},
+      {pfDevice, 0, 5, QImage::Format_Invalid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(c.format);
+    bitmap.SetSize(10, 10);
+    ol::vcl::setSizeUncleared(bitmap, c.width, c.height);
+    EXPECT_EQ(bitmap.Width(), c.width);
+    EXPECT_EQ(bitmap.Height(), c.height);
+    EXPECT_EQ(bitmap.PixelFormat(), c.format);
+    EXPECT_EQ(bitmap.Image().format(), c.storage);
+    if (c.width == 0) continue;
+    // Every pixel can be painted and read back.
+    bitmap.Canvas()->Brush->SetColor(clBlue);
+    bitmap.Canvas()->FillRect(TRect(0, 0, c.width, c.height));
+    EXPECT_EQ(bitmap.Canvas()->Pixels(c.width - 1, c.height - 1), clBlue);
+    // Shared and then written: the writer gets pixels of its own.
+    const QImage shared = bitmap.Image();
+    bitmap.Canvas()->SetPixels(0, 0, clRed);
+    EXPECT_EQ(bitmap.Canvas()->Pixels(0, 0), clRed);
+    EXPECT_EQ(shared.pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
+  }
+  TBitmap tooLarge;
+  EXPECT_THROW(ol::vcl::setSizeUncleared(tooLarge, 40000, 40000), EOutOfResources);
+}
+
+TEST(PaintBox, AHiddenPaintBoxKeepsNoPixelsAndPaintsAgainWhenShown) {
+  QWidget window;
+  window.resize(320, 220);
+  auto* box = new TPaintBox(&window);
+  box->resize(300, 200);
+  box->OnPaint = [box](TObject*) {
+    box->Canvas()->Brush->SetColor(clRed);
+    box->Canvas()->FillRect(TRect(0, 0, 300, 200));
+  };
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  box->repaint();
+  ASSERT_FALSE(box->Buffer().isNull());
+  EXPECT_EQ(box->Buffer().pixel(150, 100) & 0xFFFFFF, 0xFF0000u);
+  box->hide();
+  EXPECT_TRUE(box->Buffer().isNull());
+  box->show();
+  box->repaint();
+  ASSERT_FALSE(box->Buffer().isNull());
+  EXPECT_EQ(box->Buffer().pixel(299, 199) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(window.grab().toImage().pixel(10, 10) & 0xFFFFFF, 0xFF0000u) << "what the window shows";
 }
 
 } // namespace
