@@ -32,6 +32,8 @@
 #include <vector>
 
 class QEvent;
+class QImage;
+class QRect;
 class QTextDocument;
 class TAnnotationCtrl;
 class TAnnotationsForm;
@@ -245,9 +247,10 @@ public:
   TSize getContentSize();
   // The captured picture fitted into the thumbnail size; the caller's.
   std::unique_ptr<TBitmap> makeThumbnail();
-  // Copies the rectangle of the rendered canvas (without marks, shifted by
-  // the canvas offset) to (0, 0) of dc; false without a canvas.
-  bool copyCanvasRect(HDC dc, const TRect& r);
+  // The rendered canvas as the page shows it, shared rather than copied (a
+  // later render leaves these pixels as they are), and where the rectangle
+  // r lies on it (shifted by the canvas offset); false without a canvas.
+  bool shareCanvas(const TRect& r, QImage& pixels, QRect& at) const;
   // True once after a change, never during a canvas drag.
   bool takeThumbnailChange();
   // A drag that started on the canvas is under way.

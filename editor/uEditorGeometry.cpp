@@ -10,6 +10,7 @@
 #include "core/uAssert.h"
 #include "core/uFormOptions.h"
 #include "editor/uWindows.h"
+#include "platform/vcl/BitmapMemory.h"
 #include "platform/vcl/ExtCtrls.h"
 
 #include <algorithm>
@@ -34,14 +35,6 @@ TRect unite(const TRect& a, const TRect& b) {
 
 bool optionOn(const char* name) {
   return TRegistryOptions::getControlValue(TRegistryOptions::findControl(QLatin1String(name), liveOptionsForm())) != 0;
-}
-
-// A new size without keeping the old pixels (the caller redraws them), so
-// the old buffer is gone before the new one is made.
-void resizeDiscarding(TBitmap* bitmap, int width, int height) {
-  if (bitmap->Width() == width && bitmap->Height() == height) return;
-  bitmap->Assign(nullptr);
-  bitmap->SetSize(width, height);
 }
 
 } // namespace
@@ -133,7 +126,7 @@ void TEditForm::rebuildImage() {
   // Shared pixels are let go rather than copied and then overwritten.
   if (!pDisplayBmp->Image().isNull() && !pDisplayBmp->Image().isDetached()) pDisplayBmp->Assign(nullptr);
   pDisplayBmp->SetPixelFormat(pf32bit);
-  pDisplayBmp->SetSize(r.Width(), r.Height());
+  ol::vcl::setSizeUncleared(*pDisplayBmp, r.Width(), r.Height());
   QImage& target = pDisplayBmp->Image();
   if (!target.isNull() && !source.isNull()) {
     const int bpp = 4;
@@ -210,8 +203,9 @@ void TEditForm::createWorkingBitmaps(bool bForOutput) {
       // The captured pixels are the right ones until an operation draws.
       pDisplayBmp->Assign(pImageBmp.get());
     } else {
+      // rebuildImage, which always follows, sets every pixel.
       pDisplayBmp->SetHandleType(bmDIB);
-      pDisplayBmp->SetSize(r.Width(), r.Height());
+      ol::vcl::setSizeUncleared(*pDisplayBmp, r.Width(), r.Height());
     }
   }
   if (pCanvasBmp) return;
@@ -219,7 +213,7 @@ void TEditForm::createWorkingBitmaps(bool bForOutput) {
   getContentRect(c);
   pCanvasBmp = std::make_unique<TBitmap>();
   pCanvasBmp->SetHandleType(bDIBImage || bForOutput ? bmDIB : bmDDB);
-  pCanvasBmp->SetSize(std::max({pDisplayBmp->Width(), scrollBox->ClientWidth(), c.Width() + 50}),
+  ol::vcl::setSizeUncleared(*pCanvasBmp, std::max({pDisplayBmp->Width(), scrollBox->ClientWidth(), c.Width() + 50}),
                       std::max({pDisplayBmp->Height(), scrollBox->ClientHeight(), c.Height() + 50}));
 }
 
@@ -272,7 +266,8 @@ void TEditForm::scrollBoxResize(TObject*) {
   const TPoint o = getCanvasOffset();
   const int height = std::max(pbScreen->height(), o.y + c.Height());
   const int width = std::max(pbScreen->width(), getCanvasOffset().x + c.Width());
-  resizeDiscarding(pCanvasBmp.get(), width, height);
+  // A render paints every pixel of the canvas.
+  ol::vcl::setSizeUncleared(*pCanvasBmp, width, height);
   updatePropertyPanel(pSelectedShape);
   renderCanvas(true, false);
 }

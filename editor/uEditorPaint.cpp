@@ -20,6 +20,7 @@
 #include "core/uFormOptions.h"
 #include "editor/uMainEditor.h"
 #include "platform/ui/Seams.h"
+#include "platform/vcl/BitmapMemory.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/x11/WindowSystem.h"
 
@@ -148,6 +149,13 @@ void TEditForm::renderCanvas(bool bEditorMarks, bool bOpaqueShapes) {
   if (!pCanvasBmp || !pDisplayBmp) return;
   // A render wipes whatever was drawn over the canvas on the screen.
   overlay = TCanvasOverlay();
+  // A thumbnail job may still be reading the last render: this one paints
+  // every pixel anew, so into pixels of its own rather than a copy of those.
+  if (!pCanvasBmp->Image().isNull() && !pCanvasBmp->Image().isDetached()) {
+    const int width = pCanvasBmp->Width(), height = pCanvasBmp->Height();
+    pCanvasBmp->Assign(nullptr);
+    ol::vcl::setSizeUncleared(*pCanvasBmp, width, height);
+  }
   const TPoint o = getCanvasOffset();
   HDC dc = pCanvasBmp->Canvas()->Handle();
   HDC image = pDisplayBmp->Canvas()->Handle();

@@ -145,7 +145,8 @@ std::unique_ptr<TBitmap> TEditForm::renderToBitmap(std::unique_ptr<TBitmap>* pIm
     getContentRect(c);
     flat = std::make_unique<TBitmap>();
     flat->SetHandleType(bmDIB);
-    flat->SetSize(c.Width(), c.Height());
+    // The render paints every pixel of it.
+    ol::vcl::setSizeUncleared(*flat, c.Width(), c.Height());
     // The content rectangle's top-left is (0, 0) of the flattened bitmap.
     std::swap(flat, pCanvasBmp);
     ptOutputOrigin = TPoint(-c.Left, -c.Top);

@@ -39,14 +39,12 @@ std::unique_ptr<TBitmap> TEditForm::makeThumbnail() {
   return createFittedBitmap(pImageBmp.get(), kThumbnailWidth, kThumbnailHeight);
 }
 
-bool TEditForm::copyCanvasRect(HDC dc, const TRect& r) {
-  if (!pCanvasBmp) return false;
-  renderCanvas(false, false);
+bool TEditForm::shareCanvas(const TRect& r, QImage& pixels, QRect& at) const {
+  if (!pCanvasBmp || pCanvasBmp->Image().isNull()) return false;
+  pixels = pCanvasBmp->Image();
   const TPoint o = getCanvasOffset();
-  const bool ok = BitBlt(dc, 0, 0, r.Width(), r.Height(), pCanvasBmp->Canvas()->Handle(), r.Left + o.x, r.Top + o.y,
-                         SRCCOPY) != FALSE;
-  renderCanvas(true, false);
-  return ok;
+  at = QRect(r.Left + o.x, r.Top + o.y, r.Width(), r.Height());
+  return true;
 }
 
 bool TEditForm::takeThumbnailChange() {

@@ -9,6 +9,7 @@
 #include "editor/uMainEditor.h"
 #include "editor/uNameInput.h"
 #include "platform/ui/Seams.h"
+#include "platform/vcl/BitmapMemory.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
@@ -263,6 +264,8 @@ void TMainEditor::deleteEditForm(int index) {
   } else if (wasCurrent) {
     activateEditFormAt(next, false);
   }
+  page.reset();
+  ol::vcl::releaseFreedMemory();
 }
 
 void TMainEditor::removeEditForm(TEditForm* page) { deleteEditForm(indexOfEditForm(page)); }
@@ -284,6 +287,7 @@ void TMainEditor::deleteSelectedEditForms() {
     }
     delete takePage(i);
   }
+  ol::vcl::releaseFreedMemory();
   if (currentDeleted) {
     int i = std::max(focused, 0);
     if (i >= getEditFormCount()) i = getEditFormCount() - 1;
@@ -300,6 +304,7 @@ void TMainEditor::deleteAllEditFormsExcept(int keep) {
   for (int i = getEditFormCount() - 1; i >= 0; --i)
     if (vectEditForms[i] != kept) delete takePage(i);
   lvAnnotations->SetItemImageIndex(0, 0);
+  ol::vcl::releaseFreedMemory();
 }
 
 void TMainEditor::closeAllEditForms() {
@@ -315,6 +320,7 @@ void TMainEditor::closeAllEditForms() {
   pCurrentEditForm = nullptr;
   nPrevEditFormIdx = -1;
   strProjectFileName.clear();
+  ol::vcl::releaseFreedMemory();
 }
 
 bool TMainEditor::confirmDelete() {

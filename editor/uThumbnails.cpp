@@ -7,6 +7,8 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,23 +25,24 @@ TThumbCreator::TThumbCreator(TEditForm* page, int thumbWidth, int thumbHeight)
     : pPage(page), nPageSerial(page->nSerial), nThumbWidth(thumbWidth), nThumbHeight(thumbHeight) {
   TRect r;
   page->getContentRect(r);
-  if (r.Width() > 0 && r.Height() > 0) {
-    TBitmap copy;
-    copy.SetPixelFormat(pf32bit);
-    copy.SetSize(r.Width(), r.Height());
-    copy.Canvas()->Brush->SetColor(clWhite);
-    copy.Canvas()->FillRect(Rect(0, 0, r.Width(), r.Height()));
-    bOk = page->copyCanvasRect(copy.Canvas()->Handle(), r);
-    // A deep copy: the worker's own picture.
-    if (bOk) source = copy.Image().copy();
-    bOk = bOk && !source.isNull();
-  }
+  if (r.Width() > 0 && r.Height() > 0) bOk = page->shareCanvas(r, source, content);
   worker = std::thread([this] { Execute(); });
 }
 
 TThumbCreator::~TThumbCreator() {
   if (worker.joinable()) worker.join();
 }
+
+namespace {
+// `part` of `source` scaled smoothly (each thumbnail pixel the mean of the
+// pixels it covers) to width x height, read in place.
+QImage scaledPart(const QImage& source, const QRect& part, int width, int height) {
+  const int bpp = source.depth() / 8;
+  const QImage view(source.constScanLine(part.top()) + qsizetype(part.left()) * bpp, part.width(), part.height(),
+                    source.bytesPerLine(), source.format());
+  return view.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+} // namespace
 
 void TThumbCreator::Execute() {
   // The lowest nice value rather than SCHED_IDLE: an idle-class thread gets
@@ -52,17 +55,26 @@ void TThumbCreator::Execute() {
     bOk = !out.isNull();
     if (bOk) {
       out.fill(Qt::white);
-      const QRect at = fitThumbnail(nThumbWidth, nThumbHeight, source.width(), source.height());
-      if (at.width() > 0 && at.height() > 0) {
-        const QImage scaled =
-            source.scaled(at.width(), at.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      const QRect at = fitThumbnail(nThumbWidth, nThumbHeight, content.width(), content.height());
+      // Only what lies on the canvas is scaled; the rest stays white, in
+      // proportion.
+      const QRect part = content & source.rect();
+      if (at.width() > 0 && at.height() > 0 && !part.isEmpty()) {
+        const double sx = double(at.width()) / content.width(), sy = double(at.height()) / content.height();
+        const QRect to(at.left() + qRound((part.left() - content.left()) * sx),
+                       at.top() + qRound((part.top() - content.top()) * sy), std::max(1, qRound(part.width() * sx)),
+                       std::max(1, qRound(part.height() * sy)));
+        const QImage scaled = scaledPart(source, part, to.width(), to.height());
         bOk = !scaled.isNull();
         QPainter p(&out);
-        p.drawImage(at.topLeft(), scaled);
+        p.drawImage(to.topLeft(), scaled);
       }
       thumb = out;
     }
   }
+  // The canvas goes with the worker: the page may have moved on to pixels
+  // of its own.
+  source = QImage();
   bFinished.store(true, std::memory_order_release);
 }
 

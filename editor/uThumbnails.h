@@ -1,7 +1,10 @@
-// Page thumbnails made off the user-interface thread. A job copies the page's
-// rendering into its own picture on the user-interface thread, scales it on
-// a worker thread at idle priority, and waits for the editor window's timer
-// to apply the result; the worker touches nothing shared.
+// Page thumbnails made off the user-interface thread. A job takes the page's
+// rendered canvas as the page shows it, shared and never written again (a
+// later render of the page goes into pixels of its own), scales it down on
+// a worker thread at idle priority in one read, and waits for the editor
+// window's timer to apply the result. Nothing full-size is made or copied
+// on the user-interface thread, and the worker touches nothing but the
+// shared pixels it only reads.
 #pragma once
 #include <QImage>
 #include <QRect>
@@ -18,7 +21,7 @@ QRect fitThumbnail(int W, int H, int w, int h);
 
 class TThumbCreator {
 public:
-  // Copies the page (user-interface thread) and starts the worker.
+  // Takes the page's canvas (user-interface thread) and starts the worker.
   TThumbCreator(TEditForm* page, int thumbWidth, int thumbHeight);
   // Joins the worker, then frees the pictures.
   ~TThumbCreator();
@@ -43,7 +46,10 @@ private:
   void Execute();
   int nThumbWidth;
   int nThumbHeight;
+  // The page's canvas, shared; the content rectangle on it (possibly
+  // reaching past it: what lies outside is white).
   QImage source;
+  QRect content;
   std::atomic<bool> bFinished{false};
   std::thread worker;
 };

@@ -314,10 +314,11 @@ TEST_F(MainEditor, AThumbnailFollowsItsPageAndADeletedPageGetsNone) {
   ASSERT_TRUE(editor.vThumbCreators.empty());
   // Each page changes while shown; its job runs behind a latch.
   Latch latch;
+  // A change of the picture, rendered as every change is.
   auto paint = [](TEditForm* page, QRgb colour) {
     page->pImageBmp->Image().fill(colour);
     page->rebuildImage();
-    page->bThumbnailStale = true;
+    page->redraw();
   };
   editor.activateEditForm(red, false);
   paint(red, qRgb(200, 200, 0));
@@ -353,6 +354,7 @@ TEST_F(MainEditor, ANewPageAtADeletedPagesAddressKeepsItsOwnThumbnail) {
     editor.activateEditForm(old, false);
     old->pImageBmp->Image().fill(qRgb(250, 250, 0));
     old->rebuildImage();
+    old->redraw();
     editor.queueThumbnail(old);
     editor.activateEditForm(stays, false);
     editor.removeEditForm(old);

@@ -227,21 +227,32 @@ TEST_F(PageTest, TheContentIsThePictureWithEveryAnnotationOnePixelWider) {
   EXPECT_EQ(page->getContentSize(), TSize(230, 151));
 }
 
-TEST_F(PageTest, TheCanvasCopyIsTakenAtTheCanvasOffset) {
+TEST_F(PageTest, TheSharedCanvasIsPlacedAtTheCanvasOffsetAndKeptByLaterRenders) {
   auto page = shownPage(200, 100);
-  TBitmap target;
-  target.SetSize(20, 10);
+  QImage shared;
+  QRect at;
   page->FormHide(page.get());
-  EXPECT_FALSE(page->copyCanvasRect(target.Canvas()->Handle(), TRect(5, 6, 25, 16)));
-  EXPECT_EQ(target.Image().pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu); // nothing drawn
+  EXPECT_FALSE(page->shareCanvas(TRect(5, 6, 25, 16), shared, at)) << "a hidden page has no canvas";
+  EXPECT_TRUE(shared.isNull());
   page->FormShow(page.get());
   page->pbScreen->resize(400, 300);
+  page->redraw();
   ASSERT_EQ(page->getCanvasOffset(), TPoint(100, 100));
-  ASSERT_TRUE(page->copyCanvasRect(target.Canvas()->Handle(), TRect(5, 6, 25, 16)));
+  ASSERT_TRUE(page->shareCanvas(TRect(5, 6, 25, 16), shared, at));
+  EXPECT_EQ(at, QRect(105, 106, 20, 10));
+  EXPECT_EQ(shared.constBits(), page->pCanvasBmp->Image().constBits()) << "shared, not copied";
   const QImage pattern = patternBitmap(200, 100)->Image();
-  // Canvas (105, 106) is the picture's (5, 6).
-  EXPECT_EQ(target.Image().pixel(0, 0) & 0xFFFFFF, pattern.pixel(5, 6) & 0xFFFFFF);
-  EXPECT_EQ(target.Image().pixel(19, 9) & 0xFFFFFF, pattern.pixel(24, 15) & 0xFFFFFF);
+  const TPoint picturePixel{5, 6};
+  EXPECT_EQ(shared.pixel(at.topLeft()) & 0xFFFFFF, pattern.pixel(picturePixel.x, picturePixel.y) & 0xFFFFFF);
+  // The picture changes and the page renders again: the shared pixels stay
+  // as they were, the page shows the change.
+  const QRgb before = shared.pixel(at.topLeft());
+  page->pImageBmp->Image().fill(qRgb(1, 2, 3));
+  page->rebuildImage();
+  page->redraw();
+  EXPECT_EQ(shared.pixel(at.topLeft()), before);
+  EXPECT_EQ(page->pCanvasBmp->Image().pixel(at.topLeft()) & 0xFFFFFF, 0x010203u);
+  EXPECT_NE(shared.constBits(), page->pCanvasBmp->Image().constBits());
 }
 
 } // namespace
