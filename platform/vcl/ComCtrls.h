@@ -232,6 +232,7 @@ protected:
 
 private:
   void showImage(QListWidgetItem* item);
+  void forgetIcons();
   TImageList* pLargeImages = nullptr;
   bool bMouseDown = false;
   // Where the left button went down on an item (screen), while a drag of

@@ -9,10 +9,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <cstdlib>
 
 namespace {
 constexpr int kImageRole = Qt::UserRole + 1;
+// The cache key of the picture the item's icon was made of.
+constexpr int kShownRole = Qt::UserRole + 2;
 
 uint16_t keyCodeOf(const QKeyEvent* event) { return static_cast<uint16_t>(ol::keys::vkOfEvent(event)); }
 } // namespace
@@ -51,10 +54,14 @@ void TIconListView::SetLargeImages(TImageList* images) {
 
 void TIconListView::showImage(QListWidgetItem* item) {
   const int index = item->data(kImageRole).toInt();
-  QIcon icon;
-  if (pLargeImages && index >= 0 && index < pLargeImages->Count())
-    icon = QIcon(QPixmap::fromImage(pLargeImages->Image(index)));
-  item->setIcon(icon);
+  const bool any = pLargeImages && index >= 0 && index < pLargeImages->Count();
+  const qint64 key = any ? pLargeImages->Image(index).cacheKey() : 0;
+  // An icon is made only of a picture it does not show yet: every icon made
+  // leaves pixmaps in Qt's pixmap cache.
+  const QVariant shown = item->data(kShownRole);
+  if (shown.isValid() && shown.toLongLong() == key) return;
+  item->setIcon(any ? QIcon(QPixmap::fromImage(pLargeImages->Image(index))) : QIcon());
+  item->setData(kShownRole, key);
 }
 
 void TIconListView::RefreshImages() {
@@ -74,9 +81,19 @@ int TIconListView::AddItem(const QString& caption) {
 void TIconListView::DeleteItem(int index) {
   if (index < 0 || index >= count()) return;
   delete takeItem(index);
+  forgetIcons();
 }
 
-void TIconListView::ClearItems() { clear(); }
+void TIconListView::ClearItems() {
+  clear();
+  forgetIcons();
+}
+
+void TIconListView::forgetIcons() {
+  // The pixmaps Qt made of the removed icons (scaled, selected) would stay
+  // in its pixmap cache; the icons still shown make theirs again.
+  QPixmapCache::clear();
+}
 
 QString TIconListView::ItemCaption(int index) const {
   const QListWidgetItem* it = item(index);

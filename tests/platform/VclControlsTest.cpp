@@ -6,6 +6,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win32/VirtualKeys.h"
@@ -388,6 +389,42 @@ TEST(VclControls, ListViewKeepsItsCellsAndSelection) {
   EXPECT_EQ(view.Item(1)->Index(), 1);
   view.ClearItems();
   EXPECT_EQ(view.ItemCount(), 0);
+}
+
+TEST(VclControls, AnIconListRemakesOnlyTheIconsWhosePicturesChanged) {
+  TImageList images;
+  images.SetSize(8, 6);
+  auto picture = [](QRgb colour) {
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+  };
+  images.AddImage(picture(qRgb(255, 0, 0)));
+  images.AddImage(picture(qRgb(0, 0, 255)));
+  TIconListView view;
+  view.SetLargeImages(&images);
+  for (int i = 0; i < 2; ++i) {
+    view.AddItem(QStringLiteral("page %1").arg(i));
+    view.SetItemImageIndex(i, i);
+  }
+  auto icon = [&view](int i) { return view.item(i)->icon(); };
+  auto shownColour = [&](int i) { return icon(i).pixmap(8, 6).toImage().pixel(4, 3) | 0xFF000000u; };
+  const qint64 red = icon(0).cacheKey(), blue = icon(1).cacheKey();
+  view.RefreshImages();
+  EXPECT_EQ(icon(0).cacheKey(), red) << "an unchanged picture keeps its icon";
+  EXPECT_EQ(icon(1).cacheKey(), blue);
+  TBitmap green;
+  green.AssignImage(picture(qRgb(0, 255, 0)));
+  ASSERT_TRUE(images.Replace(1, &green, nullptr));
+  view.RefreshImages();
+  EXPECT_EQ(icon(0).cacheKey(), red);
+  EXPECT_NE(icon(1).cacheKey(), blue);
+  EXPECT_EQ(shownColour(1), qRgb(0, 255, 0));
+  // An item pointed at another picture shows that one.
+  view.SetItemImageIndex(0, 1);
+  EXPECT_EQ(shownColour(0), qRgb(0, 255, 0));
+  view.SetItemImageIndex(0, -1);
+  EXPECT_TRUE(icon(0).isNull());
 }
 
 TEST(VclControls, ColorBoxSelectsListedAndCustomColours) {
