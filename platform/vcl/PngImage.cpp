@@ -1,19 +1,18 @@
-// libpng reports errors with longjmp. Every libpng call sequence therefore
-// runs in functions (readPng/decode, writePng/encode) whose locals are plain
-// pointers and numbers, and the callbacks it triggers catch their own exceptions and call
-// png_error only once their own objects are gone. All C++ state lives in a
-// ReadState/WriteState owned by the caller, so a longjmp skips no destructor.
+// Files are read with libpng and written by our own writer, whose image data
+// PngDeflate.h compresses (filters, level and why are there).
 //
-// Writer settings, chosen on screen captures against zlib level 6 with
-// adaptive filters: the Up filter alone (rows of a screen repeat the row above
-// them more than anything else) and zlib level 2 give files within a few
-// percent of level 6 at a third of the time; adaptive filter selection costs
-// 40% more time for about 1%.
+// libpng reports errors with longjmp. Every libpng call sequence therefore
+// runs in functions (readPng/decode) whose locals are plain pointers and
+// numbers, and the callbacks it triggers catch their own exceptions and call
+// png_error only once their own objects are gone. All C++ state lives in a
+// ReadState owned by the caller, so a longjmp skips no destructor.
 #include "platform/vcl/PngImage.h"
 
 #include "platform/vcl/CodecSupport.h"
+#include "platform/vcl/PngDeflate.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -32,9 +31,6 @@ constexpr png_uint_32 kMaxChunkBytes = 256u << 20; // one non-image chunk
 constexpr int kMaxChunks = 200000;                 // non-image chunks in a file
 constexpr int kMaxKeptChunks = 100000;             // chunks kept in the list
 constexpr qsizetype kMaxTextBytes = TChunkzTXt::MaxTextBytes; // one inflated text, and all of a file's together
-
-constexpr int kWriteLevel = 2;
-constexpr int kWriteBuffer = 128 * 1024;
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -305,80 +301,73 @@ bool readPng(ReadState* st) {
 }
 
 // ---------------------------------------------------------------- writing
+//
+// The file is written here rather than by libpng, so that its image data can
+// be compressed on several cores (PngDeflate.h): the signature, IHDR, the
+// image data in IDAT chunks, the list's chunks, IEND (PNG specification, 5).
 
-struct WriteState {
-  TStream* stream = nullptr;
-  QImage image;
-  std::vector<std::pair<QByteArray, QByteArray>> chunks; // type, data
-  Failure error;
+constexpr qsizetype kIdatBytes = 128 * 1024;
 
-  bool write(png_bytep data, size_t length) noexcept {
+class ChunkWriter {
+public:
+  explicit ChunkWriter(TStream& stream) : stream(stream) {}
+
+  void signature() { put("\x89PNG\r\n\x1a\n", 8); }
+
+  void chunk(const char* type, const QByteArray& data) { chunk(type, data.constData(), data.size()); }
+
+  // Image data as it comes, in IDAT chunks of kIdatBytes (the last one
+  // shorter) once idatEnd() is called.
+  void idat(const char* bytes, size_t length) {
+    while (length > 0) {
+      const size_t n = std::min(length, size_t(kIdatBytes - pending.size()));
+      pending.append(bytes, qsizetype(n));
+      bytes += n;
+      length -= n;
+      if (pending.size() == kIdatBytes) idatEnd();
+    }
+  }
+  void idatEnd() {
+    if (pending.isEmpty()) return;
+    chunk("IDAT", pending);
+    pending.resize(0); // the buffer is kept for the next chunk
+  }
+
+private:
+  void chunk(const char* type, const char* data, qsizetype length) {
+    char head[8];
+    qToBigEndian(quint32(length), head);
+    std::memcpy(head + 4, type, 4);
+    put(head, 8);
+    uLong crc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(type), 4);
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), size_t(length));
+    put(data, length);
+    char tail[4];
+    qToBigEndian(quint32(crc), tail);
+    put(tail, 4);
+  }
+
+  // Whatever way the stream fails, the save reports it as its own error.
+  void put(const char* bytes, qsizetype n) {
+    bool written = false;
     try {
-      if (stream->write(reinterpret_cast<const char*>(data), qint64(length)) == qint64(length)) return true;
+      written = stream.write(bytes, n) == n;
     } catch (...) {
     }
-    error.fail("Stream write error");
-    return false;
+    if (!written) throw Exception(QStringLiteral("Cannot write the PNG image: Stream write error"));
   }
-  png_bytep row(int y) noexcept { return const_cast<png_bytep>(image.constScanLine(y)); }
-  png_const_bytep chunkName(size_t i) const noexcept {
-    return reinterpret_cast<png_const_bytep>(chunks[i].first.constData());
-  }
-  png_const_bytep chunkData(size_t i) const noexcept {
-    return reinterpret_cast<png_const_bytep>(chunks[i].second.constData());
-  }
-  size_t chunkSize(size_t i) const noexcept { return size_t(chunks[i].second.size()); }
+
+  TStream& stream;
+  QByteArray pending;
 };
 
-void writeData(png_structp png, png_bytep data, size_t length) {
-  auto* st = static_cast<WriteState*>(png_get_io_ptr(png));
-  if (!st->write(data, length)) png_error(png, st->error.text);
-}
-void flushData(png_structp) {}
-
-// The encoding steps; libpng may longjmp out of here back into writePng, so
-// this function too holds nothing with a destructor.
-void encode(png_structp png, png_infop info, WriteState* st) {
-  png_set_write_fn(png, st, writeData, flushData);
-  const bool alpha = st->image.format() == QImage::Format_ARGB32;
-  const int width = st->image.width(), height = st->image.height();
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
-               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-               PNG_FILTER_TYPE_BASE);
-  png_set_compression_level(png, kWriteLevel);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_set_compression_buffer_size(png, kWriteBuffer);
-  png_write_info(png, info);
-  png_set_bgr(png);
-  if (!alpha) png_set_filler(png, 0, PNG_FILLER_AFTER); // RGB32's fourth byte is not written
-  // Rows go straight from the picture: libpng copies each into its own row
-  // buffer, so no second copy of the picture exists at any time.
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, st->row(y));
-  for (size_t i = 0; i < st->chunks.size(); ++i)
-    png_write_chunk(png, st->chunkName(i), st->chunkData(i), st->chunkSize(i));
-  png_write_end(png, nullptr);
-}
-
-bool writePng(WriteState* st) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st->error, onError, onWarning);
-  if (!png) {
-    st->error.fail("out of memory");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    st->error.fail("out of memory");
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  encode(png, info, st);
-  png_destroy_write_struct(&png, &info);
-  return true;
+QByteArray headerChunk(const QImage& image) {
+  QByteArray ihdr(13, '\0');
+  qToBigEndian(quint32(image.width()), ihdr.data());
+  qToBigEndian(quint32(image.height()), ihdr.data() + 4);
+  ihdr[8] = 8;                                            // bits per sample
+  ihdr[9] = image.hasAlphaChannel() ? 6 : 2;              // RGBA or RGB
+  return ihdr; // deflate, adaptive filtering, no interlace: all 0
 }
 
 QByteArray deflateText(const QByteArray& text) {
@@ -515,20 +504,25 @@ void TPngImage::LoadFromStream(TStream& stream) {
 
 void TPngImage::SaveToStream(TStream& stream) const {
   if (Empty()) throw Exception(QStringLiteral("Cannot save an empty PNG image"));
-  WriteState st;
-  st.stream = &stream;
-  st.image = image;
-  // Chunk classes run their own code here, before libpng starts: an exception
-  // of theirs leaves the stream untouched.
+  // Chunk classes run their own code here, before anything is written: an
+  // exception of theirs leaves the stream untouched.
+  std::vector<std::pair<QByteArray, QByteArray>> framed; // type, data
   for (const auto& chunk : chunks) {
     QBuffer data;
     data.open(QIODevice::WriteOnly);
     if (!chunk->SaveToStream(data) || data.data().size() > qsizetype(PNG_UINT_31_MAX))
       throw Exception(QStringLiteral("Error writing PNG chunk \"%1\"").arg(QString::fromLatin1(chunk->Name())));
-    st.chunks.emplace_back(chunk->Name(), data.data());
+    framed.emplace_back(chunk->Name(), data.data());
   }
-  if (!writePng(&st))
-    throw Exception(QStringLiteral("Cannot write the PNG image: %1").arg(QString::fromUtf8(st.error.text)));
+  ChunkWriter out(stream);
+  out.signature();
+  out.chunk("IHDR", headerChunk(image));
+  if (!ol::png::compressImageData(image, [&out](const char* bytes, size_t length) { out.idat(bytes, length); }))
+    throw Exception(QStringLiteral("Cannot write the PNG image: out of memory"));
+  out.idatEnd();
+  for (const auto& [type, data] : framed)
+    out.chunk(type.constData(), data);
+  out.chunk("IEND", QByteArray());
 }
 
 void TPngImage::AssignImage(const QImage& pixels) {

@@ -1,4 +1,4 @@
-// VCL's PNG picture over libpng, with its chunk framework: the chunks that
+// VCL's PNG picture (read with libpng), with its chunk framework: the chunks that
 // follow the picture (compressed texts and private chunks) live in a list, in
 // file order when read and in the order they were added when written. The
 // writer puts all of them after the image data and before IEND.

@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
@@ -226,6 +227,151 @@ TEST_F(PngImageTest, RoundTripKeepsEveryPixelAndReadsBackWithLibpngAndQt) {
     const QImage viaQt = qtDecode(file, "png").convertToFormat(QImage::Format_ARGB32);
     EXPECT_TRUE(samePixels(viaQt, original.convertToFormat(QImage::Format_ARGB32)));
   }
+}
+
+namespace {
+// The joined IDAT data of a file, inflated: the filtered rows, or empty when
+// the stream is not one complete zlib stream whose Adler-32 matches.
+QByteArray inflatedImageData(const QByteArray& file) {
+  QByteArray stream;
+  for (const RawChunk& c : walk(file))
+    if (c.type == "IDAT") stream += c.data;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return {};
+  z.next_in = reinterpret_cast<Bytef*>(stream.data());
+  z.avail_in = uInt(stream.size());
+  QByteArray out;
+  char buffer[1 << 16];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+  }
+  const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  return whole ? out : QByteArray();
+}
+
+// libpng's own writer on the same picture with the same filter and level:
+// the size our files are held to.
+void writeWithLibpngBody(png_structp png, png_infop info, const QImage* image, QByteArray* out) {
+  png_set_write_fn(png, out, appendBytes, nullptr);
+  png_set_IHDR(png, info, png_uint_32(image->width()), png_uint_32(image->height()), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_set_compression_level(png, 2);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_write_info(png, info);
+  png_set_bgr(png);
+  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (int y = 0; y < image->height(); ++y)
+    png_write_row(png, const_cast<png_bytep>(image->constScanLine(y)));
+  png_write_end(png, nullptr);
+}
+// libpng's longjmp: nothing with a destructor lives here.
+bool writeWithLibpng(const QImage* image, QByteArray* out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  writeWithLibpngBody(png, info, image, out);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// Takes the first `limit` bytes written to it, then refuses.
+class FailingDevice final : public QIODevice {
+public:
+  explicit FailingDevice(qint64 limit) : limit(limit) { open(QIODevice::WriteOnly); }
+  qint64 written = 0;
+
+protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char*, qint64 n) override {
+    if (written + n > limit) return -1;
+    written += n;
+    return n;
+  }
+
+private:
+  qint64 limit;
+};
+} // namespace
+
+TEST_F(PngImageTest, ALargePictureIsCompressedInPiecesIntoOneStandardStream) {
+  struct Case {
+    const char* name;
+    int w, h;
+    bool alpha;
+  } cases[] = {{"rgb, two megapixels", 1283, 1601, false},
+               {"argb, one and a half megapixels", 1001, 1499, true},
+               {"three pixels wide", 3, 400000, false}};
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage original = samplePicture(c.w, c.h, c.alpha);
+    TPngImage png;
+    png.AssignImage(original);
+    const QString path = dir.filePath(QStringLiteral("large.png"));
+    png.SaveToFile(path);
+    const QByteArray file = readFile(path);
+    const size_t rowBytes = 1 + size_t(c.w) * (c.alpha ? 4 : 3);
+    EXPECT_EQ(size_t(inflatedImageData(file).size()), rowBytes * size_t(c.h))
+        << "one zlib stream of every row, its Adler-32 right";
+    for (const RawChunk& chunk : walk(file))
+      EXPECT_TRUE(chunk.crcOk) << chunk.type.constData();
+
+    TPngImage back;
+    back.LoadFromFile(path);
+    EXPECT_TRUE(samePixels(back.ToImage(), original));
+    QImage viaLibpng;
+    ASSERT_TRUE(libpngDecodeBgra(file, viaLibpng));
+    EXPECT_TRUE(samePixels(viaLibpng, original.convertToFormat(QImage::Format_ARGB32)));
+    const QImage viaQt = qtDecode(file, "png").convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(samePixels(viaQt, original.convertToFormat(QImage::Format_ARGB32)));
+    const RunResult check = runProgram(QStringLiteral("pngcheck"), {path});
+    EXPECT_EQ(check.exitCode, 0) << check.out.constData();
+  }
+}
+
+TEST_F(PngImageTest, APictureInPiecesIsAsSmallAsOneWrittenInOneStream) {
+  // A screen-like picture, which compresses: rows that repeat, text-like
+  // runs, a gradient.
+  QImage picture = smoothPicture(1920, 2400);
+  {
+    QPainter p(&picture);
+    for (int y = 0; y < picture.height(); y += 40)
+      for (int x = 40; x < 1700; x += 160)
+        p.fillRect(x, y + 10, 100 + (x * 7 + y) % 50, 9, QColor(20, 20, 20));
+  }
+  TPngImage png;
+  png.AssignImage(picture);
+  TMemoryStream ours;
+  png.SaveToStream(ours);
+  QByteArray reference;
+  ASSERT_TRUE(writeWithLibpng(&picture, &reference));
+  EXPECT_LE(double(ours.size()), reference.size() * 1.02) << "pieces cost at most 2 %";
+  EXPECT_GE(double(ours.size()), reference.size() * 0.98);
+  EXPECT_EQ(inflatedImageData(ours.data()), inflatedImageData(reference)) << "the same filtered rows";
+}
+
+TEST_F(PngImageTest, AStreamThatFailsMidwayEndsTheSaveWithAnError) {
+  TPngImage png;
+  png.AssignImage(samplePicture(1500, 1500, false));
+  for (qint64 limit : {qint64(0), qint64(20), qint64(5000), qint64(300000)}) {
+    SCOPED_TRACE(limit);
+    FailingDevice failing(limit);
+    EXPECT_THROW(png.SaveToStream(failing), Exception);
+    EXPECT_LE(failing.written, limit);
+  }
+  TMemoryStream whole;
+  png.SaveToStream(whole);
+  TPngImage back;
+  load(back, whole.data());
+  EXPECT_TRUE(samePixels(back.ToImage(), png.ToImage())) << "the next save is whole";
 }
 
 TEST_F(PngImageTest, AssignTakesOtherFormatsAndCopiesChunksFromAPng) {

@@ -1,0 +1,262 @@
+#include "platform/vcl/PngDeflate.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+#include <zlib.h>
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "32-bit QImage pixels are read as B, G, R, A bytes");
+
+namespace ol::png {
+namespace {
+
+constexpr int kLevel = 2;
+constexpr int kWindowBits = 15;
+constexpr int kMemLevel = 8;
+// What libpng chooses for filtered rows; level 2 does not look at it.
+constexpr int kStrategy = Z_FILTERED;
+constexpr size_t kWindow = size_t(1) << kWindowBits;
+constexpr qint64 kParallelFromPixels = 1000 * 1000;
+// Pieces of about this much filtered data: enough of them for every core to
+// stay busy to the end, large enough that the priming costs nothing.
+constexpr size_t kPieceBytes = size_t(2) << 20;
+constexpr int kMaxThreads = 16;
+// Rows are filtered and deflated this much at a time.
+constexpr size_t kBatchBytes = 64 * 1024;
+
+// PNG filter types (PNG specification, 9.2).
+constexpr uchar kFilterUp = 2;
+
+// Bytes of one PNG row: the filter byte, then red, green, blue(, alpha).
+size_t rowBytes(const QImage& image) { return 1 + size_t(image.width()) * (image.hasAlphaChannel() ? 4 : 3); }
+
+// Row y as a PNG row at `out`, from the picture's blue, green, red(, alpha),
+// filtered Up: each sample less the one above it (nothing above the first
+// row, which so keeps its samples).
+void filterRow(const QImage& image, int y, uchar* out) {
+  const uchar* in = image.constScanLine(y);
+  const int width = image.width();
+  const bool alpha = image.hasAlphaChannel();
+  if (y == 0) {
+    *out++ = kFilterUp;
+    for (int x = 0; x < width; ++x, in += 4) {
+      *out++ = in[2];
+      *out++ = in[1];
+      *out++ = in[0];
+      if (alpha) *out++ = in[3];
+    }
+    return;
+  }
+  const uchar* up = image.constScanLine(y - 1);
+  *out++ = kFilterUp;
+  if (alpha) {
+    for (int x = 0; x < width; ++x, in += 4, up += 4, out += 4) {
+      out[0] = uchar(in[2] - up[2]);
+      out[1] = uchar(in[1] - up[1]);
+      out[2] = uchar(in[0] - up[0]);
+      out[3] = uchar(in[3] - up[3]);
+    }
+  } else {
+    for (int x = 0; x < width; ++x, in += 4, up += 4, out += 3) {
+      out[0] = uchar(in[2] - up[2]);
+      out[1] = uchar(in[1] - up[1]);
+      out[2] = uchar(in[0] - up[0]);
+    }
+  }
+}
+
+// One piece of rows [first, end), deflated: its bytes (in a buffer that goes
+// back to the pool once they are handed on), the Adler-32 and the length of
+// the data it holds.
+struct Piece {
+  int first = 0, end = 0;
+  std::vector<char> deflated;
+  uLong adler = 1;
+  size_t length = 0;
+  bool ok = false;
+  bool done = false;
+};
+
+// Deflates the piece a few rows at a time (so that the rows stay in the
+// cache and no piece-sized buffer is made). A piece that is not the first is
+// primed with the filtered rows before it; one that is not the last ends
+// with a full flush.
+void compressPiece(const QImage& image, Piece& piece, bool last) {
+  const size_t bytesPerRow = rowBytes(image);
+  const int batchRows = int(std::max<size_t>(1, kBatchBytes / bytesPerRow));
+  z_stream z{};
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, -kWindowBits, kMemLevel, kStrategy) != Z_OK) return;
+  bool ok = true;
+  try {
+    std::vector<uchar> rows(size_t(batchRows) * bytesPerRow);
+    if (piece.first > 0) {
+      const int primeRows = int(std::min<size_t>(piece.first, (kWindow + bytesPerRow - 1) / bytesPerRow));
+      std::vector<uchar> prime(size_t(primeRows) * bytesPerRow);
+      for (int r = 0; r < primeRows; ++r)
+        filterRow(image, piece.first - primeRows + r, prime.data() + size_t(r) * bytesPerRow);
+      const size_t window = std::min(prime.size(), kWindow);
+      ok = deflateSetDictionary(&z, prime.data() + prime.size() - window, uInt(window)) == Z_OK;
+    }
+    // The buffer may come from an earlier piece: its memory is reused as it is.
+    std::vector<char>& out = piece.deflated;
+    size_t used = 0;
+    piece.adler = adler32_z(0, nullptr, 0);
+    for (int y = piece.first; ok && y < piece.end; y += batchRows) {
+      const int n = std::min(batchRows, piece.end - y);
+      for (int r = 0; r < n; ++r)
+        filterRow(image, y + r, rows.data() + size_t(r) * bytesPerRow);
+      const size_t length = size_t(n) * bytesPerRow;
+      piece.adler = adler32_z(piece.adler, rows.data(), length);
+      piece.length += length;
+      const bool end = y + n == piece.end;
+      const int flush = !end ? Z_NO_FLUSH : last ? Z_FINISH : Z_FULL_FLUSH;
+      z.next_in = rows.data();
+      z.avail_in = uInt(length);
+      int rc = Z_OK;
+      do {
+        if (out.size() < used + kBatchBytes) out.resize(std::max(out.size() * 2, used + kBatchBytes));
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        z.avail_out = uInt(out.size() - used);
+        rc = deflate(&z, flush);
+        used = out.size() - z.avail_out;
+      } while (rc == Z_OK && z.avail_out == 0);
+      ok = flush == Z_FINISH ? rc == Z_STREAM_END : rc == Z_OK || rc == Z_BUF_ERROR;
+    }
+    piece.deflated.resize(used);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  deflateEnd(&z);
+  piece.ok = ok;
+}
+
+// The zlib header of a level-2 stream with a 32 KiB window (RFC 1950, 2.2).
+void zlibHeader(const ImageDataSink& sink) {
+  const int cmf = 0x78;     // deflate, 32 KiB window
+  const int levelFlags = 1; // levels 2 to 5
+  int flg = levelFlags << 6;
+  flg += 31 - ((cmf << 8) + flg) % 31;
+  const char header[2] = {char(cmf), char(flg)};
+  sink(header, 2);
+}
+
+// The pieces of a picture, deflated by helper threads and handed on in order
+// by the calling thread, with the buffers of pieces handed on used again.
+class Pipeline {
+public:
+  Pipeline(const QImage& image, int rowsPerPiece) : image(image) {
+    for (int first = 0; first < image.height(); first += rowsPerPiece) {
+      pieces.emplace_back();
+      pieces.back().first = first;
+      pieces.back().end = std::min(image.height(), first + rowsPerPiece);
+    }
+  }
+  ~Pipeline() { stop(); }
+
+  void start(int helpers) {
+    helpers = std::min<int>(helpers, int(pieces.size()));
+    ahead = 2 * size_t(helpers);
+    for (int t = 0; t < helpers; ++t) {
+      try {
+        threads.emplace_back([this] { help(); });
+      } catch (const std::system_error&) {
+        break; // the others do its share
+      }
+    }
+  }
+
+  // Hands every piece to the sink in order; false when one could not be made.
+  bool deliver(const ImageDataSink& sink) {
+    uLong adler = adler32_z(0, nullptr, 0);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      Piece& piece = pieces[i];
+      if (threads.empty()) {
+        compressPiece(image, piece, i + 1 == pieces.size());
+      } else {
+        std::unique_lock<std::mutex> hold(lock);
+        ready.wait(hold, [&piece] { return piece.done; });
+      }
+      if (!piece.ok) return false;
+      sink(piece.deflated.data(), piece.deflated.size());
+      adler = adler32_combine(adler, piece.adler, z_off_t(piece.length));
+      std::lock_guard<std::mutex> hold(lock);
+      spare.push_back(std::move(piece.deflated));
+      ++delivered;
+      ready.notify_all();
+    }
+    char trailer[4];
+    qToBigEndian(quint32(adler), trailer);
+    sink(trailer, 4);
+    return true;
+  }
+
+  // Ends the helpers (after the pieces they are on).
+  void stop() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      stopping = true;
+    }
+    ready.notify_all();
+    for (std::thread& t : threads)
+      t.join();
+    threads.clear();
+  }
+
+private:
+  void help() {
+    for (;;) {
+      size_t i = 0;
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        // At most two pieces per helper ahead of the one handed on last.
+        ready.wait(hold, [this] { return stopping || next >= pieces.size() || next < delivered + ahead; });
+        if (stopping || next >= pieces.size()) return;
+        i = next++;
+        if (!spare.empty()) {
+          pieces[i].deflated = std::move(spare.back());
+          spare.pop_back();
+        }
+      }
+      compressPiece(image, pieces[i], i + 1 == pieces.size());
+      std::lock_guard<std::mutex> hold(lock);
+      pieces[i].done = true;
+      ready.notify_all();
+    }
+  }
+
+  const QImage& image;
+  std::vector<Piece> pieces;
+  std::vector<std::thread> threads;
+  std::mutex lock;
+  std::condition_variable ready;
+  std::vector<std::vector<char>> spare;
+  size_t next = 0;
+  size_t delivered = 0;
+  size_t ahead = 0;
+  bool stopping = false;
+};
+
+} // namespace
+
+bool compressImageData(const QImage& image, const ImageDataSink& sink) {
+  const int height = image.height();
+  const size_t bytesPerRow = rowBytes(image);
+  const bool parallel = qint64(image.width()) * height >= kParallelFromPixels;
+  const int cores = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
+  const int rowsPerPiece =
+      parallel ? std::max(1, int(std::min<size_t>(kPieceBytes, bytesPerRow * height / cores) / bytesPerRow)) : height;
+  Pipeline pipeline(image, rowsPerPiece);
+  if (parallel && cores > 1) pipeline.start(cores);
+  zlibHeader(sink);
+  // A sink that throws stops the helpers first (the pipeline's end).
+  const bool ok = pipeline.deliver(sink);
+  pipeline.stop();
+  return ok;
+}
+
+} // namespace ol::png
