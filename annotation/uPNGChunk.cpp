@@ -10,6 +10,7 @@
 #include <QImage>
 #include <cstring>
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -162,6 +163,11 @@ void TChunkqKPn::storeBitmap(const TBitmap* pBitmap) {
   png.SaveToStream(msPayload);
 }
 
+void TChunkqKPn::storeRows(const ol::png::RowSource& rows) {
+  msPayload.seek(msPayload.size());
+  SavePngRows(rows, msPayload);
+}
+
 std::optional<QSize> TChunkqKPn::getPictureSize() const {
   // PNG signature, then the header chunk, which a PNG must begin with:
   // length 13, "IHDR", width and height big-endian.
@@ -230,8 +236,9 @@ std::unique_ptr<TCropInfoChunk> createCropInfoChunk(TChunkqKIn* chunk) {
 
 // ---------------------------------------------------------------- a page's worth
 
-bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
-                         const TBitmap& difference) {
+namespace {
+bool addChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
+               const std::function<void(TChunkqKPn&)>& storeDifference) {
   // Built aside and added at the end: a difference picture that cannot be
   // stored leaves the PNG as it was.
   std::vector<std::unique_ptr<TChunk>> chunks;
@@ -260,7 +267,7 @@ bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShap
   }
 
   auto plain = std::make_unique<TChunkqKPn>(&png);
-  plain->storeBitmap(&difference);
+  storeDifference(*plain);
   chunks.push_back(std::move(plain));
 
   bool complete = true;
@@ -282,6 +289,17 @@ bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShap
   for (auto& chunk : chunks)
     png.Chunks().Add(std::move(chunk));
   return complete;
+}
+} // namespace
+
+bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
+                         const TBitmap& difference) {
+  return addChunks(png, rcImage, vShapes, [&difference](TChunkqKPn& chunk) { chunk.storeBitmap(&difference); });
+}
+
+bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
+                         const ol::png::RowSource& difference) {
+  return addChunks(png, rcImage, vShapes, [&difference](TChunkqKPn& chunk) { chunk.storeRows(difference); });
 }
 
 void TLoadedAnnotation::applyTo(TQKShape& shape) const {

@@ -96,6 +96,9 @@ public:
   // bitmap is transparent, as plain RGB otherwise (every RGB value kept).
   // Throws Exception when it cannot be encoded.
   void storeBitmap(const TBitmap* pBitmap);
+  // Appends the picture given row by row (which need not exist whole)
+  // encoded as a PNG. Throws Exception when it cannot be encoded.
+  void storeRows(const ol::png::RowSource& rows);
   // The size the embedded PNG declares, read from its header; nothing when
   // the payload does not start like a PNG.
   std::optional<QSize> getPictureSize() const;
@@ -154,6 +157,10 @@ std::unique_ptr<TCropInfoChunk> createCropInfoChunk(TChunkqKIn* chunk);
 // before it stay, none follows.
 bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
                          const TBitmap& difference);
+// The same with the difference picture given row by row (one made of the
+// plain and the flattened picture as the encoder reads it).
+bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
+                         const ol::png::RowSource& difference);
 
 // One annotation read back from a file.
 struct TLoadedAnnotation {

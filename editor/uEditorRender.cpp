@@ -55,38 +55,27 @@ QImage words(const QImage& image) {
 }
 
 // D := P XOR F read at (dx, dy), as a raster operation on 32-bit words whose
-// alpha byte stays opaque. Where F has no pixel, D keeps P. Made in one pass
-// over new pixels: clearing them to white and copying P first would only be
-// overwritten.
-std::unique_ptr<TBitmap> differencePicture(const TBitmap& plain, const TBitmap& flat, int dx, int dy) {
-  const QImage p = words(plain.Image());
-  const QImage f = words(flat.Image());
-  QImage out = ol::vcl::newUnclearedBitmapImage(p.width(), p.height(), QImage::Format_RGB32);
-  if (out.isNull()) throw EOutOfResources(QStringLiteral("Out of system resources"));
-  const int w = out.width();
+// alpha byte stays opaque; where F has no pixel, D keeps P. Made row by row
+// as the encoder reads it (on its threads): the picture itself never exists.
+// The rows read p and f, which must outlive it.
+ol::png::RowSource differenceRows(const QImage& p, const QImage& f, int dx, int dy) {
+  const int w = p.width();
   // The columns of D that F covers.
   const int x0 = std::clamp(-dx, 0, w), x1 = std::clamp(f.width() - dx, x0, w);
-  for (int y = 0; y < out.height(); ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(out.scanLine(y));
-    const auto* prow = reinterpret_cast<const uint32_t*>(p.constScanLine(y));
-    const int fy = y + dy;
-    if (fy < 0 || fy >= f.height()) {
-      for (int x = 0; x < w; ++x)
-        row[x] = prow[x] | 0xFF000000u;
-      continue;
-    }
-    const auto* frow = reinterpret_cast<const uint32_t*>(f.constScanLine(fy));
-    for (int x = 0; x < x0; ++x)
-      row[x] = prow[x] | 0xFF000000u;
-    for (int x = x0; x < x1; ++x)
-      row[x] = (prow[x] ^ frow[x + dx]) | 0xFF000000u;
-    for (int x = x1; x < w; ++x)
-      row[x] = prow[x] | 0xFF000000u;
-  }
-  auto d = std::make_unique<TBitmap>();
-  d->SetHandleType(bmDIB);
-  d->AssignImage(out);
-  return d;
+  return {w, p.height(), false, [&p, &f, w, x0, x1, dx, dy](int y, uchar* scratch) {
+            auto* row = reinterpret_cast<uint32_t*>(scratch);
+            const auto* prow = reinterpret_cast<const uint32_t*>(p.constScanLine(y));
+            const int fy = y + dy;
+            if (fy < 0 || fy >= f.height()) return p.constScanLine(y);
+            const auto* frow = reinterpret_cast<const uint32_t*>(f.constScanLine(fy));
+            for (int x = 0; x < x0; ++x)
+              row[x] = prow[x];
+            for (int x = x0; x < x1; ++x)
+              row[x] = prow[x] ^ frow[x + dx];
+            for (int x = x1; x < w; ++x)
+              row[x] = prow[x];
+            return static_cast<const uchar*>(scratch);
+          }};
 }
 
 // Saves the PNG at the stream's position, or leaves the stream as it was
@@ -225,9 +214,8 @@ void TEditForm::savePNG(TMemoryStream* pMS, std::optional<TSize> targetSize, boo
   bool complete = true, embedded = false;
   try {
     // F read at (-R.left, -R.top), as the files have it.
-    std::unique_ptr<TBitmap> difference = differencePicture(*plain, *flat, -r.Left, -r.Top);
-    plain.reset();
-    complete = addAnnotationChunks(png, r, shapes, *difference);
+    const QImage p = words(plain->Image()), f = words(flat->Image());
+    complete = addAnnotationChunks(png, r, shapes, differenceRows(p, f, -r.Left, -r.Top));
     embedded = true;
   } catch (const Exception&) {
   } catch (const std::bad_alloc&) {

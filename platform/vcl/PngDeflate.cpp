@@ -33,28 +33,48 @@ constexpr size_t kBatchBytes = 64 * 1024;
 constexpr uchar kFilterUp = 2;
 
 // Bytes of one PNG row: the filter byte, then red, green, blue(, alpha).
-size_t rowBytes(const QImage& image) { return 1 + size_t(image.width()) * (image.hasAlphaChannel() ? 4 : 3); }
+size_t rowBytes(const RowSource& rows) { return 1 + size_t(rows.width) * (rows.alpha ? 4 : 3); }
+
+// The rows of a piece in order, each asked of the source once: the row
+// asked for last and the one before it stay where they are.
+class RowReader {
+public:
+  explicit RowReader(const RowSource& rows) : rows(rows), scratch(2 * size_t(rows.width) * 4) {}
+  const uchar* at(int y) {
+    if (y == last) return lastRow;
+    if (y == last - 1 && previousRow) return previousRow;
+    previousRow = y == last + 1 ? lastRow : nullptr;
+    lastRow = rows.row(y, scratch.data() + size_t(y & 1) * size_t(rows.width) * 4);
+    last = y;
+    return lastRow;
+  }
+
+private:
+  const RowSource& rows;
+  std::vector<uchar> scratch;
+  int last = -2;
+  const uchar* lastRow = nullptr;
+  const uchar* previousRow = nullptr;
+};
 
 // Row y as a PNG row at `out`, from the picture's blue, green, red(, alpha),
 // filtered Up: each sample less the one above it (nothing above the first
 // row, which so keeps its samples).
-void filterRow(const QImage& image, int y, uchar* out) {
-  const uchar* in = image.constScanLine(y);
-  const int width = image.width();
-  const bool alpha = image.hasAlphaChannel();
-  if (y == 0) {
-    *out++ = kFilterUp;
+void filterRow(const RowSource& rows, RowReader& reader, int y, uchar* out) {
+  const uchar* up = y > 0 ? reader.at(y - 1) : nullptr;
+  const uchar* in = reader.at(y);
+  const int width = rows.width;
+  *out++ = kFilterUp;
+  if (!up) {
     for (int x = 0; x < width; ++x, in += 4) {
       *out++ = in[2];
       *out++ = in[1];
       *out++ = in[0];
-      if (alpha) *out++ = in[3];
+      if (rows.alpha) *out++ = in[3];
     }
     return;
   }
-  const uchar* up = image.constScanLine(y - 1);
-  *out++ = kFilterUp;
-  if (alpha) {
+  if (rows.alpha) {
     for (int x = 0; x < width; ++x, in += 4, up += 4, out += 4) {
       out[0] = uchar(in[2] - up[2]);
       out[1] = uchar(in[1] - up[1]);
@@ -86,19 +106,20 @@ struct Piece {
 // cache and no piece-sized buffer is made). A piece that is not the first is
 // primed with the filtered rows before it; one that is not the last ends
 // with a full flush.
-void compressPiece(const QImage& image, Piece& piece, bool last) {
-  const size_t bytesPerRow = rowBytes(image);
+void compressPiece(const RowSource& source, Piece& piece, bool last) {
+  const size_t bytesPerRow = rowBytes(source);
   const int batchRows = int(std::max<size_t>(1, kBatchBytes / bytesPerRow));
   z_stream z{};
   if (deflateInit2(&z, kLevel, Z_DEFLATED, -kWindowBits, kMemLevel, kStrategy) != Z_OK) return;
   bool ok = true;
   try {
     std::vector<uchar> rows(size_t(batchRows) * bytesPerRow);
+    RowReader reader(source);
     if (piece.first > 0) {
       const int primeRows = int(std::min<size_t>(piece.first, (kWindow + bytesPerRow - 1) / bytesPerRow));
       std::vector<uchar> prime(size_t(primeRows) * bytesPerRow);
       for (int r = 0; r < primeRows; ++r)
-        filterRow(image, piece.first - primeRows + r, prime.data() + size_t(r) * bytesPerRow);
+        filterRow(source, reader, piece.first - primeRows + r, prime.data() + size_t(r) * bytesPerRow);
       const size_t window = std::min(prime.size(), kWindow);
       ok = deflateSetDictionary(&z, prime.data() + prime.size() - window, uInt(window)) == Z_OK;
     }
@@ -109,7 +130,7 @@ void compressPiece(const QImage& image, Piece& piece, bool last) {
     for (int y = piece.first; ok && y < piece.end; y += batchRows) {
       const int n = std::min(batchRows, piece.end - y);
       for (int r = 0; r < n; ++r)
-        filterRow(image, y + r, rows.data() + size_t(r) * bytesPerRow);
+        filterRow(source, reader, y + r, rows.data() + size_t(r) * bytesPerRow);
       const size_t length = size_t(n) * bytesPerRow;
       piece.adler = adler32_z(piece.adler, rows.data(), length);
       piece.length += length;
@@ -149,11 +170,11 @@ void zlibHeader(const ImageDataSink& sink) {
 // by the calling thread, with the buffers of pieces handed on used again.
 class Pipeline {
 public:
-  Pipeline(const QImage& image, int rowsPerPiece) : image(image) {
-    for (int first = 0; first < image.height(); first += rowsPerPiece) {
+  Pipeline(const RowSource& source, int rowsPerPiece) : source(source) {
+    for (int first = 0; first < source.height; first += rowsPerPiece) {
       pieces.emplace_back();
       pieces.back().first = first;
-      pieces.back().end = std::min(image.height(), first + rowsPerPiece);
+      pieces.back().end = std::min(source.height, first + rowsPerPiece);
     }
   }
   ~Pipeline() { stop(); }
@@ -176,7 +197,7 @@ public:
     for (size_t i = 0; i < pieces.size(); ++i) {
       Piece& piece = pieces[i];
       if (threads.empty()) {
-        compressPiece(image, piece, i + 1 == pieces.size());
+        compressPiece(source, piece, i + 1 == pieces.size());
       } else {
         std::unique_lock<std::mutex> hold(lock);
         ready.wait(hold, [&piece] { return piece.done; });
@@ -222,14 +243,14 @@ private:
           spare.pop_back();
         }
       }
-      compressPiece(image, pieces[i], i + 1 == pieces.size());
+      compressPiece(source, pieces[i], i + 1 == pieces.size());
       std::lock_guard<std::mutex> hold(lock);
       pieces[i].done = true;
       ready.notify_all();
     }
   }
 
-  const QImage& image;
+  const RowSource& source;
   std::vector<Piece> pieces;
   std::vector<std::thread> threads;
   std::mutex lock;
@@ -243,14 +264,19 @@ private:
 
 } // namespace
 
-bool compressImageData(const QImage& image, const ImageDataSink& sink) {
-  const int height = image.height();
-  const size_t bytesPerRow = rowBytes(image);
-  const bool parallel = qint64(image.width()) * height >= kParallelFromPixels;
+RowSource rowsOf(const QImage& image) {
+  return RowSource{image.width(), image.height(), image.format() == QImage::Format_ARGB32,
+                   [&image](int y, uchar*) { return image.constScanLine(y); }};
+}
+
+bool compressImageData(const RowSource& rows, const ImageDataSink& sink) {
+  const int height = rows.height;
+  const size_t bytesPerRow = rowBytes(rows);
+  const bool parallel = qint64(rows.width) * height >= kParallelFromPixels;
   const int cores = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
   const int rowsPerPiece =
       parallel ? std::max(1, int(std::min<size_t>(kPieceBytes, bytesPerRow * height / cores) / bytesPerRow)) : height;
-  Pipeline pipeline(image, rowsPerPiece);
+  Pipeline pipeline(rows, rowsPerPiece);
   if (parallel && cores > 1) pipeline.start(cores);
   zlibHeader(sink);
   // A sink that throws stops the helpers first (the pipeline's end).

@@ -22,13 +22,27 @@
 
 namespace ol::png {
 
+// A picture given row by row, so that one made of others (a difference of
+// two) need not exist as a whole: its size, whether its alpha is kept, and
+// `row`, which gives row y as 32-bit pixels in the byte order of RGB32, in
+// memory of its own or written into `scratch` (room for `width` pixels). Rows
+// are asked for from several threads at once, each with its own scratch.
+struct RowSource {
+  int width = 0;
+  int height = 0;
+  bool alpha = false;
+  std::function<const uchar*(int y, uchar* scratch)> row;
+};
+
+// The rows of an RGB32 or ARGB32 picture, read in place.
+RowSource rowsOf(const QImage& image);
+
 // Bytes of the zlib stream, in order, on the calling thread.
 using ImageDataSink = std::function<void(const char* bytes, size_t length)>;
 
 // Hands the zlib stream of the picture's image data to `sink`. False when
 // memory ran out (the sink may have had the start of the stream). What the
-// sink throws comes out of here once every helper thread has stopped. The
-// picture must be RGB32 or ARGB32.
-bool compressImageData(const QImage& image, const ImageDataSink& sink);
+// sink throws comes out of here once every helper thread has stopped.
+bool compressImageData(const RowSource& rows, const ImageDataSink& sink);
 
 } // namespace ol::png

@@ -361,13 +361,27 @@ private:
   QByteArray pending;
 };
 
-QByteArray headerChunk(const QImage& image) {
+QByteArray headerChunk(const ol::png::RowSource& rows) {
   QByteArray ihdr(13, '\0');
-  qToBigEndian(quint32(image.width()), ihdr.data());
-  qToBigEndian(quint32(image.height()), ihdr.data() + 4);
-  ihdr[8] = 8;                                            // bits per sample
-  ihdr[9] = image.hasAlphaChannel() ? 6 : 2;              // RGBA or RGB
+  qToBigEndian(quint32(rows.width), ihdr.data());
+  qToBigEndian(quint32(rows.height), ihdr.data() + 4);
+  ihdr[8] = 8;                    // bits per sample
+  ihdr[9] = rows.alpha ? 6 : 2;   // RGBA or RGB
   return ihdr; // deflate, adaptive filtering, no interlace: all 0
+}
+
+// The whole file: the picture's rows, then the chunks (type, data) in order.
+void writeFile(TStream& stream, const ol::png::RowSource& rows,
+               const std::vector<std::pair<QByteArray, QByteArray>>& chunks) {
+  ChunkWriter out(stream);
+  out.signature();
+  out.chunk("IHDR", headerChunk(rows));
+  if (!ol::png::compressImageData(rows, [&out](const char* bytes, size_t length) { out.idat(bytes, length); }))
+    throw Exception(QStringLiteral("Cannot write the PNG image: out of memory"));
+  out.idatEnd();
+  for (const auto& [type, data] : chunks)
+    out.chunk(type.constData(), data);
+  out.chunk("IEND", QByteArray());
 }
 
 QByteArray deflateText(const QByteArray& text) {
@@ -514,15 +528,12 @@ void TPngImage::SaveToStream(TStream& stream) const {
       throw Exception(QStringLiteral("Error writing PNG chunk \"%1\"").arg(QString::fromLatin1(chunk->Name())));
     framed.emplace_back(chunk->Name(), data.data());
   }
-  ChunkWriter out(stream);
-  out.signature();
-  out.chunk("IHDR", headerChunk(image));
-  if (!ol::png::compressImageData(image, [&out](const char* bytes, size_t length) { out.idat(bytes, length); }))
-    throw Exception(QStringLiteral("Cannot write the PNG image: out of memory"));
-  out.idatEnd();
-  for (const auto& [type, data] : framed)
-    out.chunk(type.constData(), data);
-  out.chunk("IEND", QByteArray());
+  writeFile(stream, ol::png::rowsOf(image), framed);
+}
+
+void SavePngRows(const ol::png::RowSource& rows, TStream& stream) {
+  if (rows.width <= 0 || rows.height <= 0) throw Exception(QStringLiteral("Cannot save an empty PNG image"));
+  writeFile(stream, rows, {});
 }
 
 void TPngImage::AssignImage(const QImage& pixels) {

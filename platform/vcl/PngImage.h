@@ -24,6 +24,7 @@
 // bounds below, or whose CRCs do not match, is refused as a whole.
 #pragma once
 #include "platform/vcl/Graphic.h"
+#include "platform/vcl/PngDeflate.h"
 
 #include <QByteArray>
 #include <QString>
@@ -190,3 +191,7 @@ private:
   std::optional<TColor> keyColor; // from tRNS; otherwise worked out on first use
   mutable std::optional<TColor> derivedKeyColor;
 };
+
+// Writes a PNG of a picture given row by row, without chunks: for a picture
+// made of others, which so never exists whole. Throws as SaveToStream does.
+void SavePngRows(const ol::png::RowSource& rows, TStream& stream);

@@ -166,6 +166,33 @@ TEST_F(PageRender, AnAnnotatedPageReopensWithItsAnnotationsAndItsPlainPicture) {
   EXPECT_EQ(decoded(file), rgb(flat->Image())) << "any viewer shows the flattened picture";
 }
 
+TEST_F(PageRender, ATallPageSavesAndReopensWithItsAnnotationsAndItsPlainPicture) {
+  // A long web page: large enough that its two pictures are compressed in
+  // pieces; cropped at the top and left, annotated at the top, the middle and
+  // the foot, one annotation reaching past the left edge.
+  auto page = shownPage(900, 9000);
+  page->addBmpOperation(TBmpOperation(TRect(10, 40, 900, 9000), boCrop, TColor(0)), false);
+  page->addBmpOperation(invertOperation(*page, TRect(100, 4000, 300, 4100)), false);
+  for (const int y : {5, 4400, 8900})
+    add(*page, TRect(40, y, 240, y + 60), 1);
+  add(*page, TRect(-20, 6000, 60, 6050), 0);
+  const QImage plain = rgb(page->pDisplayBmp->Image());
+  const auto expected = settingsOf(*page);
+  const auto flat = page->renderToBitmap();
+  ASSERT_TRUE(flat);
+  const QByteArray file = savedPNG(*page);
+  EXPECT_EQ(decoded(file), rgb(flat->Image())) << "any viewer shows the flattened picture";
+
+  TPngImage holder;
+  auto again = reopened(file, holder);
+  EXPECT_EQ(settingsOf(*again), expected);
+  EXPECT_EQ(rgb(again->pImageBmp->Image()), plain) << "the plain picture, bit for bit";
+  again->FormShow(again.get());
+  const auto flatAgain = again->renderToBitmap();
+  ASSERT_TRUE(flatAgain);
+  EXPECT_EQ(rgb(flatAgain->Image()), rgb(flat->Image())) << "and it flattens to the same picture";
+}
+
 TEST_F(PageRender, TheFileHoldsItsChunksInOrderAndOutsideCheckersStopAtThePrivateOnes) {
   auto page = annotatedPage();
   const QByteArray file = savedPNG(*page);
@@ -471,12 +498,11 @@ TEST_F(PageRender, MemoryRunningOutAtAnyBitmapOfASaveIsReportedAndWritesNothing)
     EXPECT_EQ(settingsOf(*page), annotations) << "no annotation moved";
     if (failing >= allocations) break; // every allocation of a save has failed once
   }
-  EXPECT_GE(failing, 2) << "the flattened and the difference picture at least";
+  // The difference picture is made row by row as it is encoded: the
+  // flattened picture is the one bitmap a save makes.
+  EXPECT_GE(failing, 1) << "the flattened picture at least";
   EXPECT_TRUE(told.count(QStringLiteral("Unable to create bitmap: out of resources.\nTry reducing image extents or "
                                         "get more of free RAM")));
-  EXPECT_TRUE(told.count(QStringLiteral("Out of memory error while embedding annotation info into PNG: the image "
-                                        "extents are too big.\nPlease reduce picture extents or switch off PNG "
-                                        "emdebbing in the options.")));
 }
 
 TEST_F(PageRender, AStreamThatStopsGrowingIsLeftAsItWas) {
