@@ -11,7 +11,9 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -346,21 +348,62 @@ void TScrollBox::UpdateRange() {
   bUpdatingRange = false;
 }
 
+void TScrollBox::controlChanged(const QRect& before, const QRect& now) {
+  QWidget* content = widget();
+  if (!content || bUpdatingRange) return;
+  // Only a control that reached the range's right or bottom edge can shrink
+  // it: then every control is looked at again. Otherwise the range only
+  // grows to take the control in, however many controls the box holds.
+  const QSize range = content->size();
+  const bool atEdge = before.isValid() && (before.x() + before.width() >= range.width() ||
+                                           before.y() + before.height() >= range.height());
+  if (atEdge) {
+    UpdateRange();
+    return;
+  }
+  if (!now.isValid()) return;
+  const QSize grown(std::max(range.width(), now.x() + now.width()), std::max(range.height(), now.y() + now.height()));
+  if (grown != range) content->resize(grown);
+}
+
 bool TScrollBox::eventFilter(QObject* watched, QEvent* event) {
   QWidget* content = widget();
-  if (watched == content) {
-    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) {
-      auto* child = static_cast<QChildEvent*>(event)->child();
-      if (event->type() == QEvent::ChildAdded && child->isWidgetType()) child->installEventFilter(this);
-      UpdateRange();
+  if (watched == content && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)) {
+    QObject* child = static_cast<QChildEvent*>(event)->child();
+    if (event->type() == QEvent::ChildAdded && child->isWidgetType()) {
+      child->installEventFilter(this);
+      // Shown, it counts; a new control usually shows itself later.
+      if (!static_cast<QWidget*>(child)->isHidden()) {
+        const QRect now = static_cast<QWidget*>(child)->geometry();
+        shownControls.insert(child, now);
+        controlChanged(QRect(), now);
+      }
+    } else if (event->type() == QEvent::ChildRemoved) {
+      if (const auto it = shownControls.constFind(child); it != shownControls.cend()) {
+        const QRect before = *it;
+        shownControls.erase(it);
+        controlChanged(before, QRect());
+      }
     }
-  } else if (content && watched->parent() == content) {
+  } else if (content && watched->parent() == content && watched->isWidgetType()) {
+    auto* control = static_cast<QWidget*>(watched);
+    const auto known = shownControls.find(watched);
+    const QRect before = known != shownControls.end() ? *known : QRect();
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Show:
+    case QEvent::Show: {
+      if (control->isHidden()) break;
+      const QRect now = control->geometry();
+      shownControls.insert(watched, now);
+      controlChanged(before, now);
+      break;
+    }
     case QEvent::Hide:
-      UpdateRange();
+      // Hidden with the box, it still takes its room.
+      if (!control->isHidden()) break;
+      if (known != shownControls.end()) shownControls.erase(known);
+      controlChanged(before, QRect());
       break;
     default:
       break;

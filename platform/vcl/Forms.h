@@ -7,6 +7,7 @@
 #include "platform/vcl/Controls.h"
 
 #include <QCursor>
+#include <QHash>
 #include <QScrollArea>
 #include <QWidget>
 #include <functional>
@@ -193,7 +194,13 @@ protected:
 
 private:
   friend class TControlScrollBar;
+  // A shown control of the content went from `before` to `now` (empty when
+  // it is no longer shown): the range follows.
+  void controlChanged(const QRect& before, const QRect& now);
   TControlScrollBar horz{this, Qt::Horizontal};
+  // Where each shown control of the content lies: a control that goes is
+  // already half destroyed when its parent hears of it.
+  QHash<const QObject*, QRect> shownControls;
   TControlScrollBar vert{this, Qt::Vertical};
   bool bUpdatingRange = false;
 };

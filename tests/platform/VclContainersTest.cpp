@@ -1,6 +1,7 @@
-// The tree view, the page control with its tab sheets, the group box, the
-// combo box's focus events, the hot-key input and Print Screen, a modal
-// form's result, the screen's cursor list, and finding windows by class.
+// The tree view, the page control with its tab sheets, the scroll box's
+// range, the group box, the combo box's focus events, the hot-key input and
+// Print Screen, a modal form's result, the screen's cursor list, and finding
+// windows by class.
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -14,7 +15,9 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace ol::test;
 
@@ -99,6 +102,63 @@ TEST(PageControl, PagesMayOutliveNothing) {
     page = new TTabSheet(&pages);
   }
   EXPECT_TRUE(page.isNull());
+}
+
+// The content stays as large as its shown controls' extent as they come,
+// move, resize, hide and go, also when only part of a long column changes.
+TEST(ScrollBox, RangeFollowsTheShownControls) {
+  TScrollBox box;
+  box.resize(300, 200);
+  box.show();
+  QWidget* content = box.Content();
+  auto* a = new QWidget(content);
+  a->setGeometry(0, 0, 100, 50);
+  a->show();
+  auto* b = new QWidget(content);
+  b->setGeometry(20, 200, 50, 30);
+  b->show();
+  const auto range = [&] { return QSize(box.HorzScrollBar()->Range(), box.VertScrollBar()->Range()); };
+  EXPECT_EQ(range(), QSize(100, 230));
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    QSize expected;
+  };
+  const Step steps[] = {
+      {"a moves right", [&] { a->move(300, 0); }, QSize(400, 230)},
+      {"a moves back from the edge", [&] { a->move(0, 0); }, QSize(100, 230)},
+      {"b hides", [&] { b->hide(); }, QSize(100, 50)},
+      {"hidden b moves", [&] { b->move(20, 500); }, QSize(100, 50)},
+      {"b shows where it went", [&] { b->show(); }, QSize(100, 530)},
+      {"the box hides: its controls still count", [&] { box.hide(); }, QSize(100, 530)},
+      {"the box shows again", [&] { box.show(); }, QSize(100, 530)},
+      {"b goes", [&] { delete b; }, QSize(100, 50)},
+      {"a shrinks", [&] { a->resize(10, 10); }, QSize(10, 10)},
+      {"a grows", [&] { a->resize(60, 70); }, QSize(60, 70)},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(range(), step.expected) << step.what;
+  }
+
+  // A column of notes: only the bottom one's going shortens it.
+  std::vector<QWidget*> column;
+  for (int i = 0; i < 50; ++i) {
+    auto* w = new QWidget(content);
+    w->setGeometry(0, 100 + i * 20, 80, 20);
+    w->show();
+    column.push_back(w);
+  }
+  EXPECT_EQ(range(), QSize(80, 1100));
+  delete column[20];
+  EXPECT_EQ(range(), QSize(80, 1100));
+  delete column[49];
+  EXPECT_EQ(range(), QSize(80, 1080));
+  column[48]->setParent(nullptr);
+  EXPECT_EQ(range(), QSize(80, 1060));
+  delete column[48];
+  EXPECT_EQ(content->size(), range());
 }
 
 TEST(GroupBoxAndComboBox, CaptionAndFocusEvents) {
