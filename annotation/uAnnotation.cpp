@@ -12,8 +12,6 @@
 #include <QResizeEvent>
 #include <utility>
 #include <algorithm>
-#include <utility>
-#include <set>
 
 namespace {
 
@@ -115,11 +113,12 @@ TAnnotationCtrl* TAnnotationsForm::addEdit() {
   // A canvas drag dropped on a note ends on the canvas by itself.
   pAC->OnDragDrop = [](TObject*, TObject*, int, int) {};
 
-  std::set<int> used;
+  // The first number no note has, up to 999.
+  std::vector<bool> used(1000, false);
   for (TAnnotationCtrl* e : vEdits)
-    used.insert(e->nId);
+    if (e->nId >= 0 && e->nId < 1000) used[size_t(e->nId)] = true;
   int n = 1;
-  while (n < 999 && used.count(n))
+  while (n < 999 && used[size_t(n)])
     ++n;
   pAC->setNumber(n);
 
