@@ -6,12 +6,19 @@
 // pictures resident), and they are asked for as huge pages, which the
 // system fills in a fraction of the time it takes to fault in the same
 // memory page by page. Smaller bitmaps come from the heap.
+//
+// The last few blocks freed are kept for the next bitmaps of their size
+// (a capture frees and makes bitmaps of the screen's size over and over;
+// faulting their pages in anew each time costs more than the work on
+// them) and go back to the system when pages are deleted.
 #include "platform/vcl/BitmapMemory.h"
 
 #include "platform/vcl/Graphics.h"
 
 #include <malloc.h>
+#include <mutex>
 #include <sys/mman.h>
+#include <vector>
 
 namespace ol::vcl {
 namespace {
@@ -32,15 +39,77 @@ struct OwnPages {
   size_t length;
 };
 
-void releaseOwnPages(void* info) {
-  auto* pages = static_cast<OwnPages*>(info);
+void unmapOwnPages(OwnPages* pages) {
   munmap(pages->start, pages->length);
   delete pages;
 }
 
-// `length` bytes of zero pages, or null.
+// Freed blocks kept for reuse; bitmaps are freed on worker threads too.
+constexpr size_t kKeptBlocks = 4;
+constexpr size_t kKeptBytes = size_t(40) << 20;
+struct FreedBlocks {
+  std::mutex lock;
+  std::vector<OwnPages*> blocks; // oldest first
+  size_t bytes = 0;
+};
+
+FreedBlocks& freedBlocks() {
+  static auto* freed = new FreedBlocks; // used until the last bitmap goes
+  return *freed;
+}
+
+void releaseOwnPages(void* info) {
+  auto* pages = static_cast<OwnPages*>(info);
+  std::vector<OwnPages*> dropped;
+  {
+    FreedBlocks& freed = freedBlocks();
+    const std::lock_guard guard(freed.lock);
+    if (pages->length <= kKeptBytes) {
+      freed.blocks.push_back(pages);
+      freed.bytes += pages->length;
+      pages = nullptr;
+      while (freed.blocks.size() > kKeptBlocks || freed.bytes > kKeptBytes) {
+        dropped.push_back(freed.blocks.front());
+        freed.bytes -= freed.blocks.front()->length;
+        freed.blocks.erase(freed.blocks.begin());
+      }
+    }
+  }
+  if (pages) unmapOwnPages(pages);
+  for (OwnPages* block : dropped) unmapOwnPages(block);
+}
+
+// A kept block of exactly `length` bytes (pixels as the last bitmap left
+// them), or null.
+OwnPages* takeFreedBlock(size_t length) {
+  FreedBlocks& freed = freedBlocks();
+  const std::lock_guard guard(freed.lock);
+  for (auto it = freed.blocks.rbegin(); it != freed.blocks.rend(); ++it) {
+    if ((*it)->length != length) continue;
+    OwnPages* block = *it;
+    freed.blocks.erase(std::next(it).base());
+    freed.bytes -= block->length;
+    return block;
+  }
+  return nullptr;
+}
+
+void dropFreedBlocks() {
+  std::vector<OwnPages*> dropped;
+  {
+    FreedBlocks& freed = freedBlocks();
+    const std::lock_guard guard(freed.lock);
+    dropped.swap(freed.blocks);
+    freed.bytes = 0;
+  }
+  for (OwnPages* block : dropped) unmapOwnPages(block);
+}
+
+// `length` bytes of pages, or null: a kept block when one fits, else zero
+// pages.
 OwnPages* mapOwnPages(size_t length) {
   length = (length + 4095) & ~size_t(4095);
+  if (OwnPages* kept = takeFreedBlock(length)) return kept;
   // A little more, so that the block can start on a huge-page boundary;
   // what lies before and after it goes back.
   const size_t span = length + kHugePage;
@@ -110,6 +179,9 @@ void setSizeUncleared(TBitmap& bitmap, int width, int height) {
   bitmap.SetPixelFormat(format);
 }
 
-void releaseFreedMemory() { malloc_trim(0); }
+void releaseFreedMemory() {
+  dropFreedBlocks();
+  malloc_trim(0);
+}
 
 } // namespace ol::vcl

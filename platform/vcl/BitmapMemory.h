@@ -18,9 +18,9 @@ QImage newUnclearedBitmapImage(int width, int height, QImage::Format format);
 // made. Throws EOutOfResources when they cannot be.
 void setSizeUncleared(TBitmap& bitmap, int width, int height);
 
-// Hands the heap's free memory back to the system (large bitmaps go back by
-// themselves; what the heap gave smaller pictures and controls stays with
-// the process until this).
+// Hands freed memory back to the system: the large bitmaps' blocks kept for
+// reuse and the heap's free memory (what the heap gave smaller pictures and
+// controls stays with the process until this).
 void releaseFreedMemory();
 
 // Test seam: when set, asked before the pixels of every new bitmap are

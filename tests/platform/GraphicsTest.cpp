@@ -340,12 +340,13 @@ qint64 residentBytes() {
   return -1;
 }
 
-TEST(BitmapMemory, ALargeBitmapsPixelsGoBackToTheSystemWhenItGoes) {
+TEST(BitmapMemory, ALargeBitmapsPixelsServeTheNextOfItsSizeAndGoBackToTheSystemWhenReleased) {
   // A picture of the size of a screen or two, after the heap has once been
   // given a larger block back: from then on the heap would keep such blocks.
   constexpr int kWidth = 1500, kHeight = 3000;
   constexpr qint64 kBytes = qint64(kWidth) * kHeight * 4;
   { QImage(kWidth, kHeight + 1000, QImage::Format_RGB32).fill(0); }
+  ol::vcl::releaseFreedMemory();
   const qint64 before = residentBytes();
   ASSERT_GT(before, 0);
   {
@@ -354,7 +355,19 @@ TEST(BitmapMemory, ALargeBitmapsPixelsGoBackToTheSystemWhenItGoes) {
     EXPECT_EQ(big.Image().pixel(kWidth - 1, kHeight - 1), 0xFFFFFFFFu) << "filled white";
     EXPECT_GT(residentBytes() - before, kBytes * 9 / 10);
   }
-  EXPECT_LT(residentBytes() - before, kBytes / 10) << "the pixels left with the bitmap";
+  {
+    // The next bitmap of that size takes the same pixels, cleared anew.
+    TBitmap again;
+    again.SetSize(kWidth, kHeight);
+    EXPECT_EQ(again.Image().pixel(0, 0), 0xFFFFFFFFu) << "filled white";
+    EXPECT_LT(residentBytes() - before, kBytes * 11 / 10) << "the freed pixels were not used again";
+    TBitmap other;
+    ol::vcl::setSizeUncleared(other, kWidth, kHeight / 2);
+    other.Image().fill(0u);
+    EXPECT_GT(residentBytes() - before, kBytes * 13 / 10) << "a bitmap of another size has pixels of its own";
+  }
+  ol::vcl::releaseFreedMemory();
+  EXPECT_LT(residentBytes() - before, kBytes / 10) << "the pixels stayed after the release";
 }
 
 TEST(BitmapMemory, AnUnclearedSizeKeepsTheFormatAndDropsThePixels) {
