@@ -243,10 +243,17 @@ void TEditForm::freezeScreen(bool bSelectTopWindow) {
   auto& ws = ol::x11::windowSystem();
   if (isStandalone()) pWindows->build();
   const TSize desktop = ws.screenSize();
-  pImageBmp->SetSize(desktop.cx, desktop.cy);
   pbScreen->resize(desktop.cx, desktop.cy);
+  // The grabbed pixels become the picture as they are; only a failed grab
+  // leaves a white one.
   const QImage screen = ws.grabScreen(Bounds(0, 0, desktop.cx, desktop.cy));
-  if (!screen.isNull()) pImageBmp->Image() = screen.convertToFormat(QImage::Format_RGB32);
+  if (screen.isNull()) {
+    pImageBmp->SetSize(desktop.cx, desktop.cy);
+  } else {
+    const TPixelFormat format = pImageBmp->PixelFormat();
+    pImageBmp->AssignImage(screen.convertToFormat(QImage::Format_RGB32));
+    pImageBmp->SetPixelFormat(format);
+  }
 
   const HWND front = bSelectTopWindow ? ws.foregroundWindow() : nullptr;
   if (TRegistryOptions::getControlValue(optionControl("chkAddMouseCursor")) != 0) {

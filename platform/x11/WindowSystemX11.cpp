@@ -1,5 +1,6 @@
 #include "platform/x11/WindowSystemX11.h"
 
+#include "platform/vcl/BitmapMemory.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/XNative.h"
@@ -15,35 +16,20 @@ namespace ol::x11 {
 namespace {
 
 // `area` as an RGB32 picture: the part inside (0, 0, limitWidth, limitHeight)
-// comes from `grab`, the rest stays black; null when the grab fails.
+// comes from `grab`, the rest stays black; null when the grab fails. The
+// pixels are grabbed straight into the picture's own memory (a whole screen
+// is megabytes, and a capture waits for them).
 QImage grabClipped(const TRect& area, int limitWidth, int limitHeight,
-                   const std::function<bool(int, int, int, int, std::vector<uint32_t>&)>& grab) {
-  if (area.Left >= 0 && area.Top >= 0 && area.Right <= limitWidth && area.Bottom <= limitHeight) {
-    // All of it is on the screen: the grabbed pixels become the picture in
-    // place (a whole screen is megabytes, and a capture waits for them).
-    auto* rgb = new std::vector<uint32_t>;
-    if (!grab(area.Left, area.Top, area.Width(), area.Height(), *rgb)) {
-      delete rgb;
-      return {};
-    }
-    return QImage(
-        reinterpret_cast<uchar*>(rgb->data()), area.Width(), area.Height(), area.Width() * 4, QImage::Format_RGB32,
-        [](void* pixels) { delete static_cast<std::vector<uint32_t>*>(pixels); }, rgb);
-  }
-  QImage out(area.Width(), area.Height(), QImage::Format_RGB32);
-  out.fill(Qt::black);
+                   const std::function<bool(int, int, int, int, const native::PixelRows&)>& grab) {
+  const bool inside = area.Left >= 0 && area.Top >= 0 && area.Right <= limitWidth && area.Bottom <= limitHeight;
+  QImage out = ol::vcl::newUnclearedBitmapImage(area.Width(), area.Height(), QImage::Format_RGB32);
+  if (out.isNull()) return out;
+  if (!inside) out.fill(Qt::black);
   const int left = std::max(area.Left, 0), top = std::max(area.Top, 0);
   const int right = std::min(area.Right, limitWidth), bottom = std::min(area.Bottom, limitHeight);
   if (right <= left || bottom <= top) return out;
-  std::vector<uint32_t> rgb;
-  if (!grab(left, top, right - left, bottom - top, rgb)) return {};
-  const int w = right - left;
-  for (int y = top; y < bottom; ++y) {
-    auto* line = reinterpret_cast<uint32_t*>(out.scanLine(y - area.Top));
-    const uint32_t* src = rgb.data() + static_cast<size_t>(y - top) * w;
-    for (int x = 0; x < w; ++x)
-      line[left - area.Left + x] = src[x];
-  }
+  auto* first = reinterpret_cast<uint32_t*>(out.scanLine(top - area.Top)) + (left - area.Left);
+  if (!grab(left, top, right - left, bottom - top, {first, size_t(out.bytesPerLine() / 4)})) return {};
   return out;
 }
 
@@ -233,8 +219,8 @@ bool WindowSystemX11::isWindowVisible(HWND window) {
 QImage WindowSystemX11::grabScreen(const TRect& area) {
   if (!pConnection || area.IsEmpty()) return {};
   const TSize screen = screenSize();
-  return grabClipped(area, screen.cx, screen.cy, [&](int x, int y, int w, int h, std::vector<uint32_t>& rgb) {
-    return native::grabRect(pConnection, x, y, w, h, rgb);
+  return grabClipped(area, screen.cx, screen.cy, [&](int x, int y, int w, int h, const native::PixelRows& out) {
+    return native::grabRect(pConnection, x, y, w, h, out);
   });
 }
 
@@ -272,8 +258,8 @@ QImage WindowSystemX11::grabWindow(HWND window, const TRect& area) {
   const TRect inside(area.Left - w.insideLeft, area.Top - w.insideTop, area.Right - w.insideLeft,
                      area.Bottom - w.insideTop);
   return grabClipped(inside, w.insideWidth, w.insideHeight, [&](int x, int y, int width, int height,
-                                                                std::vector<uint32_t>& rgb) {
-    return native::grabWindowRect(pConnection, w.drawable, x, y, width, height, rgb);
+                                                                const native::PixelRows& out) {
+    return native::grabWindowRect(pConnection, w.drawable, x, y, width, height, out);
   });
 }
 

@@ -477,12 +477,11 @@ XImage* shmImageFor(Connection* c, int width, int height) {
 }
 
 // The image's pixels as opaque 0xFFRRGGBB, row by row.
-void convertImage(XImage* img, int width, int height, std::vector<uint32_t>& rgb) {
-  rgb.resize(static_cast<size_t>(width) * height);
+void convertImage(XImage* img, int width, int height, const PixelRows& out) {
   const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
                       img->blue_mask == 0xFF && img->byte_order == LSBFirst;
   for (int row = 0; row < height; ++row) {
-    uint32_t* dst = rgb.data() + static_cast<size_t>(row) * width;
+    uint32_t* dst = out.pixels + static_cast<size_t>(row) * out.stride;
     if (direct) {
       const char* line = img->data + static_cast<size_t>(row) * img->bytes_per_line;
       for (int i = 0; i < width; ++i) {
@@ -502,7 +501,7 @@ void convertImage(XImage* img, int width, int height, std::vector<uint32_t>& rgb
 
 // `viaShm`: the grab may go through the kept shared image (the screen's;
 // a window's own pixels of ever other sizes would only keep replacing it).
-bool grabDrawable(Connection* c, Drawable drawable, int x, int y, int width, int height, std::vector<uint32_t>& rgb,
+bool grabDrawable(Connection* c, Drawable drawable, int x, int y, int width, int height, const PixelRows& out,
                   bool viaShm) {
   if (width <= 0 || height <= 0) return false;
   // Small pictures come as quickly through the socket; the kept image is
@@ -511,7 +510,7 @@ bool grabDrawable(Connection* c, Drawable drawable, int x, int y, int width, int
   if (shared) {
     ErrorTrap trap(c->display);
     if (XShmGetImage(c->display, drawable, shared, x, y, AllPlanes) && trap.error() == 0) {
-      convertImage(shared, width, height, rgb);
+      convertImage(shared, width, height, out);
       return true;
     }
   }
@@ -519,7 +518,7 @@ bool grabDrawable(Connection* c, Drawable drawable, int x, int y, int width, int
   XImage* img = XGetImage(c->display, drawable, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
                           AllPlanes, ZPixmap);
   if (!img) return false;
-  convertImage(img, width, height, rgb);
+  convertImage(img, width, height, out);
   XDestroyImage(img);
   return trap.error() == 0;
 }
@@ -540,13 +539,12 @@ void prepareGrab(Connection* c, int width, int height) {
   }
 }
 
-bool grabRect(Connection* c, int x, int y, int width, int height, std::vector<uint32_t>& rgb) {
-  return grabDrawable(c, c->root, x, y, width, height, rgb, true);
+bool grabRect(Connection* c, int x, int y, int width, int height, const PixelRows& out) {
+  return grabDrawable(c, c->root, x, y, width, height, out, true);
 }
 
-bool grabWindowRect(Connection* c, unsigned long window, int x, int y, int width, int height,
-                    std::vector<uint32_t>& rgb) {
-  return grabDrawable(c, window, x, y, width, height, rgb, false);
+bool grabWindowRect(Connection* c, unsigned long window, int x, int y, int width, int height, const PixelRows& out) {
+  return grabDrawable(c, window, x, y, width, height, out, false);
 }
 
 bool windowShape(Connection* c, unsigned long window, std::vector<int>& rects) {

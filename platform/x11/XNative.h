@@ -67,15 +67,21 @@ struct CursorPixels {
 };
 bool cursorImage(Connection* c, CursorPixels& out);
 
-// The screen's pixels of a rectangle inside the screen, as 0xFFRRGGBB.
-bool grabRect(Connection* c, int x, int y, int width, int height, std::vector<uint32_t>& rgb);
+// Where a grab writes its pixels, as 0xFFRRGGBB: `height` rows of `width`
+// pixels, each row `stride` pixels after the one before.
+struct PixelRows {
+  uint32_t* pixels;
+  size_t stride;
+};
+
+// The screen's pixels of a rectangle inside the screen.
+bool grabRect(Connection* c, int x, int y, int width, int height, const PixelRows& out);
 // Makes the shared memory of a grab of this size, and has the server fill it
 // once: its first use costs more than a grab.
 void prepareGrab(Connection* c, int width, int height);
 // A window's own pixels of a rectangle inside the window (window
-// coordinates), as 0xFFRRGGBB.
-bool grabWindowRect(Connection* c, unsigned long window, int x, int y, int width, int height,
-                    std::vector<uint32_t>& rgb);
+// coordinates).
+bool grabWindowRect(Connection* c, unsigned long window, int x, int y, int width, int height, const PixelRows& out);
 // The rectangles of a window's bounding shape, relative to the window
 // (x, y, width, height each); false when the window has no shape of its own
 // (it is its rectangle) or the shape cannot be read.
