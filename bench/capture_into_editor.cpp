@@ -15,8 +15,9 @@
 // times the picture plus the thumbnail.
 //
 // MemoryAfterDeletedCaptures: 16 captures of 1920x1080, each shown, then all
-// deleted: the resident memory then against the idle program's before the
-// first; held to at most 15 MB more.
+// deleted: the resident memory 6 s later (the program keeps the last freed
+// pictures' memory for a few seconds, for a capture that follows at once)
+// against the idle program's before the first; held to at most 15 MB more.
 //
 // The memory figures come from a fresh child process each (this program
 // again, bench/support/ChildRun.h).
@@ -143,6 +144,10 @@ void deletedCapturesChild(benchmark::State& state) {
     BenchProgram::rest();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     BenchProgram::settle();
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 6000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const qint64 after = statusBytes("VmRSS:");
     reportToParent({double(start), double(peak), double(after)});
   }

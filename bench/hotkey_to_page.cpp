@@ -4,6 +4,9 @@
 // the editor's Save. The program runs in this process as ordlune runs it
 // (toolbar, tray window, hot keys, editor), already started and idle before
 // each press, over a busy 1920x1080 screen of its own drawing; no sound.
+// The key is pressed 400 ms after the editor closed, and, in
+// BM_HotKeyAfterLongRestToPage, 6 s after, once the memory it freed has
+// gone back to the system.
 //
 // Run under Xvfb at 1920x1080:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_hotkey_to_page
@@ -112,11 +115,12 @@ struct Program {
     watch = std::make_unique<ol::bench::x11::RowWatch>(screen.cy / 2, 0, screen.cx * 3 / 4);
     ok = _pProgram && _pMainEditor && watch->ok();
   }
-  // Back to the idle program: no page, no editor, the toolbar up.
-  void rest() {
+  // Back to the idle program: no page, no editor, the toolbar up, for
+  // `idleMs`.
+  void rest(int idleMs) {
     _pMainEditor->closeAllEditForms();
     _pProgram->closeEditor();
-    spin(400);
+    spin(idleMs);
   }
   size_t pages() const { return _pMainEditor->vectEditForms.size(); }
 
@@ -150,14 +154,20 @@ double seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
+// A short rest between presses, and one long enough for the memory the
+// editor freed to have gone back to the system (some seconds after it
+// closes), so that the next capture has it faulted in anew.
+constexpr int kShortRestMs = 400;
+constexpr int kLongRestMs = 6000;
+
 // The program at rest, then "Print Screen" pressed (the row watched from
 // just before); false, with the benchmark told why, when either fails.
-bool pressPrintScreen(benchmark::State& state, Program& p, Clock::time_point& pressed) {
+bool pressPrintScreen(benchmark::State& state, Program& p, Clock::time_point& pressed, int restMs = kShortRestMs) {
   if (!p.ok) {
     state.SkipWithError("the program did not start on the X server");
     return false;
   }
-  p.rest();
+  p.rest(restMs);
   p.watch->arm();
   if (!ol::bench::x11::pressKey("Print", pressed)) {
     state.SkipWithError("no XTest");
@@ -166,11 +176,12 @@ bool pressPrintScreen(benchmark::State& state, Program& p, Clock::time_point& pr
   return true;
 }
 
-void BM_HotKeyToPageOnScreen(benchmark::State& state) {
+// From the key to the page on the screen, after a rest of `restMs`.
+void hotKeyToPage(benchmark::State& state, int restMs) {
   Program& p = program();
   for (auto _ : state) {
     Clock::time_point pressed, painted;
-    if (!pressPrintScreen(state, p, pressed)) return;
+    if (!pressPrintScreen(state, p, pressed, restMs)) return;
     QElapsedTimer limit;
     limit.start();
     while (!p.watch->changed(painted) && limit.elapsed() < 10000)
@@ -187,7 +198,16 @@ void BM_HotKeyToPageOnScreen(benchmark::State& state) {
     }
   }
 }
+void BM_HotKeyToPageOnScreen(benchmark::State& state) { hotKeyToPage(state, kShortRestMs); }
 BENCHMARK(BM_HotKeyToPageOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
+
+// The same after the long rest.
+void BM_HotKeyAfterLongRestToPage(benchmark::State& state) { hotKeyToPage(state, kLongRestMs); }
+BENCHMARK(BM_HotKeyAfterLongRestToPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(10);
 
 void BM_HotKeyToPngFileThroughSave(benchmark::State& state) {
   Program& p = program();

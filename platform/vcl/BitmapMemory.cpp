@@ -10,11 +10,15 @@
 // The last few blocks freed are kept for the next bitmaps of their size
 // (a capture frees and makes bitmaps of the screen's size over and over;
 // faulting their pages in anew each time costs more than the work on
-// them) and go back to the system when pages are deleted.
+// them) and go back to the system a few seconds after pages are deleted.
 #include "platform/vcl/BitmapMemory.h"
 
 #include "platform/vcl/Graphics.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 #include <malloc.h>
 #include <mutex>
 #include <sys/mman.h>
@@ -106,8 +110,10 @@ void dropFreedBlocks() {
 }
 
 // `length` bytes of pages, or null: a kept block when one fits, else zero
-// pages.
-OwnPages* mapOwnPages(size_t length) {
+// pages, all faulted in at once when `whole` (one call rather than a fault
+// per page as they are first written: several times quicker) and else as
+// they are written.
+OwnPages* mapOwnPages(size_t length, bool whole) {
   length = (length + 4095) & ~size_t(4095);
   if (OwnPages* kept = takeFreedBlock(length)) return kept;
   // A little more, so that the block can start on a huge-page boundary;
@@ -121,10 +127,13 @@ OwnPages* mapOwnPages(size_t length) {
   const uintptr_t end = start + length;
   if (base + span > end) munmap(reinterpret_cast<void*>(end), base + span - end);
   madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+  // Where the system cannot, the pages come as they are written.
+  if (whole) madvise(reinterpret_cast<void*>(start), length, MADV_POPULATE_WRITE);
   return new (std::nothrow) OwnPages{reinterpret_cast<void*>(start), length};
 }
 
-QImage allocateBitmapImage(int width, int height, QImage::Format format) {
+// `whole`: the caller writes every pixel.
+QImage allocateBitmapImage(int width, int height, QImage::Format format, bool whole = true) {
   if (width <= 0 || height <= 0) return QImage();
   const int bpp = format == QImage::Format_BGR888 ? 3 : 4;
   // Rows of whole 32-bit words, as QImage lays them out.
@@ -134,7 +143,7 @@ QImage allocateBitmapImage(int width, int height, QImage::Format format) {
   if (const auto& check = allocationCheck(); check && !check(bytes)) return QImage();
   QImage image;
   if (bytes >= kOwnPagesFrom) {
-    OwnPages* pages = mapOwnPages(size_t(bytes));
+    OwnPages* pages = mapOwnPages(size_t(bytes), whole);
     if (!pages) return QImage();
     image = QImage(static_cast<uchar*>(pages->start), width, height, rowBytes, format, releaseOwnPages, pages);
     if (image.isNull()) {
@@ -158,6 +167,10 @@ QImage newUnclearedBitmapImage(int width, int height, QImage::Format format) {
   return allocateBitmapImage(width, height, format);
 }
 
+QImage newPartlyWrittenBitmapImage(int width, int height, QImage::Format format) {
+  return allocateBitmapImage(width, height, format, false);
+}
+
 QImage newBitmapImage(int width, int height, QImage::Format format) {
   QImage image = allocateBitmapImage(width, height, format);
   if (!image.isNull()) image.fill(0xFFFFFFFFu);
@@ -179,9 +192,21 @@ void setSizeUncleared(TBitmap& bitmap, int width, int height) {
   bitmap.SetPixelFormat(format);
 }
 
-void releaseFreedMemory() {
-  dropFreedBlocks();
+void releaseFreedMemory(int keptMs) {
   malloc_trim(0);
+  // The wait runs on the application's thread; without one, the blocks go now.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (keptMs <= 0 || !app || QThread::currentThread() != app->thread()) {
+    dropFreedBlocks();
+    return;
+  }
+  static QPointer<QTimer> timer;
+  if (!timer) {
+    timer = new QTimer(app);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, [] { dropFreedBlocks(); });
+  }
+  timer->start(keptMs);
 }
 
 } // namespace ol::vcl

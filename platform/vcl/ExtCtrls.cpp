@@ -294,7 +294,7 @@ void TPaintBox::fitBuffer() {
   // Left uninitialised: a paint touches only the rows it shows, so a paint
   // box as large as a tall page costs memory only for what was on screen.
   buffer = QImage();
-  buffer = ol::vcl::newUnclearedBitmapImage(want.width(), want.height(), QImage::Format_RGB32);
+  buffer = ol::vcl::newPartlyWrittenBitmapImage(want.width(), want.height(), QImage::Format_RGB32);
   if (buffer.isNull()) buffer = QImage(want, QImage::Format_RGB32);
   if (canvas) canvas->SetSurface(&buffer);
 }

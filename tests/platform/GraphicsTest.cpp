@@ -12,6 +12,7 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -346,7 +347,7 @@ TEST(BitmapMemory, ALargeBitmapsPixelsServeTheNextOfItsSizeAndGoBackToTheSystemW
   constexpr int kWidth = 1500, kHeight = 3000;
   constexpr qint64 kBytes = qint64(kWidth) * kHeight * 4;
   { QImage(kWidth, kHeight + 1000, QImage::Format_RGB32).fill(0); }
-  ol::vcl::releaseFreedMemory();
+  ol::vcl::releaseFreedMemory(0);
   const qint64 before = residentBytes();
   ASSERT_GT(before, 0);
   {
@@ -366,8 +367,71 @@ TEST(BitmapMemory, ALargeBitmapsPixelsServeTheNextOfItsSizeAndGoBackToTheSystemW
     other.Image().fill(0u);
     EXPECT_GT(residentBytes() - before, kBytes * 13 / 10) << "a bitmap of another size has pixels of its own";
   }
-  ol::vcl::releaseFreedMemory();
+  ol::vcl::releaseFreedMemory(0);
   EXPECT_LT(residentBytes() - before, kBytes / 10) << "the pixels stayed after the release";
+}
+
+TEST(BitmapMemory, FreedPixelsStayForTheWaitOfARelease) {
+  constexpr int kWidth = 1500, kHeight = 3000;
+  constexpr qint64 kBytes = qint64(kWidth) * kHeight * 4;
+  ol::vcl::releaseFreedMemory(0);
+  const qint64 before = residentBytes();
+  ASSERT_GT(before, 0);
+  {
+    TBitmap first;
+    first.SetSize(kWidth, kHeight);
+  }
+  ol::vcl::releaseFreedMemory(1000);
+  EXPECT_GT(residentBytes() - before, kBytes * 9 / 10) << "the pixels went before the wait was over";
+  {
+    // A bitmap made during the wait takes them.
+    TBitmap again;
+    again.SetSize(kWidth, kHeight);
+    EXPECT_EQ(again.Image().pixel(kWidth - 1, kHeight - 1), 0xFFFFFFFFu) << "filled white";
+    EXPECT_LT(residentBytes() - before, kBytes * 11 / 10) << "the kept pixels were not used again";
+  }
+  // A second release starts the wait anew.
+  QTest::qWait(700);
+  ol::vcl::releaseFreedMemory(1000);
+  QTest::qWait(500);
+  EXPECT_GT(residentBytes() - before, kBytes * 9 / 10) << "the second release kept the first one's time";
+  QTest::qWait(1500);
+  EXPECT_LT(residentBytes() - before, kBytes / 10) << "the pixels stayed after the wait";
+}
+
+TEST(BitmapMemory, ABitmapWrittenInFullHasItsMemoryAtOnceAndAPartlyWrittenOneWhereWritten) {
+  constexpr int kWidth = 1700, kHeight = 2500;
+  constexpr qint64 kBytes = qint64(kWidth) * kHeight * 4;
+  struct Case {
+    const char* name;
+    QImage (*make)(int, int, QImage::Format);
+    bool whole;
+  };
+  const Case cases[] = {
+      {"uncleared", ol::vcl::newUnclearedBitmapImage, true},
+      {"partly written", ol::vcl::newPartlyWrittenBitmapImage, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ol::vcl::releaseFreedMemory(0);
+    const qint64 before = residentBytes();
+    QImage image = c.make(kWidth, kHeight, QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(kWidth, kHeight));
+    const qint64 made = residentBytes() - before;
+    if (c.whole) {
+      EXPECT_GT(made, kBytes * 9 / 10);
+    } else {
+      EXPECT_LT(made, kBytes / 10);
+    }
+    // A tenth of the rows written.
+    for (int y = 0; y < kHeight / 10; ++y)
+      std::memset(image.scanLine(y), 0x5A, size_t(kWidth) * 4);
+    EXPECT_EQ(image.pixel(kWidth - 1, kHeight / 10 - 1), 0xFF5A5A5Au);
+    if (!c.whole) {
+      EXPECT_LT(residentBytes() - before, kBytes / 4);
+    }
+  }
+  ol::vcl::releaseFreedMemory(0);
 }
 
 TEST(BitmapMemory, AnUnclearedSizeKeepsTheFormatAndDropsThePixels) {
