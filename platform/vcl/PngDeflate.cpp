@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,9 +23,10 @@ constexpr int kMemLevel = 8;
 constexpr int kStrategy = Z_FILTERED;
 constexpr size_t kWindow = size_t(1) << kWindowBits;
 constexpr qint64 kParallelFromPixels = 1000 * 1000;
-// Pieces of about this much filtered data: enough of them for every core to
-// stay busy to the end, large enough that the priming costs nothing.
-constexpr size_t kPieceBytes = size_t(2) << 20;
+// Pieces of at most about this much filtered data: several per core, so
+// that cores that finish early take more, and large enough that the priming
+// costs next to nothing.
+constexpr size_t kPieceBytes = size_t(1) << 20;
 constexpr int kMaxThreads = 16;
 // Rows are filtered and deflated this much at a time.
 constexpr size_t kBatchBytes = 64 * 1024;
@@ -93,9 +95,25 @@ void filterRow(const RowSource& rows, RowReader& reader, int y, uchar* out) {
 // One piece of rows [first, end), deflated: its bytes (in a buffer that goes
 // back to the pool once they are handed on), the Adler-32 and the length of
 // the data it holds.
+// Output room that is not cleared first (deflate writes every byte it
+// hands on): pages the stream never reaches are never touched.
+struct Buffer {
+  std::unique_ptr<char[]> bytes;
+  size_t capacity = 0;
+  size_t used = 0;
+  // Room for at least `size` bytes, keeping the `used` ones.
+  void reserve(size_t size) {
+    if (size <= capacity) return;
+    std::unique_ptr<char[]> grown(new char[size]);
+    if (used) std::memcpy(grown.get(), bytes.get(), used);
+    bytes = std::move(grown);
+    capacity = size;
+  }
+};
+
 struct Piece {
   int first = 0, end = 0;
-  std::vector<char> deflated;
+  Buffer deflated;
   uLong adler = 1;
   size_t length = 0;
   bool ok = false;
@@ -123,9 +141,11 @@ void compressPiece(const RowSource& source, Piece& piece, bool last) {
       const size_t window = std::min(prime.size(), kWindow);
       ok = deflateSetDictionary(&z, prime.data() + prime.size() - window, uInt(window)) == Z_OK;
     }
-    // The buffer may come from an earlier piece: its memory is reused as it is.
-    std::vector<char>& out = piece.deflated;
-    size_t used = 0;
+    // The buffer may come from an earlier piece: its memory is reused as it
+    // is. Room for the whole piece at once, so that it is never moved.
+    Buffer& out = piece.deflated;
+    out.used = 0;
+    out.reserve(deflateBound(&z, uLong(size_t(piece.end - piece.first) * bytesPerRow)) + kBatchBytes);
     piece.adler = adler32_z(0, nullptr, 0);
     for (int y = piece.first; ok && y < piece.end; y += batchRows) {
       const int n = std::min(batchRows, piece.end - y);
@@ -140,15 +160,14 @@ void compressPiece(const RowSource& source, Piece& piece, bool last) {
       z.avail_in = uInt(length);
       int rc = Z_OK;
       do {
-        if (out.size() < used + kBatchBytes) out.resize(std::max(out.size() * 2, used + kBatchBytes));
-        z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
-        z.avail_out = uInt(out.size() - used);
+        if (out.capacity < out.used + kBatchBytes) out.reserve(std::max(out.capacity * 2, out.used + kBatchBytes));
+        z.next_out = reinterpret_cast<Bytef*>(out.bytes.get() + out.used);
+        z.avail_out = uInt(out.capacity - out.used);
         rc = deflate(&z, flush);
-        used = out.size() - z.avail_out;
+        out.used = out.capacity - z.avail_out;
       } while (rc == Z_OK && z.avail_out == 0);
       ok = flush == Z_FINISH ? rc == Z_STREAM_END : rc == Z_OK || rc == Z_BUF_ERROR;
     }
-    piece.deflated.resize(used);
   } catch (const std::bad_alloc&) {
     ok = false;
   }
@@ -203,7 +222,7 @@ public:
         ready.wait(hold, [&piece] { return piece.done; });
       }
       if (!piece.ok) return false;
-      sink(piece.deflated.data(), piece.deflated.size());
+      sink(piece.deflated.bytes.get(), piece.deflated.used);
       adler = adler32_combine(adler, piece.adler, z_off_t(piece.length));
       std::lock_guard<std::mutex> hold(lock);
       spare.push_back(std::move(piece.deflated));
@@ -255,7 +274,7 @@ private:
   std::vector<std::thread> threads;
   std::mutex lock;
   std::condition_variable ready;
-  std::vector<std::vector<char>> spare;
+  std::vector<Buffer> spare;
   size_t next = 0;
   size_t delivered = 0;
   size_t ahead = 0;
@@ -274,8 +293,15 @@ bool compressImageData(const RowSource& rows, const ImageDataSink& sink) {
   const size_t bytesPerRow = rowBytes(rows);
   const bool parallel = qint64(rows.width) * height >= kParallelFromPixels;
   const int cores = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
-  const int rowsPerPiece =
-      parallel ? std::max(1, int(std::min<size_t>(kPieceBytes, bytesPerRow * height / cores) / bytesPerRow)) : height;
+  // A whole number of pieces per core, so that no core is left with a last
+  // piece of its own while the others wait for it.
+  int rowsPerPiece = height;
+  if (parallel) {
+    const size_t total = bytesPerRow * size_t(height);
+    const size_t rounds = std::max<size_t>(1, (total + size_t(cores) * kPieceBytes - 1) / (size_t(cores) * kPieceBytes));
+    const size_t count = rounds * size_t(cores);
+    rowsPerPiece = std::max(1, int((size_t(height) + count - 1) / count));
+  }
   Pipeline pipeline(rows, rowsPerPiece);
   if (parallel && cores > 1) pipeline.start(cores);
   zlibHeader(sink);
