@@ -138,6 +138,11 @@ bool TChunkqKPn::SaveToStream(TStream& stream) {
   return writeAll(stream, bytes.constData(), bytes.size());
 }
 
+bool TChunkqKPn::SaveToBytes(QByteArray& bytes) {
+  bytes = msPayload.data();
+  return true;
+}
+
 void TChunkqKPn::Assign(const TChunk& source) {
   if (&source == this) return;
   if (const auto* pn = dynamic_cast<const TChunkqKPn*>(&source))

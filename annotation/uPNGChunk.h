@@ -89,6 +89,8 @@ public:
 
   bool LoadFromStream(TStream& stream, const QByteArray& chunkName, int size) override;
   bool SaveToStream(TStream& stream) override;
+  // The payload itself, shared rather than copied.
+  bool SaveToBytes(QByteArray& bytes) override;
   // Copies the payload.
   void Assign(const TChunk& source) override;
 

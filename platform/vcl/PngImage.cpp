@@ -13,9 +13,12 @@
 
 #include <QBuffer>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <png.h>
 #include <zlib.h>
 
@@ -307,6 +310,41 @@ bool readPng(ReadState* st) {
 // image data in IDAT chunks, the list's chunks, IEND (PNG specification, 5).
 
 constexpr qsizetype kIdatBytes = 128 * 1024;
+// Chunk data from this size on has its CRC worked out in parts on the
+// machine's cores, joined with crc32_combine (an embedded picture of a tall
+// page runs to tens of megabytes).
+constexpr size_t kParallelCrcBytes = size_t(4) << 20;
+constexpr size_t kCrcPartBytes = size_t(1) << 20;
+
+// The CRC of a chunk: over its type and then its data (PNG specification, 5.3).
+uLong chunkCrc(const char* type, const char* data, size_t length) {
+  const uLong typeCrc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(type), 4);
+  const auto* bytes = reinterpret_cast<const Bytef*>(data);
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  if (length < kParallelCrcBytes || cores < 2) return crc32_z(typeCrc, bytes, length);
+  const size_t parts = std::min<size_t>(cores, length / kCrcPartBytes);
+  const size_t step = (length + parts - 1) / parts;
+  std::vector<uLong> crcs(parts, 0);
+  std::vector<std::thread> helpers;
+  auto part = [&](size_t i) {
+    const size_t from = i * step, n = std::min(step, length - from);
+    crcs[i] = crc32_z(crc32_z(0, nullptr, 0), bytes + from, n);
+  };
+  for (size_t i = 1; i < parts; ++i) {
+    try {
+      helpers.emplace_back(part, i);
+    } catch (const std::system_error&) {
+      part(i); // no thread to be had: this one does it
+    }
+  }
+  part(0);
+  for (std::thread& t : helpers)
+    t.join();
+  uLong crc = typeCrc;
+  for (size_t i = 0; i < parts; ++i)
+    crc = crc32_combine(crc, crcs[i], z_off_t(std::min(step, length - i * step)));
+  return crc;
+}
 
 class ChunkWriter {
 public:
@@ -320,6 +358,13 @@ public:
   // shorter) once idatEnd() is called.
   void idat(const char* bytes, size_t length) {
     while (length > 0) {
+      if (pending.isEmpty() && length >= size_t(kIdatBytes)) {
+        // A whole chunk's worth: framed where it lies, not copied first.
+        chunk("IDAT", bytes, kIdatBytes);
+        bytes += kIdatBytes;
+        length -= size_t(kIdatBytes);
+        continue;
+      }
       const size_t n = std::min(length, size_t(kIdatBytes - pending.size()));
       pending.append(bytes, qsizetype(n));
       bytes += n;
@@ -339,8 +384,7 @@ private:
     qToBigEndian(quint32(length), head);
     std::memcpy(head + 4, type, 4);
     put(head, 8);
-    uLong crc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(type), 4);
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), size_t(length));
+    const uLong crc = chunkCrc(type, data, size_t(length));
     put(data, length);
     char tail[4];
     qToBigEndian(quint32(crc), tail);
@@ -438,6 +482,14 @@ bool TChunk::LoadFromStream(TStream& stream, const QByteArray&, int size) {
 
 bool TChunk::SaveToStream(TStream& stream) { return stream.write(data) == data.size(); }
 
+bool TChunk::SaveToBytes(QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  if (!SaveToStream(buffer)) return false;
+  bytes = buffer.data();
+  return true;
+}
+
 void TChunk::Assign(const TChunk& source) { data = source.data; }
 
 void TChunkzTXt::SetKeyword(const QString& value) { keyword = value.toLatin1(); }
@@ -522,11 +574,10 @@ void TPngImage::SaveToStream(TStream& stream) const {
   // exception of theirs leaves the stream untouched.
   std::vector<std::pair<QByteArray, QByteArray>> framed; // type, data
   for (const auto& chunk : chunks) {
-    QBuffer data;
-    data.open(QIODevice::WriteOnly);
-    if (!chunk->SaveToStream(data) || data.data().size() > qsizetype(PNG_UINT_31_MAX))
+    QByteArray data;
+    if (!chunk->SaveToBytes(data) || data.size() > qsizetype(PNG_UINT_31_MAX))
       throw Exception(QStringLiteral("Error writing PNG chunk \"%1\"").arg(QString::fromLatin1(chunk->Name())));
-    framed.emplace_back(chunk->Name(), data.data());
+    framed.emplace_back(chunk->Name(), std::move(data));
   }
   writeFile(stream, ol::png::rowsOf(image), framed);
 }

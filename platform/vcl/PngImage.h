@@ -62,6 +62,10 @@ public:
   virtual bool SaveToStream(TStream& stream);
   // Copies the raw data bytes of another chunk.
   virtual void Assign(const TChunk& source);
+  // The data bytes SaveToStream writes, as the picture frames them. This
+  // runs SaveToStream into memory; a class that holds its data whole may
+  // hand it over shared instead, so that a large chunk is not copied.
+  virtual bool SaveToBytes(QByteArray& bytes);
 
 private:
   TPngImage* owner;

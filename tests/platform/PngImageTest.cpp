@@ -579,8 +579,11 @@ TEST_F(PngImageTest, ChunksBeyondLibpngsDefaultLimitsAreAllKept) {
   for (qsizetype i = 0; i < big.size(); i += 4096)
     big[i] = char(i / 4096);
   addTsTa(png, 4, big);
+  const QByteArray file = save(png);
+  for (const RawChunk& chunk : walk(file))
+    ASSERT_TRUE(chunk.crcOk) << chunk.type.constData() << " of " << chunk.data.size() << " bytes";
   TPngImage back;
-  load(back, save(png));
+  load(back, file);
   ASSERT_EQ(back.Chunks().Count(), 3001);
   for (int i = 0; i < 3000; i += 499)
     EXPECT_EQ(static_cast<TChunktsTa*>(back.Chunks().Item(i))->payload, QByteArray::number(i));
