@@ -135,20 +135,25 @@ bool TChunkqKPn::LoadFromStream(TStream& stream, const QByteArray&, int size) {
 
 bool TChunkqKPn::SaveToStream(TStream& stream) {
   const QByteArray& bytes = msPayload.data();
-  return writeAll(stream, bytes.constData(), bytes.size());
+  if (!writeAll(stream, bytes.constData(), bytes.size())) return false;
+  if (pDeferredRows) SavePngRows(*pDeferredRows, stream);
+  return true;
 }
 
 bool TChunkqKPn::SaveToBytes(QByteArray& bytes) {
+  if (pDeferredRows) return TChunk::SaveToBytes(bytes);
   bytes = msPayload.data();
   return true;
 }
 
 void TChunkqKPn::Assign(const TChunk& source) {
   if (&source == this) return;
-  if (const auto* pn = dynamic_cast<const TChunkqKPn*>(&source))
+  if (const auto* pn = dynamic_cast<const TChunkqKPn*>(&source)) {
     replacePayload(msPayload, pn->msPayload.data());
-  else
+    pDeferredRows = pn->pDeferredRows ? std::make_unique<ol::png::RowSource>(*pn->pDeferredRows) : nullptr;
+  } else {
     TChunk::Assign(source);
+  }
 }
 
 void TChunkqKPn::storeBitmap(const TBitmap* pBitmap) {
@@ -171,6 +176,10 @@ void TChunkqKPn::storeBitmap(const TBitmap* pBitmap) {
 void TChunkqKPn::storeRows(const ol::png::RowSource& rows) {
   msPayload.seek(msPayload.size());
   SavePngRows(rows, msPayload);
+}
+
+void TChunkqKPn::storeRowsOnSave(const ol::png::RowSource& rows) {
+  pDeferredRows = std::make_unique<ol::png::RowSource>(rows);
 }
 
 std::optional<QSize> TChunkqKPn::getPictureSize() const {
@@ -305,6 +314,11 @@ bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShap
 bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
                          const ol::png::RowSource& difference) {
   return addChunks(png, rcImage, vShapes, [&difference](TChunkqKPn& chunk) { chunk.storeRows(difference); });
+}
+
+bool addAnnotationChunksEncodedOnSave(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
+                                      const ol::png::RowSource& difference) {
+  return addChunks(png, rcImage, vShapes, [&difference](TChunkqKPn& chunk) { chunk.storeRowsOnSave(difference); });
 }
 
 void TLoadedAnnotation::applyTo(TQKShape& shape) const {

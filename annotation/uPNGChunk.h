@@ -91,6 +91,8 @@ public:
   bool SaveToStream(TStream& stream) override;
   // The payload itself, shared rather than copied.
   bool SaveToBytes(QByteArray& bytes) override;
+  // While rows wait to be encoded on saving (storeRowsOnSave).
+  bool Streamed() const override { return pDeferredRows != nullptr; }
   // Copies the payload.
   void Assign(const TChunk& source) override;
 
@@ -101,6 +103,10 @@ public:
   // Appends the picture given row by row (which need not exist whole)
   // encoded as a PNG. Throws Exception when it cannot be encoded.
   void storeRows(const ol::png::RowSource& rows);
+  // The same, but encoded only as the file is written, straight into it: a
+  // large picture is never held encoded besides the file. What the rows
+  // read must outlive the save; the payload stays empty.
+  void storeRowsOnSave(const ol::png::RowSource& rows);
   // The size the embedded PNG declares, read from its header; nothing when
   // the payload does not start like a PNG.
   std::optional<QSize> getPictureSize() const;
@@ -112,6 +118,7 @@ public:
 
 private:
   TMemoryStream msPayload;
+  std::unique_ptr<ol::png::RowSource> pDeferredRows;
 };
 
 // An annotation record bound to a "qKIn" chunk (not owned).
@@ -163,6 +170,11 @@ bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShap
 // plain and the flattened picture as the encoder reads it).
 bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
                          const ol::png::RowSource& difference);
+// The same with the difference picture encoded only as the PNG is saved,
+// straight into the file (TChunkqKPn::storeRowsOnSave): the rows must
+// outlive the save.
+bool addAnnotationChunksEncodedOnSave(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
+                                      const ol::png::RowSource& difference);
 
 // One annotation read back from a file.
 struct TLoadedAnnotation {

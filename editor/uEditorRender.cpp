@@ -212,10 +212,14 @@ void TEditForm::savePNG(TMemoryStream* pMS, std::optional<TSize> targetSize, boo
     shapes.push_back(d.pShape.get());
 
   bool complete = true, embedded = false;
+  // D is encoded as the file is written, straight into it: its rows read p
+  // and f, which so live until then.
+  QImage p, f;
   try {
     // F read at (-R.left, -R.top), as the files have it.
-    const QImage p = words(plain->Image()), f = words(flat->Image());
-    complete = addAnnotationChunks(png, r, shapes, differenceRows(p, f, -r.Left, -r.Top));
+    p = words(plain->Image());
+    f = words(flat->Image());
+    complete = addAnnotationChunksEncodedOnSave(png, r, shapes, differenceRows(p, f, -r.Left, -r.Top));
     embedded = true;
   } catch (const Exception&) {
   } catch (const std::bad_alloc&) {

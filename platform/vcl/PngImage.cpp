@@ -346,9 +346,54 @@ uLong chunkCrc(const char* type, const char* data, size_t length) {
   return crc;
 }
 
+// What a streamed chunk writes, passed on to the file as it comes, its
+// length and CRC kept on the way.
+class FramingDevice final : public QIODevice {
+public:
+  FramingDevice(TStream& target, const char* type) : target(target) {
+    crc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(type), 4);
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  }
+  uLong crc = 0;
+  qint64 length = 0;
+
+protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 n) override {
+    if (target.write(data, n) != n) return -1;
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), size_t(n));
+    length += n;
+    return n;
+  }
+
+private:
+  TStream& target;
+};
+
 class ChunkWriter {
 public:
   explicit ChunkWriter(TStream& stream) : stream(stream) {}
+
+  // A chunk whose data its class writes here and now: the length is filled
+  // in once it is known (the stream must not be sequential).
+  void streamedChunk(TChunk& chunk) {
+    const QByteArray& type = chunk.Name();
+    const qint64 start = stream.pos();
+    char head[8] = {};
+    std::memcpy(head + 4, type.constData(), 4);
+    put(head, 8);
+    FramingDevice data(stream, type.constData());
+    if (!chunk.SaveToStream(data) || data.length > qint64(PNG_UINT_31_MAX))
+      throw Exception(QStringLiteral("Error writing PNG chunk \"%1\"").arg(QString::fromLatin1(type)));
+    const qint64 end = stream.pos();
+    qToBigEndian(quint32(data.length), head);
+    if (!stream.seek(start)) throw Exception(QStringLiteral("Cannot write the PNG image: Stream write error"));
+    put(head, 4);
+    if (!stream.seek(end)) throw Exception(QStringLiteral("Cannot write the PNG image: Stream write error"));
+    char tail[4];
+    qToBigEndian(quint32(data.crc), tail);
+    put(tail, 4);
+  }
 
   void signature() { put("\x89PNG\r\n\x1a\n", 8); }
 
@@ -414,17 +459,28 @@ QByteArray headerChunk(const ol::png::RowSource& rows) {
   return ihdr; // deflate, adaptive filtering, no interlace: all 0
 }
 
-// The whole file: the picture's rows, then the chunks (type, data) in order.
-void writeFile(TStream& stream, const ol::png::RowSource& rows,
-               const std::vector<std::pair<QByteArray, QByteArray>>& chunks) {
+// A chunk as the file gets it: its type and data, or the chunk itself when
+// it writes its data as the file is written.
+struct FramedChunk {
+  QByteArray type;
+  QByteArray data;
+  TChunk* streamed = nullptr;
+};
+
+// The whole file: the picture's rows, then the chunks in order.
+void writeFile(TStream& stream, const ol::png::RowSource& rows, const std::vector<FramedChunk>& chunks) {
   ChunkWriter out(stream);
   out.signature();
   out.chunk("IHDR", headerChunk(rows));
   if (!ol::png::compressImageData(rows, [&out](const char* bytes, size_t length) { out.idat(bytes, length); }))
     throw Exception(QStringLiteral("Cannot write the PNG image: out of memory"));
   out.idatEnd();
-  for (const auto& [type, data] : chunks)
-    out.chunk(type.constData(), data);
+  for (const FramedChunk& chunk : chunks) {
+    if (chunk.streamed)
+      out.streamedChunk(*chunk.streamed);
+    else
+      out.chunk(chunk.type.constData(), chunk.data);
+  }
   out.chunk("IEND", QByteArray());
 }
 
@@ -572,19 +628,24 @@ void TPngImage::SaveToStream(TStream& stream) const {
   if (Empty()) throw Exception(QStringLiteral("Cannot save an empty PNG image"));
   // Chunk classes run their own code here, before anything is written: an
   // exception of theirs leaves the stream untouched.
-  std::vector<std::pair<QByteArray, QByteArray>> framed; // type, data
+  // (A streamed chunk's own code runs as the file is written.)
+  std::vector<FramedChunk> framed;
   for (const auto& chunk : chunks) {
+    if (chunk->Streamed() && !stream.isSequential()) {
+      framed.push_back({chunk->Name(), {}, chunk.get()});
+      continue;
+    }
     QByteArray data;
     if (!chunk->SaveToBytes(data) || data.size() > qsizetype(PNG_UINT_31_MAX))
       throw Exception(QStringLiteral("Error writing PNG chunk \"%1\"").arg(QString::fromLatin1(chunk->Name())));
-    framed.emplace_back(chunk->Name(), std::move(data));
+    framed.push_back({chunk->Name(), std::move(data), nullptr});
   }
   writeFile(stream, ol::png::rowsOf(image), framed);
 }
 
 void SavePngRows(const ol::png::RowSource& rows, TStream& stream) {
   if (rows.width <= 0 || rows.height <= 0) throw Exception(QStringLiteral("Cannot save an empty PNG image"));
-  writeFile(stream, rows, {});
+  writeFile(stream, rows, std::vector<FramedChunk>());
 }
 
 void TPngImage::AssignImage(const QImage& pixels) {

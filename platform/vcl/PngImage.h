@@ -66,6 +66,11 @@ public:
   // runs SaveToStream into memory; a class that holds its data whole may
   // hand it over shared instead, so that a large chunk is not copied.
   virtual bool SaveToBytes(QByteArray& bytes);
+  // True for a chunk whose data is made only as the file is written (a
+  // picture too large to be held once more): the picture then runs
+  // SaveToStream straight onto a stream it can seek back in and frames what
+  // it wrote there, and uses SaveToBytes only on a sequential stream.
+  virtual bool Streamed() const { return false; }
 
 private:
   TPngImage* owner;

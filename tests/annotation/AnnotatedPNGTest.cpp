@@ -224,6 +224,55 @@ TEST_F(AnnotatedPNG, ManyAnnotationsAndAPictureChunkOverEightMegabytesAreAllKept
   EXPECT_EQ(rgbOnly(content.vAnnotations[1500].pPicture->Image()), rgbOnly(picture->Image()));
 }
 
+// Takes what is written to it and cannot seek, as a pipe.
+class SequentialSink final : public QIODevice {
+public:
+  SequentialSink() { open(QIODevice::WriteOnly); }
+  bool isSequential() const override { return true; }
+  QByteArray bytes;
+
+protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 n) override {
+    bytes.append(data, n);
+    return n;
+  }
+};
+
+TEST_F(AnnotatedPNG, ADifferenceEncodedOnSaveIsWrittenAsOneEncodedAtOnce) {
+  addShape(0, TRect(10, 10, 60, 40));
+  addShape(1, TRect(20, 20, 30, 30));
+  // Over a megapixel, so that its rows are compressed in pieces.
+  const QImage difference = noiseImage(1100, 1000, QImage::Format_RGB32, 5);
+  TPngImage eager;
+  eager.AssignImage(noiseImage(1100, 1000, QImage::Format_RGB32, 6));
+  TPngImage onSave;
+  onSave.AssignImage(eager.ToImage());
+  const TRect rcImage(0, 0, 1100, 1000);
+  ASSERT_TRUE(addAnnotationChunks(eager, rcImage, vShapes, ol::png::rowsOf(difference)));
+  ASSERT_TRUE(addAnnotationChunksEncodedOnSave(onSave, rcImage, vShapes, ol::png::rowsOf(difference)));
+  const QByteArray expected = pngBytes(eager);
+
+  TMemoryStream memory;
+  memory.write("lead", 4);
+  onSave.SaveToStream(memory);
+  EXPECT_EQ(memory.data(), "lead" + expected) << "framed in place in memory";
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("streamed.png"));
+  onSave.SaveToFile(path);
+  EXPECT_EQ(readFile(path), expected) << "in a file";
+  SequentialSink pipe;
+  onSave.SaveToStream(pipe);
+  EXPECT_EQ(pipe.bytes, expected) << "through a stream that cannot seek back";
+
+  for (const auto& c : png::walk(expected))
+    EXPECT_TRUE(c.crcOk) << c.type.constData();
+  const TAnnotationContent content = readAnnotationChunks(*pngFrom(readFile(path)));
+  ASSERT_TRUE(content.pDifference);
+  EXPECT_EQ(rgbOnly(content.pDifference->Image()), rgbOnly(difference));
+  EXPECT_EQ(content.vAnnotations.size(), 2u);
+}
+
 TEST_F(AnnotatedPNG, APictureThatCannotBeStoredEndsThePicturesButKeepsTheRest) {
   addShape(0, TRect(0, 0, 4, 4))->getShapeObject()->setPicture(bitmapOf(noiseImage(4, 4)).get());
   TQKShape* broken = addShape(0, TRect(0, 0, 4, 4));

@@ -452,14 +452,17 @@ TEST_F(PageRender, AFileWithoutItsPlainPictureOrWithADamagedOneChangesNothing) {
 }
 
 // A memory stream that takes `budget` more bytes and then refuses to grow.
+// A stream that can grow by `budget` bytes more; writing over what it holds
+// costs nothing, as on a full disk.
 class FullStream : public TMemoryStream {
 public:
   qint64 budget = std::numeric_limits<qint64>::max();
 
 protected:
   qint64 writeData(const char* data, qint64 size) override {
-    if (size > budget) return -1;
-    budget -= size;
+    const qint64 growth = std::max<qint64>(0, pos() + size - this->data().size());
+    if (growth > budget) return -1;
+    budget -= growth;
     return TMemoryStream::writeData(data, size);
   }
 };
