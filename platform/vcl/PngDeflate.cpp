@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 #include <zlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "32-bit QImage pixels are read as B, G, R, A bytes");
 
@@ -30,6 +33,51 @@ constexpr size_t kPieceBytes = size_t(1) << 20;
 constexpr int kMaxThreads = 16;
 // Rows are filtered and deflated this much at a time.
 constexpr size_t kBatchBytes = 64 * 1024;
+
+// Adler-32 (RFC 1950, 9) of the filtered rows, 16 bytes at a step with SSE2
+// (part of every x86-64 processor): zlib's own runs a byte at a time and
+// cost a tenth of the compression. For each block of 16 bytes, s1 gains
+// their sum and s2 gains 16 times s1 before the block plus the bytes
+// weighted 16 down to 1; both are reduced modulo 65521 often enough that no
+// 32-bit lane overflows.
+#if defined(__SSE2__)
+uLong adler32Rows(uLong adler, const uchar* data, size_t length) {
+  constexpr uint32_t kBase = 65521;
+  // Blocks per reduction: s2's lanes stay below 2^32 (zlib's NMAX is 5552 bytes).
+  constexpr size_t kBlocks = 5552 / 16;
+  uint32_t s1 = uint32_t(adler & 0xFFFF), s2 = uint32_t(adler >> 16);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i weightsHigh = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+  const __m128i weightsLow = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  while (length >= 16) {
+    const size_t blocks = std::min(length / 16, kBlocks);
+    __m128i sums = zero, weighted = zero, earlier = zero;
+    for (size_t i = 0; i < blocks; ++i, data += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+      earlier = _mm_add_epi32(earlier, sums);
+      sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsHigh));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsLow));
+    }
+    const auto lanes = [](__m128i x) {
+      alignas(16) uint32_t l[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(l), x);
+      return uint64_t(l[0]) + l[1] + l[2] + l[3];
+    };
+    const uint64_t n = blocks * 16;
+    s2 = uint32_t((s2 + uint64_t(s1) * n + 16 * lanes(earlier) + lanes(weighted)) % kBase);
+    s1 = uint32_t((s1 + lanes(sums)) % kBase);
+    length -= n;
+  }
+  for (; length > 0; --length) {
+    s1 += *data++;
+    s2 += s1;
+  }
+  return uLong(((s2 % kBase) << 16) | (s1 % kBase));
+}
+#else
+uLong adler32Rows(uLong adler, const uchar* data, size_t length) { return adler32_z(adler, data, length); }
+#endif
 
 // PNG filter types (PNG specification, 9.2).
 constexpr uchar kFilterUp = 2;
@@ -152,7 +200,7 @@ void compressPiece(const RowSource& source, Piece& piece, bool last) {
       for (int r = 0; r < n; ++r)
         filterRow(source, reader, y + r, rows.data() + size_t(r) * bytesPerRow);
       const size_t length = size_t(n) * bytesPerRow;
-      piece.adler = adler32_z(piece.adler, rows.data(), length);
+      piece.adler = adler32Rows(piece.adler, rows.data(), length);
       piece.length += length;
       const bool end = y + n == piece.end;
       const int flush = !end ? Z_NO_FLUSH : last ? Z_FINISH : Z_FULL_FLUSH;
@@ -198,9 +246,9 @@ public:
   }
   ~Pipeline() { stop(); }
 
+  // Helper threads besides the calling one, which compresses pieces too.
   void start(int helpers) {
-    helpers = std::min<int>(helpers, int(pieces.size()));
-    ahead = 2 * size_t(helpers);
+    helpers = std::min<int>(helpers, int(pieces.size()) - 1);
     for (int t = 0; t < helpers; ++t) {
       try {
         threads.emplace_back([this] { help(); });
@@ -208,18 +256,26 @@ public:
         break; // the others do its share
       }
     }
+    std::lock_guard<std::mutex> hold(lock);
+    ahead = 2 * (threads.size() + 1);
   }
 
   // Hands every piece to the sink in order; false when one could not be made.
+  // While the next piece is not done, the calling thread compresses the next
+  // one nobody has taken: it has a core already, where a helper on a busy
+  // machine may wait for one.
   bool deliver(const ImageDataSink& sink) {
     uLong adler = adler32_z(0, nullptr, 0);
     for (size_t i = 0; i < pieces.size(); ++i) {
       Piece& piece = pieces[i];
-      if (threads.empty()) {
-        compressPiece(source, piece, i + 1 == pieces.size());
-      } else {
+      {
         std::unique_lock<std::mutex> hold(lock);
-        ready.wait(hold, [&piece] { return piece.done; });
+        while (!piece.done) {
+          if (next < pieces.size() && next < delivered + ahead)
+            compressNext(hold);
+          else
+            ready.wait(hold);
+        }
       }
       if (!piece.ok) return false;
       sink(piece.deflated.bytes.get(), piece.deflated.used);
@@ -249,24 +305,27 @@ public:
 
 private:
   void help() {
+    std::unique_lock<std::mutex> hold(lock);
     for (;;) {
-      size_t i = 0;
-      {
-        std::unique_lock<std::mutex> hold(lock);
-        // At most two pieces per helper ahead of the one handed on last.
-        ready.wait(hold, [this] { return stopping || next >= pieces.size() || next < delivered + ahead; });
-        if (stopping || next >= pieces.size()) return;
-        i = next++;
-        if (!spare.empty()) {
-          pieces[i].deflated = std::move(spare.back());
-          spare.pop_back();
-        }
-      }
-      compressPiece(source, pieces[i], i + 1 == pieces.size());
-      std::lock_guard<std::mutex> hold(lock);
-      pieces[i].done = true;
-      ready.notify_all();
+      // At most two pieces per thread ahead of the one handed on last.
+      ready.wait(hold, [this] { return stopping || next >= pieces.size() || next < delivered + ahead; });
+      if (stopping || next >= pieces.size()) return;
+      compressNext(hold);
     }
+  }
+
+  // Takes the next piece and compresses it, without the lock meanwhile.
+  void compressNext(std::unique_lock<std::mutex>& hold) {
+    const size_t i = next++;
+    if (!spare.empty()) {
+      pieces[i].deflated = std::move(spare.back());
+      spare.pop_back();
+    }
+    hold.unlock();
+    compressPiece(source, pieces[i], i + 1 == pieces.size());
+    hold.lock();
+    pieces[i].done = true;
+    ready.notify_all();
   }
 
   const RowSource& source;
@@ -277,7 +336,7 @@ private:
   std::vector<Buffer> spare;
   size_t next = 0;
   size_t delivered = 0;
-  size_t ahead = 0;
+  size_t ahead = 1;
   bool stopping = false;
 };
 
@@ -303,7 +362,7 @@ bool compressImageData(const RowSource& rows, const ImageDataSink& sink) {
     rowsPerPiece = std::max(1, int((size_t(height) + count - 1) / count));
   }
   Pipeline pipeline(rows, rowsPerPiece);
-  if (parallel && cores > 1) pipeline.start(cores);
+  if (parallel && cores > 1) pipeline.start(cores - 1);
   zlibHeader(sink);
   // A sink that throws stops the helpers first (the pipeline's end).
   const bool ok = pipeline.deliver(sink);

@@ -12,9 +12,9 @@
 // next to nothing against one long stream) and ended by a full flush on a
 // byte boundary; the pieces, one after the other behind the zlib header, are
 // one valid deflate stream, and its Adler-32 is combined from theirs. The
-// calling thread hands the pieces on in order as they are done, so only the
-// pieces under way are held. Smaller pictures take one piece on the calling
-// thread.
+// calling thread compresses pieces too, and hands them on in order as they
+// are done, so only the pieces under way are held. Smaller pictures take one
+// piece on the calling thread.
 #pragma once
 #include <QImage>
 #include <cstddef>
