@@ -151,18 +151,23 @@ void writeRawBody(png_structp png, png_infop info, const RawPng* spec, QByteArra
       png_write_row(png, spec->rows[size_t(y)].data());
   png_write_end(png, nullptr);
 }
-// libpng's longjmp: nothing with a destructor lives here.
-bool writeRaw(const RawPng* spec, QByteArray* out) {
+// Runs a libpng write body; false when libpng gave up. libpng's longjmp:
+// nothing with a destructor lives here.
+template <typename Source>
+bool writeGuarded(void (*body)(png_structp, png_infop, const Source*, QByteArray*), const Source* source,
+                  QByteArray* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  writeRawBody(png, info, spec, out);
+  body(png, info, source, out);
   png_destroy_write_struct(&png, &info);
   return true;
 }
+
+bool writeRaw(const RawPng* spec, QByteArray* out) { return writeGuarded(writeRawBody, spec, out); }
 
 // Packs per-pixel samples into PNG row bytes (MSB first below 8 bits, big-endian at 16).
 std::vector<png_byte> packRow(const std::vector<int>& samples, int depth) {
@@ -269,18 +274,7 @@ void writeWithLibpngBody(png_structp png, png_infop info, const QImage* image, Q
     png_write_row(png, const_cast<png_bytep>(image->constScanLine(y)));
   png_write_end(png, nullptr);
 }
-// libpng's longjmp: nothing with a destructor lives here.
-bool writeWithLibpng(const QImage* image, QByteArray* out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  writeWithLibpngBody(png, info, image, out);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
+bool writeWithLibpng(const QImage* image, QByteArray* out) { return writeGuarded(writeWithLibpngBody, image, out); }
 
 // Takes the first `limit` bytes written to it, then refuses.
 class FailingDevice final : public QIODevice {
