@@ -35,8 +35,8 @@ constexpr int kMaxThreads = 16;
 constexpr size_t kBatchBytes = 64 * 1024;
 
 // Adler-32 (RFC 1950, 9) of the filtered rows, 16 bytes at a step with SSE2
-// (part of every x86-64 processor): zlib's own runs a byte at a time and
-// cost a tenth of the compression. For each block of 16 bytes, s1 gains
+// (part of every x86-64 processor): zlib's own takes a byte at a step and
+// cost about as much as the filtering. For each block of 16 bytes, s1 gains
 // their sum and s2 gains 16 times s1 before the block plus the bytes
 // weighted 16 down to 1; both are reduced modulo 65521 often enough that no
 // 32-bit lane overflows.
@@ -140,9 +140,6 @@ void filterRow(const RowSource& rows, RowReader& reader, int y, uchar* out) {
   }
 }
 
-// One piece of rows [first, end), deflated: its bytes (in a buffer that goes
-// back to the pool once they are handed on), the Adler-32 and the length of
-// the data it holds.
 // Output room that is not cleared first (deflate writes every byte it
 // hands on): pages the stream never reaches are never touched.
 struct Buffer {
@@ -159,6 +156,9 @@ struct Buffer {
   }
 };
 
+// One piece of rows [first, end), deflated: its bytes (in a buffer that goes
+// back to the pool once they are handed on), the Adler-32 and the length of
+// the data it holds.
 struct Piece {
   int first = 0, end = 0;
   Buffer deflated;
