@@ -149,6 +149,17 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 639 187 1 0 0 0 669\n"
        "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 90 0 0\n"
        "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 89 0 0\n"},
+      // A text annotation drawn from a press far outside the canvas: the
+      // thumbnail then painted a bitmap reaching out to its far corner, half
+      // a gigabyte, on the window's thread, which stopped answering.
+      {"a text annotation drawn from far outside the canvas",
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnText#0 13 51 1 0 0 0 0\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 -9999 -10004 1 0 0 0 0\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 49 15 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TRichEdit:edtAnnotationEdit#0 0 0 1 0 16777216 0 216\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
