@@ -276,16 +276,23 @@ BusListener::BusListener(BusHandler handler) : d(std::make_unique<Impl>()) {
   static int counter = 0;
   const QByteArray path = folder + '/' + QByteArray::number(static_cast<qlonglong>(::getpid())) + '-' +
                           QByteArray::number(++counter) + ".sock";
+  // Bound under a name no sender looks at, and given its own only once it
+  // listens: a sender that meets a bound socket not yet listening takes it
+  // for one left by an ended process and removes it, which would leave this
+  // listener deaf for good.
+  const QByteArray binding = path.left(path.size() - 5) + ".new";
   sockaddr_un address{};
-  if (!fillAddress(path, address)) return;
+  if (!fillAddress(binding, address)) return;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
-  // A socket left by an ended process that had the same id.
+  // Sockets left by an ended process that had the same id.
+  ::unlink(binding.constData());
   ::unlink(path.constData());
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::chmod(path.constData(), 0600) != 0 ||
-      ::listen(fd, 16) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      ::chmod(binding.constData(), 0600) != 0 || ::listen(fd, 16) != 0 ||
+      ::rename(binding.constData(), path.constData()) != 0) {
     ::close(fd);
-    ::unlink(path.constData());
+    ::unlink(binding.constData());
     return;
   }
   d->fd = fd;

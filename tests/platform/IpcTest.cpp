@@ -6,6 +6,7 @@
 #include "tests/support/TestUtil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ol::ipc;
@@ -250,6 +252,36 @@ TEST_F(Ipc, NamesAndPayloadsOutsideTheLimitsAreNotSent) {
             SendStatus::Failed);
   EXPECT_EQ(broadcast(QString()).delivered, 0);
   EXPECT_EQ(calls, 0);
+}
+
+// A second instance starting at the same moment broadcasts while the first
+// is still setting up its listener; a socket found not yet listening is
+// taken for one left by an ended process and removed. The listener's name
+// must therefore appear only once it listens, or the first instance would
+// go deaf for good.
+TEST_F(Ipc, ASocketIsNeverSeenBeforeItListensSoABroadcastAtTheSameMomentLeavesItBe) {
+  makeBusFolder();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Another start, broadcasting without pause and waiting for nobody.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000)
+      broadcast(QStringLiteral("M"), {}, 0);
+    ::_exit(0);
+  }
+  int lost = 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < 20000 && clock.elapsed() < 2500 && lost == 0; ++i) {
+    BusListener listener([](const QString&, const QByteArray&) { return int64_t{0}; });
+    ASSERT_TRUE(listener.isListening());
+    if (!QFileInfo::exists(listener.socketPath())) ++lost;
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(lost, 0) << "a listening socket lost its name to a broadcast";
 }
 
 TEST_F(Ipc, TheListenerRemovesItsSocketWhenItGoes) {
