@@ -96,15 +96,14 @@ void TAnnotationsForm::setClientHeight(int h) {
 // ---------------------------------------------------------------- the notes
 
 TAnnotationCtrl* TAnnotationsForm::addEdit() {
-  TRect r;
-  getEditsRect(r);
+  const int top = getEditsBottom();
   auto* pAC = new TAnnotationCtrl(Panel->Content(), 0, this);
   QFont bold(QStringLiteral("Times New Roman"));
   bold.setPixelSize(font().pixelSize());
   bold.setBold(true);
   pAC->setFont(bold);
   vEdits.push_back(pAC);
-  pAC->SetBounds(0, r.Bottom, Panel->ClientWidth() - TAnnotationCtrl::kGripWidth, pAC->height());
+  pAC->SetBounds(0, top, Panel->ClientWidth() - TAnnotationCtrl::kGripWidth, pAC->height());
   pAC->OnDragOver = [this](TObject* s, TObject* src, int x, int y, TDragState st, bool& accept) {
     PanelDragOver(s, src, x, y, st, accept);
   };
@@ -114,11 +113,8 @@ TAnnotationCtrl* TAnnotationsForm::addEdit() {
   pAC->OnDragDrop = [](TObject*, TObject*, int, int) {};
 
   // The first number no note has, up to 999.
-  std::vector<bool> used(1000, false);
-  for (TAnnotationCtrl* e : vEdits)
-    if (e->nId >= 0 && e->nId < 1000) used[size_t(e->nId)] = true;
   int n = 1;
-  while (n < 999 && used[size_t(n)])
+  while (n < 999 && nNumberUses[size_t(n)] > 0)
     ++n;
   pAC->setNumber(n);
 
@@ -141,6 +137,7 @@ void TAnnotationsForm::removeEdit(TAnnotationCtrl* pAC) {
       (*below)->SetBounds(0, (*below)->y() - h, (*below)->width(), (*below)->height());
     vEdits.erase(itr);
   }
+  onEditNumberChanged(pAC->nId, 0);
   pAC->pAnnotationsForm = nullptr;
   delete pAC;
   setClientHeight(getEditsBottom());
@@ -182,11 +179,12 @@ void TAnnotationsForm::getEditsRect(TRect& r) const {
 }
 
 int TAnnotationsForm::getEditsBottom() const {
+  // The notes stand one below the other without gaps (adding, removing and
+  // every layout pass keep them so): the last one's bottom is the bottom of
+  // all, and a new note need not visit every note.
   if (vEdits.empty()) return 0;
-  int bottom = vEdits.front()->y();
-  for (const TAnnotationCtrl* pAC : vEdits)
-    bottom += pAC->height();
-  return bottom;
+  const TAnnotationCtrl* last = vEdits.back();
+  return last->y() + last->height();
 }
 
 void TAnnotationsForm::relayoutEdits() {
@@ -242,6 +240,12 @@ void TAnnotationsForm::focusNextEdit(TAnnotationCtrl* pAC) {
   OL_ASSERT(itr!=vEdits.end(), kUnit);
   // clang-format on
   if (itr + 1 != vEdits.end()) (*(itr + 1))->SetFocus();
+}
+
+void TAnnotationsForm::onEditNumberChanged(int from, int to) {
+  // Numbers from 1000 on never decide a new note's number.
+  if (from > 0 && from < int(nNumberUses.size())) --nNumberUses[size_t(from)];
+  if (to > 0 && to < int(nNumberUses.size())) ++nNumberUses[size_t(to)];
 }
 
 void TAnnotationsForm::onEditChanged(TAnnotationCtrl* pAC) { pEditForm->onAnnotationTextChanged(pAC); }

@@ -10,6 +10,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Types.h"
 
+#include <array>
 #include <deque>
 
 class QLabel;
@@ -44,6 +45,8 @@ public:
   void relayoutEdits();
   void focusPreviousEdit(TAnnotationCtrl* pAC);
   void focusNextEdit(TAnnotationCtrl* pAC);
+  // A note of the dialog now carries `to` instead of `from` (0: none).
+  void onEditNumberChanged(int from, int to);
   void onEditChanged(TAnnotationCtrl* pAC);
   void onEditLengthChanged(TAnnotationCtrl* pAC);
   void onEditEntered(TAnnotationCtrl* pAC);
@@ -76,6 +79,10 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // How many of the notes carry each number below 1000, kept as notes are
+  // numbered and removed, so that a new note finds the first free number
+  // without visiting every note.
+  std::array<int, 1000> nNumberUses{};
   // The page a canvas drag over the dialog belongs to, when the dragged
   // object is its canvas.
   TEditForm* canvasDragPage(TObject* Source) const;

@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -135,7 +136,8 @@ void TAnnotationCtrl::setNumber(int n) {
   const bool wasSilent = bSilent;
   bSilent = true;
   const QString note = getNoteText();
-  nId = n;
+  const int from = std::exchange(nId, n);
+  if (pAnnotationsForm) pAnnotationsForm->onEditNumberChanged(from, n);
   setTextSilently(getPrefix() + note);
   applyFormatting();
   // The selection stays on the same characters of the note.

@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <functional>
+#include <set>
 
 namespace ol::test {
 namespace {
@@ -93,6 +95,97 @@ TEST_F(AnnotationListTest, WhenEveryNumberIsTakenTheNewNoteIs999) {
   }
   EXPECT_EQ(list.addEdit()->nId, 999);
   EXPECT_EQ(list.addEdit()->nId, 999);
+}
+
+TEST_F(AnnotationListTest, ANewNoteTakesTheSmallestFreeNumberHoweverTheNumbersChanged) {
+  // The rule read off the notes in the list themselves.
+  const auto smallestFree = [](const TAnnotationsForm& list) {
+    std::set<int> used;
+    for (const TAnnotationCtrl* e : list.vEdits)
+      used.insert(e->nId);
+    int n = 1;
+    while (n < 999 && used.count(n))
+      ++n;
+    return n;
+  };
+  using Step = std::function<void(TEditForm&, TAnnotationsForm&, std::vector<TQKShape*>&)>;
+  const auto drop = [](TEditForm& page, TAnnotationsForm& list, TQKShape* moved, int onto) {
+    page.selectShape(moved);
+    TAnnotationCtrl* target = list.vEdits[size_t(onto)];
+    target->dragHandle()->OnDragDrop(target->dragHandle(), page.getAnnotationCtrl(moved)->dragHandle(), 5, 5);
+  };
+  const struct {
+    const char* name;
+    Step step;
+  } steps[] = {
+      {"nothing changed", [](TEditForm&, TAnnotationsForm&, std::vector<TQKShape*>&) {}},
+      {"a note deleted, then the one now numbered 2 numbered 1500",
+       [](TEditForm& page, TAnnotationsForm& list, std::vector<TQKShape*>& a) {
+         page.deleteShape(&a[1], false, false);
+         list.vEdits[1]->setNumber(1500);
+       }},
+      {"the notes renumbered by a drop", [&drop](TEditForm& page, TAnnotationsForm& list,
+                                                 std::vector<TQKShape*>& a) { drop(page, list, a[4], 0); }},
+      {"two notes numbered by hand, one twice",
+       [](TEditForm&, TAnnotationsForm& list, std::vector<TQKShape*>&) {
+         list.vEdits[0]->setNumber(40);
+         list.vEdits[2]->setNumber(3);
+         list.vEdits[2]->setNumber(3);
+       }},
+      {"the first note deleted", [](TEditForm& page, TAnnotationsForm&,
+                                    std::vector<TQKShape*>& a) { page.deleteShape(&a[0], false, false); }},
+      {"the last two notes numbered 1 and 0",
+       [](TEditForm&, TAnnotationsForm& list, std::vector<TQKShape*>&) {
+         list.vEdits[list.vEdits.size() - 1]->setNumber(1);
+         list.vEdits[list.vEdits.size() - 2]->setNumber(0);
+       }},
+      {"the annotation of a note numbered 1 deleted",
+       [](TEditForm& page, TAnnotationsForm& list, std::vector<TQKShape*>& a) {
+         for (TQKShape*& s : a)
+           if (s && page.getAnnotationCtrl(s) == list.vEdits.back()) page.deleteShape(&s, false, false);
+       }},
+  };
+  auto page = shownPage();
+  TAnnotationsForm& list = *page->pAnnotationsForm;
+  std::vector<TQKShape*> a = boxes(*page, 6);
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.step(*page, list, a);
+    const int expected = smallestFree(list);
+    a.push_back(addBox(*page, Bounds(20, 300, 40, 40)));
+    EXPECT_EQ(page->getAnnotationCtrl(a.back())->nId, expected);
+    EXPECT_EQ(list.vEdits.back(), page->getAnnotationCtrl(a.back()));
+  }
+}
+
+TEST_F(AnnotationListTest, NewNotesGoRightUnderTheOthersAfterNotesGrowShrinkOrGo) {
+  auto page = shownPage();
+  TAnnotationsForm& list = *page->pAnnotationsForm;
+  list.show();
+  auto a = boxes(*page, 3);
+  const auto expectStacked = [&list] {
+    int top = 0;
+    for (const TAnnotationCtrl* e : list.vEdits) {
+      EXPECT_EQ(e->y(), top);
+      top += e->height();
+    }
+    EXPECT_EQ(list.getEditsBottom(), top);
+  };
+  TAnnotationCtrl* first = list.vEdits[0];
+  const int oneLine = first->height();
+  first->setNoteText(QStringLiteral("a\r\nb\r\nc"));
+  ASSERT_GT(first->height(), 2 * oneLine);
+  a.push_back(addBox(*page, Bounds(20, 300, 40, 40)));
+  expectStacked();
+  page->deleteShape(&a[1], false, false);
+  list.vEdits.back()->setNoteText(QStringLiteral("x\r\ny"));
+  a.push_back(addBox(*page, Bounds(80, 300, 40, 40)));
+  expectStacked();
+  first->setNoteText(QStringLiteral("a"));
+  ASSERT_EQ(first->height(), oneLine);
+  a.push_back(addBox(*page, Bounds(140, 300, 40, 40)));
+  expectStacked();
+  EXPECT_EQ(list.vEdits.size(), 5u);
 }
 
 TEST_F(AnnotationListTest, RemovingANoteMovesTheOnesBelowUpAndRenumbers) {
