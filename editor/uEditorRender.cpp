@@ -78,13 +78,35 @@ ol::png::RowSource differenceRows(const QImage& p, const QImage& f, int dx, int 
           }};
 }
 
+// The most a PNG of the picture's 8-bit RGB rows can take: deflate's bound
+// of its filtered rows, their IDAT frames and the file's other chunks.
+qint64 pngBound(const QImage& picture) {
+  const qint64 rows = qint64(picture.height()) * (1 + 3 * qint64(picture.width()));
+  return rows + rows / 1024 + 64 * 1024;
+}
+
+// Room for `bytes` more at the stream's position, made before the file is
+// written: a buffer grown as the file comes moves what it holds into fresh
+// memory at each step, and faulting in fresh pages costs more than the
+// copy (a third of a save, measured). Room never written is address space
+// only, its pages never touched. Without the room the file is written all
+// the same.
+void makeRoom(TMemoryStream& stream, qint64 bytes) {
+  try {
+    stream.buffer().reserve(qsizetype(stream.pos() + bytes));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 // Saves the PNG at the stream's position, or leaves the stream as it was
 // and tells the user: callers take a stream left empty as a page that said
-// why it was not written, so half a file must never remain.
-void writeWhole(const TPngImage& png, TMemoryStream& stream) {
+// why it was not written, so half a file must never remain. `room` is what
+// the file is expected to take at most.
+void writeWhole(const TPngImage& png, TMemoryStream& stream, qint64 room) {
   const QByteArray before = stream.buffer();
   const qint64 position = stream.pos();
   try {
+    makeRoom(stream, room);
     png.SaveToStream(stream);
     return;
   } catch (const Exception&) {
@@ -190,7 +212,7 @@ void TEditForm::savePNG(TMemoryStream* pMS, std::optional<TSize> targetSize, boo
     if (!flat) return;
     TPngImage png;
     png.AssignImage(flat->Image().convertToFormat(QImage::Format_RGB32));
-    writeWhole(png, *pMS);
+    writeWhole(png, *pMS, pngBound(flat->Image()));
     return;
   }
 
@@ -231,7 +253,8 @@ void TEditForm::savePNG(TMemoryStream* pMS, std::optional<TSize> targetSize, boo
     return;
   }
   if (!complete) showError(this, QStringLiteral("Error creating PNG chunk."));
-  writeWhole(png, *pMS);
+  // F, then D in its chunk; the annotations' chunks are small beside them.
+  writeWhole(png, *pMS, pngBound(f) + pngBound(p));
 }
 
 void TEditForm::saveJPEG(TMemoryStream* pMS, std::optional<TSize> targetSize, int nQuality) {

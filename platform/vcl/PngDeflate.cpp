@@ -351,7 +351,8 @@ bool compressImageData(const RowSource& rows, const ImageDataSink& sink) {
   const int height = rows.height;
   const size_t bytesPerRow = rowBytes(rows);
   const bool parallel = qint64(rows.width) * height >= kParallelFromPixels;
-  const int cores = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
+  // Asked once: the count is read from the system's files at every call.
+  static const int cores = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxThreads);
   // A whole number of pieces per core, so that no core is left with a last
   // piece of its own while the others wait for it.
   int rowsPerPiece = height;

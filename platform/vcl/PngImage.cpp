@@ -320,7 +320,9 @@ constexpr size_t kCrcPartBytes = size_t(1) << 20;
 uLong chunkCrc(const char* type, const char* data, size_t length) {
   const uLong typeCrc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(type), 4);
   const auto* bytes = reinterpret_cast<const Bytef*>(data);
-  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+  // Asked once: the count is read from the system's files at every call,
+  // which costs more than the CRC of the small chunks a file has hundreds of.
+  static const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
   if (length < kParallelCrcBytes || cores < 2) return crc32_z(typeCrc, bytes, length);
   const size_t parts = std::min<size_t>(cores, length / kCrcPartBytes);
   const size_t step = (length + parts - 1) / parts;
