@@ -7,6 +7,7 @@
 // page, which keeps the annotations. Drags that started on the page's
 // canvas and pass over the dialog stay the canvas's.
 #pragma once
+#include "annotation/uAnnotationCtrl.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Types.h"
 
@@ -17,7 +18,7 @@ class QLabel;
 class TAnnotationCtrl;
 class TEditForm;
 
-class TAnnotationsForm : public TForm {
+class TAnnotationsForm : public TForm, public TAnnotationCtrlHost {
   Q_OBJECT
 public:
   static constexpr int kHintHeight = 26;
@@ -42,20 +43,18 @@ public:
   int getEditsBottom() const;
 
   // What the notes call.
-  void relayoutEdits();
-  void focusPreviousEdit(TAnnotationCtrl* pAC);
-  void focusNextEdit(TAnnotationCtrl* pAC);
+  void relayoutEdits() override;
+  void focusPreviousEdit(TAnnotationCtrl* pAC) override;
+  void focusNextEdit(TAnnotationCtrl* pAC) override;
   // A note of the dialog now carries `to` instead of `from` (0: none).
-  void onEditNumberChanged(int from, int to);
-  void onEditChanged(TAnnotationCtrl* pAC);
-  void onEditLengthChanged(TAnnotationCtrl* pAC);
-  void onEditEntered(TAnnotationCtrl* pAC);
-  void onEditMouseDown(TAnnotationCtrl* pAC, TMouseButton Button, TShiftState Shift, int screenX, int screenY);
-  TAnnotationCtrl* getSelectedEdit();
-  // Every grip but pAC's (null: every grip) painted normally.
-  void clearDropHighlights(TAnnotationCtrl* pAC);
-  // pWhat was dropped on the grip of pBeforeWhat: it goes before it.
-  void moveEditBefore(TAnnotationCtrl* pBeforeWhat, TAnnotationCtrl* pWhat);
+  void onEditNumberChanged(int from, int to) override;
+  void onEditChanged(TAnnotationCtrl* pAC) override;
+  void onEditLengthChanged(TAnnotationCtrl* pAC) override;
+  void onEditEntered(TAnnotationCtrl* pAC) override;
+  void onEditMouseDown(TAnnotationCtrl* pAC, TMouseButton Button, TShiftState Shift, int screenX, int screenY) override;
+  TAnnotationCtrl* getSelectedEdit() override;
+  void clearDropHighlights(TAnnotationCtrl* pAC) override;
+  void moveEditBefore(TAnnotationCtrl* pBeforeWhat, TAnnotationCtrl* pWhat) override;
   void renumberEdits();
 
   // Events.

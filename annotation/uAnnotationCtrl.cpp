@@ -1,6 +1,5 @@
 #include "annotation/uAnnotationCtrl.h"
 
-#include "annotation/uAnnotation.h"
 #include "core/uAssert.h"
 #include "core/uFormOptions.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -68,7 +67,7 @@ QTextCharFormat noteCharFormat(bool firstLine, int size) {
 
 } // namespace
 
-TAnnotationCtrl::TAnnotationCtrl(QWidget* owner, int number, TAnnotationsForm* form)
+TAnnotationCtrl::TAnnotationCtrl(QWidget* owner, int number, TAnnotationCtrlHost* form)
     : TRichEdit(owner), nId(number), pAnnotationsForm(form) {
   setVisible(false);
   setFrameShape(QFrame::NoFrame);

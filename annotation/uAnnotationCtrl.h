@@ -12,9 +12,33 @@
 #pragma once
 #include "platform/vcl/ComCtrls.h"
 
-class TAnnotationsForm;
+class TAnnotationCtrl;
 class TPaintBox;
 class QMimeData;
+
+// What a note calls on the list it stands in (the page's annotation list
+// dialog, which lives with the page, above this unit).
+class TAnnotationCtrlHost {
+public:
+  virtual void relayoutEdits() = 0;
+  virtual void focusPreviousEdit(TAnnotationCtrl* pAC) = 0;
+  virtual void focusNextEdit(TAnnotationCtrl* pAC) = 0;
+  // The note now carries number `to` instead of `from` (0: none).
+  virtual void onEditNumberChanged(int from, int to) = 0;
+  virtual void onEditChanged(TAnnotationCtrl* pAC) = 0;
+  virtual void onEditLengthChanged(TAnnotationCtrl* pAC) = 0;
+  virtual void onEditEntered(TAnnotationCtrl* pAC) = 0;
+  virtual void onEditMouseDown(TAnnotationCtrl* pAC, TMouseButton Button, TShiftState Shift, int screenX,
+                               int screenY) = 0;
+  virtual TAnnotationCtrl* getSelectedEdit() = 0;
+  // Every grip but pAC's (null: every grip) painted normally.
+  virtual void clearDropHighlights(TAnnotationCtrl* pAC) = 0;
+  // pWhat was dropped on the grip of pBeforeWhat: it goes before it.
+  virtual void moveEditBefore(TAnnotationCtrl* pBeforeWhat, TAnnotationCtrl* pWhat) = 0;
+
+protected:
+  ~TAnnotationCtrlHost() = default;
+};
 
 class TAnnotationCtrl : public TRichEdit {
   Q_OBJECT
@@ -23,7 +47,7 @@ public:
   static constexpr intptr_t kGripTag = 4096;
   static constexpr int kGripWidth = 20;
 
-  TAnnotationCtrl(QWidget* owner, int number, TAnnotationsForm* form);
+  TAnnotationCtrl(QWidget* owner, int number, TAnnotationCtrlHost* form);
   ~TAnnotationCtrl() override;
 
   // "<nId>. "
@@ -64,7 +88,7 @@ public:
   int nLastHeight = 0;
   int nId = 0;
   int nLastLength = 0;
-  TAnnotationsForm* pAnnotationsForm = nullptr;
+  TAnnotationCtrlHost* pAnnotationsForm = nullptr;
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -398,3 +398,14 @@ TAnnotationContent readAnnotationChunks(const TPngImage& png) {
   }
   return content;
 }
+
+bool isNativePNG(const TPngImage& png) {
+  bool creator = false, version = false;
+  for (const auto& chunk : png.Chunks()) {
+    const auto* text = dynamic_cast<const TChunkzTXt*>(chunk.get());
+    if (!text) continue;
+    if (text->Keyword() == QLatin1String("CREATOR") && text->Text() == QLatin1String("ORDELUNE")) creator = true;
+    if (text->Keyword() == QLatin1String("VERSION") && text->Text() == QLatin1String("1.8")) version = true;
+  }
+  return creator && version;
+}

@@ -208,3 +208,7 @@ struct TAnnotationContent {
 // when the plain picture cannot be rebuilt: a damaged difference picture, one
 // larger than the file's picture, or a picture rectangle beyond the bounds.
 TAnnotationContent readAnnotationChunks(const TPngImage& png);
+
+// Whether the program wrote the PNG: its compressed text chunks say
+// "CREATOR" = "ORDELUNE" and "VERSION" = "1.8".
+bool isNativePNG(const TPngImage& png);

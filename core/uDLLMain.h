@@ -8,6 +8,9 @@
 // ever leaves an entry point: each catches at its edge, reports through the
 // application's exception handler and answers false where it answers.
 #pragma once
+#include "core/uExport.h"
+#include "core/uReaderStream.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -17,15 +20,10 @@ namespace ol::ipc {
 class SharedMemory;
 }
 
-#define OLX_EXPORT extern "C" __attribute__((visibility("default")))
-
 extern "C" {
 
 // The host's callback: an 8-bit command name and a wide argument.
 typedef void (*THostCallback)(const char* command, const char16_t* argument);
-// A host's PNG source: fills the buffer with up to `count` bytes and returns
-// how many it wrote, 0 at the end.
-typedef int32_t (*TReadPngFunc)(void* buffer, int32_t count);
 
 typedef void (*TSetHostFunc)(THostCallback* cell);
 typedef void (*TProcessCaptureFunc)(const char16_t* url, const char16_t* title, const char16_t* marker,

@@ -1,6 +1,7 @@
 #include "core/uDownloaderThread.h"
 
 #include "core/uMessageHandler.h"
+#include "core/uMiscUtils.h"
 #include "core/uProgram.h"
 #include "core/uUpdater.h"
 #include "platform/vcl/Messages.h"

@@ -2,7 +2,7 @@
 // sent to it is first offered to the hook its creator gives; what the hook
 // does not finish goes on to the form's own handling.
 #pragma once
-#include "core/uDLLMain.h"
+#include "core/uExport.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Messages.h"
 

@@ -359,3 +359,12 @@ void showOutOfResourcesError() {
       QStringLiteral("Unable to create bitmap: out of resources.\nTry reducing image extents or get more of free RAM"),
       QStringLiteral("Error"), MB_ICONERROR | MB_TOPMOST);
 }
+
+QString makerSite() {
+  TRegistryBased settings(settingsRoot() + QStringLiteral("\\Updates"));
+  QString site =
+      settings.readString(QStringLiteral("strMakerSite"), QStringLiteral("https://www.ordelune.net")).trimmed();
+  while (site.endsWith(QLatin1Char('/')))
+    site.chop(1);
+  return site;
+}

@@ -76,3 +76,6 @@ int numberPlacementFromIndex(int index);
 int annotationPlacementFromIndex(int index);
 
 void showOutOfResourcesError();
+
+// The maker's web site, for the demo pages and the update information.
+QString makerSite();

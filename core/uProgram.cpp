@@ -101,14 +101,12 @@ extern "C" {
 __attribute__((visibility("default"))) TProgram* _pProgram = nullptr;
 }
 
-QString makerSite() {
-  TRegistryBased settings(settingsRoot() + QStringLiteral("\\Updates"));
-  QString site =
-      settings.readString(QStringLiteral("strMakerSite"), QStringLiteral("https://www.ordelune.net")).trimmed();
-  while (site.endsWith(QLatin1Char('/')))
-    site.chop(1);
-  return site;
-}
+namespace {
+// The units below the program reach it through its services exactly while
+// _pProgram points at it: a program being shut down is already gone for them.
+[[maybe_unused]] const bool bServicesSourceSet =
+    (ol::setProgramServicesSource([]() -> TProgramServices* { return _pProgram; }), true);
+} // namespace
 
 void bringEditorToFront() {
   if (!_pMainEditor) return;
@@ -641,6 +639,10 @@ void TProgram::addCaptureToEditor(TEditForm* page, const QString& name, bool noS
 
 void TProgram::updateResumeMenu(bool enable) {
   callHost("enableResumeMenu", enable ? QStringLiteral("enable") : QStringLiteral("disable"));
+}
+
+void TProgram::setRegionShape(int shape) {
+  if (pMainToolbar) pMainToolbar->nRegionShape = shape;
 }
 
 QString TProgram::expandFileNameTemplate(const QString& url, const QString& title) {

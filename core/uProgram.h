@@ -6,6 +6,7 @@
 // the editor-window services, the browser integration and URL opening.
 #pragma once
 #include "core/uDLLMain.h"
+#include "core/uProgramServices.h"
 
 #include <QString>
 #include <cstdint>
@@ -21,7 +22,7 @@ class TTimer;
 class TMessageHandlerForm;
 struct TMessage;
 
-class TProgram {
+class TProgram : public TProgramServices, public TRegisteredCursors {
 public:
   // Does no work: the creator stores the object in _pProgram, then runs init.
   TProgram();
@@ -44,17 +45,17 @@ public:
 
   // ---- progress window (each call that shows or changes it lets pending
   // events run 300 times)
-  void showProgress(const QString& text, int maximum);
+  void showProgress(const QString& text, int maximum) override;
   void setProgress(const QString& text, int position);
-  void stepProgress(int step);
-  void hideProgress();
+  void stepProgress(int step) override;
+  void hideProgress() override;
 
   // ---- editor-window services
-  void showOptions();
+  void showOptions() override;
   void showEditor();
-  void closeEditor();
+  void closeEditor() override;
   bool isEditorInFront();
-  void applySettings();
+  void applySettings() override;
   QString getProductName() const { return QStringLiteral("Ordelune"); }
   void createDefaultStyles();
 
@@ -86,7 +87,7 @@ public:
   // ---- opening files (uProgramOpen.cpp); quiet: no progress window
   // A compound file as a project (never as a picture), anything else as a
   // picture; whether a page was added.
-  bool openFile(const QString& path, bool quiet);
+  bool openFile(const QString& path, bool quiet) override;
   // Whether at least one page stream became a page.
   bool openProject(const QString& path, bool quiet);
   // Whether the picture became a page; a PNG the program wrote keeps its annotations.
@@ -97,20 +98,21 @@ public:
   // The compressed text chunks say "CREATOR" = "ORDELUNE" and "VERSION" = "1.8".
   static bool isNativePNG(const TPngImage& png);
   // "enableResumeMenu" with "enable" or "disable".
-  void updateResumeMenu(bool enable);
+  void updateResumeMenu(bool enable) override;
+  void setRegionShape(int shape) override;
   // The default name of a new capture from the naming template.
-  QString expandFileNameTemplate(const QString& url, const QString& title);
+  QString expandFileNameTemplate(const QString& url, const QString& title) override;
 
   // ---- browser integration, versions, links
   void offerIEIntegration();
   void integrateIntoIE(const QString& argument);
   void showIEToolbar();
   void setAddonVersion(const QString& version);
-  void openURL(const QString& url);
-  void showHelp();
+  void openURL(const QString& url) override;
+  void showHelp() override;
 
   // ---- update check and server directives
-  void checkForUpdates(bool manual);
+  void checkForUpdates(bool manual) override;
   bool onDownloaderMessage(TMessage& message);
   void onUpdateInfo(const QString& text);
   QString getVersionString() const;
@@ -123,22 +125,8 @@ public:
   TMessageHandlerForm* pMessageHandler = nullptr; // owned
   bool bCaptureTopWindow = false;
   bool bSilentCapture = false;
-  int16_t crPlus = 0;
-  int16_t crCross = 0;
-  int16_t crCrossMinus = 0;
-  int16_t crCrossPlus = 0;
-  int16_t crNumber = 0;
-  int16_t crCircle = 0;
-  int16_t crSelectColor = 0;
-  int16_t crShapes = 0;
-  int16_t crLines = 0;
-  int16_t crBrush1 = 0;
-  int16_t crBrush3 = 0;
-  int16_t crBrush5 = 0;
-  int16_t crBrush9 = 0;
-  int16_t crBrush13 = 0;
-  int16_t crBrush19 = 0;
-  int16_t crBrush25 = 0;
+  // The cursor numbers are the inherited crPlus ... crBrush25.
+  const TRegisteredCursors& registeredCursors() const override { return *this; }
   QString strVersion;
   QString strAddonVersion;
 
@@ -169,6 +157,3 @@ OLX_EXPORT TProgram* _pProgram;
 // Shows the editor window without making it modal and brings it to the
 // front, restoring it when minimised.
 void bringEditorToFront();
-
-// The maker's web site, for the demo pages and the update information.
-QString makerSite();

@@ -2,6 +2,7 @@
 #include "core/uProgram.h"
 
 #include "annotation/uGraphUtils.h"
+#include "annotation/uPNGChunk.h"
 #include "core/uProjectReader.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
@@ -55,16 +56,7 @@ bool TProgram::openFile(const QString& path, bool quiet) {
   return openPicture(path, quiet);
 }
 
-bool TProgram::isNativePNG(const TPngImage& png) {
-  bool creator = false, version = false;
-  for (const auto& chunk : png.Chunks()) {
-    const auto* text = dynamic_cast<const TChunkzTXt*>(chunk.get());
-    if (!text) continue;
-    if (text->Keyword() == QLatin1String("CREATOR") && text->Text() == QLatin1String("ORDELUNE")) creator = true;
-    if (text->Keyword() == QLatin1String("VERSION") && text->Text() == QLatin1String("1.8")) version = true;
-  }
-  return creator && version;
-}
+bool TProgram::isNativePNG(const TPngImage& png) { return ::isNativePNG(png); }
 
 std::unique_ptr<TPngImage> TProgram::loadNativePNG(const QString& path) {
   QFile file(path);

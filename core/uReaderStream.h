@@ -2,10 +2,14 @@
 // a reading function: reads go to the function, writes do nothing, and a
 // seek can only skip forward from the current position (by reading).
 #pragma once
-#include "core/uDLLMain.h"
-
 #include <QIODevice>
 #include <cstdint>
+
+extern "C" {
+// A host's PNG source: fills the buffer with up to `count` bytes and returns
+// how many it wrote, 0 at the end.
+typedef int32_t (*TReadPngFunc)(void* buffer, int32_t count);
+}
 
 enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 

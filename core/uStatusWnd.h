@@ -2,7 +2,7 @@
 // animation whose timer keeps the user interface responsive while a long
 // operation holds the thread.
 #pragma once
-#include "core/uDLLMain.h"
+#include "core/uExport.h"
 #include "platform/vcl/Forms.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 // top of other windows where the toolbar's top-right corner was. Moving the
 // mouse over it expands the toolbar again.
 #pragma once
-#include "core/uDLLMain.h"
+#include "core/uExport.h"
 #include "platform/vcl/Forms.h"
 
 class TImage;

@@ -3,7 +3,7 @@
 #include "core/uAssert.h"
 #include "core/uDefaultViewer.h"
 #include "core/uMiscUtils.h"
-#include "core/uProgram.h"
+#include "core/uProgramServices.h"
 #include "core/uResources.h"
 #include "platform/shell/Process.h"
 #include "platform/shell/ShellApi.h"
@@ -542,7 +542,7 @@ void TVornikapOptions::onSettingsChanged(TObject*) {
   updateControlStates();
   if (bLoading || !pRegistryOptions) return;
   pRegistryOptions->save();
-  if (_pProgram) _pProgram->applySettings();
+  if (TProgramServices* program = ol::programServices()) program->applySettings();
 }
 
 void TVornikapOptions::updateControlStates() {
@@ -646,7 +646,7 @@ void TVornikapOptions::Label32Click(TObject*) {
 }
 
 void TVornikapOptions::btnCheckNowClick(TObject*) {
-  if (_pProgram) _pProgram->checkForUpdates(true);
+  if (TProgramServices* program = ol::programServices()) program->checkForUpdates(true);
 }
 
 // ---------------------------------------------------------------- standalone: start-up, associations

@@ -6,7 +6,7 @@
 // options are saved once more when the form goes, so that a control without
 // a change handler keeps its last state.
 #pragma once
-#include "core/uDLLMain.h"
+#include "core/uExport.h"
 #include "core/uFormOptions.h"
 #include "platform/vcl/Forms.h"
 

@@ -12,7 +12,7 @@
 #include "annotation/uTextObject.h"
 #include "core/uAssert.h"
 #include "core/uFormOptions.h"
-#include "core/uProgram.h"
+#include "core/uProgramServices.h"
 #include "core/uPromptDialog.h"
 #include "editor/uMainEditor.h"
 #include "editor/uWindows.h"
@@ -401,7 +401,7 @@ void TEditForm::FormKeyPress(TObject*, QChar& Key) {
     const int answer =
         showPromptDialog(QStringLiteral("Confirmation"), QStringLiteral("Are you sure you want to close editor?"),
                          MB_YESNO | MB_ICONQUESTION, QStringLiteral("cmbConfirmExit"));
-    if (answer == IDYES && _pProgram) _pProgram->closeEditor();
+    if (TProgramServices* program = ol::programServices(); answer == IDYES && program) program->closeEditor();
   }
   Key = QChar();
 }

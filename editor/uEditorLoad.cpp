@@ -10,7 +10,6 @@
 #include "annotation/uPNGChunk.h"
 #include "annotation/uShapeObject.h"
 #include "core/uAssert.h"
-#include "core/uProgram.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/PngImage.h"
@@ -100,7 +99,7 @@ bool TEditForm::useSourceBitmap() {
 bool TEditForm::loadPNG() {
   if (!pPNGImport) ol::reportAssertion("pPNGObject!=NULL", __LINE__, kUnit);
   if (!pImageBmp) pImageBmp = std::make_unique<TBitmap>();
-  if (!TProgram::isNativePNG(*pPNGImport)) {
+  if (!isNativePNG(*pPNGImport)) {
     setPicture(*pImageBmp, overBlack(*pPNGImport));
     applyPageSize();
     return true;

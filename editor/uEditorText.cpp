@@ -17,7 +17,7 @@
 #include "annotation/uTextObject.h"
 #include "core/uAssert.h"
 #include "core/uFormOptions.h"
-#include "core/uProgram.h"
+#include "core/uProgramServices.h"
 #include "editor/uMainEditor.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"
@@ -57,8 +57,8 @@ bool optionOn(const char* name, bool byDefault = false) {
 
 // A cursor the program object registers; without one (a page on its own)
 // the number it would register.
-TCursor programCursor(int16_t TProgram::*member, TCursor registered) {
-  return _pProgram ? _pProgram->*member : registered;
+TCursor programCursor(int16_t TRegisteredCursors::*member, TCursor registered) {
+  return ol::registeredCursor(member, static_cast<int16_t>(registered));
 }
 
 TRect normalized(const TRect& r) {
@@ -380,10 +380,10 @@ void TEditForm::imgDragHandleMouseDown(TObject* Sender, TMouseButton, TShiftStat
 // ---------------------------------------------------------------- the cursor over the canvas
 
 TCursor TEditForm::getToolCursor() {
-  if (isToolDown(&TMainEditor::btnTextShape)) return programCursor(&TProgram::crShapes, 17);
+  if (isToolDown(&TMainEditor::btnTextShape)) return programCursor(&TRegisteredCursors::crShapes, 17);
   if (isToolDown(&TMainEditor::btnText)) return crIBeam;
-  if (isToolDown(&TMainEditor::btnTextLine)) return programCursor(&TProgram::crLines, 18);
-  if (isToolDown(&TMainEditor::btnPointer)) return programCursor(&TProgram::crCross, 19);
+  if (isToolDown(&TMainEditor::btnTextLine)) return programCursor(&TRegisteredCursors::crLines, 18);
+  if (isToolDown(&TMainEditor::btnPointer)) return programCursor(&TRegisteredCursors::crCross, 19);
   return crDefault;
 }
 
@@ -400,7 +400,7 @@ TEditForm::TCanvasCursorChoice TEditForm::chooseCanvasCursor() {
     c.nCanvas = cursor;
     return c;
   };
-  if (_PaletteForm && _PaletteForm->isVisible()) return screen(programCursor(&TProgram::crSelectColor, 8));
+  if (_PaletteForm && _PaletteForm->isVisible()) return screen(programCursor(&TRegisteredCursors::crSelectColor, 8));
   if (isToolDown(&TMainEditor::btnWndSelector)) return screen(hHoverRgn ? crSizeAll : crDefault);
 
   QPoint cursor;
@@ -416,29 +416,29 @@ TEditForm::TCanvasCursorChoice TEditForm::chooseCanvasCursor() {
     const int width = cmbInkWidth ? cmbInkWidth->Text().trimmed().toInt(&isNumber) : 0;
     switch (isNumber ? width : 0) {
     case 3:
-      return both(programCursor(&TProgram::crBrush3, 11));
+      return both(programCursor(&TRegisteredCursors::crBrush3, 11));
     case 5:
-      return both(programCursor(&TProgram::crBrush5, 12));
+      return both(programCursor(&TRegisteredCursors::crBrush5, 12));
     case 9:
-      return both(programCursor(&TProgram::crBrush9, 13));
+      return both(programCursor(&TRegisteredCursors::crBrush9, 13));
     case 13:
-      return both(programCursor(&TProgram::crBrush13, 14));
+      return both(programCursor(&TRegisteredCursors::crBrush13, 14));
     case 19:
-      return both(programCursor(&TProgram::crBrush19, 15));
+      return both(programCursor(&TRegisteredCursors::crBrush19, 15));
     case 25:
-      return both(programCursor(&TProgram::crBrush25, 16));
+      return both(programCursor(&TRegisteredCursors::crBrush25, 16));
     default:
-      return both(programCursor(&TProgram::crBrush1, 10));
+      return both(programCursor(&TRegisteredCursors::crBrush1, 10));
     }
   }
 
   TQKShape* O = pSelection ? pSelection.get() : pSelectedShape;
   if ((pSelection || hSelectedRgn) && isToolDown(&TMainEditor::btnPointer) && isAddingToSelection())
-    return both(GetKeyState(VK_SHIFT) < 0 ? programCursor(&TProgram::crCrossPlus, 21)
-                                          : programCursor(&TProgram::crCrossMinus, 20));
-  if (hSelectedRgn && PtInRegion(hSelectedRgn, x, y)) return both(programCursor(&TProgram::crCross, 19));
+    return both(GetKeyState(VK_SHIFT) < 0 ? programCursor(&TRegisteredCursors::crCrossPlus, 21)
+                                          : programCursor(&TRegisteredCursors::crCrossMinus, 20));
+  if (hSelectedRgn && PtInRegion(hSelectedRgn, x, y)) return both(programCursor(&TRegisteredCursors::crCross, 19));
   if (!O) {
-    c.nCanvas = programCursor(&TProgram::crCross, 19);
+    c.nCanvas = programCursor(&TRegisteredCursors::crCross, 19);
     return screen(getToolCursor());
   }
   if (O->getActiveGrabId() >= 0) return both(O->getCursor(O->getActiveObject()->getActiveGrabId(), x, y));
@@ -450,14 +450,14 @@ TEditForm::TCanvasCursorChoice TEditForm::chooseCanvasCursor() {
   const bool annotation = pSelectedShape && O == pSelectedShape;
   if (annotation && O->isMoving()) {
     const bool copying = ctrl && pSelectedShape->getMainObject()->isMoving();
-    return both(copying ? programCursor(&TProgram::crPlus, 5) : crHandPoint);
+    return both(copying ? programCursor(&TRegisteredCursors::crPlus, 5) : crHandPoint);
   }
   const int handle = O->grabAt(x, y);
   if (annotation && handle < 0) {
-    if (GetKeyState(VK_CONTROL) < 0 && !isTextEditorShown()) return both(programCursor(&TProgram::crPlus, 5));
+    if (GetKeyState(VK_CONTROL) < 0 && !isTextEditorShown()) return both(programCursor(&TRegisteredCursors::crPlus, 5));
     if (pSelectedShape->isInsideTextArea(x, y)) return both(crIBeam);
     TNumberObject* number = pSelectedShape->getNumberObject();
-    if (number->isVisible() && number->hitTest(x, y)) return both(programCursor(&TProgram::crNumber, 6));
+    if (number->isVisible() && number->hitTest(x, y)) return both(programCursor(&TRegisteredCursors::crNumber, 6));
     return both(crHandPoint);
   }
   return both(O->getCursor(handle, x, y));

@@ -1,6 +1,6 @@
 #include "editor/uImageSettingsForm.h"
 
-#include "core/uProgram.h"
+#include "core/uProgramServices.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
@@ -33,7 +33,7 @@ TImageSettingsForm::TImageSettingsForm(QWidget* owner) : TForm(owner) {
   Bevel1 = makeControl<TBevel>(this, QStringLiteral("Bevel1"), 32, 15, kPreviewSize + 3, kPreviewSize + 3);
   imgPreview = makeControl<TImage>(this, QStringLiteral("imgPreview"), 33, 16, kPreviewSize, kPreviewSize);
   imgPreview->SetStretch(true);
-  imgPreview->setCursor(Screen->Cursors(_pProgram ? _pProgram->crSelectColor : 8));
+  imgPreview->setCursor(Screen->Cursors(ol::registeredCursor(&TRegisteredCursors::crSelectColor, 8)));
   imgPreview->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     imgPreviewMouseDown(s, b, sh, x, y);
   };

@@ -7,7 +7,6 @@
 #include "annotation/uGraphUtils.h"
 #include "core/uAssert.h"
 #include "core/uFormOptions.h"
-#include "core/uProgram.h"
 #include "core/uResources.h"
 #include "core/uVornikapOptions.h"
 #include "editor/uEditor.h"

@@ -11,10 +11,11 @@
 //
 // Definitions by concern: uMainEditor.cpp (creation, layout, pane, placement),
 // uMainEditorPages.cpp (the page list), uMainEditorCommands.cpp (commands and
-// keys), uThumbnails.cpp (thumbnail jobs).
+// keys), uThumbnails.cpp (thumbnail jobs); the output, upload, print and
+// about commands are defined with the program object (uMainEditorOutput.cpp).
 #pragma once
 #include "annotation/uStylePicker.h"
-#include "core/uDLLMain.h"
+#include "core/uExport.h"
 #include "platform/vcl/Forms.h"
 
 #include <QPointer>
@@ -129,7 +130,9 @@ public:
 
   // ================================================================ commands (uMainEditorCommands.cpp)
 
-  // The output buttons' handler (Upload, Save, Copy, Mail, Export, Save as).
+  // The output buttons' handler (Upload, Save, Copy, Mail, Export, Save as);
+  // with savePageAs, btnPrintClick, btnSaveProjectClick and tbtnAboutClick
+  // defined in uMainEditorOutput.cpp.
   void btnCopyClick(TObject* Sender);
   void lblOutputClick(TObject* Sender);
   // The capture action 1: the page alone through the save-as output.

@@ -1,22 +1,14 @@
-// The editor window's commands: the output buttons and "Then:" links, the
-// save-as of a capture action, printing, projects and files, the tool
-// buttons and small commands, and the window's keys.
-//
-// bBusy brackets every output, project and options command through a guard
-// that puts the previous value back however the command ends; a command that
-// finds it set returns at once, so neither an exception nor a command nested
-// in another's modal loop leaves it wrong.
+// The editor window's commands: the "Then:" links, opening projects and
+// files, the tool buttons and small commands, and the window's keys. The
+// commands that reach the output, upload and about units are defined with
+// the program (uMainEditorOutput.cpp), above the editor.
 #include "annotation/uGraphUtils.h"
-#include "core/uAbout.h"
-#include "core/uMainToolbar.h"
-#include "core/uProgram.h"
+#include "core/uProgramServices.h"
 #include "core/uPromptDialog.h"
+#include "editor/uBusyGuard.h"
 #include "editor/uEditor.h"
 #include "editor/uImageSettingsForm.h"
 #include "editor/uMainEditor.h"
-#include "output/uPrintDialog.h"
-#include "output/uSaver.h"
-#include "upload/uNewUploader.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -33,24 +25,6 @@
 
 namespace {
 
-// Holds bBusy for one command: false from begin() when another command holds it.
-class TBusyGuard {
-public:
-  explicit TBusyGuard(bool& flag) : flag(flag) {}
-  ~TBusyGuard() {
-    if (held) flag = false;
-  }
-  bool begin() {
-    if (flag) return false;
-    flag = held = true;
-    return true;
-  }
-
-private:
-  bool& flag;
-  bool held = false;
-};
-
 uint16_t keyCodeOf(const QKeyEvent* event) { return static_cast<uint16_t>(ol::keys::vkOfEvent(event)); }
 
 void raiseWindow(TForm* form) {
@@ -64,48 +38,6 @@ void raiseWindow(TForm* form) {
 
 // ================================================================ output
 
-void TMainEditor::btnCopyClick(TObject* Sender) {
-  TBusyGuard busy(bBusy);
-  if (!busy.begin()) return;
-  if (lvAnnotations->SelCount() == 0) {
-    const int current = indexOfEditForm(getCurrentEditForm());
-    bool bulk = std::exchange(bBulkSelection, true);
-    for (int i = 0; i < lvAnnotations->ItemCount(); ++i)
-      lvAnnotations->SetItemSelected(i, i == current);
-    bBulkSelection = bulk;
-  }
-  if (Sender == btnUpload) {
-    auto form = std::make_unique<TUploadForm>(this);
-    for (TEditForm* page : getSelectedEditForms())
-      form->addEditForm(page);
-    // Result 4: the form went on to the completion dialog, which frees it.
-    if (form->ShowModal() == 4) form.release();
-    return;
-  }
-  TOutputMode mode = omSave;
-  if (Sender == btnCopy)
-    mode = omClipboard;
-  else if (Sender == btnMail)
-    mode = omEMail;
-  else if (Sender == btnExternalViewer)
-    mode = omExternalEditor;
-  else if (Sender == mnuSaveAs)
-    mode = omSaveAs;
-  bool ok = false;
-  {
-    auto saver = std::make_unique<TSaver>(this, mode);
-    ok = saver->execute();
-  }
-  if (!ok) return;
-  if (!isVisible()) {
-    btnExitClick(this);
-    return;
-  }
-  if (showPromptDialog(QStringLiteral("Created successfully"), QStringLiteral("Would you like to exit the editor?"),
-                       MB_YESNO | MB_ICONQUESTION, QStringLiteral("cmbExitAfterSaving"), poScreenCenter) == IDYES)
-    btnExitClick(this);
-}
-
 void TMainEditor::lblOutputClick(TObject* Sender) {
   const std::pair<TLabel*, TToolButton*> links[] = {
       {lblUpload, btnUpload}, {lblSave, btnPublish}, {lblCopy, btnCopy}, {lblMail, btnMail}, {lblEditExt, btnExternalViewer}};
@@ -113,48 +45,7 @@ void TMainEditor::lblOutputClick(TObject* Sender) {
     if (Sender == label) button->Click();
 }
 
-void TMainEditor::savePageAs(TEditForm* page) {
-  const int index = indexOfEditForm(page);
-  if (index < 0) return;
-  TBusyGuard busy(bBusy);
-  if (!busy.begin()) return;
-  {
-    bool bulk = std::exchange(bBulkSelection, true);
-    for (int i = 0; i < lvAnnotations->ItemCount(); ++i)
-      lvAnnotations->SetItemSelected(i, i == index);
-    bBulkSelection = bulk;
-  }
-  TSaver saver(this, omSaveAs);
-  saver.execute();
-}
-
 void TMainEditor::btnExitClick(TObject*) { Hide(); }
-
-// ================================================================ printing
-
-void TMainEditor::btnPrintClick(TObject*) {
-  TEditForm* page = getCurrentEditForm();
-  if (!page) return;
-  page->resetEditingState();
-  const bool multi = isVisible() && lvAnnotations->SelCount() >= 2;
-  if (multi)
-    showPromptDialog(QStringLiteral("Multiple selection printing"),
-                     QStringLiteral("Please specify the settings to be used for printing of the documents you selected"),
-                     MB_OK | MB_ICONINFORMATION, QStringLiteral("cmbMultipleSelectionPrinting"), poScreenCenter);
-  std::unique_ptr<TBitmap> bitmap = page->renderToBitmap();
-  if (!bitmap) return;
-  {
-    TPrintWindow dialog(this, std::move(bitmap), multi);
-    if (dialog.ShowModal() != mrOk) return;
-  }
-  if (multi) {
-    TSaver saver(this, omPrint);
-    saver.execute();
-  }
-  if (showPromptDialog(QStringLiteral("Printed successfully"), QStringLiteral("Would you like to exit the editor?"),
-                       MB_YESNO | MB_ICONQUESTION, QStringLiteral("cmbExitAfterSaving"), poScreenCenter) == IDYES)
-    btnExitClick(this);
-}
 
 // ================================================================ projects and files
 
@@ -173,7 +64,7 @@ void TMainEditor::btnLoadProjectClick(TObject*) {
   try {
     opened = openFiles(chosen.files);
   } catch (...) {
-    if (_pProgram) _pProgram->hideProgress();
+    if (TProgramServices* program = ol::programServices()) program->hideProgress();
     throw;
   }
   // Only a project that opened becomes the one a project Save writes over.
@@ -181,25 +72,20 @@ void TMainEditor::btnLoadProjectClick(TObject*) {
     strProjectFileName = chosen.files[0];
 }
 
-void TMainEditor::btnSaveProjectClick(TObject* Sender) {
-  TBusyGuard busy(bBusy);
-  if (!busy.begin()) return;
-  TSaver saver(this, omProject);
-  if (Sender == btnSaveProject) saver.dlgSaveProjectAs.FileName = strProjectFileName;
-  saver.execute();
-  if (!saver.dlgSaveProjectAs.FileName.isEmpty()) strProjectFileName = saver.dlgSaveProjectAs.FileName;
-}
-
 bool TMainEditor::openFiles(const QStringList& files) {
   const int n = static_cast<int>(files.size());
-  if (n > 1 && _pProgram) _pProgram->showProgress(QStringLiteral("Please wait: loading..."), n);
+  TProgramServices* program = ol::programServices();
+  if (n > 1 && program) program->showProgress(QStringLiteral("Please wait: loading..."), n);
   Hide();
   bool any = false;
   for (const QString& file : files) {
-    if (_pProgram) any |= _pProgram->openFile(file, n > 1);
-    if (n > 1 && _pProgram) _pProgram->stepProgress(1);
+    // Opening a file may run a nested loop in which the program goes.
+    program = ol::programServices();
+    if (program) any |= program->openFile(file, n > 1);
+    if (n > 1 && program) program->stepProgress(1);
   }
-  if (n > 1 && _pProgram) _pProgram->hideProgress();
+  program = ol::programServices();
+  if (n > 1 && program) program->hideProgress();
   Show();
   return any;
 }
@@ -230,7 +116,7 @@ void TMainEditor::mnuPolygonClick(TObject* Sender) {
   for (TMenuItem* m : {mnuRectangle, mnuEllipse, mnuPolygon})
     m->SetChecked(false);
   nSelectionShape = Sender == mnuEllipse ? 1 : Sender == mnuPolygon ? 2 : 0;
-  if (_pProgram && _pProgram->pMainToolbar) _pProgram->pMainToolbar->nRegionShape = nSelectionShape;
+  if (TProgramServices* program = ol::programServices()) program->setRegionShape(nSelectionShape);
   if (auto* item = qobject_cast<TMenuItem*>(Sender)) item->SetChecked(true);
   if (!btnPointer->Down()) btnPointerClick(btnPointer);
 }
@@ -250,12 +136,7 @@ void TMainEditor::onUndoRedo(TObject* Sender) {
 void TMainEditor::btnOptionsClick(TObject*) {
   TBusyGuard busy(bBusy);
   if (!busy.begin()) return;
-  if (_pProgram) _pProgram->showOptions();
-}
-
-void TMainEditor::tbtnAboutClick(TObject*) {
-  TAboutForm about(getCurrentEditForm());
-  about.ShowModal();
+  if (TProgramServices* program = ol::programServices()) program->showOptions();
 }
 
 void TMainEditor::btnImageClick(TObject*) {
@@ -383,7 +264,7 @@ bool TMainEditor::FormKeyDown(uint16_t& Key, TShiftState Shift, bool toPage) {
       break;
     }
   } else if (!ctrl && !alt && Key == VK_F1) {
-    if (_pProgram) _pProgram->showHelp();
+    if (TProgramServices* program = ol::programServices()) program->showHelp();
     done = true;
   }
   if (done) {

@@ -3,7 +3,7 @@
 // thumbnails kept in step; switching pages from the list and its keys;
 // renaming through the rename dialog.
 #include "core/uAssert.h"
-#include "core/uProgram.h"
+#include "core/uProgramServices.h"
 #include "core/uPromptDialog.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
@@ -93,7 +93,9 @@ void TMainEditor::addEditForm(TEditForm* page, const QString& name, bool deferTh
   else
     pCaptureNames << QString();
   // The template's name is made only when no name was given: it counts on.
-  const QString given = name.isEmpty() && _pProgram ? _pProgram->expandFileNameTemplate(url, title) : name;
+  const QString given = name.isEmpty() && ol::programServices()
+                            ? ol::programServices()->expandFileNameTemplate(url, title)
+                            : name;
   // The page joins the list before its name is made unique.
   vectEditForms.push_back(page);
   setCaptureName(index, given);
@@ -260,7 +262,7 @@ void TMainEditor::deleteEditForm(int index) {
   const int count = getEditFormCount();
   const int next = index < count ? index : (index - 1 >= 0 && count > 0 ? index - 1 : -1);
   if (next < 0) {
-    if (_pProgram) _pProgram->closeEditor();
+    if (TProgramServices* program = ol::programServices()) program->closeEditor();
   } else if (wasCurrent) {
     activateEditFormAt(next, false);
   }
@@ -335,16 +337,17 @@ void TMainEditor::lblClick(TObject* Sender) {
   auto is = [Sender](auto* a, auto* b) { return Sender == static_cast<QObject*>(a) || Sender == static_cast<QObject*>(b); };
   if (is(lblDeleteSelected, mnuDeleteSelected)) {
     if (confirmDelete()) deleteSelectedEditForms();
-    if (getEditFormCount() == 0 && _pProgram) {
-      _pProgram->updateResumeMenu(false);
-      _pProgram->closeEditor();
+    TProgramServices* program = ol::programServices();
+    if (getEditFormCount() == 0 && program) {
+      program->updateResumeMenu(false);
+      program->closeEditor();
     }
   } else if (is(lblDeleteAll, mnuDeleteAll)) {
     if (confirmDelete()) {
       closeAllEditForms();
-      if (_pProgram) {
-        _pProgram->updateResumeMenu(false);
-        _pProgram->closeEditor();
+      if (TProgramServices* program = ol::programServices()) {
+        program->updateResumeMenu(false);
+        program->closeEditor();
       }
     }
   } else if (is(lblDeleteExcept, mnuDeleteExcept)) {

@@ -6,7 +6,7 @@
 
 #include "core/uFormOptions.h"
 #include "core/uMiscUtils.h"
-#include "core/uProgram.h"
+#include "core/uProgramServices.h"
 #include "core/uVornikapOptions.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -209,7 +209,7 @@ void TMainEditor::lblActionClick(TObject* Sender) {
   const TControl* link = asControl(Sender);
   const QString path = link ? hintLinkPath(static_cast<int>(link->Tag)) : QString();
   if (path.isEmpty()) return;
-  if (_pProgram) _pProgram->openURL(makerSite() + path);
+  if (TProgramServices* program = ol::programServices()) program->openURL(makerSite() + path);
 }
 
 void TMainEditor::btnCloseHintClick(TObject*) {

@@ -4,7 +4,7 @@
 // The controls are kept in the "\Uploader" section; the password is kept by
 // the desktop's Secret Service, never in the settings file.
 #pragma once
-#include "core/uDLLMain.h"
+#include "core/uExport.h"
 #include "core/uFormOptions.h"
 #include "platform/vcl/Forms.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/uAssert.h"
 #include "core/uFormOptions.h"
-#include "core/uProgram.h"
+#include "core/uProgramServices.h"
 #include "core/uPromptDialog.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
@@ -99,7 +99,7 @@ bool TSaver::execute() {
 
 bool TSaver::printPages() {
   const std::vector<int> pages = selectedPages();
-  if (_pProgram) _pProgram->showProgress(QStringLiteral("Printing..."), static_cast<int>(pages.size()));
+  if (TProgramServices* program = ol::programServices()) program->showProgress(QStringLiteral("Printing..."), static_cast<int>(pages.size()));
   ol::output::TSaverDialogs& dialogs = ol::output::saverDialogs();
   dialogs.beginPrint(QStringLiteral("%1 document")
                          .arg(isStandalone() ? QStringLiteral("Ordelune") : QStringLiteral("Vornikap")));
@@ -111,10 +111,10 @@ bool TSaver::printPages() {
     OL_ASSERT(pEditForm!=NULL, "uSaver");
     // A page that cannot be rendered leaves its sheet empty.
     if (std::unique_ptr<TBitmap> bitmap = pEditForm->renderToBitmap()) dialogs.printPage(this, std::move(bitmap));
-    if (_pProgram) _pProgram->stepProgress(1);
+    if (TProgramServices* program = ol::programServices()) program->stepProgress(1);
   }
   dialogs.endPrint();
-  if (_pProgram) _pProgram->hideProgress();
+  if (TProgramServices* program = ol::programServices()) program->hideProgress();
   return true;
 }
 

@@ -5,7 +5,7 @@
 #include "core/uAssert.h"
 #include "core/uFormOptions.h"
 #include "core/uMiscUtils.h"
-#include "core/uProgram.h"
+#include "core/uProgramServices.h"
 #include "core/uPromptDialog.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
@@ -364,7 +364,7 @@ QString TSaver::restageFile(const QString& staged, int page) {
     encodePage(pEditForm, stream);
   } else {
     std::unique_ptr<TBitmap> pResultBmp = concatenateImages();
-    if (_pProgram) _pProgram->hideProgress();
+    if (TProgramServices* program = ol::programServices()) program->hideProgress();
     if (!pResultBmp) return QString();
     encodeJoined(std::move(pResultBmp), stream);
   }

@@ -5,7 +5,7 @@
 
 #include "core/uAssert.h"
 #include "core/uMiscUtils.h"
-#include "core/uProgram.h"
+#include "core/uProgramServices.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "output/uImageJoiner.h"
@@ -33,13 +33,13 @@ constexpr int kMinJoinGap = 0;
 constexpr int kMaxJoinGap = 100;
 
 void showProgress(const QString& text, int maximum) {
-  if (_pProgram) _pProgram->showProgress(text, maximum);
+  if (TProgramServices* program = ol::programServices()) program->showProgress(text, maximum);
 }
 void stepProgress() {
-  if (_pProgram) _pProgram->stepProgress(1);
+  if (TProgramServices* program = ol::programServices()) program->stepProgress(1);
 }
 void hideProgress() {
-  if (_pProgram) _pProgram->hideProgress();
+  if (TProgramServices* program = ol::programServices()) program->hideProgress();
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "output/uSaver.h"
 
 #include "core/uAssert.h"
-#include "core/uProgram.h"
+#include "core/uProgramServices.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/storage/Storage.h"
@@ -41,12 +41,12 @@ bool TSaver::saveProject() {
     return false;
   }
   const int count = pageCount();
-  if (_pProgram) _pProgram->showProgress(QStringLiteral("Please wait: saving the project..."), count);
+  if (TProgramServices* program = ol::programServices()) program->showProgress(QStringLiteral("Please wait: saving the project..."), count);
 
   QStringList names;
   bool complete = true;
   for (int i = 0; i < count; ++i) {
-    if (_pProgram) _pProgram->stepProgress(1);
+    if (TProgramServices* program = ol::programServices()) program->stepProgress(1);
     TEditForm* pEditor = pageAt(i);
     OL_ASSERT(pEditor!=NULL, "uSaver");
     TMemoryStream png;
@@ -67,7 +67,7 @@ bool TSaver::saveProject() {
   if (FAILED(storage->Commit(STGC_DEFAULT))) complete = false;
   storage.reset();
 
-  if (_pProgram) _pProgram->hideProgress();
+  if (TProgramServices* program = ol::programServices()) program->hideProgress();
   if (_pMainEditor) _pMainEditor->Show();
   // Missing pages are never reported as saved.
   if (!complete) {

@@ -1,7 +1,7 @@
 #include "upload/uPreviewLinksForm.h"
 
 #include "core/uFormOptions.h"
-#include "core/uProgram.h"
+#include "core/uProgramServices.h"
 #include "core/uSelfFreeingWindows.h"
 #include "core/uVornikapOptions.h"
 #include "net/uInternetStatusForm.h"
@@ -38,8 +38,7 @@ void openUploadLink(const QString& link) {
   // Links come from a server's reply: only web addresses reach the
   // browser, never a local path or another scheme.
   if (!isOpenableLink(link)) return;
-  if (_pProgram)
-    _pProgram->openURL(link.trimmed());
+  if (TProgramServices* program = ol::programServices()) program->openURL(link.trimmed());
   else
     ShellExecute(nullptr, QStringLiteral("open"), link.trimmed(), QString(), QString(), SW_SHOWNORMAL);
 }

@@ -1,6 +1,7 @@
 // The about box: its title in each host mode, its links handed to the
 // desktop with the click sound, the ways it closes, and captions that fit.
 #include "core/uAbout.h"
+#include "core/uMiscUtils.h"
 #include "core/uProgram.h"
 #include "core/uWelcomeDialog.h"
 #include "platform/vcl/ExtCtrls.h"

@@ -657,6 +657,14 @@ TEST_F(Toolbar, CaptureEllipseChecksEllipseInBothMenusAndTheRegionButtonRepeatsI
   EXPECT_TRUE(_pMainEditor->isVisible());
   EXPECT_TRUE(f->mnuOptions->Enabled());
 
+  // A shape picked in the editor window is the one the toolbar's next
+  // region capture starts with.
+  _pMainEditor->mnuPolygon->Click();
+  EXPECT_EQ(_pMainEditor->nSelectionShape, 2);
+  EXPECT_EQ(f->nRegionShape, 2);
+  _pMainEditor->mnuEllipse->Click();
+  EXPECT_EQ(f->nRegionShape, 1);
+
   _pMainEditor->mnuEllipse->SetChecked(false);
   ui().onModal(QStringLiteral("TCaptureHint"), [](QWidget*) { return mrCancel; });
   ui().onModal(QStringLiteral("TEditForm"), [](QWidget*) { return mrCancel; });

@@ -11,6 +11,7 @@
 #include "core/uMiscUtils.h"
 #include "core/uDownloaderThread.h"
 #include "core/uProgram.h"
+#include "core/uProgramServices.h"
 #include "core/uPromptDialog.h"
 #include "core/uResources.h"
 #include "core/uStatusWnd.h"
@@ -412,7 +413,36 @@ TEST_F(Program, EditorServices) {
   EXPECT_EQ(_pProgram->getProductName(), QStringLiteral("Ordelune"));
 }
 
-// ---------------------------------------------------------------- capture names
+TEST_F(Program, TheLayersBelowReachItsServicesExactlyWhileItIsTheProgram) {
+  constexpr int16_t kNoProgram = -7;
+  EXPECT_EQ(ol::programServices(), nullptr);
+  EXPECT_EQ(ol::registeredCursor(&TRegisteredCursors::crCross, kNoProgram), kNoProgram);
+
+  TProgram* program = start();
+  ASSERT_NE(ol::programServices(), nullptr);
+  EXPECT_EQ(ol::programServices(), static_cast<TProgramServices*>(program));
+  EXPECT_EQ(ol::registeredCursor(&TRegisteredCursors::crCross, kNoProgram), 19);
+  EXPECT_EQ(ol::registeredCursor(&TRegisteredCursors::crBrush25, kNoProgram), 16);
+
+  // A call through the interface is the program's own.
+  auto* page = new TEditForm(nullptr);
+  _pMainEditor->addEditForm(page, QStringLiteral("p"));
+  _pMainEditor->activateEditForm(page, false);
+  program->showEditor();
+  ASSERT_TRUE(_pMainEditor->isVisible());
+  ol::programServices()->closeEditor();
+  EXPECT_FALSE(_pMainEditor->isVisible());
+
+  // While it shuts down, _pProgram no longer points at it: nor do the services.
+  _pProgram = nullptr;
+  EXPECT_EQ(ol::programServices(), nullptr);
+  EXPECT_EQ(ol::registeredCursor(&TRegisteredCursors::crCross, kNoProgram), kNoProgram);
+  _pProgram = program;
+
+  shutdownCore();
+  EXPECT_EQ(ol::programServices(), nullptr);
+}
+
 
 TEST_F(Program, CaptureNamesComeFromTheTemplate) {
   FakeTimers clock; // outlives the program: shut down below
