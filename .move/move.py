@@ -27,7 +27,7 @@ BASE = [  # what every subsystem uses
 APP = [  # the program object and what leans on everything
     'uAbout', 'uDLLMain', 'uDLLMainStandalone', 'uDownloaderThread', 'uIECaptureOptions',
     'uMainEditorOutput', 'uMainToolbar', 'uMainToolbarCapture', 'uMainToolbarTray', 'uMessageHandler',
-    'uProgram', 'uProgramOpen', 'uToolbarArt', 'uToolbarIcon', 'uUpdater', 'uWelcomeDialog',
+    'uProgram', 'uProgramOpen', 'uProjectReader', 'uToolbarArt', 'uToolbarIcon', 'uUpdater', 'uWelcomeDialog',
 ]
 # Other source units that change layer.
 OTHER_UNITS = {'annotation/uAnnotation': 'editor'}  # the annotation list dialog works on a page
@@ -39,7 +39,8 @@ TESTS_BASE = ['AssertTest.cpp', 'FormOptionsTest.cpp', 'MiscUtilsTest.cpp', 'Mod
               'PromptDialogTest.cpp', 'StatusWndTest.cpp', 'StylePickerTest.cpp', 'probe']
 TESTS_APP = ['AboutTest.cpp', 'CaptureTest.cpp', 'CoreFixture.cpp', 'CoreFixture.h', 'DefaultViewerTest.cpp',
              'FakeHost.cpp', 'FakeHost.h', 'FormCaptionsTest.cpp', 'HostInterfaceTest.cpp',
-             'EditorCommandsInputTest.cpp', 'IECaptureOptionsTest.cpp', 'MainToolbarTest.cpp', 'OpenFilesTest.cpp', 'ProgramTest.cpp', 'ProgramX11Test.cpp', 'ShapeStyleTest.cpp',
+             'EditorCommandsInputTest.cpp', 'IECaptureOptionsTest.cpp', 'MainToolbarTest.cpp', 'OpenFilesTest.cpp', 'ProgramTest.cpp', 'ProgramX11Test.cpp', 'RefusedHotKeysX11Test.cpp',
+             'ShapeStyleTest.cpp',
              'StandaloneCaptureX11Test.cpp', 'StandaloneTest.cpp', 'VornikapOptionsTest.cpp',
              'WelcomeDialogTest.cpp', 'extra.cmake']
 

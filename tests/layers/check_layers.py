@@ -49,6 +49,7 @@ UNIT_LAYERS = {
     'core/uMessageHandler': 'app',
     'core/uProgram': 'app',
     'core/uProgramOpen': 'app',
+    'core/uProjectReader': 'app',
     'core/uToolbarArt': 'app',
     'core/uToolbarIcon': 'app',
     'core/uUpdater': 'app',
