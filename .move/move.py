@@ -131,6 +131,8 @@ def plan(root):
 
 def text_files(root):
     for path in tracked(root, '.'):
+        if path.startswith('.move/'):
+            continue  # this script and its texts, removed once it has run
         if path.startswith(('tests/support/servers/',)) and not path.endswith(TEXT_SUFFIXES[:-1]):
             continue
         name = os.path.basename(path)
@@ -139,6 +141,32 @@ def text_files(root):
             full = os.path.join(root, path)
             if os.path.isfile(full) and not os.path.islink(full):
                 yield path
+
+
+QUOTED_INCLUDE = re.compile(r'#include "[^"]+"\s*$')
+
+
+def resort_includes(path, old_text, new_text):
+    """A run of quoted includes that was in order before the paths changed
+    is put in order again ("core/uProgram.h" became "app/uProgram.h"); a
+    file's own header stays first."""
+    own = os.path.splitext(os.path.basename(path))[0]
+    old_lines, new_lines = old_text.split('\n'), new_text.split('\n')
+    if len(old_lines) != len(new_lines):
+        return new_text
+    at = 0
+    while at < len(new_lines):
+        if QUOTED_INCLUDE.match(old_lines[at]) and \
+                os.path.splitext(os.path.basename(old_lines[at].split('"')[1]))[0] == own:
+            at += 1
+            continue
+        end = at
+        while end < len(new_lines) and QUOTED_INCLUDE.match(old_lines[end]):
+            end += 1
+        if end - at > 1 and old_lines[at:end] == sorted(old_lines[at:end]):
+            new_lines[at:end] = sorted(new_lines[at:end])
+        at = max(end, at + 1)
+    return '\n'.join(new_lines)
 
 
 def rewrite_paths(root, moves):
@@ -152,7 +180,8 @@ def rewrite_paths(root, moves):
             pairs.append((re.compile(r'(?<=tests/)' + re.escape(o) + r'(?![\w.])'), n))
             pairs.append((re.compile(r'(?<=\.\./)' + re.escape(o) + r'(?![\w.])'), n))
         else:
-            pairs.append((re.compile(r'(?<![\w/.-])' + re.escape(old) + r'(?![\w.])'), new))
+            # also "${CMAKE_SOURCE_DIR}/core/X" and "../../core/X", never "tests/core/X"
+            pairs.append((re.compile(r'(?<![\w.-])(?<!tests/)' + re.escape(old) + r'(?![\w.])'), new))
     changed = []
     for path in text_files(root):
         full = os.path.join(root, path)
@@ -164,6 +193,8 @@ def rewrite_paths(root, moves):
         new_text = text
         for pattern, replacement in pairs:
             new_text = pattern.sub(replacement, new_text)
+        if new_text != text and path.endswith(('.h', '.hpp', '.c', '.cpp')):
+            new_text = resort_includes(path, text, new_text)
         if new_text != text:
             with open(full, 'w', encoding='utf-8') as f:
                 f.write(new_text)
@@ -252,7 +283,8 @@ def copy_docs(root):
 
 
 def leftovers(root):
-    out = subprocess.run(['git', '-C', root, 'grep', '-n', '-E', r'(^|[^A-Za-z0-9_])core/|test_core'],
+    out = subprocess.run(['git', '-C', root, 'grep', '-n', '-E', r'(^|[^A-Za-z0-9_])core/|test_core', '--',
+                          '.', ':!.move'],
                          text=True, capture_output=True).stdout
     return [line for line in out.splitlines() if line]
 
