@@ -1,6 +1,6 @@
 #include "annotation/gblur2.h"
 
-#include "core/uAssert.h"
+#include "base/uAssert.h"
 
 #include <QImage>
 #include <algorithm>

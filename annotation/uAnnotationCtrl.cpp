@@ -1,7 +1,7 @@
 #include "annotation/uAnnotationCtrl.h"
 
-#include "core/uAssert.h"
-#include "core/uFormOptions.h"
+#include "base/uAssert.h"
+#include "base/uFormOptions.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
 

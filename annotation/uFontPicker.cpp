@@ -1,6 +1,6 @@
 #include "annotation/uFontPicker.h"
 
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "annotation/uGraphUtils.h"
 
-#include "core/uAssert.h"
+#include "base/uAssert.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/GifImage.h"
 #include "platform/vcl/Jpeg.h"

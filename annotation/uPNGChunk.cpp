@@ -4,7 +4,7 @@
 #include "annotation/uGraphUtils.h"
 #include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
-#include "core/uAssert.h"
+#include "base/uAssert.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "annotation/uPalette.h"
 
-#include "core/uAssert.h"
+#include "base/uAssert.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"

@@ -10,7 +10,7 @@
 // callback and hides the palette a moment later (kForgetDelayMs): a click
 // that took the activation away still finds the palette waiting for it.
 #pragma once
-#include "core/uExport.h"
+#include "base/uExport.h"
 #include "platform/vcl/Forms.h"
 
 #include <QImage>

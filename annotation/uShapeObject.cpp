@@ -4,7 +4,7 @@
 #include "annotation/uGraphUtils.h"
 #include "annotation/uLineObject.h"
 #include "annotation/uTextObject.h"
-#include "core/uAssert.h"
+#include "base/uAssert.h"
 #include "platform/win32/Regions.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "annotation/uStylePicker.h"
 
 #include "annotation/uAnnotationLimits.h"
-#include "core/uMiscUtils.h"
+#include "base/uMiscUtils.h"
 
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Menus.h"

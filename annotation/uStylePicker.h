@@ -6,7 +6,7 @@
 #pragma once
 #include "annotation/uAnnotationSettings.h"
 #include "annotation/uShapes.h"
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/vcl/Forms.h"
 
 #include <QString>

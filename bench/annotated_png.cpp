@@ -10,9 +10,9 @@
 // encoded by turns. AnnotationCount holds creating 2000 annotations and
 // opening a file that holds them to at most 11 times the 200 figures.
 #include "annotation/uPNGChunk.h"
+#include "base/uFormOptions.h"
 #include "bench/support/PageSeams.h"
 #include "bench/support/ScreenContent.h"
-#include "core/uFormOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/ui/Seams.h"

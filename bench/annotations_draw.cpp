@@ -7,8 +7,8 @@
 #include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
 #include "annotation/uTextObject.h"
+#include "base/uFormOptions.h"
 #include "bench/support/BenchPage.h"
-#include "core/uFormOptions.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 

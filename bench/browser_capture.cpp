@@ -8,8 +8,8 @@
 //
 // Needs libolmoduleprobe.so (built with the tests) beside the programs: the
 // core's settings go into a folder of the benchmark's own.
+#include "base/uFormOptions.h"
 #include "bench/support/PageSeams.h"
-#include "core/uFormOptions.h"
 #include "editor/uMainEditor.h"
 #include "hosts/browser/BrowserWindow.h"
 #include "platform/com/Com.h"

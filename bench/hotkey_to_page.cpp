@@ -10,11 +10,11 @@
 //
 // Run under Xvfb at 1920x1080:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_hotkey_to_page
+#include "app/uMainToolbar.h"
+#include "app/uProgram.h"
+#include "base/uFormOptions.h"
 #include "bench/support/ScreenContent.h"
 #include "bench/support/XInput.h"
-#include "core/uFormOptions.h"
-#include "core/uMainToolbar.h"
-#include "core/uProgram.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/ui/Seams.h"

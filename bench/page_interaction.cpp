@@ -8,8 +8,8 @@
 // a note on such a page.
 #include "bench/support/PageSeams.h"
 #include "bench/support/ScreenContent.h"
-#include "core/uFormOptions.h"
-#include "annotation/uAnnotation.h"
+#include "base/uFormOptions.h"
+#include "editor/uAnnotation.h"
 #include "annotation/uAnnotationCtrl.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"

@@ -9,10 +9,10 @@
 // figure is the page's alone.
 #include "annotation/gblur2.h"
 #include "annotation/uGraphUtils.h"
+#include "base/uAssert.h"
+#include "base/uFormOptions.h"
 #include "bench/support/PageSeams.h"
 #include "bench/support/PeakMemory.h"
-#include "core/uAssert.h"
-#include "core/uFormOptions.h"
 #include "editor/uEditor.h"
 #include "platform/vcl/StdCtrls.h"
 

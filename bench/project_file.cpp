@@ -3,11 +3,11 @@
 // saving cannot do without). Target: saving at most 1.2 times the encoding.
 // The program runs whole, its settings in a temporary folder.
 #include "annotation/uShapes.h"
+#include "app/uDLLMain.h"
+#include "app/uProgram.h"
+#include "base/uFormOptions.h"
 #include "bench/support/PageSeams.h"
 #include "bench/support/ScreenContent.h"
-#include "core/uDLLMain.h"
-#include "core/uFormOptions.h"
-#include "core/uProgram.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "output/uSaver.h"

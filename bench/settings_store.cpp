@@ -2,7 +2,7 @@
 // options form and flushes the file, and every dialog that closes flushes
 // it too, mostly with nothing changed. Both run on the user-interface thread
 // while the user waits.
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"

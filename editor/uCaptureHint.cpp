@@ -1,7 +1,7 @@
 #include "editor/uCaptureHint.h"
 
-#include "core/uFormOptions.h"
-#include "core/uResources.h"
+#include "base/uFormOptions.h"
+#include "base/uResources.h"
 #include "platform/shell/Process.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ExtCtrls.h"

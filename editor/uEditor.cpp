@@ -4,12 +4,12 @@
 // and calls FormShow and FormHide itself; only capture mode shows the form.
 #include "editor/uEditor.h"
 
-#include "annotation/uAnnotation.h"
 #include "annotation/uFontPicker.h"
 #include "annotation/uNumberObject.h"
 #include "annotation/uStylePicker.h"
-#include "core/uAssert.h"
-#include "core/uFormOptions.h"
+#include "base/uAssert.h"
+#include "base/uFormOptions.h"
+#include "editor/uAnnotation.h"
 #include "editor/uMainEditor.h"
 #include "editor/uWindows.h"
 #include "editor/uZoomWnd.h"

@@ -6,13 +6,13 @@
 // selected annotation into the private clipboard.
 #include "editor/uEditor.h"
 
-#include "annotation/uAnnotation.h"
 #include "annotation/uAnnotationCtrl.h"
 #include "annotation/uGraphUtils.h"
 #include "annotation/uLineObject.h"
 #include "annotation/uTextObject.h"
-#include "core/uAssert.h"
-#include "core/uFormOptions.h"
+#include "base/uAssert.h"
+#include "base/uFormOptions.h"
+#include "editor/uAnnotation.h"
 #include "editor/uMainEditor.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Clipbrd.h"

@@ -6,14 +6,14 @@
 // plain mouse moves (window hovering, the hints, the capture cross-hair).
 #include "editor/uEditor.h"
 
-#include "annotation/uAnnotation.h"
 #include "annotation/uGraphUtils.h"
 #include "annotation/uLineObject.h"
 #include "annotation/uNumberObject.h"
 #include "annotation/uPalette.h"
 #include "annotation/uShapeObject.h"
 #include "annotation/uTextObject.h"
-#include "core/uAssert.h"
+#include "base/uAssert.h"
+#include "editor/uAnnotation.h"
 #include "editor/uMainEditor.h"
 #include "editor/uWindows.h"
 #include "editor/uZoomWnd.h"

@@ -7,8 +7,8 @@
 #include "editor/uEditor.h"
 
 #include "annotation/uShapeObject.h"
-#include "core/uAssert.h"
-#include "core/uFormOptions.h"
+#include "base/uAssert.h"
+#include "base/uFormOptions.h"
 #include "editor/uWindows.h"
 #include "platform/vcl/BitmapMemory.h"
 #include "platform/vcl/ExtCtrls.h"

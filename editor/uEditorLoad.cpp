@@ -9,7 +9,7 @@
 #include "annotation/uAnnotationCtrl.h"
 #include "annotation/uPNGChunk.h"
 #include "annotation/uShapeObject.h"
-#include "core/uAssert.h"
+#include "base/uAssert.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/PngImage.h"

@@ -17,7 +17,7 @@
 #include "annotation/uLineObject.h"
 #include "annotation/uShapeObject.h"
 #include "annotation/uTextObject.h"
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "editor/uMainEditor.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/BitmapMemory.h"

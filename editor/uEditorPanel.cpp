@@ -8,13 +8,13 @@
 // the tool column instead.
 #include "editor/uEditor.h"
 
-#include "annotation/uAnnotation.h"
 #include "annotation/uAnnotationCtrl.h"
 #include "annotation/uLineObject.h"
 #include "annotation/uNumberObject.h"
 #include "annotation/uShapeObject.h"
 #include "annotation/uTextObject.h"
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
+#include "editor/uAnnotation.h"
 #include "editor/uMainEditor.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"

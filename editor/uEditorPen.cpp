@@ -16,7 +16,7 @@
 #include "annotation/uShapeObject.h"
 #include "annotation/uTextObject.h"
 #include "annotation/uLineObject.h"
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "editor/uMainEditor.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"

@@ -10,9 +10,9 @@
 
 #include "annotation/uGraphUtils.h"
 #include "annotation/uPNGChunk.h"
-#include "core/uAssert.h"
-#include "core/uFormOptions.h"
-#include "core/uMiscUtils.h"
+#include "base/uAssert.h"
+#include "base/uFormOptions.h"
+#include "base/uMiscUtils.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/BitmapMemory.h"
 #include "platform/vcl/GifImage.h"

@@ -5,11 +5,11 @@
 // record or the caller's own unique_ptr keeps it from then on.
 #include "editor/uEditor.h"
 
-#include "annotation/uAnnotation.h"
+#include "editor/uAnnotation.h"
 #include "annotation/uAnnotationCtrl.h"
 #include "annotation/uShapeObject.h"
 #include "annotation/uTextObject.h"
-#include "core/uAssert.h"
+#include "base/uAssert.h"
 #include "editor/uMainEditor.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"

@@ -9,7 +9,7 @@
 #include "annotation/uAnnotationCtrl.h"
 #include "annotation/uGraphUtils.h"
 #include "annotation/uTextObject.h"
-#include "core/uAssert.h"
+#include "base/uAssert.h"
 #include "editor/uMainEditor.h"
 #include "platform/vcl/ExtCtrls.h"
 

@@ -1,6 +1,6 @@
 #include "editor/uImageSettingsForm.h"
 
-#include "core/uProgramServices.h"
+#include "base/uProgramServices.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"

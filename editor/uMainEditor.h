@@ -15,7 +15,7 @@
 // about commands are defined with the program object (uMainEditorOutput.cpp).
 #pragma once
 #include "annotation/uStylePicker.h"
-#include "core/uExport.h"
+#include "base/uExport.h"
 #include "platform/vcl/Forms.h"
 
 #include <QPointer>

@@ -3,8 +3,8 @@
 // commands that reach the output, upload and about units are defined with
 // the program (uMainEditorOutput.cpp), above the editor.
 #include "annotation/uGraphUtils.h"
-#include "core/uProgramServices.h"
-#include "core/uPromptDialog.h"
+#include "base/uProgramServices.h"
+#include "base/uPromptDialog.h"
 #include "editor/uBusyGuard.h"
 #include "editor/uEditor.h"
 #include "editor/uImageSettingsForm.h"

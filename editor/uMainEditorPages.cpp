@@ -2,9 +2,9 @@
 // deleting and moving pages, with the capture list, the names and the
 // thumbnails kept in step; switching pages from the list and its keys;
 // renaming through the rename dialog.
-#include "core/uAssert.h"
-#include "core/uProgramServices.h"
-#include "core/uPromptDialog.h"
+#include "base/uAssert.h"
+#include "base/uProgramServices.h"
+#include "base/uPromptDialog.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "editor/uNameInput.h"

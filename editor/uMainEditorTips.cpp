@@ -4,10 +4,10 @@
 // by every editor window of the process and goes on where it stopped.
 #include "editor/uMainEditor.h"
 
-#include "core/uFormOptions.h"
-#include "core/uMiscUtils.h"
-#include "core/uProgramServices.h"
-#include "core/uVornikapOptions.h"
+#include "base/uFormOptions.h"
+#include "base/uMiscUtils.h"
+#include "base/uProgramServices.h"
+#include "base/uVornikapOptions.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"

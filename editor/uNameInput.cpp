@@ -1,6 +1,6 @@
 #include "editor/uNameInput.h"
 
-#include "core/uVornikapOptions.h"
+#include "base/uVornikapOptions.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/Sound.h"

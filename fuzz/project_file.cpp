@@ -2,8 +2,8 @@
 // to the project reader), its names, and every page stream decoded as a PNG
 // with its annotation chunks read when it is one of the program's own. The
 // pages are not made: the page loader harness covers that.
-#include "core/uProgram.h"
-#include "core/uProjectReader.h"
+#include "app/uProgram.h"
+#include "app/uProjectReader.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QBuffer>

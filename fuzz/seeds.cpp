@@ -9,7 +9,7 @@
 
 #include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/storage/Storage.h"
 #include "tests/support/ZipWriter.h"
 

@@ -2,7 +2,7 @@
 // dialog: the file read and parsed, the section's values decoded and set on
 // controls of every kind, and the file written back as the store flushes
 // it on letting go.
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/SettingsForm.h"
 

@@ -1,7 +1,7 @@
 // Update packages as the updater unpacks them: the archive read, its
 // library entries checked against the sizes and checksums it declares and
 // written flat into a folder, which is emptied again for the next input.
-#include "core/uUpdater.h"
+#include "app/uUpdater.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

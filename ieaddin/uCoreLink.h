@@ -6,7 +6,7 @@
 // the core is not loaded; a core that failed to load is not tried again by
 // the same link.
 #pragma once
-#include "core/uDLLMain.h"
+#include "app/uDLLMain.h"
 #include "platform/com/Com.h"
 #include "platform/win32/Gdi.h"
 

@@ -2,7 +2,7 @@
 // popup.
 #include "net/uInternetStatusForm.h"
 
-#include "core/uMiscUtils.h"
+#include "base/uMiscUtils.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"

@@ -1,6 +1,6 @@
 #include "net/uProxySettingsForm.h"
 
-#include "core/uVornikapOptions.h"
+#include "base/uVornikapOptions.h"
 #include "net/uKeyringNote.h"
 #include "platform/secret/SecretStore.h"
 #include "platform/ui/Seams.h"

@@ -4,8 +4,8 @@
 // The controls are kept in the "\Uploader" section; the password is kept by
 // the desktop's Secret Service, never in the settings file.
 #pragma once
-#include "core/uExport.h"
-#include "core/uFormOptions.h"
+#include "base/uExport.h"
+#include "base/uFormOptions.h"
 #include "platform/vcl/Forms.h"
 
 #include <QString>

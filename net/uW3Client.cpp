@@ -2,7 +2,7 @@
 // GET and url-encoded POST requests.
 #include "net/uInternetStatusForm.h"
 
-#include "core/uMiscUtils.h"
+#include "base/uMiscUtils.h"
 #include "platform/win32/CodePage.h"
 
 #include <cstring>

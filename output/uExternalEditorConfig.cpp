@@ -1,6 +1,6 @@
 #include "output/uExternalEditorConfig.h"
 
-#include "core/uVornikapOptions.h"
+#include "base/uVornikapOptions.h"
 #include "output/uOutputDialogs.h"
 #include "platform/shell/Process.h"
 #include "platform/ui/Seams.h"

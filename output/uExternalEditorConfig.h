@@ -9,7 +9,7 @@
 // which may come from a web page's title, can never add an argument or a
 // macro of its own to the program's command line.
 #pragma once
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/vcl/Forms.h"
 
 #include <QStringList>

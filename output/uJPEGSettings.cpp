@@ -1,6 +1,6 @@
 #include "output/uJPEGSettings.h"
 
-#include "core/uVornikapOptions.h"
+#include "base/uVornikapOptions.h"
 #include "output/uOutputDialogs.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"

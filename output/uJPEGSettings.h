@@ -3,7 +3,7 @@
 // (answering OK with the stored quality) unless Shift is held once its
 // "only when Shift is pressed" box is checked.
 #pragma once
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/vcl/Forms.h"
 
 #include <memory>

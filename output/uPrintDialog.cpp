@@ -6,7 +6,7 @@
 #include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
 #include "annotation/uTextObject.h"
-#include "core/uVornikapOptions.h"
+#include "base/uVornikapOptions.h"
 #include "output/uOutputDialogs.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"

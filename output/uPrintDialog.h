@@ -12,7 +12,7 @@
 // capture so narrow that it has no size there shows 0 % instead of failing.
 #pragma once
 #include "annotation/uGraphUtils.h"
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Types.h"
 

@@ -1,7 +1,7 @@
 #include "output/uSaveWizardMini.h"
 
-#include "core/uMiscUtils.h"
-#include "core/uVornikapOptions.h"
+#include "base/uMiscUtils.h"
+#include "base/uVornikapOptions.h"
 #include "output/uOutputDialogs.h"
 #include "output/uSaver.h"
 #include "platform/shell/Process.h"

@@ -6,7 +6,7 @@
 // settings are stored only when the dialog is closed with Save, so a run
 // that skipped the dialog (the Shift rule) never changes them.
 #pragma once
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/vcl/Forms.h"
 
 #include <QStringList>

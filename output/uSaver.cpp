@@ -2,10 +2,10 @@
 // works on and its reading of the save dialog's controls.
 #include "output/uSaver.h"
 
-#include "core/uAssert.h"
-#include "core/uFormOptions.h"
-#include "core/uProgramServices.h"
-#include "core/uPromptDialog.h"
+#include "base/uAssert.h"
+#include "base/uFormOptions.h"
+#include "base/uProgramServices.h"
+#include "base/uPromptDialog.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "output/uSaverDialogs.h"

@@ -2,11 +2,11 @@
 // the zip archive, and the clipboard, save and save-as modes.
 #include "output/uSaver.h"
 
-#include "core/uAssert.h"
-#include "core/uFormOptions.h"
-#include "core/uMiscUtils.h"
-#include "core/uProgramServices.h"
-#include "core/uPromptDialog.h"
+#include "base/uAssert.h"
+#include "base/uFormOptions.h"
+#include "base/uMiscUtils.h"
+#include "base/uProgramServices.h"
+#include "base/uPromptDialog.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "output/uSaverDialogs.h"

@@ -3,9 +3,9 @@
 // and the optional archive.
 #include "output/uSaver.h"
 
-#include "core/uAssert.h"
-#include "core/uMiscUtils.h"
-#include "core/uProgramServices.h"
+#include "base/uAssert.h"
+#include "base/uMiscUtils.h"
+#include "base/uProgramServices.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "output/uImageJoiner.h"

@@ -2,9 +2,9 @@
 // to another program instead of keeping them. The mail goes out as one
 // Simple MAPI message (the desktop's mail program opens its compose window);
 // the external program starts once per image with an argument vector.
-#include "core/uAssert.h"
-#include "core/uFormOptions.h"
-#include "core/uMiscUtils.h"
+#include "base/uAssert.h"
+#include "base/uFormOptions.h"
+#include "base/uMiscUtils.h"
 #include "output/uExternalEditorConfig.h"
 #include "output/uSaver.h"
 #include "platform/mapi/Mapi.h"

@@ -3,8 +3,8 @@
 // "Editor Names.dat".
 #include "output/uSaver.h"
 
-#include "core/uAssert.h"
-#include "core/uProgramServices.h"
+#include "base/uAssert.h"
+#include "base/uProgramServices.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/storage/Storage.h"

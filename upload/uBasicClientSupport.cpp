@@ -1,6 +1,6 @@
 #include "upload/uBasicClientSupport.h"
 
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "net/uInternetStatusForm.h"
 #include "net/uXMLTagList.h"
 

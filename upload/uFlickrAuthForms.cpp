@@ -2,8 +2,8 @@
 // authorisation.
 #include "upload/uFlickrAuthForms.h"
 
-#include "core/uSelfFreeingWindows.h"
-#include "core/uVornikapOptions.h"
+#include "base/uSelfFreeingWindows.h"
+#include "base/uVornikapOptions.h"
 #include "editor/uMainEditor.h"
 #include "net/uProxySettingsForm.h"
 #include "platform/shell/ShellApi.h"

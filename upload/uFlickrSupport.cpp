@@ -1,7 +1,7 @@
 #include "upload/uFlickrSupport.h"
 #include "upload/uServiceClients.h"
 
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "net/uInternetStatusForm.h"
 #include "net/uMD5.h"
 #include "net/uXMLTagList.h"

@@ -1,6 +1,6 @@
 #include "upload/uGoogleNeedsCaptchaForm.h"
 
-#include "core/uVornikapOptions.h"
+#include "base/uVornikapOptions.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/StdCtrls.h"
 #include "upload/uNewUploader.h"

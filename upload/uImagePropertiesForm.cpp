@@ -1,6 +1,6 @@
 #include "upload/uImagePropertiesForm.h"
 
-#include "core/uVornikapOptions.h"
+#include "base/uVornikapOptions.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ComCtrls.h"

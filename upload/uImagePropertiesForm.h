@@ -8,7 +8,7 @@
 // percentage preset applies to every page's own size. Its settings go to
 // "\Uploader" only when it was last closed with OK.
 #pragma once
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Types.h"
 

@@ -5,7 +5,7 @@
 
 #include "net/uKeyringNote.h"
 
-#include "core/uVornikapOptions.h"
+#include "base/uVornikapOptions.h"
 #include "editor/uEditor.h"
 #include "net/uProxySettingsForm.h"
 #include "platform/secret/SecretStore.h"

@@ -10,7 +10,7 @@
 // export file: while "Remember password" is checked they are kept by the
 // desktop's Secret Service.
 #pragma once
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/vcl/Forms.h"
 #include "upload/uBasicClientSupport.h"
 

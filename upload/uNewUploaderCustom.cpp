@@ -4,7 +4,7 @@
 //
 // Both drivers run synchronously on the user-interface thread inside the
 // upload run, each with a transport client of its own for the one run.
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "net/uInternetStatusForm.h"
 #include "net/uXMLTagList.h"
 #include "platform/ui/Seams.h"

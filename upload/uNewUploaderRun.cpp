@@ -2,7 +2,7 @@
 // over their common frame, the error report, and the presentation of the
 // links that came back.
 #include "annotation/uGraphUtils.h"
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "net/uProxySettingsForm.h"

@@ -1,6 +1,6 @@
 // Export of the page on view to a ".cfg" settings file, and the import of
 // such a file dropped on the dialog.
-#include "core/uPromptDialog.h"
+#include "base/uPromptDialog.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"

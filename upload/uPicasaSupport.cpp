@@ -1,6 +1,6 @@
 #include "upload/uPicasaSupport.h"
 
-#include "core/uMiscUtils.h"
+#include "base/uMiscUtils.h"
 #include "net/uXMLTagList.h"
 #include "platform/vcl/SysUtils.h"
 #include "upload/uServiceClients.h"

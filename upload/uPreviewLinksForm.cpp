@@ -1,9 +1,9 @@
 #include "upload/uPreviewLinksForm.h"
 
-#include "core/uFormOptions.h"
-#include "core/uProgramServices.h"
-#include "core/uSelfFreeingWindows.h"
-#include "core/uVornikapOptions.h"
+#include "base/uFormOptions.h"
+#include "base/uProgramServices.h"
+#include "base/uSelfFreeingWindows.h"
+#include "base/uVornikapOptions.h"
 #include "net/uInternetStatusForm.h"
 #include "net/uProxySettingsForm.h"
 #include "platform/shell/ShellApi.h"

@@ -1,6 +1,6 @@
 #include "upload/uServiceClients.h"
 
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "net/uXMLTagList.h"
 #include "upload/uFlickrSupport.h"
 #include "upload/uImageShackSupport.h"

@@ -5,10 +5,10 @@
 // over (TProgram::acceptCapture with a bitmap), and the editor window is a
 // real one on the offscreen platform.
 #pragma once
+#include "app/uDLLMain.h"
+#include "app/uProgram.h"
+#include "base/uFormOptions.h"
 #include "bench/support/PageSeams.h"
-#include "core/uDLLMain.h"
-#include "core/uFormOptions.h"
-#include "core/uProgram.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "editor/uThumbnails.h"

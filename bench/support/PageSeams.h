@@ -3,7 +3,7 @@
 // question at once, and the options the page reads, as the options form has
 // them (annotations, callouts, numbers and shadows shown; annotated PNGs).
 #pragma once
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"

@@ -2,7 +2,7 @@
 // implementation of the algorithm written out here line by line.
 #include "annotation/gblur2.h"
 #include "tests/support/AssertionLog.h"
-#include "core/uAssert.h"
+#include "base/uAssert.h"
 
 #include <QRandomGenerator>
 #include <cmath>

@@ -3,7 +3,7 @@
 #pragma once
 #include "tests/support/AssertionLog.h"
 #include "annotation/uGraphUtils.h"
-#include "core/uAssert.h"
+#include "base/uAssert.h"
 
 #include <QRandomGenerator>
 #include <memory>

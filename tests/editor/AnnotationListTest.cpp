@@ -3,8 +3,8 @@
 // formatting, and canvas drags that pass over the dialog.
 #include "tests/editor/InteractionFixture.h"
 
-#include "annotation/uAnnotation.h"
 #include "annotation/uAnnotationCtrl.h"
+#include "editor/uAnnotation.h"
 
 #include <QMimeData>
 #include <QTextBlock>

@@ -1,6 +1,6 @@
 // The capture hint: one setting per mode, what OK, the box and closing it
 // store, the texts of each mode, and how it looks.
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "editor/uCaptureHint.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"

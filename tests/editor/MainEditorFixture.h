@@ -4,7 +4,7 @@
 #pragma once
 #include "tests/editor/InteractionFixture.h"
 
-#include "core/uPromptDialog.h"
+#include "base/uPromptDialog.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 

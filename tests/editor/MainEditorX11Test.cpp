@@ -1,8 +1,8 @@
 // The editor window on a real X server (Xvfb): two pages, the window shown,
 // a screenshot taken with the program's own screen grab, and the toolbar,
 // the capture list's thumbnails and the docked page found in it.
-#include "core/uFormOptions.h"
-#include "core/uVornikapOptions.h"
+#include "base/uFormOptions.h"
+#include "base/uVornikapOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/vcl/ComCtrls.h"
@@ -10,7 +10,7 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/x11/WindowSystem.h"
-#include "tests/core/ModuleFolder.h"
+#include "tests/base/ModuleFolder.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
 

@@ -3,18 +3,18 @@
 // editor window, pages made from a bitmap, and annotations that count their
 // destruction.
 #pragma once
-#include "annotation/uAnnotation.h"
+#include "editor/uAnnotation.h"
 #include "annotation/uAnnotationCtrl.h"
 #include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
 #include "annotation/uTextObject.h"
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
-#include "tests/core/ModuleFolder.h"
+#include "tests/base/ModuleFolder.h"
 #include "tests/support/AssertionLog.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeWindowSystem.h"

@@ -6,8 +6,8 @@
 // controls, and in the editor window from any of its controls, once.
 #include "tests/editor/MainEditorFixture.h"
 
-#include "core/uPromptDialog.h"
-#include "core/uProgram.h"
+#include "base/uPromptDialog.h"
+#include "app/uProgram.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace ol::test {

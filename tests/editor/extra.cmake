@@ -1,11 +1,11 @@
 # The page tests keep their settings file in a module folder of their own,
 # as the program-level tests do.
-target_sources(test_editor PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp)
+target_sources(test_editor PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../base/ModuleFolder.cpp)
 add_dependencies(test_editor olmoduleprobe)
 # The file tests walk PNG chunks with zlib's CRC and inflate.
 target_link_libraries(test_editor PRIVATE dl PkgConfig::ZLIB)
 if(TARGET test_editor_x11)
-  target_sources(test_editor_x11 PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp)
+  target_sources(test_editor_x11 PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../base/ModuleFolder.cpp)
   add_dependencies(test_editor_x11 olmoduleprobe)
   target_link_libraries(test_editor_x11 PRIVATE dl)
 endif()
@@ -18,7 +18,7 @@ endif()
 # report each as a second definition, so its tests run without that check.
 function(ol_sanitized_test name sanitizer)
   cmake_parse_arguments(ARG "" "" "TESTS;UNITS" ${ARGN})
-  add_executable(${name} ${ARG_TESTS} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../core/ModuleFolder.cpp ${ARG_UNITS})
+  add_executable(${name} ${ARG_TESTS} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../base/ModuleFolder.cpp ${ARG_UNITS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   ol_setup_target(${name} NO_PCH)
   target_compile_options(${name} PRIVATE -fsanitize=${sanitizer} -fno-omit-frame-pointer)

@@ -1,4 +1,4 @@
-#include "core/uDLLMain.h"
+#include "app/uDLLMain.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestUtil.h"
 

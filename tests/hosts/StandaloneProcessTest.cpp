@@ -1,7 +1,7 @@
 // The standalone program as users start it: real "ordlune" processes meeting
 // on the per-user lock, bus and shared memory. The test takes part in the
 // bus itself to see what a second start hands over.
-#include "core/uMainToolbar.h"
+#include "app/uMainToolbar.h"
 #include "platform/win32/Ipc.h"
 #include "tests/support/TestUtil.h"
 

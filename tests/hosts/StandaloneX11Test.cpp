@@ -1,6 +1,6 @@
 // The standalone program on a real X server, as scripts/run starts it: its
 // toolbar comes up at the right of the screen and shows its buttons.
-#include "core/uMainToolbar.h"
+#include "app/uMainToolbar.h"
 #include "platform/win32/Ipc.h"
 #include "platform/x11/WindowSystemX11.h"
 #include "tests/support/Shots.h"

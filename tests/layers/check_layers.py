@@ -31,32 +31,9 @@ LAYERS = {
     'hosts': ('platform',),
 }
 
-# BEGIN core split
-# While core/ holds both the bottom and the top of the system, its units count
-# as base unless listed here; a unit listed here counts as its layer wherever
-# it lives.
-FOLDER_LAYERS = {'core': 'base'}
-UNIT_LAYERS = {
-    'core/uAbout': 'app',
-    'core/uDLLMain': 'app',
-    'core/uDLLMainStandalone': 'app',
-    'core/uDownloaderThread': 'app',
-    'core/uIECaptureOptions': 'app',
-    'core/uMainEditorOutput': 'app',
-    'core/uMainToolbar': 'app',
-    'core/uMainToolbarCapture': 'app',
-    'core/uMainToolbarTray': 'app',
-    'core/uMessageHandler': 'app',
-    'core/uProgram': 'app',
-    'core/uProgramOpen': 'app',
-    'core/uProjectReader': 'app',
-    'core/uToolbarArt': 'app',
-    'core/uToolbarIcon': 'app',
-    'core/uUpdater': 'app',
-    'core/uWelcomeDialog': 'app',
-    'annotation/uAnnotation': 'editor',
-}
-# END core split
+# Every layer is a folder of its own.
+FOLDER_LAYERS = {}
+UNIT_LAYERS = {}
 
 SOURCE_SUFFIXES = ('.h', '.hpp', '.c', '.cpp')
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -96,21 +96,6 @@ class CheckLayersTest(unittest.TestCase):
             'net/uMD5.cpp:1: includes "editor/uEditor.h" (layer net may not include layer editor)',
         ])
 
-    def test_while_core_is_one_folder_its_units_count_as_listed(self):
-        tree = {
-            'core/uProgram.cpp': '#include "editor/uEditor.h"\n#include "core/uFormOptions.h"\n',
-            'core/uFormOptions.cpp': '#include "core/uFormOptions.h"\n#include "platform/vcl/Forms.h"\n',
-            'editor/uEditor.cpp': '#include "core/uFormOptions.h"\n',
-        }
-        make_tree(self.root, tree)
-        self.assertEqual(run(self.root), (0, []))
-        make_tree(self.root, {'core/uFormOptions.cpp': '#include "core/uProgram.h"\n',
-                              'editor/uEditorText.cpp': '#include "core/uMainToolbar.h"\n'})
-        self.assertEqual(run(self.root), (1, [
-            'core/uFormOptions.cpp:1: includes "core/uProgram.h" (layer base may not include layer app)',
-            'editor/uEditorText.cpp:1: includes "core/uMainToolbar.h" (layer editor may not include layer app)',
-        ]))
-
     def test_a_missing_checkout_is_a_usage_error(self):
         status, _ = run(os.path.join(self.root, 'nowhere'))
         self.assertEqual(status, 2)

@@ -1,7 +1,7 @@
 // The debug log's bytes, its size rule, what it hides, and the error texts.
 #include "tests/net/NetFixture.h"
 
-#include "core/uMiscUtils.h"
+#include "base/uMiscUtils.h"
 #include "tests/support/TestUtil.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // the wire, how replies are read, and the failures the caller sees.
 #include "tests/net/NetFixture.h"
 
-#include "core/uMiscUtils.h"
+#include "base/uMiscUtils.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

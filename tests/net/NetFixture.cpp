@@ -1,6 +1,6 @@
 #include "tests/net/NetFixture.h"
 
-#include "core/uMiscUtils.h"
+#include "base/uMiscUtils.h"
 #include "tests/support/TestUtil.h"
 
 #include <QDir>

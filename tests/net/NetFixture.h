@@ -3,11 +3,11 @@
 // self-signed one it did not), a table of host names that all lie on
 // 127.0.0.1, the recording servers, a fixed clock, and a fresh debug log.
 #pragma once
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "net/uInternetStatusForm.h"
 #include "platform/win32/SysTime.h"
 #include "platform/wininet/WinInet.h"
-#include "tests/core/CoreFixture.h"
+#include "tests/app/CoreFixture.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/PyServer.h"
 

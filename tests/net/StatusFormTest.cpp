@@ -3,7 +3,7 @@
 #include "net/uInternetStatusForm.h"
 #include "net/uProxySettingsForm.h"
 #include "platform/vcl/StdCtrls.h"
-#include "tests/core/CoreFixture.h"
+#include "tests/app/CoreFixture.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 # The transport tests use the program-level fixture of the core tests (a
 # module folder of their own, so settings files lie in a temporary folder).
-target_sources(test_net PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core/ModuleFolder.cpp
-                                ${CMAKE_CURRENT_LIST_DIR}/../core/CoreFixture.cpp)
+target_sources(test_net PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../base/ModuleFolder.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/../app/CoreFixture.cpp)
 add_dependencies(test_net olmoduleprobe)
 # The updater tests make zip archives with minizip, raw entries with zlib.
 target_link_libraries(test_net PRIVATE dl PkgConfig::MINIZIP PkgConfig::ZLIB)

@@ -2,8 +2,8 @@
 // xdg-email run with the subject and one attachment per file, or the one
 // archive or joined picture), the program started once per image with its
 // own arguments, the folder errors, and the working folder's clean-up.
-#include "core/uMiscUtils.h"
-#include "core/uVornikapOptions.h"
+#include "base/uMiscUtils.h"
+#include "base/uVornikapOptions.h"
 #include "output/uExternalEditorConfig.h"
 #include "platform/mapi/Mapi.h"
 #include "platform/shell/ShellFolders.h"

@@ -2,7 +2,7 @@
 
 #include "platform/vcl/ComCtrls.h"
 
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/shell/ShellFolders.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // pictures, a save dialog of named controls that a test sets up, and print
 // and quality dialogs that record what they were asked.
 #pragma once
-#include "core/uDLLMain.h"
-#include "core/uProgram.h"
+#include "app/uDLLMain.h"
+#include "app/uProgram.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "output/uSaver.h"
@@ -15,7 +15,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
-#include "tests/core/CoreFixture.h"
+#include "tests/app/CoreFixture.h"
 
 #include <QFile>
 #include <QImage>

@@ -8,7 +8,7 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Printers.h"
 #include "platform/vcl/StdCtrls.h"
-#include "tests/core/CoreFixture.h"
+#include "tests/app/CoreFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 

@@ -2,8 +2,8 @@
 // read back by an outside reader; pages, names and annotations back after
 // reopening; a failed save never reported as done; crafted projects.
 #include "annotation/uShapes.h"
-#include "core/uProgram.h"
-#include "core/uVornikapOptions.h"
+#include "app/uProgram.h"
+#include "base/uVornikapOptions.h"
 #include "output/uSaver.h"
 #include "platform/storage/Storage.h"
 #include "platform/vcl/StdCtrls.h"

@@ -2,10 +2,10 @@
 // clipboard, files in the staging folder and their copies, joined images,
 // zip archives, save as, printing, and every failure that must not pass
 // for success.
-#include "core/uFormOptions.h"
-#include "core/uProgram.h"
-#include "core/uPromptDialog.h"
-#include "core/uVornikapOptions.h"
+#include "base/uFormOptions.h"
+#include "app/uProgram.h"
+#include "base/uPromptDialog.h"
+#include "base/uVornikapOptions.h"
 #include "output/uSaver.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Jpeg.h"

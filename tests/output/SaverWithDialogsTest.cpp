@@ -1,7 +1,7 @@
 // The dispatcher with its own save and JPEG dialogs, worked by the user's
 // mouse and keys: file names made from page names, what a failed save
 // leaves behind, joined pictures, and files of the type the user picked.
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "output/uJPEGSettings.h"
 #include "output/uSaveWizardMini.h"
 #include "platform/vcl/ComCtrls.h"

@@ -6,7 +6,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/VirtualKeys.h"
-#include "tests/core/CoreFixture.h"
+#include "tests/app/CoreFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 

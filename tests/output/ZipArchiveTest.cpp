@@ -1,7 +1,7 @@
 // The zip archive: entries read back with minizip's reader and checked by
 // unzip, their fields, the global comment, a fresh archive at the first
 // entry, and failures reported.
-#include "core/uMiscUtils.h"
+#include "base/uMiscUtils.h"
 #include "output/uSaver.h"
 #include "tests/output/OutputFixture.h"
 #include "tests/support/ScriptedUi.h"

@@ -1,6 +1,6 @@
 // Records the assertions that fail while it lives (they still raise "skip").
 #pragma once
-#include "core/uAssert.h"
+#include "base/uAssert.h"
 
 #include <QStringList>
 

@@ -2,12 +2,12 @@
 // one-shot start, the token handed to the upload dialog, failures, cancel,
 // a close after the editor window went, and the program's shut-down while
 // the completion dialog waits.
-#include "core/uProgram.h"
+#include "app/uProgram.h"
 #include "editor/uMainEditor.h"
 #include "net/uProxySettingsForm.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
-#include "tests/core/CoreFixture.h"
+#include "tests/app/CoreFixture.h"
 #include "tests/support/FakeTimers.h"
 #include "tests/support/Shots.h"
 #include "tests/upload/FlickrFixture.h"

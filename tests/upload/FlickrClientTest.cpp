@@ -1,7 +1,7 @@
 // The Flickr client: signatures, the frob, authorisation and token
 // addresses, the replies it reads, and the signed upload against a scripted
 // HTTPS server, request by request and byte for byte.
-#include "core/uMiscUtils.h"
+#include "base/uMiscUtils.h"
 #include "net/uInternetStatusForm.h"
 #include "platform/win32/CRandom.h"
 #include "tests/support/TestUtil.h"

@@ -1,6 +1,6 @@
 #include "tests/upload/FlickrFixture.h"
 
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/wininet/WinInet.h"
 #include "tests/net/NetFixture.h"
 #include "tests/support/TestUtil.h"

@@ -1,12 +1,12 @@
 // The links dialog: the eight texts of an image, the two pages, the panels
 // and buttons, navigation and the preview, opening and copying links, and
 // its end (placement, the option it writes, the program's shut-down).
-#include "core/uProgram.h"
-#include "core/uVornikapOptions.h"
+#include "app/uProgram.h"
+#include "base/uVornikapOptions.h"
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
-#include "tests/core/CoreFixture.h"
+#include "tests/app/CoreFixture.h"
 #include "tests/support/Shots.h"
 #include "tests/upload/UploadFixture.h"
 #include "upload/uPreviewLinksForm.h"

@@ -2,7 +2,7 @@
 // (scripted_http.py, which records each request whole and answers from a
 // script): the requests byte for byte, the replies they understand, the
 // documented errors, malformed replies and failed transfers.
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/net/NetFixture.h"
 #include "tests/support/TestUtil.h"

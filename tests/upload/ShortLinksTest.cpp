@@ -1,7 +1,7 @@
 // Short links fetched from a URL-shortening service on loopback HTTPS: the
 // requests it sees, the links it is never sent, and the service's address
 // as a setting.
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/net/NetFixture.h"
 #include "upload/uPreviewLinksForm.h"

@@ -1,6 +1,6 @@
 #include "tests/upload/UploadFixture.h"
 
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "tests/support/Secrets.h"
 #include "tests/support/TestUtil.h"
 

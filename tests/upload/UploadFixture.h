@@ -2,7 +2,7 @@
 // make them) with the options the upload reads, a recording factory of
 // service clients, a recording browser, and the upload dialog.
 #pragma once
-#include "core/uFormOptions.h"
+#include "base/uFormOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/secret/SecretStore.h"

@@ -1,6 +1,6 @@
 // Export of one page's settings to a ".cfg" file and its import by a drop
 // on the upload dialog.
-#include "core/uPromptDialog.h"
+#include "base/uPromptDialog.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/ComCtrls.h"

@@ -17,7 +17,7 @@
 //                                 calls the host, "pump" delivers the
 //                                 posted window messages (as a modal loop
 //                                 of the core would)
-#include "core/uDLLMain.h"
+#include "app/uDLLMain.h"
 #include "platform/win32/WindowMessages.h"
 
 #include <QByteArray>

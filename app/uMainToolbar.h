@@ -1,0 +1,232 @@
+// The standalone program's face outside the editor: a small floating toolbar
+// that stays on top and collapses into a translucent logo when the mouse
+// leaves it, a tray icon with its menu, and four global hot keys. Making the
+// window starts the program object; destroying it shuts the program down.
+//
+// A hidden companion window owns the tray icon and the hot keys and listens
+// on the per-user message bus for a second start ("Ol2_APPLICATION_RESTORE":
+// open the file it hands over, bring the editor forward) and for
+// "Ol2_APPLICATION_TERMINATE".
+//
+// Definitions by concern: uMainToolbar.cpp (making and destroying, layout,
+// the collapsed state, placement, the commands), uMainToolbarTray.cpp (tray
+// icon and menu, hot keys, bus messages), uMainToolbarCapture.cpp (the
+// captures).
+#pragma once
+#include "app/uDLLMain.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/x11/WindowSystem.h"
+
+#include <QImage>
+#include <cstdint>
+#include <memory>
+
+class TBevel;
+class TCanvas;
+class TImageList;
+class TMForm;
+class TPanel;
+class TSpeedButton;
+class TTimer;
+namespace ol::ipc {
+class BusListener;
+}
+namespace ol::ui {
+enum class TrayEvent;
+}
+
+// The names the program's instances share.
+inline const QString kStartedMutexName = QStringLiteral("Ol2_APPLICATION_STARTED");
+inline const QString kTerminateMessage = QStringLiteral("Ol2_APPLICATION_TERMINATE");
+inline const QString kRestoreMessage = QStringLiteral("Ol2_APPLICATION_RESTORE");
+inline const QString kSharedMemName = QStringLiteral("Ol_SHARED_MEM");
+
+// The hot-key ids.
+constexpr int hotCreateOlId = 0x1D03;
+constexpr int hotContinueEditingId = 0x1D04;
+constexpr int hotCaptureTopWindowId = 0x1D05;
+constexpr int hotSilentCaptureId = 0x1D06;
+// The tray icon's id.
+constexpr int kTrayIconId = 1005;
+
+// The region button's drop-down: pops up the shape menu with the toolbar
+// kept open meanwhile.
+class TMyPopup : public TPopupMenu {
+  Q_OBJECT
+public:
+  explicit TMyPopup(TMForm* owner);
+  void Popup(int x, int y);
+
+private:
+  TMForm* pForm;
+};
+
+// While it lives, the Options item is disabled: the mark that a modal window
+// of the toolbar is open (hot keys then only bring it forward; the tray
+// menu, the delayed capture and the logo do nothing).
+class TModalScope {
+public:
+  explicit TModalScope(TMenuItem* marker) : pMarker(marker) { pMarker->SetEnabled(false); }
+  ~TModalScope() { pMarker->SetEnabled(true); }
+  TModalScope(const TModalScope&) = delete;
+  TModalScope& operator=(const TModalScope&) = delete;
+
+private:
+  TMenuItem* pMarker;
+};
+
+class TMForm : public TForm {
+  Q_OBJECT
+public:
+  // FormCreate: the tray icon, the program object and its start-up, the
+  // welcome, a file named on the command line, the layout and placement.
+  explicit TMForm(QWidget* owner = nullptr);
+  // FormDestroy: the program object shut down (no longer reachable through
+  // _pProgram meanwhile), the tray icon removed, the placement saved.
+  ~TMForm() override;
+
+  // Registers the four global hot keys again from the options. A key the
+  // desktop refuses gets a note in the options; the first time any is
+  // refused, the user is told (by the tray icon, or in a box).
+  void registerHotKeys();
+
+  // ---- toolbar state
+  // 1 collapsed into the logo, 2 expanded (0 while being made).
+  void setToolbarState(uint8_t state, bool hideEditor);
+  void showToolbar(bool keepFocus);
+  void hideToolbar();
+  void layoutToolbar();
+  // The welcome dialog with the two shortcuts' names.
+  void showWelcome();
+  QString welcomeText() const;
+  // A shortcut's name as the user knows the key ("Shift+Print Screen").
+  static QString hotKeyName(int shortcut);
+
+  // ---- handlers
+  void mnuContinueClick(TObject* sender);
+  void tbtnFullClick(TObject* sender);
+  void tbtnWindowClick(TObject* sender);
+  void tbtnShapeClick(TObject* sender);
+  void tbtnShapeDropDownClick(TObject* sender);
+  void mnuPolygonClick(TObject* sender);
+  void mnuAnnotateClick(TObject* sender);
+  void mnuAnnotateTopWindowClick(TObject* sender);
+  void mnuTakeSilentScreenshotClick(TObject* sender);
+  void mnuDelayedAnnotateClick(TObject* sender);
+  void tmrDelayTimer(TObject* sender);
+  void mnuLoadFileClick(TObject* sender);
+  void tbtnSaveClick(TObject* sender);
+  void mnuDisplayToolbarClick(TObject* sender);
+  void mnuOptionsClick(TObject* sender);
+  void tbtnHelpClick(TObject* sender);
+  void mnuCheckForUpdateClick(TObject* sender);
+  void mnuAboutClick(TObject* sender);
+  void mnuExitClick(TObject* sender);
+  void tmrHideToolbarTimer(TObject* sender);
+  void tmrUpdateCheckTimer(TObject* sender);
+  void tbtnFullMouseMove();
+  void imgLogoMouseMove(TObject* sender);
+  void pmMainMenuPopup(TObject* sender);
+  void mnuExitMeasureItem(TObject* sender, TCanvas* canvas, int& width, int& height);
+  void mnuExitDrawItem(TObject* sender, TCanvas* canvas, const TRect& rect, bool selected);
+  void br1DrawItem(TObject* sender, TCanvas* canvas, const TRect& rect, bool selected);
+  // A global hot key of the tray window was pressed.
+  void onHotKey(int id);
+  // The tray icon was activated or asked for its menu.
+  void onTrayEvent(ol::ui::TrayEvent event);
+  // A message of the bus.
+  int64_t onBusMessage(const QString& name);
+
+  // ---- controls
+  TPanel* pnlButtons;
+  TSpeedButton* tbtnShowEditor;
+  TBevel* Bevel2;
+  TSpeedButton* tbtnFull;
+  TSpeedButton* tbtnWindow;
+  TSpeedButton* tbtnShape;
+  TSpeedButton* tbtnShapeDropDown;
+  TBevel* Bevel1;
+  TSpeedButton* tbtnPreferences;
+  TSpeedButton* tbtnExit;
+  TPanel* pnlSplitter;
+
+  TPopupMenu* pmMainMenu;
+  TMenuItem* mnuContinue;
+  TMenuItem* mnuTakeSilentScreenshot;
+  TMenuItem* mnuCaptureWindow;
+  TMenuItem* Capture1;
+  TMenuItem* mnuRectangle1;
+  TMenuItem* mnuEllipse1;
+  TMenuItem* mnuAnnotate;
+  TMenuItem* mnuAnnotateTopWindow;
+  TMenuItem* mnuDelayedAnnotate;
+  TMenuItem* br1;
+  TMenuItem* mnuLoadFile;
+  TMenuItem* mnuPublish;
+  TMenuItem* mnuDisk;
+  TMenuItem* mnuClipboard;
+  TMenuItem* mnuMail;
+  TMenuItem* mnuExternalEditor;
+  TMenuItem* br3;
+  TMenuItem* mnuDisplayToolbar;
+  TMenuItem* mnuOptions;
+  TMenuItem* br2;
+  TMenuItem* mnuHelp;
+  TMenuItem* mnuCheckForUpdate;
+  TMenuItem* mnuAbout;
+  TMenuItem* mnuExit;
+
+  TPopupMenu* pmShapes;
+  TMenuItem* mnuRectangle;
+  TMenuItem* mnuEllipse;
+  TMenuItem* mnuPolygon;
+
+  TTimer* tmrDelay;
+  TTimer* tmrHideToolbar;
+  TTimer* tmrUpdateCheck;
+  std::unique_ptr<TImageList> ilstPopupIcons;
+  std::unique_ptr<TImageList> ilstPopupIconsActive;
+  std::unique_ptr<TImageList> ilstPopupIconsDisabled;
+  // The tray menu's left bar.
+  QImage imgBar;
+
+  // ---- state
+  bool bSelectionFade = false;
+  bool bToolbarDisplayed = false;
+  bool bEditorHidden = false;
+  // The foreground window when the mouse reached the collapsed logo.
+  HWND hLastForeground = nullptr;
+  std::unique_ptr<TMyPopup> pShapesPopup;
+  uint8_t nToolbarState = 0;
+  // The hidden window of the tray icon and the hot keys.
+  std::unique_ptr<TForm> pTrayForm;
+  // 0 rectangle, 1 ellipse, 2 polygon: the shape of the next region capture.
+  uint8_t nRegionShape = 0;
+  // The desktop shows the tray icon.
+  bool bTrayIcon = false;
+  // The user has been told of hot keys the desktop refused (once a run).
+  bool bHotKeysRefusedTold = false;
+
+protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void createControls();
+  void createMenus();
+  void createTrayIcon();
+  void removeTrayIcon();
+  // The form and its panel take the size of the laid-out buttons.
+  void fitToButtons();
+  void onRestore();
+  void unregisterHotKeys();
+  void tellRefusedHotKeys(const QStringList& refused);
+
+  // Listens for the other instances' messages while the tray window exists.
+  std::unique_ptr<ol::ipc::BusListener> pBus;
+  // Guards the enter and leave mirroring of the region button and its arrow.
+  bool bMirroringHover = false;
+};
+
+OLX_EXPORT TMForm* _MForm;

@@ -1,0 +1,201 @@
+// Opening picture files and project files as editor pages.
+#include "app/uProgram.h"
+
+#include "annotation/uGraphUtils.h"
+#include "annotation/uPNGChunk.h"
+#include "app/uProjectReader.h"
+#include "editor/uEditor.h"
+#include "editor/uMainEditor.h"
+#include "platform/ui/Seams.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/PngImage.h"
+#include "platform/vcl/Streams.h"
+#include "platform/vcl/SysUtils.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+void errorBox(const QString& text) {
+  MessageBox(nullptr, text, QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+QString noScreenshotsText(const QString& path) {
+  return QStringLiteral("Error parsing : %1.\nThis file doesn`t contain Screenshots.").arg(path);
+}
+
+// A capture name from a file, held to the 250 characters the save allows a
+// name (never cut inside a character).
+QString boundedName(const QString& name) {
+  constexpr qsizetype kMaxChars = 250;
+  if (name.size() <= kMaxChars) return name;
+  QString cut = name.left(kMaxChars);
+  if (cut.back().isHighSurrogate()) cut.chop(1);
+  return cut;
+}
+
+// The names in quotes, the first ten of them.
+QString listOfNames(const QStringList& names) {
+  constexpr qsizetype kShown = 10;
+  QStringList quoted;
+  for (qsizetype i = 0; i < std::min(names.size(), kShown); ++i)
+    quoted << QLatin1Char('"') + names[i] + QLatin1Char('"');
+  QString list = quoted.join(QStringLiteral(", "));
+  if (names.size() > kShown) list += QStringLiteral(" and %1 more").arg(names.size() - kShown);
+  return list;
+}
+
+} // namespace
+
+bool TProgram::openFile(const QString& path, bool quiet) {
+  // A compound file is opened only as a project.
+  if (StgIsStorageFile(path) == S_OK) return openProject(path, quiet);
+  return openPicture(path, quiet);
+}
+
+bool TProgram::isNativePNG(const TPngImage& png) { return ::isNativePNG(png); }
+
+std::unique_ptr<TPngImage> TProgram::loadNativePNG(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  auto png = std::make_unique<TPngImage>();
+  png->LoadFromStream(file);
+  if (!isNativePNG(*png)) return nullptr;
+  return png;
+}
+
+bool TProgram::openPicture(const QString& path, bool quiet) {
+  const QFileInfo info(path);
+  const QString extension = QLatin1Char('.') + info.suffix().toUpper();
+  const QString name = info.completeBaseName();
+  if (!quiet) {
+    showProgress(QStringLiteral("Please wait: loading picture..."), 3);
+    stepProgress(1);
+  }
+  if (extension == QLatin1String(".PNG")) {
+    if (std::unique_ptr<TPngImage> png = loadNativePNG(path)) {
+      const bool made = captureToEditor(name, png.get(), nullptr, QString(), QString(), false) != nullptr;
+      png.reset();
+      if (!quiet) {
+        stepProgress(1);
+        hideProgress();
+      }
+      return made;
+    }
+  }
+  uint32_t transparent = 0;
+  std::unique_ptr<TBitmap> bitmap = loadImageFile(path, transparent);
+  if (!quiet) stepProgress(1);
+  if (bitmap) {
+    const bool made = captureToEditor(name, nullptr, std::move(bitmap), QString(), QString(), false) != nullptr;
+    if (!quiet) {
+      stepProgress(1);
+      hideProgress();
+    }
+    if (made) return true;
+  }
+  if (!quiet) hideProgress();
+  return false;
+}
+
+bool TProgram::openProject(const QString& path, bool quiet) {
+  TProjectReader project;
+  switch (project.open(path)) {
+  case TProjectReader::orCannotOpen:
+    errorBox(QStringLiteral("Cannot open file: %1 for reading.").arg(path));
+    return false;
+  case TProjectReader::orCannotEnumerate:
+    errorBox(noScreenshotsText(path));
+    return false;
+  case TProjectReader::orOpened:
+    break;
+  }
+  const std::vector<STATSTG>& pageStreams = project.pageStreams();
+
+  if (!quiet) showProgress(QStringLiteral("Please wait: loading project..."), project.elementCount());
+  // The names first: a page that cannot be opened is reported by its name.
+  QStringList names;
+  for (const STATSTG& stream : project.nameStreams()) {
+    if (!quiet) stepProgress(1);
+    project.readNames(stream, names);
+  }
+  // How a page is called in a message: its capture name, or its stream's.
+  const auto nameOf = [&](size_t ordinal) {
+    const QString name =
+        ordinal < static_cast<size_t>(names.size()) ? names[static_cast<qsizetype>(ordinal)] : QString();
+    return boundedName(name.isEmpty() ? pageStreams[ordinal].pwcsName : name);
+  };
+
+  // Each page remembers the position of its own stream among the page
+  // streams: the names pair with streams, so a stream that did not load
+  // never moves a name onto another page.
+  std::vector<std::pair<TEditForm*, size_t>> made;
+  QStringList skipped;
+  size_t notOpened = 0;
+  int loaded = 0;
+  for (size_t ordinal = 0; ordinal < pageStreams.size(); ++ordinal) {
+    if (!quiet) stepProgress(1);
+    // Every page takes memory: once it runs low, the rest stays unopened,
+    // said once.
+    if (isMemoryLow()) {
+      notOpened = pageStreams.size() - ordinal;
+      break;
+    }
+    const STATSTG& stream = pageStreams[ordinal];
+    QByteArray bytes;
+    bool read = project.readPage(stream, bytes);
+    TPngImage png;
+    if (read) {
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::ReadOnly);
+      try {
+        png.LoadFromStream(buffer);
+      } catch (const Exception&) {
+        read = false;
+      }
+    }
+    if (!read) {
+      skipped << nameOf(ordinal);
+      continue;
+    }
+    ++loaded;
+    if (TEditForm* page = captureToEditor(boundedName(stream.pwcsName), &png, nullptr, QString(), QString(), false))
+      made.emplace_back(page, ordinal);
+    else
+      skipped << nameOf(ordinal);
+  }
+
+  if (_pMainEditor) {
+    for (const auto& [page, ordinal] : made) {
+      if (ordinal >= static_cast<size_t>(names.size())) continue;
+      const auto& pages = _pMainEditor->vectEditForms;
+      const auto at = std::find(pages.begin(), pages.end(), page);
+      if (at != pages.end())
+        _pMainEditor->setCaptureName(static_cast<int>(at - pages.begin()),
+                                     boundedName(names[static_cast<qsizetype>(ordinal)]));
+    }
+  }
+  const size_t pageCount = pageStreams.size();
+  project.close();
+  if (!quiet) hideProgress();
+
+  if (pageCount == 0) {
+    errorBox(noScreenshotsText(path));
+  } else if (!skipped.isEmpty()) {
+    errorBox((made.empty() ? QStringLiteral("Error loading PNG.\nNo page of %1 could be opened: %2.")
+                           : QStringLiteral("Error loading PNG.\nThese pages of %1 could not be opened and were "
+                                            "skipped: %2."))
+                 .arg(path, listOfNames(skipped)));
+  }
+  if (notOpened > 0)
+    MessageBox(nullptr,
+               QStringLiteral("System works at low memory.\n%1 of the %2 pages of %3 were not opened.")
+                   .arg(notOpened)
+                   .arg(pageCount)
+                   .arg(path),
+               QStringLiteral("Warning"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
+  return loaded > 0;
+}

@@ -1,0 +1,426 @@
+// Opening files as pages: project files (compound files) with their names,
+// in numeric order, with damaged streams skipped without shifting names;
+// foreign compound files never opened as pictures; PNG files recognised as
+// the program's own only by both compressed text chunks; the capture-name
+// template on a fixed clock; the host's reading stream.
+#include "app/uDLLMain.h"
+#include "app/uProgram.h"
+#include "base/uReaderStream.h"
+#include "base/uVornikapOptions.h"
+#include "editor/uEditor.h"
+#include "editor/uMainEditor.h"
+#include "platform/storage/Storage.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/PngImage.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Streams.h"
+#include "platform/win32/Memory.h"
+#include "platform/win32/SysTime.h"
+#include "tests/app/CoreFixture.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/TestUtil.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTest>
+#include <QTemporaryDir>
+#include <cstring>
+#include <zlib.h>
+#include <gtest/gtest.h>
+
+using namespace ol::test;
+
+namespace {
+
+// A PNG of one colour; with `texts`, compressed text chunks (keyword, text).
+QByteArray pngBytes(QRgb colour, int w = 8, int h = 6, const std::vector<std::pair<QString, QString>>& texts = {}) {
+  TPngImage png;
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(colour);
+  png.AssignImage(image);
+  for (const auto& [keyword, text] : texts)
+    png.AddzTXt(keyword, text);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  png.SaveToStream(buffer);
+  return buffer.data();
+}
+
+bool writeProject(const QString& path, const std::vector<std::pair<QString, QByteArray>>& streams) {
+  std::unique_ptr<IStorage> storage;
+  if (FAILED(StgCreateDocfile(path, 0x1011, 0, storage))) return false;
+  for (const auto& [name, bytes] : streams) {
+    std::unique_ptr<IStream> stream;
+    if (FAILED(storage->CreateStream(name, 0x1011, 0, 0, stream))) return false;
+    if (FAILED(stream->Write(bytes.constData(), static_cast<ULONG>(bytes.size()), nullptr))) return false;
+  }
+  return SUCCEEDED(storage->Commit(STGC_DEFAULT));
+}
+
+class OpenFiles : public CoreTest {
+protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    ASSERT_TRUE(ensureProgram());
+  }
+  QString path(const QString& name) const { return dir.filePath(name); }
+  int pages() const { return static_cast<int>(_pMainEditor->vectEditForms.size()); }
+  QString name(int i) const { return _pMainEditor->getCaptureName(i); }
+  QRgb colour(int i) const { return _pMainEditor->vectEditForms[static_cast<size_t>(i)]->pImageBmp->Image().pixel(0, 0); }
+
+  QTemporaryDir dir;
+};
+
+class FixedClock final : public ol::sys::WallClock {
+public:
+  explicit FixedClock(QDateTime at) : at(std::move(at)) { ol::sys::installWallClock(this); }
+  ~FixedClock() override { ol::sys::installWallClock(nullptr); }
+  QDateTime now() override { return at; }
+  QDateTime at;
+};
+
+} // namespace
+
+TEST_F(OpenFiles, TwelvePagesComeBackInTheirOrderWithTheirNames) {
+  std::vector<std::pair<QString, QByteArray>> streams;
+  QByteArray names;
+  for (int i = 0; i < 12; ++i) {
+    streams.push_back({QString::number(i), pngBytes(0xFF000000 | static_cast<QRgb>(i * 10))});
+    names += "page " + QByteArray::number(i) + "\r\n";
+  }
+  streams.push_back({QStringLiteral("Editor Names.dat"), names});
+  ASSERT_TRUE(writeProject(path(QStringLiteral("twelve.qlp")), streams));
+
+  ASSERT_TRUE(_pProgram->openFile(path(QStringLiteral("twelve.qlp")), true));
+  ASSERT_EQ(pages(), 12);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(name(i), QStringLiteral("page %1").arg(i));
+    EXPECT_EQ(colour(i), 0xFF000000 | static_cast<QRgb>(i * 10)) << i;
+  }
+  EXPECT_TRUE(ui().messageBoxes().empty());
+}
+
+TEST_F(OpenFiles, NamesPairWithTheirStreamsAcrossGapsAndDamagedStreams) {
+  // Pages 0, 2 and 3 were stored (page 1 encoded to nothing); stream "2" is
+  // damaged. Its name must not move onto page 3's picture.
+  QByteArray damaged = pngBytes(0xFF00FF00);
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+  ASSERT_TRUE(writeProject(path(QStringLiteral("gap.qlp")),
+                           {{QStringLiteral("0"), pngBytes(0xFFFF0000)},
+                            {QStringLiteral("2"), damaged},
+                            {QStringLiteral("3"), pngBytes(0xFF0000FF)},
+                            {QStringLiteral("Editor Names.dat"), "red\r\ngreen\r\nblue\r\n"}}));
+  // One page there already: the project's pages come after it.
+  ASSERT_TRUE(writeProject(path(QStringLiteral("one.qlp")), {{QStringLiteral("0"), pngBytes(0xFF808080)}}));
+  ASSERT_TRUE(_pProgram->openFile(path(QStringLiteral("one.qlp")), true));
+  ASSERT_EQ(pages(), 1);
+  EXPECT_EQ(name(0), QStringLiteral("0"));
+
+  ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG."));
+  ASSERT_TRUE(_pProgram->openFile(path(QStringLiteral("gap.qlp")), false));
+  ASSERT_EQ(pages(), 3);
+  EXPECT_EQ(name(1), QStringLiteral("red"));
+  EXPECT_EQ(colour(1), 0xFFFF0000u);
+  EXPECT_EQ(name(2), QStringLiteral("blue"));
+  EXPECT_EQ(colour(2), 0xFF0000FFu);
+  const auto boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+  EXPECT_EQ(boxes[0].flags & (MB_ICONMASK | MB_TOPMOST), MB_ICONERROR | MB_TOPMOST);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Error loading PNG.\nThese pages of %1 could not be opened and were skipped: "
+                                          "\"green\".")
+                               .arg(path(QStringLiteral("gap.qlp"))));
+}
+
+TEST_F(OpenFiles, AProjectWithoutAPageToOpenSaysSo) {
+  QByteArray damaged = pngBytes(0xFF00FF00);
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+  const struct {
+    const char* name;
+    std::vector<std::pair<QString, QByteArray>> streams;
+    QString message; // %1: the file
+  } cases[] = {
+      {"no stream at all", {}, QStringLiteral("Error parsing : %1.\nThis file doesn`t contain Screenshots.")},
+      {"names without pages",
+       {{QStringLiteral("Editor Names.dat"), "one\r\ntwo\r\n"}},
+       QStringLiteral("Error parsing : %1.\nThis file doesn`t contain Screenshots.")},
+      {"only damaged pages",
+       {{QStringLiteral("0"), damaged},
+        {QStringLiteral("1"), "not a picture"},
+        {QStringLiteral("2"), damaged},
+        {QStringLiteral("Editor Names.dat"), "one\r\n\r\n"}},
+       QStringLiteral("Error loading PNG.\nNo page of %1 could be opened: \"one\", \"1\", \"2\".")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    const QString file = path(QString::fromLatin1(c.name) + QStringLiteral(".qlp"));
+    ASSERT_TRUE(writeProject(file, c.streams));
+    ui().answerMessageBox(IDOK);
+    EXPECT_FALSE(_pProgram->openFile(file, false));
+    EXPECT_EQ(pages(), 0);
+    const auto boxes = ui().messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.message.arg(file));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+  }
+}
+
+TEST_F(OpenFiles, MemoryRunningLowStopsOpeningPagesWithOneMessage) {
+  std::vector<std::pair<QString, QByteArray>> streams;
+  for (int i = 0; i < 6; ++i)
+    streams.push_back({QString::number(i), pngBytes(0xFF000000 | static_cast<QRgb>(i))});
+  ASSERT_TRUE(writeProject(path(QStringLiteral("six.qlp")), streams));
+  // Memory runs low once the second page has been made.
+  int pagesMade = 0;
+  ol::win32::installBitmapAllocator([&](int, int, bool) {
+    if (++pagesMade == 2) ol::win32::overrideAvailableMemory(100);
+    return true;
+  });
+  struct Restore {
+    ~Restore() {
+      ol::win32::installBitmapAllocator({});
+      ol::win32::overrideAvailableMemory(std::nullopt);
+    }
+  } restore;
+  ui().answerMessageBox(IDOK, QStringLiteral("System works at low memory."));
+  EXPECT_TRUE(_pProgram->openFile(path(QStringLiteral("six.qlp")), true));
+  EXPECT_EQ(pages(), 2);
+  const auto boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("System works at low memory.\n4 of the 6 pages of %1 were not opened.")
+                               .arg(path(QStringLiteral("six.qlp"))));
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Warning"));
+}
+
+TEST_F(OpenFiles, NamesFromAProjectAreHeldTo250Characters) {
+  const QByteArray huge(1 << 20, 'n');
+  // A character outside the basic plane across the 250th place is left out whole.
+  const QByteArray straddling = QByteArray(249, 's') + "\xF0\x9F\x98\x80" + "tail";
+  ASSERT_TRUE(writeProject(path(QStringLiteral("long.qlp")), {{QStringLiteral("0"), pngBytes(0xFF111111)},
+                                                              {QStringLiteral("1"), pngBytes(0xFF222222)},
+                                                              {QStringLiteral("Editor Names.dat"),
+                                                               "\xEF\xBB\xBF" + huge + "\r\n" + straddling + "\r\n"}}));
+  ASSERT_TRUE(_pProgram->openFile(path(QStringLiteral("long.qlp")), true));
+  ASSERT_EQ(pages(), 2);
+  EXPECT_EQ(name(0), QString(250, QLatin1Char('n')));
+  EXPECT_EQ(name(1), QString(249, QLatin1Char('s')));
+  _pMainEditor->activateEditForm(_pMainEditor->vectEditForms[0], false, false);
+  EXPECT_EQ(_pMainEditor->windowTitle().size(), 250);
+}
+
+TEST_F(OpenFiles, FewerNamesLeaveTheStreamNamesAndNamesReadInEitherCodePage) {
+  // "Café" in Windows-1252 (not valid UTF-8) and a last line without CR LF.
+  ASSERT_TRUE(writeProject(path(QStringLiteral("p.qlp")),
+                           {{QStringLiteral("Editor Names.dat"), QByteArray("Caf\xE9\r\nsecond")},
+                            {QStringLiteral("0"), pngBytes(0xFF111111)},
+                            {QStringLiteral("1"), pngBytes(0xFF222222)},
+                            {QStringLiteral("7"), pngBytes(0xFF333333)}}));
+  ASSERT_TRUE(_pProgram->openProject(path(QStringLiteral("p.qlp")), true));
+  ASSERT_EQ(pages(), 3);
+  EXPECT_EQ(name(0), QStringLiteral("Caf") + QChar(0xE9));
+  EXPECT_EQ(name(1), QStringLiteral("second"));
+  EXPECT_EQ(name(2), QStringLiteral("7"));
+}
+
+TEST_F(OpenFiles, ACompoundFileIsNeverOpenedAsAPicture) {
+  // A document of another program: no stream is a PNG.
+  const QString doc = path(QStringLiteral("letter.png"));
+  ASSERT_TRUE(writeProject(doc, {{QStringLiteral("WordDocument"), QByteArray(5000, 'w')},
+                                 {QStringLiteral("SummaryInformation"), QByteArray(300, 's')}}));
+  ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG."));
+  EXPECT_FALSE(_pProgram->openFile(doc, true));
+  EXPECT_EQ(pages(), 0);
+  ASSERT_EQ(ui().messageBoxes().size(), 1u);
+  EXPECT_EQ(
+      ui().messageBoxes()[0].text,
+      QStringLiteral("Error loading PNG.\nNo page of %1 could be opened: \"WordDocument\", \"SummaryInformation\".")
+          .arg(doc));
+
+  // Files that cannot be opened as projects.
+  ui().reset();
+  ui().answerMessageBox(IDOK, QStringLiteral("Cannot open file"));
+  EXPECT_FALSE(_pProgram->openProject(path(QStringLiteral("missing.qlp")), true));
+  ASSERT_EQ(ui().messageBoxes().size(), 1u);
+  EXPECT_EQ(ui().messageBoxes()[0].text,
+            QStringLiteral("Cannot open file: %1 for reading.").arg(path(QStringLiteral("missing.qlp"))));
+}
+
+TEST_F(OpenFiles, OnlyBothCompressedTextChunksMarkTheProgramsOwnPNG) {
+  struct Case {
+    const char* file;
+    std::vector<std::pair<QString, QString>> texts;
+    bool native;
+  };
+  const Case cases[] = {
+      {"own.png", {{QStringLiteral("VERSION"), QStringLiteral("1.8")}, {QStringLiteral("CREATOR"), QStringLiteral("ORDELUNE")}}, true},
+      {"order.png", {{QStringLiteral("CREATOR"), QStringLiteral("ORDELUNE")}, {QStringLiteral("KARFEL"), QString()}, {QStringLiteral("VERSION"), QStringLiteral("1.8")}}, true},
+      {"old.png", {{QStringLiteral("VERSION"), QStringLiteral("1.7")}, {QStringLiteral("CREATOR"), QStringLiteral("ORDELUNE")}}, false},
+      {"case.png", {{QStringLiteral("VERSION"), QStringLiteral("1.8")}, {QStringLiteral("CREATOR"), QStringLiteral("Ordelune")}}, false},
+      {"half.png", {{QStringLiteral("CREATOR"), QStringLiteral("ORDELUNE")}}, false},
+      {"plain.png", {}, false},
+  };
+  for (const Case& c : cases) {
+    const QString file = path(QString::fromLatin1(c.file));
+    ASSERT_TRUE(writeFile(file, pngBytes(0xFF445566, 8, 6, c.texts)));
+    EXPECT_EQ(_pProgram->loadNativePNG(file) != nullptr, c.native) << c.file;
+  }
+  // Uncompressed text chunks with the same words do not count: a tEXt
+  // chunk is spliced in by hand before IEND.
+  QByteArray plain = pngBytes(0xFF445566);
+  auto textChunk = [](const QByteArray& payload) {
+    QByteArray chunk;
+    const quint32 n = static_cast<quint32>(payload.size());
+    chunk.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
+    const QByteArray body = "tEXt" + payload;
+    chunk += body;
+    const quint32 crc = static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), body.size()));
+    chunk.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
+    return chunk;
+  };
+  plain.insert(plain.size() - 12, textChunk(QByteArray("CREATOR\0ORDELUNE", 16)) + textChunk(QByteArray("VERSION\0" "1.8", 11)));
+  ASSERT_TRUE(writeFile(path(QStringLiteral("text.png")), plain));
+  EXPECT_EQ(_pProgram->loadNativePNG(path(QStringLiteral("text.png"))), nullptr);
+
+  // Either way a page opens, named after the file: the plain file shows its
+  // picture; the marked one lacks the plain picture an annotated file
+  // carries, which its page reports.
+  EXPECT_TRUE(_pProgram->openFile(path(QStringLiteral("text.png")), true));
+  ui().answerMessageBox(IDOK, QStringLiteral("The file doesn't contain some data for Ordelune."));
+  EXPECT_TRUE(_pProgram->openFile(path(QStringLiteral("own.png")), false));
+  ASSERT_EQ(pages(), 2);
+  EXPECT_EQ(name(0), QStringLiteral("text"));
+  EXPECT_EQ(colour(0), 0xFF445566u);
+  EXPECT_EQ(name(1), QStringLiteral("own"));
+  EXPECT_EQ(ui().messageBoxes().size(), 1u);
+}
+
+TEST_F(OpenFiles, APictureOpenedFromAFileOffersTheWindowToolInTheStandaloneProgram) {
+  QFile file(path(QStringLiteral("plain.png")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(pngBytes(0xFF336699, 40, 30));
+  file.close();
+  for (const THostMode mode : {hmStandalone, hmFirefox}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    useHost(mode);
+    _pMainEditor->closeAllEditForms();
+    ASSERT_TRUE(_pProgram->openFile(path(QStringLiteral("plain.png")), true));
+    ASSERT_EQ(pages(), 1);
+    // The toolbar set-up enables it for the new page; a browser host has none.
+    EXPECT_EQ(_pMainEditor->btnWndSelector->isHidden(), mode != hmStandalone);
+    EXPECT_EQ(_pMainEditor->btnWndSelector->Enabled(), mode == hmStandalone);
+  }
+}
+
+TEST_F(OpenFiles, TheTemplateReadsTheClock) {
+  FixedClock clock(QDateTime(QDate(2021, 3, 5), QTime(7, 8, 9)));
+  TVornikapOptions* options = _OptionsHolder;
+  options->edtFilenameTemplate->SetText(QStringLiteral("%y-%m-%d %n"));
+  options->spnNextNum->SetPosition(7);
+  options->chkPadNumber->SetChecked(true);
+  options->spnNumberPadding->SetPosition(3);
+  EXPECT_EQ(_pProgram->expandFileNameTemplate(QString(), QString()), QStringLiteral("2021-03-05 007"));
+  EXPECT_EQ(TRegistryOptions::getControlValue(options->spnNextNum), 8);
+  options->edtFilenameTemplate->SetText(QStringLiteral("%H.%M.%S"));
+  EXPECT_EQ(_pProgram->expandFileNameTemplate(QString(), QString()), QStringLiteral("07_08_09"));
+  EXPECT_EQ(TRegistryOptions::getControlValue(options->spnNextNum), 8);
+}
+
+TEST_F(OpenFiles, APageOpenedFromAFileHasNothingToUndoOrRedo) {
+  // An annotated picture of the program's own, saved from a page with a
+  // history, and a plain one.
+  TEditForm* made = _pProgram->captureToEditor(QStringLiteral("made"), nullptr, [] {
+    auto b = std::make_unique<TBitmap>();
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(0xFF406080);
+    b->AssignImage(image);
+    return b;
+  }(), QString(), QString(), false);
+  ASSERT_NE(made, nullptr);
+  TAnnotationSettings s;
+  made->setDefaultAnnotationSettings(s);
+  s.shape.bVisible = true;
+  s.shape.rect = TRect(5, 5, 30, 20);
+  made->addUndoStep(uoShapeAdded, made->addShape(&s));
+  ASSERT_TRUE(_pMainEditor->tbtnUndo->Enabled());
+  TMemoryStream own;
+  made->savePNG(&own);
+  QFile file(path(QStringLiteral("own.png")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(own.data());
+  file.close();
+  QFile plain(path(QStringLiteral("plain.png")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.write(pngBytes(0xFF00FF00));
+  plain.close();
+
+  struct Case {
+    const char* file;
+    bool throughTheOpenButton;
+  };
+  for (const Case c : {Case{"own.png", false}, Case{"plain.png", false}, Case{"own.png", true}}) {
+    SCOPED_TRACE(c.file);
+    // The page before had something to undo and to redo.
+    TEditForm* before = _pMainEditor->getCurrentEditForm();
+    ASSERT_NE(before, nullptr);
+    before->addUndoStep(uoShapeAdded, before->addShape(&s));
+    before->addUndoStep(uoShapeAdded, before->addShape(&s));
+    before->undoRedo(true);
+    ASSERT_TRUE(_pMainEditor->tbtnUndo->Enabled());
+    ASSERT_TRUE(_pMainEditor->tbtnRedo->Enabled());
+    if (c.throughTheOpenButton) {
+      ui().answerFileDialog(path(QString::fromLatin1(c.file)));
+      QTest::mouseClick(_pMainEditor->btnLoadProject, Qt::LeftButton);
+    } else {
+      ASSERT_TRUE(_pProgram->openFile(path(QString::fromLatin1(c.file)), true));
+    }
+    TEditForm* opened = _pMainEditor->getCurrentEditForm();
+    ASSERT_NE(opened, before);
+    EXPECT_TRUE(opened->stkUndo.empty());
+    EXPECT_FALSE(_pMainEditor->tbtnUndo->Enabled());
+    EXPECT_FALSE(_pMainEditor->tbtnRedo->Enabled());
+  }
+  EXPECT_EQ(_pMainEditor->getCurrentEditForm()->vShapes.size(), 1u) << "the annotation came back";
+}
+
+namespace {
+// The host's reading function over a fixed buffer.
+QByteArray gSource;
+int gRead = 0;
+int32_t readSource(void* buffer, int32_t count) {
+  const int32_t n = std::min<int32_t>(count, static_cast<int32_t>(gSource.size() - gRead));
+  std::memcpy(buffer, gSource.constData() + gRead, static_cast<size_t>(n));
+  gRead += n;
+  return n;
+}
+} // namespace
+
+TEST(ReaderStream, SeeksOnlySkipForwardFromTheCurrentPosition) {
+  gSource = QByteArray("0123456789ABCD");
+  gRead = 0;
+  TReaderStream stream(&readSource);
+  char four[4];
+  EXPECT_EQ(stream.Read(four, 4), 4);
+  EXPECT_EQ(QByteArray(four, 4), QByteArray("0123"));
+  EXPECT_EQ(stream.Seek(int64_t(3), soCurrent), 7);
+  EXPECT_EQ(stream.Read(four, 1), 1);
+  EXPECT_EQ(four[0], '7');
+  // From the beginning or the end nothing moves.
+  EXPECT_EQ(stream.Seek(int64_t(0), soBeginning), 8);
+  EXPECT_EQ(stream.Seek(int64_t(-2), soEnd), 8);
+  // 10 further with only 6 left: 6 further.
+  EXPECT_EQ(stream.Seek(int64_t(10), soCurrent), 14);
+  EXPECT_EQ(stream.Read(four, 4), 0);
+  EXPECT_EQ(stream.Write("x", 1), 0);
+  EXPECT_EQ(stream.Size(), 14);
+
+  // A PNG read through it, as a host hands one over.
+  gSource = pngBytes(0xFF102030, 5, 4);
+  gRead = 0;
+  TReaderStream png(&readSource);
+  TPngImage picture;
+  picture.LoadFromStream(png);
+  EXPECT_EQ(picture.Width(), 5);
+  EXPECT_EQ(picture.ToImage().pixel(4, 3), 0xFF102030u);
+}

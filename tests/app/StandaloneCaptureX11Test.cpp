@@ -1,0 +1,325 @@
+// The standalone program's captures end to end on a real X server (Xvfb,
+// with or without a window manager): the toolbar, its hot keys and the
+// editor made in this process, a window of known pixels on the screen, the
+// keyboard and the mouse driven through XTest (xdotool), and the saved file
+// read back with libpng.
+#include "app/uMainToolbar.h"
+#include "app/uProgram.h"
+#include "editor/uEditor.h"
+#include "editor/uMainEditor.h"
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/Menus.h"
+#include "platform/win32/Registry.h"
+#include "tests/app/CoreFixture.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/Shots.h"
+#include "tests/support/TestUtil.h"
+#include "tests/support/WindowManager.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+#include <png.h>
+
+using namespace ol::test;
+
+namespace {
+
+// Every pixel of it differs from its neighbours' in some channel, so a page
+// shifted or scaled by a pixel does not match it.
+QImage knownPattern(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.setPixel(x, y, qRgb((x * 7) & 0xFF, (y * 5) & 0xFF, ((x / 8 + y / 8) % 2) ? 230 : (x + y) & 0x7F));
+  return image;
+}
+
+// A window of another program: it shows the pattern, unframed, where it is put.
+class PatternWindow final : public QWidget {
+public:
+  PatternWindow(const QRect& where, QImage picture)
+      : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), picture(std::move(picture)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setGeometry(where);
+  }
+  const QImage picture;
+
+protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, picture); }
+};
+
+// XTest through xdotool: what the X server takes as the user's own input.
+bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
+
+// The pointer and the keyboard as the X server has them, the rest of the
+// user interface as the test scripts it: the picking page's drags read the
+// real pointer, and it runs its own modal loop.
+class LiveInputUi final : public ol::ui::UiSeam {
+public:
+  LiveInputUi() { ol::ui::installSeam(this); }
+  ~LiveInputUi() override { ol::ui::installSeam(&ui()); }
+  int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
+    return ui().messageBox(owner, text, caption, flags);
+  }
+  int showModal(QWidget* form, const ol::ui::ModalLoop& realLoop) override {
+    if (qobject_cast<TEditForm*>(form)) return realLoop();
+    return ui().showModal(form, realLoop);
+  }
+  ol::ui::FileDialogResult fileDialog(const ol::ui::FileDialogRequest& request) override {
+    return ui().fileDialog(request);
+  }
+  short keyState(int virtualKey) override { return ol::ui::realSeam().keyState(virtualKey); }
+  QPoint cursorPos() override { return ol::ui::realSeam().cursorPos(); }
+  QAction* popupMenu(QMenu* menu, const QPoint& at) override { return ui().popupMenu(menu, at); }
+};
+
+// The picture of a PNG file as libpng reads it (RGB32), null when it cannot.
+QImage readPngWithLibpng(const QString& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, QFile::encodeName(path).constData())) return {};
+  // BGRA in memory is QImage's ARGB32 on this little-endian machine.
+  png.format = PNG_FORMAT_BGRA;
+  QImage image(int(png.width), int(png.height), QImage::Format_ARGB32);
+  if (!png_image_finish_read(&png, nullptr, image.bits(), int(image.bytesPerLine()), nullptr)) {
+    png_image_free(&png);
+    return {};
+  }
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// How many pixels of `picture` differ from `reference` at `offset`, not
+// counting those inside `ignore` (reference coordinates).
+int differingPixels(const QImage& picture, const QImage& reference, QPoint offset = {}, const QRegion& ignore = {}) {
+  int differing = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QPoint at(x + offset.x(), y + offset.y());
+      if (ignore.contains(at)) continue;
+      if (!reference.rect().contains(at) || (picture.pixel(x, y) | 0xFF000000u) != (reference.pixel(at) | 0xFF000000u))
+        ++differing;
+    }
+  return differing;
+}
+
+class StandaloneCapture : public CoreTest {
+protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    useHost(hmStandalone);
+    writeQuietStandaloneSettings();
+    // The page is the screen alone (no pointer added to it).
+    TRegistryBased(settingsRoot()).writeInteger(QStringLiteral("chkAddMouseCursor"), 0);
+    // The pointer rests away from the pattern and the toolbar.
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("2"), QStringLiteral("700")}));
+
+    form = std::make_unique<TMForm>();
+    ASSERT_NE(_pProgram, nullptr);
+    pattern = std::make_unique<PatternWindow>(kPatternArea, knownPattern(kPatternArea.width(), kPatternArea.height()));
+    pattern->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pattern.get(), 10000));
+    ASSERT_TRUE(waitUntil([&] { return differingPixels(pattern->picture, grab(kPatternArea)) == 0; }, 10000))
+        << "the pattern shows on the screen";
+  }
+  void TearDown() override {
+    pattern.reset();
+    form.reset();
+    CoreTest::TearDown();
+  }
+  static QImage grab(const QRect& area) {
+    return ol::x11::windowSystem().grabScreen(Bounds(area.x(), area.y(), area.width(), area.height()));
+  }
+  static QImage grabWholeScreen() {
+    const TSize screen = ol::x11::windowSystem().screenSize();
+    return grab(QRect(0, 0, screen.cx, screen.cy));
+  }
+  // Where the program's own windows were: they leave the screen before the
+  // capture, so the page holds what lay under them.
+  QRegion ownWindows(const QWidget* shown = nullptr) const {
+    QRegion own;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w != pattern.get() && w != shown) own += w->frameGeometry().adjusted(-2, -2, 2, 2);
+    return own;
+  }
+  static size_t pages() { return _pMainEditor ? _pMainEditor->vectEditForms.size() : 0; }
+  static TEditForm* lastPage() { return pages() ? _pMainEditor->vectEditForms.back() : nullptr; }
+  // Takes the whole screen with the capture hot key ("Print Screen"): the
+  // screen just before, and whether a page came of it.
+  bool captureByHotKey(QImage& screenBefore, QRegion& ownBefore) {
+    const size_t before = pages();
+    screenBefore = grabWholeScreen();
+    ownBefore = ownWindows();
+    if (!xdotool({QStringLiteral("key"), QStringLiteral("Print")})) return false;
+    return waitUntil([&] { return pages() == before + 1; }, 10000);
+  }
+
+  // Once the picking page covers the screen (inside its modal loop, which
+  // the caller starts next): `select` picks with the real pointer, then the
+  // user clicks the Capture button that comes up by the selection. The
+  // screen with the selection goes to `pickingShot`; `captured` tells
+  // whether the button was clicked.
+  static void pickOnPage(const std::function<bool()>& select, bool& captured, QImage& pickingShot) {
+    captured = false;
+    QTimer::singleShot(0, [select, &captured, &pickingShot] {
+      TEditForm* picking = nullptr;
+      if (!waitUntil(
+              [&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                  if (auto* p = qobject_cast<TEditForm*>(w); p && p->bCaptureMode && p->isVisible()) picking = p;
+                return picking != nullptr;
+              },
+              10000))
+        return;
+      // A pick that fails cancels the page: its modal loop would wait for
+      // ever.
+      const auto cancel = [picking] { picking->SetModalResult(mrCancel); };
+      if (!QTest::qWaitForWindowExposed(picking, 5000)) return cancel();
+      QTest::qWait(200);
+      if (!select()) return cancel();
+      if (!waitUntil([&] { return picking->tbtnCapture && picking->tbtnCapture->isVisible(); }, 5000)) {
+        pickingShot = grabWholeScreen();
+        return cancel();
+      }
+      QTest::qWait(200);
+      pickingShot = grabWholeScreen();
+      const QPoint button = picking->tbtnCapture->mapToGlobal(picking->tbtnCapture->rect().center());
+      captured = moveTo(button) && xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    });
+  }
+  static bool moveTo(QPoint p) {
+    return xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+  }
+
+  const QRect kPatternArea{60, 80, 420, 300};
+  std::unique_ptr<TMForm> form;
+  std::unique_ptr<PatternWindow> pattern;
+};
+
+TEST_F(StandaloneCapture, ThePrintScreenKeyGivesAPageOfTheScreenShownInTheEditor) {
+  QImage screen;
+  QRegion own;
+  ASSERT_TRUE(captureByHotKey(screen, own)) << "no page came of the hot key";
+  TEditForm* page = lastPage();
+  const QImage& picture = page->pImageBmp->Image();
+  EXPECT_EQ(picture.size(), screen.size());
+  EXPECT_EQ(differingPixels(picture.copy(kPatternArea), pattern->picture), 0) << "the pattern in the page";
+  EXPECT_EQ(differingPixels(picture, screen, {}, own), 0) << "the rest of the screen in the page";
+
+  // The editor comes up with the page in it.
+  ASSERT_TRUE(waitUntil([] { return _pMainEditor->isVisible() && _pMainEditor->getCurrentEditForm(); }, 10000));
+  EXPECT_EQ(_pMainEditor->getCurrentEditForm(), page);
+  QTest::qWait(300);
+  saveShot(grabWholeScreen(), QStringLiteral("standalone-hotkey-editor-x11"));
+}
+
+TEST_F(StandaloneCapture, DraggingAnAreaOnThePickingPageGivesAPageOfThatArea) {
+  // The drag, in screen coordinates: from inside the pattern to beyond it.
+  const QPoint from(150, 140), to(390, 300);
+  const QImage screen = grabWholeScreen();
+  const QRegion own = ownWindows();
+
+  bool dragged = false, captured = false;
+  QImage pickingShot;
+  pickOnPage(
+      [&] {
+        return dragged = moveTo(from) && xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}) &&
+                         moveTo((from + to) / 2) && moveTo(to) && xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+      },
+      captured, pickingShot);
+  {
+    LiveInputUi live;
+    form->tbtnShapeClick(form->tbtnShape);
+  }
+  if (!pickingShot.isNull()) saveShot(pickingShot, QStringLiteral("standalone-area-picking-x11"));
+  ASSERT_TRUE(dragged);
+  ASSERT_TRUE(captured);
+  ASSERT_EQ(pages(), 1u);
+  TEditForm* page = lastPage();
+  std::unique_ptr<TBitmap> kept = page->renderToBitmap();
+  ASSERT_TRUE(kept);
+  // Both end pixels are in it, as the magnifier's "W x H" counts them.
+  const QRect area = QRect(from, to).normalized();
+  EXPECT_EQ(QSize(kept->Width(), kept->Height()), area.size());
+  EXPECT_EQ(differingPixels(kept->Image(), screen, area.topLeft(), own), 0) << "the area's pixels";
+  ASSERT_TRUE(waitUntil([] { return _pMainEditor->isVisible(); }, 10000));
+  QTest::qWait(300);
+  saveShot(grabWholeScreen(), QStringLiteral("standalone-area-editor-x11"));
+}
+
+TEST_F(StandaloneCapture, SavingThePageAsAPngFileKeepsTheScreensPixels) {
+  QImage screen;
+  QRegion own;
+  ASSERT_TRUE(captureByHotKey(screen, own));
+  ASSERT_TRUE(waitUntil([] { return _pMainEditor->isVisible(); }, 10000));
+
+  QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("desk top.png"));
+  ui().answerFileDialog(file);
+  // Neither the folder opened nor the editor left afterwards.
+  for (int i = 0; i < 2; ++i)
+    ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget*) { return mrNo; });
+  _pMainEditor->mnuSaveAs->Click();
+
+  const QImage saved = readPngWithLibpng(file);
+  ASSERT_FALSE(saved.isNull()) << "libpng reads the file";
+  EXPECT_EQ(saved.size(), screen.size());
+  EXPECT_EQ(differingPixels(saved.copy(kPatternArea), pattern->picture), 0) << "the pattern in the file";
+  EXPECT_EQ(differingPixels(saved, screen, {}, own), 0) << "the rest of the screen in the file";
+}
+
+// Under a window manager a window is picked by its title bar, and the page
+// holds it with its frame, as the screen showed it.
+TEST_F(StandaloneCapture, PickingAWindowByItsTitleBarGivesAPageOfTheWindowWithItsFrame) {
+  ol::test::WindowManager wm;
+  ASSERT_TRUE(wm.running()) << wm.error().toStdString();
+  PatternWindow window(QRect(560, 430, 320, 220), knownPattern(320, 220));
+  window.setWindowFlags(Qt::Window);
+  window.setWindowTitle(QStringLiteral("Picked by its title bar"));
+  window.setGeometry(560, 430, 320, 220);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return window.frameGeometry() != window.geometry() &&
+               differingPixels(window.picture, grab(window.geometry())) == 0;
+      },
+      10000))
+      << "the framed window shows";
+  const QRect frame = window.frameGeometry();
+  const QPoint titleBar(frame.center().x(), frame.top() + (window.geometry().top() - frame.top()) / 2);
+  const QImage screen = grabWholeScreen();
+  const QRegion own = ownWindows(&window);
+
+  bool captured = false;
+  QImage pickingShot;
+  // Hovering the title bar shows the window; a click picks it.
+  pickOnPage(
+      [&] {
+        return moveTo(titleBar + QPoint(-20, 0)) && moveTo(titleBar) &&
+               xdotool({QStringLiteral("click"), QStringLiteral("1")});
+      },
+      captured, pickingShot);
+  {
+    LiveInputUi live;
+    QTest::mouseClick(form->tbtnWindow, Qt::LeftButton);
+  }
+  if (!pickingShot.isNull()) saveShot(pickingShot, QStringLiteral("standalone-window-picking-x11"));
+  ASSERT_TRUE(captured) << "the window was not picked by its title bar";
+  ASSERT_EQ(pages(), 1u);
+  std::unique_ptr<TBitmap> kept = lastPage()->renderToBitmap();
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(QSize(kept->Width(), kept->Height()), frame.size()) << "the window with its frame";
+  EXPECT_EQ(differingPixels(kept->Image(), screen, frame.topLeft(), own), 0) << "the frame's and the window's pixels";
+}
+
+} // namespace
