@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 TBitmap* pWorkBitmap = nullptr;
@@ -347,17 +348,23 @@ void drawLineAntialiased(TCanvas* canvas, int x1, int y1, int x2, int y2, TColor
     return;
   }
   color = ColorToRGB(color);
+  // The pixels are read and written in place, as Pixels and SetPixels would
+  // (on the picture and inside the clip only): a line has thousands.
+  QImage* surface = canvas->Surface();
+  const long long width = surface ? surface->width() : 0, height = surface ? surface->height() : 0;
+  const int bpp = surface ? ol::gdi::bytesPerPixel(*surface) : 0;
+  const std::optional<QRegion>& clip = canvas->Handle()->clip;
   const auto blend = [&](long long x, long long y, bool colorFirst, float f) {
-    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return;
-    const TColor old = canvas->Pixels(int(x), int(y));
-    if (old == clNone) return; // off the canvas
-    canvas->SetPixels(int(x), int(y), colorFirst ? mixColors(color, old, f) : mixColors(old, color, f));
+    if (!bpp || x < 0 || y < 0 || x >= width || y >= height) return; // off the canvas
+    if (clip && !clip->contains(QPoint(int(x), int(y)))) return;
+    uchar* p = surface->scanLine(int(y)) + x * bpp;
+    const TColor old = RGB(p[2], p[1], p[0]);
+    const TColor mixed = colorFirst ? mixColors(color, old, f) : mixColors(old, color, f);
+    p[0] = uchar(mixed >> 16), p[1] = uchar(mixed >> 8), p[2] = uchar(mixed);
   };
   // Only the columns (rows, when steep) that cross the canvas are walked: a
   // line from a file may run a billion pixels beyond it. Where the walk
   // starts inside the line, the position there is computed, not summed.
-  const QImage* surface = canvas->Surface();
-  const long long width = surface ? surface->width() : 0, height = surface ? surface->height() : 0;
   canvas->SetPixels(x1, y1, color);
   const long long dx = (long long)x2 - x1, dy = (long long)y2 - y1;
   // Along the major axis from the step after the start up to the end (or

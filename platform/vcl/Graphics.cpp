@@ -348,15 +348,23 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
   dc.penPos = TPoint(x + TextWidth(text), y);
 }
 
-int TCanvas::TextWidth(const QString& text) { return TextExtent(text).cx; }
-
-int TCanvas::TextHeight(const QString& text) { return TextExtent(text).cy; }
-
-TSize TCanvas::TextExtent(const QString& text) {
+int TCanvas::TextWidth(const QString& text) {
   realise();
-  const QFontMetrics metrics(dc.font);
-  return TSize(metrics.horizontalAdvance(text), metrics.height());
+  if (measuredWidth < 0 || measuredText != text || measuredFont != dc.font) {
+    measuredWidth = QFontMetrics(dc.font).horizontalAdvance(text);
+    measuredText = text;
+    measuredFont = dc.font;
+  }
+  return measuredWidth;
 }
+
+// The font's line height, whatever the text.
+int TCanvas::TextHeight(const QString&) {
+  realise();
+  return QFontMetrics(dc.font).height();
+}
+
+TSize TCanvas::TextExtent(const QString& text) { return TSize(TextWidth(text), TextHeight(text)); }
 
 TColor TCanvas::Pixels(int x, int y) {
   const COLORREF c = GetPixel(&dc, x, y);

@@ -188,6 +188,11 @@ private:
   std::unique_ptr<TFont> font;
   ol::gdi::DeviceContext dc;
   int fontRevision = -1;
+  // The last text measured and its font: a caller that measures a text
+  // before writing it (to centre it) has it shaped once, not twice.
+  QString measuredText;
+  QFont measuredFont;
+  int measuredWidth = -1;
 };
 
 enum TPixelFormat { pfDevice, pf24bit, pf32bit };

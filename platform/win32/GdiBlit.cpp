@@ -118,6 +118,10 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
   if (rop == WHITENESS || rop == BLACKNESS) return fillBlit(dest, dst, rop);
   if (!source || !source->surface) return FALSE;
   if (source->surface->isNull()) return TRUE;
+  // A picture copied onto itself in place (a translucent fill drawn over
+  // the canvas it reads its background from) stays as it is.
+  if (rop == SRCCOPY && dest->surface == source->surface && width >= 0 && height >= 0 && x == sx && y == sy)
+    return TRUE;
   QPoint origin(sx, sy);
   const QImage src = sourceFor(dest, source, QRect(sx, sy, dst.width(), dst.height()), origin);
   return blitImage(dest, dst, src, origin, rop);

@@ -105,6 +105,26 @@ TEST(AntialiasedLine, MixesTheTwoNearestPixels) {
   EXPECT_EQ(px(*steep, 1, 1), RGB(127, 127, 127));
 }
 
+TEST(AntialiasedLine, MixesEachChannelOnBothPixelFormatsInsideTheClip) {
+  // At x = 1 the line is at y = 0.5: half the colour, half the background,
+  // channel by channel; at x = 3, y = 1.5. The clip leaves out row 2.
+  const TColor color = RGB(200, 40, 10), background = RGB(20, 100, 250), half = RGB(110, 70, 130);
+  for (TPixelFormat format : {pf32bit, pf24bit}) {
+    auto b = filledBitmap(12, 8, background, format);
+    HRGN clip = CreateRectRgn(0, 0, 12, 2);
+    SelectClipRgn(b->Canvas()->Handle(), clip);
+    DeleteObject(clip);
+    drawLineAntialiased(b->Canvas(), 0, 0, 10, 5, color, false);
+    SelectClipRgn(b->Canvas()->Handle(), nullptr);
+    EXPECT_EQ(px(*b, 1, 0), half) << format;
+    EXPECT_EQ(px(*b, 1, 1), half) << format;
+    EXPECT_EQ(px(*b, 2, 1), color) << format;
+    EXPECT_EQ(px(*b, 3, 1), half) << format;
+    EXPECT_EQ(px(*b, 3, 2), background) << format; // clipped away
+    EXPECT_EQ(px(*b, 4, 2), background) << format;
+  }
+}
+
 TEST(AntialiasedLine, AboveTheTopEdgeTheChannelsStayInRange) {
   // From y = 0 upward: at x = 1 the line is at y = -0.3, so row -1 takes
   // most of it and row 0 the rest; nothing wraps or bleeds.

@@ -412,6 +412,25 @@ TEST(GdiBlit, OverlappingCopyWithinOneSurfaceReadsTheOldPixels) {
     EXPECT_EQ(qRed(image.pixel(x, 0)), x - 2);
 }
 
+TEST(GdiBlit, CopyWithinOneSurfaceMovesByTheOffsetBetweenItsCorners) {
+  // In place nothing changes; moved along one axis only, the pixels move.
+  struct Case {
+    int x, y, sx, sy;
+  };
+  for (const Case& c : {Case{1, 1, 1, 1}, Case{1, 0, 1, 1}, Case{0, 1, 1, 1}, Case{2, 1, 1, 1}, Case{1, 2, 1, 1}}) {
+    const QImage original = noise(8, 6, QImage::Format_RGB32, 13);
+    QImage image = original;
+    Dc dc(image);
+    ASSERT_TRUE(BitBlt(*dc, c.x, c.y, 4, 3, *dc, c.sx, c.sy, SRCCOPY));
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const bool inside = x >= c.x && x < c.x + 4 && y >= c.y && y < c.y + 3;
+        const QRgb expected = inside ? at(original, x - c.x + c.sx, y - c.y + c.sy) : at(original, x, y);
+        ASSERT_EQ(at(image, x, y), expected) << c.x << "," << c.y << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST(GdiBlit, AlphaBlendWithConstantAlphaFollowsTheDocumentedFormula) {
   for (int a : {0, 1, 64, 127, 128, 140, 254, 255}) {
     QImage dest = solid(4, 4, qRgb(10, 200, 99)), src = solid(4, 4, qRgb(250, 3, 128));

@@ -6,6 +6,7 @@
 #include "platform/vcl/ImgList.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTest>
 
@@ -240,6 +241,31 @@ TEST(Canvas, DrawHonoursTransparencyAndAlpha) {
   EXPECT_EQ(big.Canvas()->Pixels(7, 5), clRed);
   EXPECT_EQ(big.Canvas()->Pixels(8, 5), clBlack);
   EXPECT_EQ(big.Canvas()->Pixels(7, 6), clBlack);
+}
+
+TEST(Canvas, TextIsMeasuredInTheFontItWouldBeDrawnIn) {
+  // Measured again after the text or the font changes, and the pen ends
+  // after the text written.
+  TBitmap bitmap;
+  bitmap.SetSize(200, 40);
+  TCanvas* canvas = bitmap.Canvas();
+  canvas->Font->SetName(QStringLiteral("Arial"));
+  canvas->Font->SetSize(10);
+  const auto expected = [&](const QString& text) {
+    QFont font = canvas->Font->toQFont();
+    return TSize(QFontMetrics(font).horizontalAdvance(text), QFontMetrics(font).height());
+  };
+  const QString narrow = QStringLiteral("1"), wide = QStringLiteral("188");
+  EXPECT_EQ(canvas->TextExtent(narrow), expected(narrow));
+  EXPECT_EQ(canvas->TextWidth(wide), expected(wide).cx);
+  EXPECT_GT(canvas->TextWidth(wide), canvas->TextWidth(narrow));
+  canvas->Font->SetSize(24);
+  EXPECT_EQ(canvas->TextExtent(wide), expected(wide));
+  EXPECT_EQ(canvas->TextHeight(narrow), expected(narrow).cy);
+  canvas->Font->SetStyle(fsBold);
+  EXPECT_EQ(canvas->TextWidth(wide), expected(wide).cx);
+  canvas->TextOut(7, 3, wide);
+  EXPECT_EQ(canvas->PenPos(), TPoint(7 + expected(wide).cx, 3));
 }
 
 TEST(Canvas, TextIsDrawnInTheFontColourOverTheBrush) {
