@@ -475,8 +475,9 @@ public:
   // Moves the ink layer over the point (canvas coordinates) too, when the
   // drawing and the point fit 16-bit points.
   void coverWithInkLayer(TPoint p);
-  // A mouse position (canvas coordinates) for the stroke being drawn.
-  void addInkPoint(TPoint P);
+  // A mouse position (canvas coordinates) for the stroke being drawn; false
+  // when it is the stroke's last point already and nothing was added.
+  bool addInkPoint(TPoint P);
   void endPenDrawing(TObject* Sender);
   void tbtnNewDrawingClick(TObject* Sender);
   void tbtnPenClick(TObject* Sender);

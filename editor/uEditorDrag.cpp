@@ -108,8 +108,8 @@ void TEditForm::pbScreenDragOver(TObject* Sender, TObject* Source, int X, int Y,
   TQKShape* O = pSelection ? pSelection.get() : pSelectedShape;
   if (!O || (!O->isMoving() && O->getActiveGrabId() == -1)) {
     if (isPenMode() && !drwCurrent.vInks.empty()) {
-      addInkPoint(P);
-      redraw();
+      // A whole render of a large page is long: none for a point that adds nothing.
+      if (addInkPoint(P)) redraw();
     } else {
       if (shiftHeld() && !hSelectedRgn && !pSelection) {
         const bool lineActive = pSelectedShape && pSelectedShape->getLineObject()->isActive();

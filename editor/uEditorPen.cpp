@@ -261,10 +261,16 @@ void TEditForm::coverWithInkLayer(TPoint p) {
   drawDrawing(pInkBmp->Canvas(), drwCurrent, true, 0, 0);
 }
 
-void TEditForm::addInkPoint(TPoint P) {
-  if (drwCurrent.vInks.empty()) return;
+bool TEditForm::addInkPoint(TPoint P) {
+  if (drwCurrent.vInks.empty()) return false;
   coverWithInkLayer(P);
-  drwCurrent.vInks.back().vPoints.push_back(inkPoint(P, ptInkOrigin));
+  // The pointer held still (the scrolling timer asks for it every 50 ms):
+  // the same point again would draw nothing new.
+  std::vector<TShortPoint>& points = drwCurrent.vInks.back().vPoints;
+  const TShortPoint q = inkPoint(P, ptInkOrigin);
+  if (!points.empty() && points.back() == q) return false;
+  points.push_back(q);
+  return true;
 }
 
 void TEditForm::drawInk(TBitmap* pTarget) {
