@@ -492,8 +492,8 @@ void TEditForm::onChangeShapeType(TObject* Sender) {
   s.shape.bActive = s.shape.bActive || s.shape.bVisible;
   pSelectedShape->importSettings(s);
   pSelectedShape->setShapeVisible(s.shape.bVisible);
+  // Renders the page too: a second whole render of a large page is long.
   updateNoteColor(pSelectedShape);
-  redraw();
   updatePropertyPanel(pSelectedShape);
 }
 

@@ -162,7 +162,10 @@ TEST_F(CommandsTest, KindsLineEndsAndPositionsChangeTheAnnotation) {
   allOptions(true);
   auto page = shownPage();
   TQKShape* a = selectedWith(*page, true, true, true, true);
+  // One whole render (each waits 2 ms for each annotation on the page).
+  clock.vSleeps.clear();
   page->onChangeShapeType(page->mnuEllipse);
+  EXPECT_EQ(clock.vSleeps, std::vector<uint32_t>({2u * static_cast<uint32_t>(page->vShapes.size())}));
   EXPECT_EQ(a->getShapeObject()->getShapeType(), 1);
   TAnnotationSettings s;
   a->exportSettings(s);
