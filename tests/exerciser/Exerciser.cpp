@@ -829,7 +829,8 @@ struct Runner::Impl : AnswerSource {
     watchdogEventStarted();
     if (in.advanceMs > 0) world.advance(in.advanceMs);
     watchdogEventEnded();
-    if (const int64_t cpu = uiCpuMs() - cpuStart; cpu > slowest.cpuMs) slowest = {nEvent, cpu};
+    const int64_t cpu = uiCpuMs() - cpuStart;
+    if (cpu > slowest.cpuMs) slowest = {nEvent, cpu};
     if (!QTestPrivate::qtestMouseButtons) world.restore();
     if (bVerbose) {
       TEditForm* now = world.page();
@@ -841,9 +842,9 @@ struct Runner::Impl : AnswerSource {
         return out;
       };
       std::fprintf(stderr,
-                   "%d %s%s\n  page %d: %zu annotations, selected %d, drag copy %d, undo %zu [%s], redo %zu [%s], "
+                   "%d %s%s\n  %lld ms; page %d: %zu annotations, selected %d, drag copy %d, undo %zu [%s], redo %zu [%s], "
                    "canvas %dx%d\n",
-                   nEvent, qPrintable(formatInput(in)), sent ? "" : " (skipped)",
+                   nEvent, qPrintable(formatInput(in)), sent ? "" : " (skipped)", static_cast<long long>(cpu),
                    _pMainEditor ? _pMainEditor->indexOfEditForm(now) : -1, now ? now->vShapes.size() : 0,
                    now && now->pSelectedShape, now && now->pDraggedShape, now ? now->stkUndo.size() : 0,
                    now ? kinds(&now->stkUndo).c_str() : "", now ? now->stkRedo.size() : 0,
