@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -336,7 +337,16 @@ bool TAnnotationCtrl::viewportEvent(QEvent* event) {
     const QPoint screen = mouse->globalPosition().toPoint();
     const TMouseButton button = ol::vcl::mouseButtonOf(mouse);
     const TShiftState shift = ol::vcl::shiftStateOf(mouse);
+    // The menu the press opens may delete this note with its annotation,
+    // viewport and all, while the press is still being delivered.
+    const QPointer<TAnnotationCtrl> self(this);
     ol::vcl::runGuarded([&] { pAnnotationsForm->onEditMouseDown(this, button, shift, screen.x(), screen.y()); });
+    if (!self) {
+      // An ignored press walks on to the receiver's parents, starting from
+      // the viewport that is gone: it ends here, taken.
+      event->accept();
+      return true;
+    }
   }
   return result;
 }

@@ -7,6 +7,7 @@
 #include "editor/uAnnotation.h"
 
 #include <QMimeData>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <functional>
@@ -531,6 +532,39 @@ TEST_F(AnnotationListTest, RightClickOnANoteSelectsItsAnnotationAndOpensTheMenuA
   ASSERT_FALSE(ui().calls().empty());
   EXPECT_EQ(ui().calls().back().kind, UiCall::PopupMenu);
   EXPECT_EQ(ui().calls().back().at, textArea->mapToGlobal(QPoint(30, 5)));
+}
+
+TEST_F(AnnotationListTest, DeletingAnAnnotationFromItsNotesMenuEndsThePressOnTheNoteThatIsGone) {
+  auto page = visiblePage();
+  ASSERT_TRUE(exposed);
+  TAnnotationsForm& list = *page->pAnnotationsForm;
+  list.setGeometry(50, 50, 300, 200);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  auto a = boxes(*page, 3);
+  // The press opens the menu while it is being handled; the note it went
+  // to goes with its annotation before the press has finished.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const size_t notes = list.vEdits.size();
+    TAnnotationCtrl* kept = list.vEdits.front();
+    QPointer<QWidget> textArea = list.vEdits[1]->viewport();
+    ui().choosePopupItem(QStringLiteral("Delete annotation\tDel"));
+    QTest::mousePress(textArea, Qt::RightButton, {}, QPoint(30, 5));
+    EXPECT_TRUE(textArea.isNull());
+    QTest::mouseRelease(list.vEdits.front()->viewport(), Qt::RightButton, {}, QPoint(30, 5));
+    ASSERT_EQ(list.vEdits.size(), notes - 1);
+    EXPECT_EQ(list.vEdits.front(), kept);
+    EXPECT_EQ(page->vShapes.size(), notes - 1);
+    EXPECT_EQ(page->stkUndo.back().nOperation, uoShapeRemoved);
+    for (size_t i = 0; i < list.vEdits.size(); ++i)
+      EXPECT_EQ(list.vEdits[i]->nId, int(i) + 1);
+  }
+  // What is left still answers the pointer.
+  ui().onPopupMenu([](QMenu*) -> QAction* { return nullptr; });
+  QTest::mousePress(list.vEdits.front()->viewport(), Qt::RightButton, {}, QPoint(30, 5));
+  EXPECT_EQ(page->pSelectedShape, a[0]);
+  EXPECT_EQ(ui().calls().back().kind, UiCall::PopupMenu);
 }
 
 } // namespace
