@@ -26,9 +26,7 @@ constexpr int kDefaultFontSize = 12;
 // 15 points at 96 dpi.
 constexpr int kFurtherLinesIndent = 20;
 
-// Shared by every note: the text seen at the last change notification, and
-// whether a change is being handled.
-QString lastSeenText;
+// Shared by every note: whether a change is being handled.
 bool changeBeingHandled = false;
 
 QWidget* option(const char* name) { return TRegistryOptions::findControl(QLatin1String(name), liveOptionsForm()); }
@@ -159,6 +157,7 @@ void TAnnotationCtrl::setTextSilently(const QString& text) {
   const bool blocked = blockSignals(true);
   SetText(text);
   blockSignals(blocked);
+  lastSeenText = Text();
   bSilent = wasSilent;
   applyFormatting();
   // Laid out now: the size request follows at once, not at the next paint.

@@ -89,6 +89,10 @@ public:
   int nId = 0;
   int nLastLength = 0;
   TAnnotationCtrlHost* pAnnotationsForm = nullptr;
+  // The text the annotation was last told of, or last given by the program.
+  // Each note keeps its own: one shared by all made the same edit in a
+  // second note, or typed again after an undo, never reach its annotation.
+  QString lastSeenText;
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -433,6 +433,55 @@ TEST_F(AnnotationListTest, TypingInANoteReachesTheAnnotationButTheProgramsOwnTex
   EXPECT_EQ(list.vEdits[0]->backgroundColor(), clWhite);
 }
 
+// A note tells its annotation of a change only when its text differs from
+// what the annotation last had; that text must be the note's own.
+TEST_F(AnnotationListTest, TheSameEditTypedAgainReachesTheAnnotation) {
+  auto typeAtEnd = [](TAnnotationCtrl* note, const QString& keys) {
+    note->window()->show();
+    note->window()->activateWindow();
+    note->setFocus();
+    QTextCursor end(note->document());
+    end.movePosition(QTextCursor::End);
+    note->setTextCursor(end);
+    QTest::keyClicks(note, keys);
+  };
+  struct Case {
+    const char* name;
+    // Types "!" once into a note of the first page, then returns the
+    // annotation whose note the test types "!" into again.
+    std::function<TQKShape*(TEditForm& first, TEditForm& second)> ready;
+  };
+  const Case cases[] = {
+      {"after the program put the note's text back, as an undo does",
+       [&](TEditForm& first, TEditForm&) {
+         TQKShape* a = boxes(first, 1)[0];
+         typeAtEnd(first.getAnnotationCtrl(a), QStringLiteral("!"));
+         EXPECT_EQ(a->getTextObject()->getText(), QStringLiteral("note 1!"));
+         first.getAnnotationCtrl(a)->setNoteText(QStringLiteral("note 1"));
+         a->getTextObject()->setText(QStringLiteral("note 1"));
+         return a;
+       }},
+      {"in a note of another page with the same number and text",
+       [&](TEditForm& first, TEditForm& second) {
+         TQKShape* other = boxes(first, 1)[0];
+         typeAtEnd(first.getAnnotationCtrl(other), QStringLiteral("!"));
+         EXPECT_EQ(other->getTextObject()->getText(), QStringLiteral("note 1!"));
+         return boxes(second, 1)[0];
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto first = shownPage();
+    auto second = shownPage();
+    TQKShape* a = c.ready(*first, *second);
+    TAnnotationCtrl* note = (first->getAnnotationCtrl(a) ? *first : *second).getAnnotationCtrl(a);
+    ASSERT_NE(note, nullptr);
+    typeAtEnd(note, QStringLiteral("!"));
+    EXPECT_EQ(note->getNoteText(), QStringLiteral("note 1!"));
+    EXPECT_EQ(a->getTextObject()->getText(), QStringLiteral("note 1!"));
+  }
+}
+
 TEST_F(AnnotationListTest, NoteHeightFollowsItsLinesAndTheDialogStacksThemUpTo400) {
   auto page = shownPage();
   TAnnotationsForm& list = *page->pAnnotationsForm;

@@ -160,6 +160,44 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 49 15 1 0 0 0 0\n"
        "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
        "QWidget:ScrollBoxContent#0/TRichEdit:edtAnnotationEdit#0 0 0 1 0 16777216 0 216\n"},
+      // Enter typed into a note whose text, number and all, was the same as
+      // one just typed into a note of another page: the annotation never
+      // heard of it, as the last text seen was shared by every note.
+      {"the same edit typed into notes of two pages",
+       "p TMainEditor:MainEditor#0/TImage:imgSplitter#0 0 88 1 0 0 0 0\n"
+       "m TMainEditor:MainEditor#0/TImage:imgSplitter#0 36 30 1 0 0 0 0\n"
+       "m TMainEditor:MainEditor#0/TImage:imgSplitter#0 43 11 1 0 0 0 19\n"
+       "m TMainEditor:MainEditor#0/TImage:imgSplitter#0 48 45 1 0 0 0 328\n"
+       "m TMainEditor:MainEditor#0/TImage:imgSplitter#0 37 39 1 134217728 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 216 207 1 33554432 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 262 244 2 0 0 0 0\n"
+       "  a u -1 Renumber...%09Alt%2BBkSp\n"
+       "c TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#0 8 8 1 67108864 0 0 330\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 45 206 1 0 0 0 62\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 386 338 2 0 0 0 0\n"
+       "  a u -1 Renumber...%09Alt%2BBkSp\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 502 172 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 0 16777216 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 194 48 2 0 0 0 594\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 321 154 1 0 0 0 82\n"
+       "k TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#0 0 0 1 0 16777220 0 392\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 330 60 1 0 0 0 22\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 140 213 1 134217728 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 76 150 1 0 0 0 345\n"
+       "k TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#0 0 0 1 0 16777220 0 0\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
