@@ -1,5 +1,6 @@
 #include "platform/vcl/Clipbrd.h"
 
+#include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 
 #include <QClipboard>
@@ -59,13 +60,16 @@ bool TClipboard::HasFormat(UINT format) const {
   }
 }
 
+// Text is read with its lines ending in CR LF, as the edit controls give
+// theirs, whatever ending the program that put it there used; it is put there
+// with the plain line feeds other programs here expect.
 QString TClipboard::AsText() const {
   QClipboard* cb = board();
-  return cb ? cb->text() : QString();
+  return cb ? ol::vcl::toCrLf(ol::vcl::fromCrLf(cb->text())) : QString();
 }
 
 void TClipboard::SetAsText(const QString& text) {
-  if (QClipboard* cb = board()) cb->setText(text);
+  if (QClipboard* cb = board()) cb->setText(ol::vcl::fromCrLf(text));
 }
 
 bool TClipboard::GetBitmap(TBitmap& bitmap) const {

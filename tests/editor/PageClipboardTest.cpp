@@ -119,6 +119,20 @@ TEST_F(ClipboardTest, PastedTextIsTheNotesTextWhateverTheNotesNumber) {
   }
 }
 
+// Another program's lines end in line feeds; the note shows them as CR LF,
+// and the annotation must hold the same text as its note.
+TEST_F(ClipboardTest, PastedLinesAreTheSameInTheNoteAndTheAnnotation) {
+  setOption("chkDisplayAnnotations", true);
+  auto page = shownPage();
+  QGuiApplication::clipboard()->setText(QStringLiteral("first\nsecond"));
+  QTest::keyClick(page->pbScreen, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(page->vShapes.size(), 1u);
+  TQKShape* pasted = page->vShapes.back().pShape.get();
+  ASSERT_NE(page->getAnnotationCtrl(pasted), nullptr);
+  EXPECT_EQ(page->getAnnotationCtrl(pasted)->getNoteText(), QStringLiteral("first\r\nsecond"));
+  EXPECT_EQ(pasted->getTextObject()->getText(), QStringLiteral("first\r\nsecond"));
+}
+
 TEST_F(ClipboardTest, RepeatedPastesCascadeAndTheWindowToolPastesNothing) {
   setOption("chkDisplayAnnotations", true);
   auto page = shownPage();

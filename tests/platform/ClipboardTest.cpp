@@ -3,6 +3,8 @@
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/Graphics.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,31 @@ TEST(Clipboard, RegisteredNamesGetOneNumberEachAboveTheSystemFormats) {
   EXPECT_NE(a, b);
   EXPECT_EQ(RegisterClipboardFormat(QStringLiteral("Test Marker A")), a);
   EXPECT_EQ(RegisterClipboardFormat(QString()), 0u);
+}
+
+// Text from the clipboard ends its lines as the edit controls do, in CR LF,
+// whatever the program that put it there used; ours goes out with line feeds.
+TEST(Clipboard, TextReadsWithCrLfLinesAndGoesOutWithLineFeeds) {
+  struct Case {
+    const char* name;
+    QString theirs;
+    QString read;
+  };
+  const Case cases[] = {
+      {"line feeds", QStringLiteral("a\nb\n"), QStringLiteral("a\r\nb\r\n")},
+      {"CR LF", QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb")},
+      {"lone CR", QStringLiteral("a\rb"), QStringLiteral("a\r\nb")},
+      {"mixed, with an empty line", QStringLiteral("a\r\n\nb"), QStringLiteral("a\r\n\r\nb")},
+      {"one line", QStringLiteral("a b"), QStringLiteral("a b")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QGuiApplication::clipboard()->setText(c.theirs);
+    EXPECT_EQ(Clipboard()->AsText(), c.read);
+  }
+  Clipboard()->SetAsText(QStringLiteral("x\r\ny\r\n"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("x\ny\n"));
+  EXPECT_EQ(Clipboard()->AsText(), QStringLiteral("x\r\ny\r\n"));
 }
 
 TEST(Clipboard, EachKindReplacesTheOthers) {
