@@ -198,6 +198,26 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "QWidget:qt_scrollarea_viewport#0 76 150 1 0 0 0 345\n"
        "k TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
        "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#0 0 0 1 0 16777220 0 0\n"},
+      // Two lines of a note copied and pasted onto the page as a new note:
+      // the annotation kept the clipboard's line feed, its note showed the
+      // CR LF of every edit control.
+      {"two lines of a note pasted as a new note",
+       "p TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 6 322 1 33554432 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 324 81 2 0 0 0 0\n"
+       "  a u -1 Renumber...%09Alt%2BBkSp\n"
+       "p TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#1 0 0 1 0 0 0 0\n"
+       "k TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#1 0 0 1 0 16777220 0 0\n"
+       "k TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#1 0 0 1 0 69 0 640\n"
+       "k TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#1 0 0 1 67108864 65 0 311\n"
+       "k TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#1 0 0 1 67108864 67 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 86 0 0\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
