@@ -5,6 +5,8 @@
 #include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
 #include "base/uAssert.h"
+#include "platform/vcl/CodecSupport.h"
+#include "platform/vcl/PngDeflate.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -61,10 +63,28 @@ void storePicture(TChunkqKPn& chunk, const TBitmap& picture) {
     chunk.storeBitmap(&picture);
     return;
   }
-  TBitmap copy;
-  copy.Assign(&picture);
-  applyTransparentColor(&copy, 0, scanlineColor(picture.TransparentColor()));
-  chunk.storeBitmap(&copy);
+  const QImage pixels = picture.ToImage();
+  if (pixels.format() != QImage::Format_RGB32 && pixels.format() != QImage::Format_ARGB32) {
+    TBitmap copy;
+    copy.Assign(&picture);
+    applyTransparentColor(&copy, 0, scanlineColor(picture.TransparentColor()));
+    chunk.storeBitmap(&copy);
+    return;
+  }
+  // Row by row as the encoder asks for them, as applyTransparentColor would
+  // make them: a page-sized picture is not copied whole first.
+  const bool opaque = pixels.format() != QImage::Format_ARGB32;
+  const uint32_t replacement = scanlineColor(picture.TransparentColor());
+  chunk.storeRows(
+      ol::png::RowSource{pixels.width(), pixels.height(), true, [&pixels, opaque, replacement](int y, uchar* scratch) {
+                           const auto* from = reinterpret_cast<const uint32_t*>(pixels.constScanLine(y));
+                           auto* to = reinterpret_cast<uint32_t*>(scratch);
+                           for (int x = 0; x < pixels.width(); ++x) {
+                             const uint32_t v = opaque ? (from[x] & 0x00FFFFFFu) : from[x];
+                             to[x] = v == 0 ? replacement : (v | 0xFF000000u);
+                           }
+                           return static_cast<const uchar*>(scratch);
+                         }});
 }
 
 // The fix-up of a picture read back: transparent pixels become 0 and all
@@ -160,17 +180,14 @@ void TChunkqKPn::storeBitmap(const TBitmap* pBitmap) {
   // clang-format off
   OL_ASSERT(pBitmap!=NULL, kUnit);
   // clang-format on
-  QImage pixels = pBitmap->ToImage();
+  const QImage raw = pBitmap->ToImage();
   // Without transparency the fourth byte means nothing (a device bitmap may
-  // hold anything there): the PNG gets plain RGB.
-  if (!pBitmap->Transparent() && pixels.format() == QImage::Format_ARGB32) {
-    pixels = pixels.copy();
-    pixels.reinterpretAsFormat(QImage::Format_RGB32);
-  }
-  TPngImage png;
-  png.AssignImage(pixels);
-  msPayload.seek(msPayload.size());
-  png.SaveToStream(msPayload);
+  // hold anything there): the PNG gets plain RGB. The rows are read in place.
+  const bool plain = !pBitmap->Transparent() && raw.format() == QImage::Format_ARGB32;
+  const QImage pixels = plain ? raw : ol::codec::toStoredFormat(raw);
+  ol::png::RowSource rows = ol::png::rowsOf(pixels);
+  rows.alpha = !plain && pixels.format() == QImage::Format_ARGB32;
+  storeRows(rows);
 }
 
 void TChunkqKPn::storeRows(const ol::png::RowSource& rows) {

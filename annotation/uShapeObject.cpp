@@ -241,8 +241,21 @@ void TShapeObject::drawBlendedPicture(TCanvas* canvas, const TRect& r) {
   if (vr <= vl || vb <= vt) return;
   const QImage& picture = pPicture->Image();
   const bool perPixel = picture.hasAlphaChannel();
-  const QImage source = picture.convertToFormat(perPixel ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-  QImage part(static_cast<int>(vr - vl), static_cast<int>(vb - vt), source.format());
+  QImage source = picture.convertToFormat(perPixel ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  BLENDFUNCTION blend;
+  blend.BlendOp = AC_SRC_OVER;
+  blend.SourceConstantAlpha = static_cast<BYTE>(opacityToAlpha(strSettings.nOpacity));
+  blend.AlphaFormat = perPixel ? AC_SRC_ALPHA : 0; // a picture without alpha is opaque
+  const int vw = static_cast<int>(vr - vl), vh = static_cast<int>(vb - vt);
+  // At its own size the picture is blended straight from where it is: a
+  // page-sized picture is not copied pixel by pixel at every render.
+  if (rw == pw && rh == ph) {
+    TCanvas sourceCanvas(&source);
+    AlphaBlend(canvas->Handle(), static_cast<int>(vl), static_cast<int>(vt), vw, vh, sourceCanvas.Handle(),
+               static_cast<int>(vl - r.Left), static_cast<int>(vt - r.Top), vw, vh, blend);
+    return;
+  }
+  QImage part(vw, vh, source.format());
   if (part.isNull()) return;
   // Nearest pixel, sampled at each target pixel's centre.
   std::vector<int> columns(static_cast<size_t>(part.width()));
@@ -256,10 +269,6 @@ void TShapeObject::drawBlendedPicture(TCanvas* canvas, const TRect& r) {
       to[x] = from[columns[static_cast<size_t>(x)]];
   }
   TCanvas partCanvas(&part);
-  BLENDFUNCTION blend;
-  blend.BlendOp = AC_SRC_OVER;
-  blend.SourceConstantAlpha = static_cast<BYTE>(opacityToAlpha(strSettings.nOpacity));
-  blend.AlphaFormat = perPixel ? AC_SRC_ALPHA : 0; // a picture without alpha is opaque
   AlphaBlend(canvas->Handle(), static_cast<int>(vl), static_cast<int>(vt), part.width(), part.height(),
              partCanvas.Handle(), 0, 0, part.width(), part.height(), blend);
 }

@@ -202,6 +202,59 @@ TEST_F(AnnotatedPNG, TheFileHoldsTheChunksInTheirOrder) {
   EXPECT_FALSE(check.out.contains("CRC")) << check.out.constData();
 }
 
+// What other programs find in the picture chunk of a transparent picture:
+// its transparent pixels (value 0) in its transparent colour at alpha 0, all
+// others opaque, whichever format the picture is held in.
+TEST_F(AnnotatedPNG, ATransparentPictureIsStoredWithItsTransparentPixelsInItsColourAtAlphaZero) {
+  const QRgb colour = qRgb(10, 200, 30), fuchsiaSeen = qRgba(255, 0, 255, 0);
+  const struct {
+    const char* name;
+    QImage::Format format;
+    // The last pixel's value, and what the file holds for it.
+    QRgb last;
+    QRgb stored;
+  } cases[] = {
+      {"opaque 32-bit: the fourth byte is no alpha", QImage::Format_RGB32, 0x12000000u, fuchsiaSeen},
+      {"32-bit with alpha: black at a little alpha is no value 0", QImage::Format_ARGB32, 0x12000000u, 0xFF000000u},
+      {"24-bit", QImage::Format_BGR888, 0xFF000000u, fuchsiaSeen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vOwned.clear();
+    vShapes.clear();
+    QImage image(4, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, 0u);
+    image.setPixel(1, 0, colour | 0xFF000000u);
+    image.setPixel(2, 0, qRgba(255, 0, 255, 255));
+    image.setPixel(3, 0, c.last);
+    if (c.format == QImage::Format_RGB32)
+      image.reinterpretAsFormat(QImage::Format_RGB32);
+    else if (c.format != QImage::Format_ARGB32)
+      image = image.convertToFormat(c.format);
+    auto picture = bitmapOf(image);
+    picture->SetTransparent(true);
+    picture->SetTransparentColor(clFuchsia);
+    TQKShape* shape = addShape(0, TRect(10, 10, 14, 11));
+    ASSERT_TRUE(shape->getShapeObject()->setPicture(picture.get()));
+    const QImage before = shape->getShapeObject()->getPicture()->Image().copy();
+
+    TPngImage png;
+    png.AssignImage(noiseImage(40, 20, QImage::Format_RGB32, 9));
+    const auto difference = bitmapOf(noiseImage(40, 20, QImage::Format_RGB32, 11));
+    ASSERT_TRUE(addAnnotationChunks(png, TRect(0, 0, 40, 20), vShapes, *difference));
+    EXPECT_EQ(shape->getShapeObject()->getPicture()->Image(), before) << "saving leaves the picture alone";
+    QByteArray embedded;
+    for (const auto& chunk : png::walk(pngBytes(png)))
+      if (chunk.type == "qKPn") embedded = chunk.data;
+    const QImage seen = QImage::fromData(embedded, "PNG").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(seen.size(), QSize(4, 1));
+    EXPECT_EQ(seen.pixel(0, 0), fuchsiaSeen);
+    EXPECT_EQ(seen.pixel(1, 0), colour | 0xFF000000u);
+    EXPECT_EQ(seen.pixel(2, 0), qRgba(255, 0, 255, 255)) << "an opaque pixel of the transparent colour stays opaque";
+    EXPECT_EQ(seen.pixel(3, 0), c.stored);
+  }
+}
+
 TEST_F(AnnotatedPNG, ManyAnnotationsAndAPictureChunkOverEightMegabytesAreAllKept) {
   // libpng's defaults would silently drop chunks past 1000 and any over 8 MB.
   for (int i = 0; i < 1500; ++i)

@@ -446,6 +446,42 @@ TEST_F(ShapePart, BlendedPictureIsStretchedAndBlendedByOpacity) {
   EXPECT_EQ(rgbAt(*canvas2, 45, 30), blendOverWhite(0x0000FF, TShapeObject::opacityToAlpha(50)));
 }
 
+// At its own size the picture is blended pixel for pixel, from the part that
+// lands on the canvas when it lies partly off it.
+TEST_F(ShapePart, BlendedPictureAtItsOwnSizeShowsEachPixelWhereItLands) {
+  QImage image(3, 2, QImage::Format_ARGB32);
+  const QRgb pixels[2][3] = {{qRgba(255, 0, 0, 255), qRgba(0, 0, 255, 255), qRgba(0, 255, 0, 0)},
+                             {qRgba(0, 0, 0, 255), qRgba(0, 255, 0, 255), qRgba(255, 255, 0, 255)}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      image.setPixel(x, y, pixels[y][x]);
+  for (const bool alpha : {true, false}) {
+    SCOPED_TRACE(alpha ? "with alpha" : "opaque");
+    TBitmap picture;
+    picture.AssignImage(alpha ? image : image.convertToFormat(QImage::Format_RGB32));
+    for (const TPoint at : {TPoint(5, 7), TPoint(-1, 7), TPoint(58, -1)}) {
+      SCOPED_TRACE(testing::Message() << "at " << at.x << "," << at.y);
+      TAnnotationSettings s = defaultSettings(TRect(at.x, at.y, at.x + 3, at.y + 2));
+      s.text.bVisible = s.line.bVisible = false;
+      s.shape.nOpacity = 0;
+      auto a = make(s);
+      ASSERT_TRUE(a->getShapeObject()->setPicture(&picture));
+      auto canvas = solidBitmap(60, 60);
+      a->getShapeObject()->draw(canvas->Canvas(), canvas->Canvas(), false, false);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+          const int cx = at.x + x, cy = at.y + y;
+          if (cx < 0 || cy < 0 || cx >= 60 || cy >= 60) continue;
+          const QRgb p = pixels[y][x];
+          const uint32_t expected =
+              alpha && qAlpha(p) == 0 ? 0xFFFFFFu : blendOverWhite(p & 0xFFFFFFu, 254);
+          EXPECT_EQ(rgbAt(*canvas, cx, cy), expected) << "pixel " << x << "," << y;
+        }
+      if (at.x + 3 < 60 && at.y >= 0) EXPECT_EQ(rgbAt(*canvas, at.x + 3, at.y), 0xFFFFFFu) << "nothing right of it";
+    }
+  }
+}
+
 TEST_F(ShapePart, BlendedPictureInAHugeRectangleMakesOnlyWhatShows) {
   TBitmap picture;
   picture.SetSize(2, 2);
