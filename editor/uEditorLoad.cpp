@@ -30,12 +30,12 @@ void showError(QWidget* owner, const QString& text) {
 
 // The PNG's pixels drawn over black, as 32-bit device pixels.
 QImage overBlack(const TPngImage& png) {
-  QImage image(png.Width(), png.Height(), QImage::Format_RGB32);
-  image.fill(Qt::black);
   const QImage pixels = png.ToImage();
   if (!pixels.hasAlphaChannel()) return pixels.convertToFormat(QImage::Format_RGB32);
   const QImage premultiplied = pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  // Over black, a premultiplied pixel is its own colour.
+  // Over black, a premultiplied pixel is its own colour; every pixel is
+  // written, so the picture needs no clearing first.
+  QImage image(png.Width(), png.Height(), QImage::Format_RGB32);
   for (int y = 0; y < image.height(); ++y) {
     const auto* s = reinterpret_cast<const uint32_t*>(premultiplied.constScanLine(y));
     auto* d = reinterpret_cast<uint32_t*>(image.scanLine(y));
