@@ -819,13 +819,8 @@ void applyTransparentColor(TBitmap* bitmap, uint32_t key, uint32_t replacement) 
   const bool opaque = image.format() != QImage::Format_ARGB32;
   for (int y = 0; y < image.height(); ++y) {
     auto* p = reinterpret_cast<uint32_t*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const uint32_t v = opaque ? (p[x] & 0x00FFFFFFu) : p[x];
-      if ((key == 0 && v == 0) || (key != 0 && (v & 0x00FFFFFFu) == key))
-        p[x] = replacement;
-      else
-        p[x] = v | 0xFF000000u;
-    }
+    for (int x = 0; x < image.width(); ++x)
+      p[x] = keyedPixel(p[x], opaque, key, replacement);
   }
   image.reinterpretAsFormat(QImage::Format_ARGB32);
 }

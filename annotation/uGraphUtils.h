@@ -123,6 +123,13 @@ std::unique_ptr<TBitmap> loadImageFile(const QString& fileName, uint32_t& transp
 // Makes the bitmap 32-bit with alpha: pixels of the key colour (compared as
 // stored, red in bits 16-23) become `replacement`, all others opaque.
 void applyTransparentColor(TBitmap* bitmap, uint32_t key, uint32_t replacement);
+// One pixel as applyTransparentColor makes it; `opaque` when the picture has
+// no alpha, so that its fourth byte is compared as 0.
+inline uint32_t keyedPixel(uint32_t pixel, bool opaque, uint32_t key, uint32_t replacement) {
+  const uint32_t v = opaque ? (pixel & 0x00FFFFFFu) : pixel;
+  if ((key == 0 && v == 0) || (key != 0 && (v & 0x00FFFFFFu) == key)) return replacement;
+  return v | 0xFF000000u;
+}
 // Fills target with greyed, whitened copies of source's images.
 void makeDisabledImageList(TImageList* source, TImageList* target);
 // (w, h) fitted into (maxW, maxH) keeping proportions (integer arithmetic);

@@ -71,18 +71,17 @@ void storePicture(TChunkqKPn& chunk, const TBitmap& picture) {
     chunk.storeBitmap(&copy);
     return;
   }
-  // Row by row as the encoder asks for them, as applyTransparentColor would
-  // make them: a page-sized picture is not copied whole first.
+  // Row by row as the encoder asks for them, each pixel as
+  // applyTransparentColor would make it: a page-sized picture is not copied
+  // whole first.
   const bool opaque = pixels.format() != QImage::Format_ARGB32;
   const uint32_t replacement = scanlineColor(picture.TransparentColor());
   chunk.storeRows(
       ol::png::RowSource{pixels.width(), pixels.height(), true, [&pixels, opaque, replacement](int y, uchar* scratch) {
                            const auto* from = reinterpret_cast<const uint32_t*>(pixels.constScanLine(y));
                            auto* to = reinterpret_cast<uint32_t*>(scratch);
-                           for (int x = 0; x < pixels.width(); ++x) {
-                             const uint32_t v = opaque ? (from[x] & 0x00FFFFFFu) : from[x];
-                             to[x] = v == 0 ? replacement : (v | 0xFF000000u);
-                           }
+                           for (int x = 0; x < pixels.width(); ++x)
+                             to[x] = keyedPixel(from[x], opaque, 0, replacement);
                            return static_cast<const uchar*>(scratch);
                          }});
 }

@@ -36,6 +36,22 @@ protected:
     return out;
   }
 
+  // The page's note dialog shown beside the page, where the pointer can
+  // reach its notes.
+  static void showBeside(TAnnotationsForm& list) {
+    list.setGeometry(50, 50, 300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  }
+  // Keys typed at the end of a note that has the focus.
+  static void typeAtEnd(TAnnotationCtrl* note, const QString& keys) {
+    note->setFocus();
+    QTextCursor end(note->document());
+    end.movePosition(QTextCursor::End);
+    note->setTextCursor(end);
+    QTest::keyClicks(note, keys);
+  }
+
   static std::vector<int> numbers(const TAnnotationsForm& list) {
     std::vector<int> out;
     for (TAnnotationCtrl* e : list.vEdits)
@@ -420,10 +436,7 @@ TEST_F(AnnotationListTest, TypingInANoteReachesTheAnnotationButTheProgramsOwnTex
   TAnnotationCtrl* note = list.vEdits[1];
   note->setFocus();
   EXPECT_EQ(page->pSelectedShape, a[1]);
-  QTextCursor end(note->document());
-  end.movePosition(QTextCursor::End);
-  note->setTextCursor(end);
-  QTest::keyClicks(note, QStringLiteral("!?"));
+  typeAtEnd(note, QStringLiteral("!?"));
   EXPECT_EQ(a[1]->getTextObject()->getText(), QStringLiteral("note 2!?"));
   // The program's own text changes nothing on the page.
   note->setNoteText(QStringLiteral("quiet"));
@@ -436,14 +449,10 @@ TEST_F(AnnotationListTest, TypingInANoteReachesTheAnnotationButTheProgramsOwnTex
 // A note tells its annotation of a change only when its text differs from
 // what the annotation last had; that text must be the note's own.
 TEST_F(AnnotationListTest, TheSameEditTypedAgainReachesTheAnnotation) {
-  auto typeAtEnd = [](TAnnotationCtrl* note, const QString& keys) {
+  auto typeInto = [](TAnnotationCtrl* note, const QString& keys) {
     note->window()->show();
     note->window()->activateWindow();
-    note->setFocus();
-    QTextCursor end(note->document());
-    end.movePosition(QTextCursor::End);
-    note->setTextCursor(end);
-    QTest::keyClicks(note, keys);
+    typeAtEnd(note, keys);
   };
   struct Case {
     const char* name;
@@ -455,7 +464,7 @@ TEST_F(AnnotationListTest, TheSameEditTypedAgainReachesTheAnnotation) {
       {"after the program put the note's text back, as an undo does",
        [&](TEditForm& first, TEditForm&) {
          TQKShape* a = boxes(first, 1)[0];
-         typeAtEnd(first.getAnnotationCtrl(a), QStringLiteral("!"));
+         typeInto(first.getAnnotationCtrl(a), QStringLiteral("!"));
          EXPECT_EQ(a->getTextObject()->getText(), QStringLiteral("note 1!"));
          first.getAnnotationCtrl(a)->setNoteText(QStringLiteral("note 1"));
          a->getTextObject()->setText(QStringLiteral("note 1"));
@@ -464,7 +473,7 @@ TEST_F(AnnotationListTest, TheSameEditTypedAgainReachesTheAnnotation) {
       {"in a note of another page with the same number and text",
        [&](TEditForm& first, TEditForm& second) {
          TQKShape* other = boxes(first, 1)[0];
-         typeAtEnd(first.getAnnotationCtrl(other), QStringLiteral("!"));
+         typeInto(first.getAnnotationCtrl(other), QStringLiteral("!"));
          EXPECT_EQ(other->getTextObject()->getText(), QStringLiteral("note 1!"));
          return boxes(second, 1)[0];
        }},
@@ -476,7 +485,7 @@ TEST_F(AnnotationListTest, TheSameEditTypedAgainReachesTheAnnotation) {
     TQKShape* a = c.ready(*first, *second);
     TAnnotationCtrl* note = (first->getAnnotationCtrl(a) ? *first : *second).getAnnotationCtrl(a);
     ASSERT_NE(note, nullptr);
-    typeAtEnd(note, QStringLiteral("!"));
+    typeInto(note, QStringLiteral("!"));
     EXPECT_EQ(note->getNoteText(), QStringLiteral("note 1!"));
     EXPECT_EQ(a->getTextObject()->getText(), QStringLiteral("note 1!"));
   }
@@ -529,9 +538,7 @@ TEST_F(AnnotationListTest, CanvasDragOverTheDialogReachesThePageAtTheConvertedPo
   auto page = visiblePage();
   ASSERT_TRUE(exposed);
   TAnnotationsForm& list = *page->pAnnotationsForm;
-  list.setGeometry(50, 50, 300, 200);
-  list.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_NO_FATAL_FAILURE(showBeside(list));
   auto a = boxes(*page, 1);
   page->selectShape(nullptr);
   useTool(&TMainEditor::btnTextShape);
@@ -568,9 +575,7 @@ TEST_F(AnnotationListTest, RightClickOnANoteSelectsItsAnnotationAndOpensTheMenuA
   auto page = visiblePage();
   ASSERT_TRUE(exposed);
   TAnnotationsForm& list = *page->pAnnotationsForm;
-  list.setGeometry(50, 50, 300, 200);
-  list.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_NO_FATAL_FAILURE(showBeside(list));
   auto a = boxes(*page, 2);
   page->selectShape(nullptr);
   ui().onPopupMenu([](QMenu*) -> QAction* { return nullptr; });
@@ -587,9 +592,7 @@ TEST_F(AnnotationListTest, DeletingAnAnnotationFromItsNotesMenuEndsThePressOnThe
   auto page = visiblePage();
   ASSERT_TRUE(exposed);
   TAnnotationsForm& list = *page->pAnnotationsForm;
-  list.setGeometry(50, 50, 300, 200);
-  list.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_NO_FATAL_FAILURE(showBeside(list));
   auto a = boxes(*page, 3);
   // The press opens the menu while it is being handled; the note it went
   // to goes with its annotation before the press has finished.
