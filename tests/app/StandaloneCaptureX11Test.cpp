@@ -296,6 +296,22 @@ TEST_F(StandaloneCapture, PickingAWindowByItsTitleBarGivesAPageOfTheWindowWithIt
       10000))
       << "the framed window shows";
   const QRect frame = window.frameGeometry();
+  // The window manager gives the new window the focus and paints its title
+  // bar as active a moment after the frame first shows: the screen to
+  // compare with is the one where the frame has settled.
+  window.activateWindow();
+  ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, 10000)) << "the window has the focus";
+  QImage frameShown = grab(frame);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        QTest::qWait(150);
+        QImage now = grab(frame);
+        const bool settled = now == frameShown;
+        frameShown = std::move(now);
+        return settled;
+      },
+      10000))
+      << "the frame settles";
   const QPoint titleBar(frame.center().x(), frame.top() + (window.geometry().top() - frame.top()) / 2);
   const QImage screen = grabWholeScreen();
   const QRegion own = ownWindows(&window);
