@@ -213,6 +213,10 @@ public:
   // A clone of the annotation with its own note control (same colour and
   // text), on top. Records nothing.
   TQKShape* addShapeCopy(TQKShape* pShape);
+  // Gives the annotation the place and parts `from` has (a copy taken of it
+  // earlier), keeping its visibility, name and selection; whether anything
+  // changed.
+  bool putBackPlaceOf(TQKShape* pShape, TQKShape& from);
   // When nothing is selected, selects the last annotation of vShapes, or
   // only redraws when there is none.
   void selectLastShape();

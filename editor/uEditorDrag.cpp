@@ -193,6 +193,13 @@ void TEditForm::pbScreenEndDrag(TObject*, TObject* Target, int X, int Y) {
       pSelectedShape->getNumberObject()->hitTest(Q.x, Q.y) && GetTickCount() - dwMouseDownTime < kQuickClickMs)
     mnuNumberSetClick(nullptr);
   if (isPenMode()) return;
+  // A drag that ends with no drop (Escape, another button, or a place that
+  // takes none) counts as a click: a move or resize begun over the canvas is
+  // taken back, or the page would keep a change no step can undo.
+  if (!Target && pSelectedShape && pShapeBeforeDrag) {
+    pSelectedShape->endDrag();
+    if (putBackPlaceOf(pSelectedShape, *pShapeBeforeDrag)) redraw();
+  }
   if (pSelection)
     updatePropertyPanel(pSelection.get());
   else if (pSelectedShape)
@@ -301,15 +308,7 @@ void TEditForm::pbScreenEndDrag(TObject*, TObject* Target, int X, int Y) {
         // hidden copy; it stays visible (the copy was hidden) and keeps its
         // name.
         TQKShape* pCopy = addShapeCopy(pShape);
-        TAnnotationSettings before, now;
-        pDraggedShape->exportSettings(before);
-        pShape->exportSettings(now);
-        now.nNumberPosition = before.nNumberPosition;
-        now.number = before.number;
-        now.text = before.text;
-        now.line = before.line;
-        now.shape = before.shape;
-        pShape->importSettings(now);
+        putBackPlaceOf(pShape, *pDraggedShape);
         deleteShape(&pDraggedShape, true, false);
         selectShape(pCopy, true);
         addUndoStep(uoShapeAdded, pSelectedShape);
@@ -357,6 +356,21 @@ void TEditForm::pbScreenEndDrag(TObject*, TObject* Target, int X, int Y) {
     updateCanvasCursor();
     redraw();
   }
+}
+
+bool TEditForm::putBackPlaceOf(TQKShape* pShape, TQKShape& from) {
+  TAnnotationSettings before, now;
+  from.exportSettings(before);
+  pShape->exportSettings(now);
+  const TAnnotationSettings was = now;
+  now.nNumberPosition = before.nNumberPosition;
+  now.number = before.number;
+  now.text = before.text;
+  now.line = before.line;
+  now.shape = before.shape;
+  if (now == was) return false;
+  pShape->importSettings(now);
+  return true;
 }
 
 void TEditForm::tmrEditingAnnotationTimer(TObject*) {

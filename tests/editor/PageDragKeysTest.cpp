@@ -170,25 +170,42 @@ TEST_F(DragKeys, AnotherButtonDuringAMoveEndsItWithNoDropAndOpensNoMenu) {
     EXPECT_EQ(page->vDrawingOrder, order);
     EXPECT_EQ(page->pSelectedShape, second);
     EXPECT_EQ(page->stkUndo.size(), undos) << "a drag ended without a drop records nothing";
+    EXPECT_EQ(second->getShapeObject()->getRect(), before) << "and leaves the annotation where it was";
     walkHistory(*page);
     if (HasFailure()) return;
   }
 }
 
-TEST_F(DragKeys, EscapeStillEndsTheMoveAndTheCopyGoes) {
-  TEditForm* page = dockedPage();
-  ASSERT_TRUE(exposed);
-  prepare(*page);
-  const size_t undos = page->stkUndo.size();
-  press(*page, TPoint(180, 90));
-  moveTo(*page, TPoint(200, 100));
-  ASSERT_NE(page->pDraggedShape, nullptr);
-  QTest::keyClick(keysGoTo(*page), Qt::Key_Escape);
-  EXPECT_FALSE(page->pbScreen->Dragging());
-  EXPECT_EQ(page->stkUndo.size(), undos) << "a drag ended without a drop records nothing";
-  release(*page, TPoint(200, 100));
-  expectConsistent(*page);
-  walkHistory(*page);
+TEST_F(DragKeys, EscapeEndsAMoveOrResizeAndPutsTheAnnotationBack) {
+  // The move takes the annotation by its middle, the resize by its
+  // bottom-right handle.
+  struct Case {
+    const char* name;
+    TPoint from;
+  };
+  for (const Case& c : {Case{"move", TPoint(180, 90)}, Case{"resize", TPoint(220, 120)}}) {
+    SCOPED_TRACE(c.name);
+    editor.closeAllEditForms();
+    TEditForm* page = dockedPage();
+    ASSERT_TRUE(exposed);
+    prepare(*page);
+    const size_t undos = page->stkUndo.size();
+    const QImage picture = page->renderToBitmap()->Image().copy();
+    press(*page, c.from);
+    moveTo(*page, TPoint(c.from.x + 20, c.from.y + 10));
+    moveTo(*page, TPoint(c.from.x + 40, c.from.y + 30));
+    ASSERT_NE(second->getShapeObject()->getRect(), before) << "the drag changed the annotation";
+    QTest::keyClick(keysGoTo(*page), Qt::Key_Escape);
+    EXPECT_FALSE(page->pbScreen->Dragging());
+    EXPECT_EQ(page->stkUndo.size(), undos) << "a drag ended without a drop records nothing";
+    EXPECT_EQ(second->getShapeObject()->getRect(), before);
+    release(*page, TPoint(c.from.x + 40, c.from.y + 30));
+    expectConsistent(*page);
+    EXPECT_EQ(page->pSelectedShape, second);
+    EXPECT_TRUE(page->renderToBitmap()->Image() == picture) << "the page's picture is what it was";
+    walkHistory(*page);
+    if (HasFailure()) return;
+  }
 }
 
 } // namespace ol::test

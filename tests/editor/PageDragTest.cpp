@@ -137,7 +137,7 @@ TEST_F(DragTest, ALineEndDraggedWithShiftSnapsToFortyFiveDegrees) {
   EXPECT_EQ(std::abs(after.Left - after.Right), std::abs(after.Top - after.Bottom));
 }
 
-TEST_F(DragTest, AMoveDroppedOutsideEveryWindowLeavesNoCopyAndNoStep) {
+TEST_F(DragTest, AMoveDroppedOutsideEveryWindowPutsTheAnnotationBackAndLeavesNoCopyAndNoStep) {
   auto page = visiblePage();
   ASSERT_TRUE(exposed);
   TQKShape* a = selectedBox(*page, TRect(100, 100, 200, 160));
@@ -147,8 +147,9 @@ TEST_F(DragTest, AMoveDroppedOutsideEveryWindowLeavesNoCopyAndNoStep) {
   release(*page, TPoint(2000, 2000));
   EXPECT_EQ(page->vShapes.size(), 1u);
   EXPECT_TRUE(page->stkUndo.empty());
-  // The annotation stays where the last drag-over on the canvas left it.
-  EXPECT_EQ(shapeRect(a), TRect(150, 150, 250, 210));
+  // No drop is a click: the annotation is where it was before the drag,
+  // not where the last drag-over on the canvas left it with no step to undo.
+  EXPECT_EQ(shapeRect(a), TRect(100, 100, 200, 160));
   EXPECT_EQ(page->pSelectedShape, a);
   expectNoDragLeft(*page);
 }
@@ -167,6 +168,7 @@ TEST_F(DragTest, AResizeDroppedOutsideOverAnotherAnnotationEndsTheResize) {
   release(*page, TPoint(column + 30, 60));
   EXPECT_EQ(page->pSelectedShape, under);
   EXPECT_EQ(a->getActiveGrabId(), -1) << "a resize left running would go on with the next drag";
+  EXPECT_EQ(shapeRect(a), TRect(100, 100, 200, 160)) << "the resize is taken back, as nothing records it";
   EXPECT_TRUE(page->stkUndo.empty());
   expectNoDragLeft(*page);
 }
