@@ -368,6 +368,12 @@ bool TEditForm::putBackPlaceOf(TQKShape* pShape, TQKShape& from) {
   now.text = before.text;
   now.line = before.line;
   now.shape = before.shape;
+  // Which part is active is the user's latest choice (a press on a handle
+  // makes its part active), not part of the place.
+  now.number.bActive = was.number.bActive;
+  now.text.bActive = was.text.bActive;
+  now.line.bActive = was.line.bActive;
+  now.shape.bActive = was.shape.bActive;
   if (now == was) return false;
   pShape->importSettings(now);
   return true;

@@ -154,6 +154,25 @@ TEST_F(DragTest, AMoveDroppedOutsideEveryWindowPutsTheAnnotationBackAndLeavesNoC
   expectNoDragLeft(*page);
 }
 
+TEST_F(DragTest, AClickOnAHandleMakesItsPartActiveAndRecordsNothing) {
+  auto page = visiblePage();
+  ASSERT_TRUE(exposed);
+  useTool(&TMainEditor::btnTextShape);
+  TQKShape* a = page->createAnnotationFromTool(TRect(100, 100, 260, 200), true);
+  page->endTextEditing();
+  useTool(&TMainEditor::btnPointer);
+  ASSERT_EQ(page->pSelectedShape, a);
+  a->setActiveObject(a->getTextObject());
+  const TRect shape = shapeRect(a);
+  const TPoint corner = a->getShapeObject()->getGrabPoint(4);
+  ASSERT_EQ(a->grabAt(corner.x, corner.y), 4) << "the shape's corner handle is the one under the mouse";
+  click(*page, corner);
+  EXPECT_EQ(a->getActiveObject(), a->getShapeObject()) << "the clicked handle's part is the active one";
+  EXPECT_EQ(shapeRect(a), shape);
+  EXPECT_TRUE(page->stkUndo.empty());
+  expectNoDragLeft(*page);
+}
+
 TEST_F(DragTest, AResizeDroppedOutsideOverAnotherAnnotationEndsTheResize) {
   auto page = visiblePage();
   ASSERT_TRUE(exposed);
