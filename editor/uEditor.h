@@ -214,7 +214,7 @@ public:
   // text), on top. Records nothing.
   TQKShape* addShapeCopy(TQKShape* pShape);
   // Gives the annotation the place and parts `from` has (a copy taken of it
-  // earlier), keeping its visibility, name, selection and active part;
+  // earlier), keeping its visibility, name, selection, active part and text;
   // whether anything changed.
   bool putBackPlaceOf(TQKShape* pShape, TQKShape& from);
   // When nothing is selected, selects the last annotation of vShapes, or

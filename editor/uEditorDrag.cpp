@@ -369,7 +369,9 @@ bool TEditForm::putBackPlaceOf(TQKShape* pShape, TQKShape& from) {
   now.line = before.line;
   now.shape = before.shape;
   // Which part is active is the user's latest choice (a press on a handle
-  // makes its part active), not part of the place.
+  // makes its part active), and the text is what the note shows (it can be
+  // typed into during the drag): neither is part of the place.
+  now.text.strText = was.text.strText;
   now.number.bActive = was.number.bActive;
   now.text.bActive = was.text.bActive;
   now.line.bActive = was.line.bActive;

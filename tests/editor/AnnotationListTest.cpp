@@ -491,6 +491,43 @@ TEST_F(AnnotationListTest, TheSameEditTypedAgainReachesTheAnnotation) {
   }
 }
 
+TEST_F(AnnotationListTest, TextTypedIntoTheNoteDuringADragStaysWhenTheDragPutsTheAnnotationBack) {
+  // Both endings put the dragged annotation back where it was: Escape takes
+  // the move back, a Ctrl drop leaves a copy at the new place.
+  struct Case {
+    const char* name;
+    bool ctrlDrop;
+  };
+  for (const Case& c : {Case{"Escape", false}, Case{"Ctrl drop", true}}) {
+    SCOPED_TRACE(c.name);
+    auto page = visiblePage();
+    ASSERT_TRUE(exposed);
+    TAnnotationsForm& list = *page->pAnnotationsForm;
+    ASSERT_NO_FATAL_FAILURE(showBeside(list));
+    TQKShape* a = boxes(*page, 1)[0];
+    page->selectShape(a);
+    const TRect place = a->getShapeObject()->getRect();
+    TAnnotationCtrl* note = page->getAnnotationCtrl(a);
+
+    press(*page, TPoint(40, 40));
+    moveTo(*page, TPoint(70, 70));
+    ASSERT_NE(page->pDraggedShape, nullptr) << "the annotation is being moved";
+    typeAtEnd(note, QStringLiteral("!"));
+    ASSERT_EQ(a->getTextObject()->getText(), QStringLiteral("note 1!")) << "the note's edit reached the annotation";
+    if (c.ctrlDrop) {
+      release(*page, TPoint(70, 70), Qt::ControlModifier);
+    } else {
+      QTest::keyClick(note, Qt::Key_Escape);
+      release(*page, TPoint(70, 70));
+    }
+    EXPECT_EQ(a->getShapeObject()->getRect(), place);
+    EXPECT_EQ(note->getNoteText(), QStringLiteral("note 1!"));
+    EXPECT_EQ(a->getTextObject()->getText(), QStringLiteral("note 1!")) << "the typed text stays in the annotation";
+    EXPECT_EQ(page->vShapes.size(), c.ctrlDrop ? 2u : 1u);
+    if (HasFailure()) return;
+  }
+}
+
 TEST_F(AnnotationListTest, NoteHeightFollowsItsLinesAndTheDialogStacksThemUpTo400) {
   auto page = shownPage();
   TAnnotationsForm& list = *page->pAnnotationsForm;
