@@ -218,6 +218,68 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "k TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
        "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#1 0 0 1 67108864 67 0 0\n"
        "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 86 0 0\n"},
+      // A Tab typed into a note while its annotation was being dragged, and
+      // the drag then taken back: the annotation's text went back with its
+      // place, and the note kept the Tab.
+      {"a note typed into during a drag that is taken back",
+       "d TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 16 473 1 0 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 23 413 2 0 0 0 0\n"
+       "  a u -1 Add%20annotation%09Ins\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 325 635 2 0 0 0 58\n"
+       "  a u -1 Renumber...%09Alt%2BBkSp\n"
+       "c TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#2/QWidget:qt_scrollarea_viewport#0 426 22 2 0 0 0 85\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 47 376 1 33554432 0 0 0\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 53 290 1 0 0 0 0\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 47 475 1 0 0 0 0\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 101 348 1 33554432 0 0 10\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 101 348 1 0 0 0 0\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 53 55 1 0 0 0 69\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 109 696 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 0 16777216 0 0\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 30 446 1 134217728 0 0 49\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 36 398 2 0 0 0 0\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 23 377 1 0 0 0 0\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 23 377 1 0 0 0 17\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 24 414 1 0 0 0 0\n"
+       "k TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#3 0 0 1 0 16777217 0 0\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 637 175 1 0 0 0 0\n"},
+      // A space typed into the note of an annotation being dragged, then
+      // Escape there: the same, with the drag ended by the key.
+      {"a note typed into during a drag ended by Escape",
+       "p TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/"
+       "QWidget:qt_scrollarea_viewport#0 21 442 2 0 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 116 12 2 0 0 0 0\n"
+       "  a u -1 Renumber...%09Alt%2BBkSp\n"
+       "c TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#3/QWidget:qt_scrollarea_viewport#0 480 2 1 0 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 207 63 1 33554432 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 88 0 0\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 679 486 1 0 0 0 0\n"
+       "k TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#3 0 0 1 0 32 0 0\n"
+       "k TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#3 0 0 1 0 16777216 0 255\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
