@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -196,7 +197,11 @@ void TEditForm::pbScreenEndDrag(TObject*, TObject* Target, int X, int Y) {
   // A drag that ends with no drop (Escape, another button, or a place that
   // takes none) counts as a click: a move or resize begun over the canvas is
   // taken back, or the page would keep a change no step can undo.
+  // The put-back and whatever the end of the drag does next show in one
+  // render.
+  std::optional<RedrawHold> oneRender;
   if (!Target && pSelectedShape && pShapeBeforeDrag) {
+    oneRender.emplace(*this);
     pSelectedShape->endDrag();
     if (putBackPlaceOf(pSelectedShape, *pShapeBeforeDrag)) redraw();
   }
