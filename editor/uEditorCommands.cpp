@@ -578,6 +578,10 @@ void TEditForm::onAnnotationTextChanged(TAnnotationCtrl* pCtrl) {
     if (d.pCtrl != pCtrl || !pCtrl) continue;
     TQKShape* pShape = d.pShape.get();
     const TRect before = paintedArea(pShape);
+    // Typed into the note, the text changes as typed into the annotation
+    // does: with a step (one for a run of typing) that an undo takes back.
+    if (!bSyncingText && pCtrl->getNoteText() != pShape->getTextObject()->getText())
+      addUndoStep(uoShapeText, pShape, 0, pShape);
     pShape->getTextObject()->setText(pCtrl->getNoteText());
     if (pShape != pSelectedShape) {
       selectShapeOfAnnotationCtrl(pCtrl);
