@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <utility>
 
 namespace {
@@ -98,8 +99,7 @@ TEditForm::TEditForm(QWidget* owner, TMainEditor* mainEditor, TPngImage* pngImpo
   pnlSelectionIcons->hide();
   edtAnnotationEdit = make<TRichEdit>(content, "edtAnnotationEdit");
   edtAnnotationEdit->hide();
-  edtAnnotationForPainting = make<TRichEdit>(content, "edtAnnotationForPainting");
-  edtAnnotationForPainting->hide();
+  pPaintingDocument = new QTextDocument(this);
   pnlMain = make<TPanel>(content, "pnlMain");
   pnlMain->hide();
   pnlPens = make<TPanel>(content, "pnlPens");
@@ -379,7 +379,7 @@ void TEditForm::FormDestroy(TObject*) {
 
 // ---------------------------------------------------------------- TAnnotationPage
 
-QTextDocument* TEditForm::getPaintingDocument() { return edtAnnotationForPainting->document(); }
+QTextDocument* TEditForm::getPaintingDocument() { return pPaintingDocument; }
 
 bool TEditForm::isTextEditorShown() { return edtAnnotationEdit && !edtAnnotationEdit->isHidden(); }
 

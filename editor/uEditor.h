@@ -603,7 +603,10 @@ public:
   TToolButton* tbtnGlow = nullptr;
   TToolButton* tbtnInterlace = nullptr;
   TRichEdit* edtAnnotationEdit = nullptr;        // in-place text editor
-  TRichEdit* edtAnnotationForPainting = nullptr; // lays out and paints annotation text
+  // Lays out and paints annotation text. A document of no control: a
+  // control's own layout would wrap it to the control's width whenever its
+  // scroll bars came or went, in the middle of a measure.
+  QTextDocument* pPaintingDocument = nullptr;
   TPanel* pnlMain = nullptr;                     // the property panel
   TShape* shpDragHeader = nullptr;
   TPanel* pnlDeleteAnnotation = nullptr;
