@@ -125,10 +125,12 @@ void TEditForm::scrollBoxMouseWheel(TObject*, TShiftState, int WheelDelta, TPoin
 void TEditForm::installHooks() {
   if (bHooksInstalled) return;
   bHooksInstalled = true;
-  // The opacity slider reports the press that starts a slide; the canvas's
-  // events pass through the page's procedure. (The scroll box and the canvas
-  // paint their whole area and are never erased; see the constructor.)
+  // The opacity and line-width sliders report the press that starts a
+  // slide (the step an undo takes back); the canvas's events pass through
+  // the page's procedure. (The scroll box and the canvas paint their whole
+  // area and are never erased; see the constructor.)
   if (spnShapeOpacity) spnShapeOpacity->installEventFilter(this);
+  if (spnLineWidth) spnLineWidth->installEventFilter(this);
   pbScreen->installEventFilter(this);
   installInputHooks();
 }
@@ -137,6 +139,7 @@ void TEditForm::removeHooks() {
   if (!bHooksInstalled) return;
   bHooksInstalled = false;
   if (spnShapeOpacity) spnShapeOpacity->removeEventFilter(this);
+  if (spnLineWidth) spnLineWidth->removeEventFilter(this);
   pbScreen->removeEventFilter(this);
   removeInputHooks();
 }
@@ -145,7 +148,7 @@ bool TEditForm::pbScreenWndProc(QEvent*) { return false; }
 
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pbScreen && pbScreenWndProc(event)) return true;
-  if (spnShapeOpacity && watched == spnShapeOpacity && event->type() == QEvent::MouseButtonPress &&
+  if (watched && (watched == spnShapeOpacity || watched == spnLineWidth) && event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     ol::vcl::runGuarded([this] { spnShapeOpacityMouseDown(); });
   return TForm::eventFilter(watched, event);

@@ -241,8 +241,9 @@ TEST_F(PanelInput, EachControlOfThePropertyPanelChangesTheSelectedAnnotation) {
       {"opacity slid", [&] { slideAway(page->spnShapeOpacity); },
        [&](auto& was, auto& s) { return s.shape.nOpacity == page->spnShapeOpacity->Position() && s.shape.nOpacity != was.shape.nOpacity; }},
       {"line width slid", [&] { slideAway(page->spnLineWidth); },
-       [&](auto& was, auto& s) { return s.line.nPenWidth == page->spnLineWidth->Position() && s.line.nPenWidth != was.line.nPenWidth; },
-       0}, // the width slider keeps no step of its own
+       [&](auto& was, auto& s) {
+         return s.line.nPenWidth == page->spnLineWidth->Position() && s.line.nPenWidth != was.line.nPenWidth;
+       }},
       {"front end an arrow",
        [&] {
          chooseMenuItem(QStringLiteral("Arrow"));
@@ -302,6 +303,40 @@ TEST_F(PanelInput, EachControlOfThePropertyPanelChangesTheSelectedAnnotation) {
   QTest::mouseClick(page->tbtnCutShape, Qt::LeftButton);
   EXPECT_EQ(page->vShapes.size(), 1u);
   EXPECT_EQ(page->stkUndo.back().nOperation, uoShapeRemoved);
+}
+
+TEST_F(PanelInput, ASlideOfEitherSliderIsOneStepAnUndoTakesBack) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  // Filled, so that the opacity slider is enabled.
+  QTest::mouseClick(page->tbtnShowRectFilled, Qt::LeftButton);
+  struct Slider {
+    const char* name;
+    TTrackBar* bar;
+    int (*value)(const TAnnotationSettings&);
+  };
+  const Slider sliders[] = {
+      {"opacity", page->spnShapeOpacity, [](const TAnnotationSettings& s) { return int(s.shape.nOpacity); }},
+      {"line width", page->spnLineWidth, [](const TAnnotationSettings& s) { return int(s.line.nPenWidth); }},
+  };
+  for (const Slider& slider : sliders) {
+    SCOPED_TRACE(slider.name);
+    TTrackBar* bar = slider.bar;
+    ASSERT_TRUE(bar->isVisible() && bar->isEnabled());
+    const int before = slider.value(settingsOf(a));
+    const size_t steps = page->stkUndo.size();
+    // A click on the groove toward the end it is further from.
+    const bool right = bar->Position() - bar->Min() < bar->Max() - bar->Position();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(right ? bar->width() - 3 : 3, bar->height() / 2));
+    ASSERT_NE(slider.value(settingsOf(a)), before) << "the slider changed the annotation";
+    EXPECT_EQ(slider.value(settingsOf(a)), bar->Position());
+    EXPECT_EQ(page->stkUndo.size(), steps + 1);
+    page->undoRedo(true);
+    EXPECT_EQ(slider.value(settingsOf(a)), before) << "the undo takes it back";
+    EXPECT_EQ(page->stkUndo.size(), steps);
+  }
 }
 
 TEST_F(PanelInput, AFloatingPanelFollowsItsHeaderDraggedByTheMouse) {
