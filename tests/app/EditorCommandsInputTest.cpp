@@ -225,3 +225,43 @@ TEST_F(EditorCommands, AfterAProjectIsSavedWhileANoteIsTypedTheKeysGoToThePage) 
   EXPECT_EQ(e.focusWidget(), s.page->scrollBox) << "the keys are on the page's canvas";
   expectDeleteAndUndoWorkOnTheAnnotation(s, 1);
 }
+
+TEST_F(EditorCommands, AfterADialogOpenedWhileANoteIsTypedTheKeysGoToThePage) {
+  // A shape drawn with its tool opens the text editor on its new note; the
+  // text typed, Mail brings up its settings dialog over the editor, which
+  // ends the editing, and the dialog is cancelled.
+  TMainEditor& e = *_pMainEditor;
+  const SelectedShape s = selectDrawnShape();
+  ASSERT_NE(s.page, nullptr);
+  QTest::mouseClick(e.btnTextShape, Qt::LeftButton);
+  QWidget* canvas = s.page->pbScreen;
+  const QPoint o(s.page->getCanvasOffset().x, s.page->getCanvasOffset().y);
+  QTest::mousePress(canvas, Qt::LeftButton, {}, o + QPoint(220, 60));
+  QTest::mouseMove(canvas, o + QPoint(280, 100));
+  QTest::mouseMove(canvas, o + QPoint(340, 140));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, o + QPoint(340, 140));
+  ASSERT_EQ(s.page->vShapes.size(), 2u);
+  ASSERT_TRUE(s.page->isTextEditorShown());
+  ASSERT_EQ(QApplication::focusWidget(), s.page->edtAnnotationEdit);
+  QTest::keyClicks(s.page->edtAnnotationEdit, QStringLiteral("Fix"));
+
+  ui().reset();
+  ui().onModal(QStringLiteral("TSaveWizardMini"), [](QWidget* w) {
+    w->show();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    auto* cancel = w->findChild<TButton*>(QStringLiteral("btnCancel"));
+    if (!cancel) return int(mrCancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    w->hide();
+    return int(mrCancel);
+  });
+  QTest::mouseClick(e.btnMail, Qt::LeftButton);
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+  ASSERT_FALSE(s.page->isTextEditorShown());
+  ASSERT_NE(s.page->pSelectedShape, nullptr);
+  e.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+  EXPECT_EQ(e.focusWidget(), s.page->scrollBox) << "the keys are on the page's canvas";
+  expectDeleteAndUndoWorkOnTheAnnotation(s, 1);
+}
