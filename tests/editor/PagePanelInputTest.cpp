@@ -339,6 +339,28 @@ TEST_F(PanelInput, ASlideOfEitherSliderIsOneStepAnUndoTakesBack) {
   }
 }
 
+TEST_F(PanelInput, APanelHiddenWithTheKeyboardInItGivesItToTheCanvas) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  editor.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  ASSERT_TRUE(page->pnlMain->isVisible());
+  // Tab from the canvas into the annotation's panel.
+  ASSERT_EQ(QApplication::focusWidget(), page->scrollBox);
+  QTest::keyClick(page->scrollBox, Qt::Key_Tab);
+  QWidget* keys = QApplication::focusWidget();
+  ASSERT_TRUE(keys && page->pnlMain->isAncestorOf(keys)) << "the keyboard is in the panel";
+
+  // Escape, typed there, lets go of the annotation, and its panel goes.
+  for (int i = 0; i < 2 && page->pSelectedShape; ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_EQ(page->pSelectedShape, nullptr);
+  EXPECT_FALSE(page->pnlMain->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), page->scrollBox) << "the keyboard is on the canvas, not in the page list";
+}
+
 TEST_F(PanelInput, AFloatingPanelFollowsItsHeaderDraggedByTheMouse) {
   struct Case {
     const char* name;
