@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace {
@@ -126,9 +127,10 @@ void TEditForm::installHooks() {
   if (bHooksInstalled) return;
   bHooksInstalled = true;
   // The opacity and line-width sliders report the press that starts a
-  // slide (the step an undo takes back); the canvas's events pass through
-  // the page's procedure. (The scroll box and the canvas paint their whole
-  // area and are never erased; see the constructor.)
+  // slide and the wheel's notches (the steps an undo takes back); the
+  // canvas's events pass through the page's procedure. (The scroll box and
+  // the canvas paint their whole area and are never erased; see the
+  // constructor.)
   if (spnShapeOpacity) spnShapeOpacity->installEventFilter(this);
   if (spnLineWidth) spnLineWidth->installEventFilter(this);
   pbScreen->installEventFilter(this);
@@ -148,8 +150,18 @@ bool TEditForm::pbScreenWndProc(QEvent*) { return false; }
 
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pbScreen && pbScreenWndProc(event)) return true;
-  if (watched && (watched == spnShapeOpacity || watched == spnLineWidth) && event->type() == QEvent::MouseButtonPress &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-    ol::vcl::runGuarded([this] { spnShapeOpacityMouseDown(); });
+  if (watched && (watched == spnShapeOpacity || watched == spnLineWidth)) {
+    auto* slider = static_cast<TTrackBar*>(watched);
+    // The press that starts a slide, and each notch of the wheel that moves
+    // the slider, is a step of its own.
+    const bool press =
+        event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    bool notch = false;
+    if (event->type() == QEvent::Wheel && slider->isEnabled()) {
+      const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+      notch = (delta > 0 && slider->Position() < slider->Max()) || (delta < 0 && slider->Position() > slider->Min());
+    }
+    if (press || notch) ol::vcl::runGuarded([this] { spnShapeOpacityMouseDown(); });
+  }
   return TForm::eventFilter(watched, event);
 }

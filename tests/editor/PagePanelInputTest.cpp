@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QWheelEvent>
 
 namespace ol::test {
 namespace {
@@ -305,7 +306,7 @@ TEST_F(PanelInput, EachControlOfThePropertyPanelChangesTheSelectedAnnotation) {
   EXPECT_EQ(page->stkUndo.back().nOperation, uoShapeRemoved);
 }
 
-TEST_F(PanelInput, ASlideOfEitherSliderIsOneStepAnUndoTakesBack) {
+TEST_F(PanelInput, ASlideOrAWheelNotchOnEitherSliderIsOneStepAnUndoTakesBack) {
   TEditForm* page = dockedPage();
   ASSERT_TRUE(exposed);
   TQKShape* a = fullAnnotation(*page);
@@ -322,20 +323,36 @@ TEST_F(PanelInput, ASlideOfEitherSliderIsOneStepAnUndoTakesBack) {
       {"line width", page->spnLineWidth, [](const TAnnotationSettings& s) { return int(s.line.nPenWidth); }},
   };
   for (const Slider& slider : sliders) {
-    SCOPED_TRACE(slider.name);
     TTrackBar* bar = slider.bar;
-    ASSERT_TRUE(bar->isVisible() && bar->isEnabled());
-    const int before = slider.value(settingsOf(a));
-    const size_t steps = page->stkUndo.size();
-    // A click on the groove toward the end it is further from.
-    const bool right = bar->Position() - bar->Min() < bar->Max() - bar->Position();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(right ? bar->width() - 3 : 3, bar->height() / 2));
-    ASSERT_NE(slider.value(settingsOf(a)), before) << "the slider changed the annotation";
-    EXPECT_EQ(slider.value(settingsOf(a)), bar->Position());
-    EXPECT_EQ(page->stkUndo.size(), steps + 1);
-    page->undoRedo(true);
-    EXPECT_EQ(slider.value(settingsOf(a)), before) << "the undo takes it back";
-    EXPECT_EQ(page->stkUndo.size(), steps);
+    ASSERT_TRUE(bar->isVisible() && bar->isEnabled()) << slider.name;
+    // Toward the end the slider is further from.
+    auto up = [bar] { return bar->Position() - bar->Min() < bar->Max() - bar->Position(); };
+    const struct {
+      const char* how;
+      std::function<void()> move;
+    } moves[] = {
+        {"a click on the groove",
+         [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(up() ? bar->width() - 3 : 3, bar->height() / 2)); }},
+        {"a wheel notch over it",
+         [&] {
+           const QPoint at(bar->width() / 2, bar->height() / 2);
+           QWheelEvent wheel(QPointF(at), QPointF(bar->mapToGlobal(at)), QPoint(), QPoint(0, up() ? 120 : -120),
+                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+           QApplication::sendEvent(bar, &wheel);
+         }},
+    };
+    for (const auto& move : moves) {
+      SCOPED_TRACE(std::string(slider.name) + ", " + move.how);
+      const int before = slider.value(settingsOf(a));
+      const size_t steps = page->stkUndo.size();
+      move.move();
+      ASSERT_NE(slider.value(settingsOf(a)), before) << "the slider changed the annotation";
+      EXPECT_EQ(slider.value(settingsOf(a)), bar->Position());
+      EXPECT_EQ(page->stkUndo.size(), steps + 1);
+      page->undoRedo(true);
+      EXPECT_EQ(slider.value(settingsOf(a)), before) << "the undo takes it back";
+      EXPECT_EQ(page->stkUndo.size(), steps);
+    }
   }
 }
 
