@@ -18,6 +18,8 @@
 #include "platform/ui/Seams.h"
 
 #include <chrono>
+#include <map>
+#include <string>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -48,10 +50,21 @@ TEST(UiExerciser, ShortRunsOfSeveralSeedsBreakNothing) {
     World world;
     ASSERT_TRUE(world.ok());
     Runner runner(world);
-    const std::optional<Failure> failure = runner.run({seed, 400, {}, false});
+    const int events = 400;
+    const std::optional<Failure> failure = runner.run({seed, events, {}, false});
     EXPECT_FALSE(failure) << "seed " << seed << ", event " << failure->event << ": " << failure->message
                           << "\nevents:\n"
                           << formatSteps(runner.steps()).toStdString();
+    // The rare steps come often enough: each kind is taken back at least
+    // once in every 200 events.
+    const std::map<std::string, int> undone = runner.undone();
+    for (const std::string& kind : PageWatch::rareKinds()) {
+      const auto it = undone.find(kind);
+      EXPECT_GE(it == undone.end() ? 0 : it->second, events / 200) << "seed " << seed << ": " << kind << " undone";
+    }
+    const auto [undos, redos] = runner.compared();
+    EXPECT_GT(undos, 0) << "seed " << seed;
+    EXPECT_GT(redos, 0) << "seed " << seed;
   }
 }
 
