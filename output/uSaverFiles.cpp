@@ -269,7 +269,13 @@ void TSaver::finishSaveAs(const QString& target) {
   if (pSaveWizard) ol::output::saverDialogs().saveRecentFolders(pSaveWizard.get());
 }
 
-void TSaver::openFolderWithFile(const QString& file) { ol::shell::showFileInFolder(QFileInfo(file).absoluteFilePath()); }
+void TSaver::openFolderWithFile(const QString& file) {
+  const QFileInfo info(file);
+  if (!ol::shell::showFileInFolder(info.absoluteFilePath()))
+    errorBox(QStringLiteral("Failed to open folder \"%1\".\r\nPlease check that a file manager is installed.")
+                 .arg(info.absolutePath()),
+             MB_ICONERROR);
+}
 
 bool TSaver::saveImages() {
   const QString staging = getStagingFolder();
@@ -352,7 +358,8 @@ bool TSaver::saveImages() {
   }
   // A walk cancelled before its first file wrote nothing: there is no success to report.
   if (lastCopied.isEmpty()) return false;
-  if (wizardChecked("chkOpenFolder")) openFolderWithFile(lastCopied);
+  // A greyed box is no choice of the user's.
+  if (wizardChecked("chkOpenFolder") && wizardEnabled("chkOpenFolder")) openFolderWithFile(lastCopied);
   return allCopied;
 }
 

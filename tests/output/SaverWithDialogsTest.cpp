@@ -287,3 +287,95 @@ TEST_F(SaverWithDialogs, AFileTakesTheTypePickedForItInItsOwnDialog) {
   EXPECT_EQ(formatOf(target.filePath(QStringLiteral("joined.bmp"))), QByteArray("bmp"));
   EXPECT_EQ(picture(target.filePath(QStringLiteral("joined.bmp"))).width(), 64 + 40 + 30);
 }
+
+TEST_F(SaverWithDialogs, OnlyAnOpenFolderBoxTheUserCanTickOpensTheFolder) {
+  addPage(QStringLiteral("shot"), 40, 30, 0xFF0000);
+  select({0});
+  const struct {
+    const char* name;
+    bool pack; // zipping greys the box
+    bool ticked;
+    bool opened;
+    bool manual; // back in the simple layout, the files named one by one (the zip box hidden, still ticked)
+  } cases[] = {{"ticked", false, true, true, false},
+               {"not ticked", false, false, false, false},
+               {"greyed by zipping", true, true, false, false},
+               {"greyed in the simple manual layout", true, true, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    launcher.requests.clear();
+    if (c.pack) ui().answerFileDialog(target.filePath(QStringLiteral("shots.zip")));
+    onSaveDialog([&](TSaveWizardMini& d) {
+      advanced(d);
+      toFolder(d, target.path());
+      setBox(d.chkOpenFolder, c.ticked);
+      setBox(d.chkPack, c.pack);
+      if (c.manual) {
+        QTest::mouseClick(d.lblMode, Qt::LeftButton, {}, QPoint(5, 5));
+        clickBox(d.radSaveIndividually);
+        EXPECT_TRUE(d.chkSimpleMode->Checked());
+      }
+      EXPECT_EQ(d.chkOpenFolder->isEnabled(), !c.pack);
+      EXPECT_EQ(d.chkOpenFolder->isChecked(), c.ticked);
+      if (c.manual) saveShot(&d, QStringLiteral("output-save-manual-open-folder-greyed"));
+    });
+    ASSERT_TRUE(run(omSave));
+    EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(QFile::exists(target.filePath(c.pack ? QStringLiteral("shots.zip") : QStringLiteral("shot.png"))));
+    EXPECT_EQ(launcher.requests.size(), c.opened ? 1u : 0u);
+    if (!launcher.requests.empty()) {
+      EXPECT_EQ(launcher.requests[0].program, QStringLiteral("dbus-send"));
+      EXPECT_TRUE(launcher.requests[0].arguments.join(QLatin1Char(' ')).contains(QStringLiteral("shot.png")));
+    }
+  }
+}
+
+TEST_F(SaverWithDialogs, AFolderNoFileManagerCouldOpenIsTold) {
+  addPage(QStringLiteral("shot"), 40, 30, 0xFF0000);
+  select({0});
+  // The desktop as it is: no file manager on the bus, and xdg-open as the
+  // desktop has it, or none; the real start.
+  ol::shell::installLauncher(nullptr);
+  const struct {
+    const char* name;
+    const char* opener; // null: no xdg-open at all
+    bool told;
+  } cases[] = {{"no xdg-open", nullptr, true},
+               {"nothing opens folders", "echo 'xdg-open: no method available' >&2\nexit 3\n", true},
+               {"the file manager failed", "exit 4\n", true},
+               {"a file manager opened it", "exit 0\n", false},
+               {"a file manager stays", "exec /bin/sleep 10\n", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    ASSERT_TRUE(writeFile(bin.filePath(QStringLiteral("dbus-send")), "#!/bin/sh\nexit 1\n", true));
+    if (c.opener) {
+      ASSERT_TRUE(writeFile(bin.filePath(QStringLiteral("xdg-open")), QByteArray("#!/bin/sh\n") + c.opener, true));
+    }
+    ScopedEnv path("PATH", QFile::encodeName(bin.path()));
+    if (c.told) ui().answerMessageBox(IDOK, QStringLiteral("Failed to open folder"));
+    onSaveDialog([this](TSaveWizardMini& d) {
+      toFolder(d, target.path());
+      setBox(d.chkOpenFolder, true);
+    });
+    // The images were saved: the run succeeds either way.
+    ASSERT_TRUE(run(omSave));
+    EXPECT_TRUE(QFile::exists(target.filePath(QStringLiteral("shot.png"))));
+    EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
+    const auto boxes = ui().messageBoxes();
+    ASSERT_EQ(boxes.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_EQ(boxes[0].text, QStringLiteral("Failed to open folder \"%1\".\r\nPlease check that a file manager is "
+                                              "installed.")
+                                   .arg(QFileInfo(target.path()).absoluteFilePath()));
+      EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+      EXPECT_EQ(boxes[0].flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
+      if (!c.opener)
+        saveMessageBoxShot(boxes[0].text, boxes[0].caption, boxes[0].flags,
+                           QStringLiteral("output-open-folder-failed"));
+    }
+  }
+}
