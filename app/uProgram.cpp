@@ -21,6 +21,7 @@
 #include "platform/com/BrowserAutomation.h"
 #include "platform/shell/Process.h"
 #include "platform/shell/ShellApi.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ComCtrls.h"
@@ -141,6 +142,12 @@ void TProgram::init() {
 
   _OptionsHolder = new TVornikapOptions(nullptr);
   setLiveOptionsForm(_OptionsHolder);
+  // A file dialog with no folder of its own opens in the working folder as
+  // the options name it at that moment.
+  ol::ui::setFallbackDialogFolder([] {
+    QWidget* folder = TRegistryOptions::findControl(QStringLiteral("edtWorkingFolderPath"), liveOptionsForm());
+    return folder ? TRegistryOptions::getControlText(folder) : QString();
+  });
 
   for (const CursorEntry& c : kCursors)
     this->*(c.member) = c.number;
@@ -215,6 +222,7 @@ void TProgram::shutdown() {
   delete _OptionsHolder;
   _OptionsHolder = nullptr;
   setLiveOptionsForm(nullptr);
+  ol::ui::setFallbackDialogFolder({});
   delete _PaletteForm;
   _PaletteForm = nullptr;
   delete _pStatusForm;

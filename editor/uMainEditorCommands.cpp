@@ -9,6 +9,7 @@
 #include "editor/uEditor.h"
 #include "editor/uImageSettingsForm.h"
 #include "editor/uMainEditor.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -58,7 +59,7 @@ void TMainEditor::btnLoadProjectClick(TObject*) {
   request.owner = this;
   request.title = QStringLiteral("Open Project or File...");
   request.filter = kLoadProjectFilter;
-  const ol::ui::FileDialogResult chosen = ol::ui::seam().fileDialog(request);
+  const ol::ui::FileDialogResult chosen = ol::ui::showFileDialog(request);
   if (!chosen.accepted || chosen.files.isEmpty()) return;
   bool opened = false;
   try {
@@ -144,7 +145,7 @@ void TMainEditor::btnImageClick(TObject*) {
   request.owner = this;
   request.title = QStringLiteral("Open Image");
   request.filter = kOpenPictureFilter;
-  const ol::ui::FileDialogResult chosen = ol::ui::seam().fileDialog(request);
+  const ol::ui::FileDialogResult chosen = ol::ui::showFileDialog(request);
   TEditForm* page = getCurrentEditForm();
   if (!chosen.accepted || chosen.files.isEmpty() || !page) return;
   page->resetEditingState();

@@ -6,6 +6,7 @@
 #include "output/uSaver.h"
 #include "platform/shell/Process.h"
 #include "platform/shell/ShellFolders.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ComCtrls.h"
@@ -319,8 +320,10 @@ void TSaveWizardMini::btnSelectFolderClick(TObject*) {
 void TSaveWizardMini::btnSaveClick(TObject*) {
   if (nMode == omSave && chkPack->Checked()) {
     const QString zip = edtZIPName->Text();
+    // A name without a folder goes where the images go: the folder box names
+    // that folder itself, with or without a closing "/".
     QString folder = folderPart(zip);
-    if (folder.isEmpty()) folder = folderPart(cmbFolderPath->Text());
+    if (folder.isEmpty()) folder = cmbFolderPath->Text();
     ol::ui::FileDialogRequest request;
     request.kind = ol::ui::FileDialogRequest::Save;
     request.owner = this;
@@ -330,7 +333,7 @@ void TSaveWizardMini::btnSaveClick(TObject*) {
     request.filter = QStringLiteral("Zip files (*.zip)|*.zip");
     request.defaultExt = QStringLiteral("zip");
     request.overwritePrompt = true;
-    const ol::ui::FileDialogResult result = ol::ui::seam().fileDialog(request);
+    const ol::ui::FileDialogResult result = ol::ui::showFileDialog(request);
     if (!result.accepted || result.files.isEmpty()) {
       SetModalResult(mrCancel);
       return;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace ol::test;
@@ -206,27 +207,29 @@ TEST_F(SaveWizard, ASkippedOrSaveAsClosedDialogStoresNothing) {
 }
 
 TEST_F(SaveWizard, TheArchiveNameIsAskedOnSave) {
+  QTemporaryDir zips, dest;
+  const QString zipFolder = zips.path() + QLatin1Char('/'), destFolder = dest.path() + QLatin1Char('/');
   {
     TSaveWizardMini d(nullptr, omSave);
     d.chkPack->SetChecked(true);
-    d.edtZIPName->SetText(QStringLiteral("/zips/old.zip"));
-    ui().answerFileDialog(QStringLiteral("/zips/new.zip"));
+    d.edtZIPName->SetText(zipFolder + QStringLiteral("old.zip"));
+    ui().answerFileDialog(zipFolder + QStringLiteral("new.zip"));
     d.btnSave->Click();
     EXPECT_EQ(d.ModalResult(), mrOk);
-    EXPECT_EQ(d.edtZIPName->Text(), QStringLiteral("/zips/new.zip"));
+    EXPECT_EQ(d.edtZIPName->Text(), zipFolder + QStringLiteral("new.zip"));
     const UiCall& call = ui().calls().back();
     EXPECT_EQ(call.request.title, QStringLiteral("Add files to archive..."));
-    EXPECT_EQ(call.request.initialDir, QStringLiteral("/zips/"));
+    EXPECT_EQ(call.request.initialDir, zipFolder);
     EXPECT_EQ(call.request.fileName, QStringLiteral("old.zip"));
     EXPECT_EQ(call.request.defaultExt, QStringLiteral("zip"));
     EXPECT_TRUE(call.request.overwritePrompt);
     // A name without a folder opens in the destination folder; cancelling gives 2.
     d.edtZIPName->SetText(QStringLiteral("3"));
-    d.cmbFolderPath->SetText(QStringLiteral("/dest/"));
+    d.cmbFolderPath->SetText(destFolder);
     ui().answerFileDialog(ol::ui::FileDialogResult{});
     d.btnSave->Click();
     EXPECT_EQ(d.ModalResult(), mrCancel);
-    EXPECT_EQ(ui().calls().back().request.initialDir, QStringLiteral("/dest/"));
+    EXPECT_EQ(ui().calls().back().request.initialDir, destFolder);
     EXPECT_EQ(d.edtZIPName->Text(), QStringLiteral("3"));
   }
   {

@@ -379,3 +379,38 @@ TEST_F(SaverWithDialogs, AFolderNoFileManagerCouldOpenIsTold) {
     }
   }
 }
+
+TEST_F(SaverWithDialogs, TheArchiveDialogOpensInTheFolderTheImagesGoTo) {
+  addPage(QStringLiteral("shot"), 40, 30, 0xFF0000);
+  select({0});
+  QTemporaryDir zips;
+  const QString folder = QDir(target.path()).absolutePath();
+  const struct {
+    const char* name;
+    QString folderBox;
+    QString zipName;
+    QString opensIn;
+  } cases[] = {{"the folder as the folder browser gives it", folder, QStringLiteral("3"), folder},
+               {"the folder with a closing slash", folder + QLatin1Char('/'), QStringLiteral("3"), folder},
+               {"an archive named with its folder", folder, zips.filePath(QStringLiteral("old.zip")),
+                QDir(zips.path()).absolutePath()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    // The user cancels the archive dialog: nothing is saved.
+    ui().answerFileDialog(ol::ui::FileDialogResult{});
+    onSaveDialog([&](TSaveWizardMini& d) {
+      advanced(d);
+      toFolder(d, c.folderBox);
+      setBox(d.chkPack, true);
+      d.edtZIPName->SetText(c.zipName);
+    });
+    EXPECT_FALSE(run(omSave));
+    std::vector<ol::ui::FileDialogRequest> asked;
+    for (const UiCall& call : ui().calls())
+      if (call.kind == UiCall::FileDialog) asked.push_back(call.request);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Add files to archive..."));
+    EXPECT_EQ(QDir(asked[0].initialDir).absolutePath(), c.opensIn);
+  }
+}
