@@ -39,6 +39,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -107,6 +108,41 @@ namespace {
 // _pProgram points at it: a program being shut down is already gone for them.
 [[maybe_unused]] const bool bServicesSourceSet =
     (ol::setProgramServicesSource([]() -> TProgramServices* { return _pProgram; }), true);
+} // namespace
+
+namespace {
+// The update check's worker says that its download failed.
+constexpr UINT kUpdateCheckFailedMessage = WM_USER + 3;
+
+// In a host, the process ends when the host's application quits, as it does
+// once its last window is closed: the pages the editor holds (hidden, as its
+// close button leaves it) would end without a word. The quit waits for the
+// user's answer; a quit refused brings the editor forward, so the process
+// stays with a window of it showing.
+class TQuitGuard final : public QObject {
+public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Quit || watched != QCoreApplication::instance()) return false;
+    // A quit that comes while the question is up (its own window closed
+    // last) goes with the answer to the first.
+    if (bAsking) {
+      event->ignore();
+      return true;
+    }
+    bool refused = false;
+    {
+      const QScopedValueRollback asking(bAsking, true);
+      ol::vcl::runGuarded([&refused] { refused = _pProgram && !_pProgram->confirmEndWithPages(); });
+    }
+    if (!refused) return false;
+    event->ignore();
+    ol::vcl::runGuarded([] { bringEditorToFront(); });
+    return true;
+  }
+
+private:
+  bool bAsking = false;
+};
 } // namespace
 
 void bringEditorToFront() {
@@ -202,6 +238,11 @@ void TProgram::init() {
     if (_OptionsHolder && _OptionsHolder->pRegistryOptions) _OptionsHolder->pRegistryOptions->save();
   });
 
+  if (!isStandalone()) {
+    pQuitGuard = std::make_unique<TQuitGuard>();
+    QCoreApplication::instance()->installEventFilter(pQuitGuard.get());
+  }
+
   applySettings();
   scheduleSparePage(1000);
 }
@@ -209,6 +250,7 @@ void TProgram::init() {
 void TProgram::shutdown() {
   if (bShutDown) return;
   bShutDown = true;
+  pQuitGuard.reset();
   closeSelfFreeingWindows();
   if (Application->OnException) Application->OnException = nullptr;
   ol::setAssertionTarget({});
@@ -238,6 +280,17 @@ void TProgram::shutdown() {
   // The cursors are the core's pictures: none outlives it.
   for (const CursorEntry& c : kCursors)
     Screen->RemoveCursor(c.number);
+}
+
+bool TProgram::confirmEndWithPages() {
+  const size_t pages = _pMainEditor ? _pMainEditor->vectEditForms.size() : 0;
+  if (pages == 0) return true;
+  const QString question = isStandalone() ? QStringLiteral("Are you sure you want to exit Ordelune?")
+                                          : QStringLiteral("Are you sure you want to close the browser?");
+  const QString held = pages == 1 ? QStringLiteral("The editor holds 1 capture, which will be lost.")
+                                  : QStringLiteral("The editor holds %1 captures, which will be lost.").arg(pages);
+  return showPromptDialog(QStringLiteral("Confirmation"), question + QLatin1Char('\n') + held,
+                          MB_YESNO | MB_ICONQUESTION, QStringLiteral("cmbExitWithCaptures"), poScreenCenter) == IDYES;
 }
 
 // ---------------------------------------------------------------- diagnostics
@@ -807,10 +860,13 @@ void TProgram::checkForUpdates(bool manual) {
   bManualUpdateCheck = manual;
   // Over HTTPS with the certificate checked: the answer names a page the
   // user is offered to open.
-  (new TDownloaderThread)->start(makerSite() + QStringLiteral("/update.dat"), pMessageHandler, WM_USER + 2, false);
+  auto* worker = new TDownloaderThread;
+  worker->nFailureMessageId = kUpdateCheckFailedMessage;
+  worker->start(makerSite() + QStringLiteral("/update.dat"), pMessageHandler, WM_USER + 2, false);
 }
 
 bool TProgram::onDownloaderMessage(TMessage& message) {
+  if (message.Msg == kUpdateCheckFailedMessage) onUpdateCheckFailed();
   if ((message.Msg == WM_USER + 1 || message.Msg == WM_USER + 2) && message.WParam != 0) {
     char* buffer = reinterpret_cast<char*>(message.WParam);
     const QString text = ol::text::decodeAnsi(buffer);
@@ -854,6 +910,14 @@ void TProgram::onUpdateInfo(const QString& text) {
   if (bManualUpdateCheck)
     Application->MessageBox(QStringLiteral("Your version is up to date"), QStringLiteral("No updates found"),
                             MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+}
+
+void TProgram::onUpdateCheckFailed() {
+  if (!bManualUpdateCheck) return;
+  Application->MessageBox(QStringLiteral("Ordelune could not check for updates:\nthe update server could not be "
+                                         "reached or gave no answer.\nPlease check your Internet connection and try "
+                                         "again later."),
+                          QStringLiteral("Update check failed"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
 }
 
 QString TProgram::getVersionString() const {

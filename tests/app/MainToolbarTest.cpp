@@ -8,6 +8,7 @@
 #include "app/uProgram.h"
 #include "app/uToolbarIcon.h"
 #include "base/uMiscUtils.h"
+#include "base/uPromptDialog.h"
 #include "base/uVornikapOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
@@ -25,6 +26,7 @@
 #include "tests/support/FakeWindowSystem.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
+#include "tests/support/TestUtil.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -35,6 +37,8 @@
 #include <QTimer>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 using namespace ol::test;
 
@@ -571,16 +575,87 @@ TEST_F(Toolbar, EachTrayMenuItemRunsItsCommand) {
   });
   choose(QStringLiteral("About..."));
 
+  // The fixture's update server refuses the connection: that is told.
+  ui().answerMessageBox(IDOK, QStringLiteral("could not check for updates"));
   choose(QStringLiteral("Check for update"));
   EXPECT_TRUE(_pProgram->bManualUpdateCheck);
+  EXPECT_TRUE(waitUntil([] { return ui().unusedAnswers().isEmpty(); }, 30000));
 
   choose(QStringLiteral("Display program Toolbar"));
   EXPECT_FALSE(f->mnuDisplayToolbar->Checked());
   EXPECT_FALSE(f->bToolbarDisplayed);
 
+  // The screen's capture is still in the editor: the user agrees to lose it.
+  ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget*) { return mrYes; });
   Application->ResetTerminated();
   choose(QStringLiteral("Exit"));
   EXPECT_TRUE(Application->Terminated());
+  Application->ResetTerminated();
+}
+
+// Exit, from the tray menu or the toolbar's button, ends the program with
+// the pages the editor holds: it asks first, unless the answer was
+// remembered; with no pages it ends at once. The other instances' terminate
+// request never asks.
+TEST_F(Toolbar, ExitAsksFirstWhileTheEditorHoldsPagesUnlessTheAnswerWasRemembered) {
+  TMForm* f = make();
+  const struct {
+    const char* how;
+    int pages;
+    const char* remembered;
+    std::optional<int> answer; // none: no question
+    bool ends;
+  } cases[] = {
+      {"tray", 0, "0", std::nullopt, true}, {"button", 0, "0", std::nullopt, true},  {"tray", 1, "0", mrNo, false},
+      {"button", 2, "0", mrNo, false},      {"tray", 1, "0", mrYes, true},           {"button", 2, "0", mrYes, true},
+      {"tray", 1, "1", std::nullopt, true}, {"button", 1, "2", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + ", pages " + std::to_string(c.pages) + ", remembered " + c.remembered);
+    ui().reset();
+    while (pages() > 0)
+      _pMainEditor->removeEditForm(_pMainEditor->getEditForm(0));
+    for (int i = 0; i < c.pages; ++i) {
+      auto* page = new TEditForm(nullptr, _pMainEditor);
+      _pMainEditor->addEditForm(page, QStringLiteral("page %1").arg(i + 1));
+    }
+    TRegistryBased(settingsRoot())
+        .writeString(QStringLiteral("cmbExitWithCaptures"), QString::fromLatin1(c.remembered));
+    int asked = 0;
+    if (c.answer)
+      ui().onModal(QStringLiteral("TPromptDialog"), [&, answer = *c.answer](QWidget* w) {
+        ++asked;
+        auto* dialog = static_cast<TPromptDialog*>(w);
+        EXPECT_EQ(dialog->Caption(), QStringLiteral("Confirmation"));
+        const QString held = c.pages == 1 ? QStringLiteral("The editor holds 1 capture, which will be lost.")
+                                          : QStringLiteral("The editor holds 2 captures, which will be lost.");
+        EXPECT_EQ(dialog->mmText->Caption(), QStringLiteral("Are you sure you want to exit Ordelune?\n") + held);
+        EXPECT_TRUE(dialog->btn1->Visible() && dialog->btn2->Visible() && !dialog->btn3->Visible());
+        EXPECT_EQ(dialog->cbDontShowAgain->Caption(), QStringLiteral("Remember my choice"));
+        EXPECT_FALSE(f->mnuOptions->Enabled()) << "a modal window of the toolbar is up";
+        return answer;
+      });
+    Application->ResetTerminated();
+    if (QLatin1String(c.how) == QLatin1String("tray")) {
+      ui().choosePopupItem(QStringLiteral("Exit"));
+      tray.activate(kTrayIconId, ol::ui::TrayEvent::ContextMenu);
+    } else {
+      f->showToolbar(true);
+      QTest::mouseClick(f->tbtnExit, Qt::LeftButton);
+    }
+    EXPECT_EQ(asked, c.answer ? 1 : 0);
+    EXPECT_EQ(Application->Terminated(), c.ends);
+    EXPECT_TRUE(f->mnuOptions->Enabled());
+    EXPECT_EQ(pages(), size_t(c.pages)) << "the pages stay until the program ends";
+  }
+
+  // Another start's -TERMINATE does not ask.
+  Application->ResetTerminated();
+  TRegistryBased(settingsRoot()).writeString(QStringLiteral("cmbExitWithCaptures"), QStringLiteral("0"));
+  ui().reset();
+  ol::ipc::broadcast(kTerminateMessage);
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_TRUE(ui().calls().empty());
   Application->ResetTerminated();
 }
 
