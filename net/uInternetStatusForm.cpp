@@ -17,9 +17,11 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,63 @@ QString getLastW3Error() { return gLastW3Error; }
 
 // ---------------------------------------------------------------- debug log
 
+namespace {
+
+// scheme://user:password@host: everything from the "//" to the last "@"
+// before the host becomes "***". A user name may hold "@" and a password
+// "/", "#", "?" or a blank, so the host cannot be told by the address's
+// syntax: the login is taken to end at the last "@" before the end of the
+// line or before the next address that follows a blank, a quote or an
+// angle bracket. Hiding too much of a line is the safe side.
+QString maskUrlLogins(const QString& text) {
+  static const QRegularExpression scheme(QStringLiteral("[a-z][a-z0-9+.-]*://"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  struct Address {
+    qsizetype start, loginStart;
+  };
+  std::vector<Address> addresses;
+  for (QRegularExpressionMatchIterator it = scheme.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    addresses.push_back({m.capturedStart(), m.capturedEnd()});
+  }
+  if (addresses.empty()) return text;
+  // Where a login must end: line ends, and addresses that begin after a
+  // blank, a quote or an angle bracket; the end of the text.
+  std::vector<qsizetype> limits;
+  std::vector<qsizetype> ats;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) limits.push_back(i);
+    if (c == QLatin1Char('@')) ats.push_back(i);
+  }
+  for (const Address& a : addresses) {
+    const QChar before = a.start > 0 ? text[a.start - 1] : QLatin1Char(' ');
+    if (before.isSpace() || before == QLatin1Char('"') || before == QLatin1Char('\'') || before == QLatin1Char('<') ||
+        before == QLatin1Char('>'))
+      limits.push_back(a.start);
+  }
+  limits.push_back(text.size());
+  std::sort(limits.begin(), limits.end());
+
+  QString out;
+  qsizetype copied = 0;
+  for (const Address& a : addresses) {
+    // An address inside a login already hidden goes with it.
+    if (a.start < copied) continue;
+    const qsizetype limit = *std::upper_bound(limits.begin(), limits.end(), a.start);
+    const auto after = std::lower_bound(ats.begin(), ats.end(), limit);
+    if (after == ats.begin() || *(after - 1) < a.loginStart) continue;
+    const qsizetype at = *(after - 1);
+    out += QStringView(text).mid(copied, a.loginStart - copied);
+    out += QStringLiteral("***");
+    copied = at;
+  }
+  out += QStringView(text).mid(copied);
+  return out;
+}
+
+} // namespace
+
 QString maskSecrets(const QString& text) {
   // Names whose values are secrets: passwords, tokens, signatures, keys,
   // session ids and authorisation headers, in forms, queries, replies,
@@ -101,9 +160,6 @@ QString maskSecrets(const QString& text) {
   static const QRegularExpression valueAttribute(
       QStringLiteral("(<") + names + QStringLiteral("\\b[^>]*?\\svalue\\s*=\\s*)(\"[^\"]*\"|'[^']*'|[^\\s/>]+)"),
       QRegularExpression::CaseInsensitiveOption);
-  // scheme://user:password@host: everything up to the authority's last "@".
-  static const QRegularExpression urlPassword(QStringLiteral("(\\b[a-z][a-z0-9+.-]*://[^\\s/?#@:]*:)[^\\s/?#]*@"),
-                                              QRegularExpression::CaseInsensitiveOption);
   QString out = text;
   out.replace(attribute, QStringLiteral("\\1\\2\\3\"***\""));
   out.replace(field, QStringLiteral("\\1\\2=***"));
@@ -111,8 +167,7 @@ QString maskSecrets(const QString& text) {
   out.replace(element, QStringLiteral("<\\1\\2>***</"));
   out.replace(json, QStringLiteral("\\1\"***\""));
   out.replace(valueAttribute, QStringLiteral("\\1\"***\""));
-  out.replace(urlPassword, QStringLiteral("\\1***@"));
-  return out;
+  return maskUrlLogins(out);
 }
 
 uint32_t fileSizeOf(const QString& fileName) {

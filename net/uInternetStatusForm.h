@@ -53,7 +53,8 @@ void LogDebugLine(const QString& text);
 // The file's size in bytes (low 32 bits); 0 when it cannot be opened.
 uint32_t fileSizeOf(const QString& fileName);
 // The text with the values of password, token, signature, session and
-// authorisation fields, headers, attributes and elements replaced by "***".
+// authorisation fields, headers, attributes and elements replaced by "***",
+// and so the login of every address ("ftp://***@host/").
 QString maskSecrets(const QString& text);
 // The log's counter of lines written since it was last emptied (tests).
 int debugLogLineCounter();

@@ -40,17 +40,7 @@ QString lastPathComponent(const QString& path) {
 }
 
 QString stagedFileName(const QString& folder, const QString& name, const QString& extension) {
-  // The 250-character rule of the staged names applies to the name alone
-  // (a long folder never moves the file elsewhere); 255 bytes is the file
-  // systems' own limit on a name.
-  constexpr qsizetype kMaxChars = 250;
-  constexpr qsizetype kMaxBytes = 255;
-  QString cut = name.left(std::max<qsizetype>(0, kMaxChars - extension.size()));
-  const qsizetype extensionBytes = extension.toUtf8().size();
-  while (!cut.isEmpty() && cut.toUtf8().size() + extensionBytes > kMaxBytes)
-    cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() ? 2 : 1);
-  if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
-  return folder + cut + extension;
+  return folder + ol::text::fitFileName(name, extension);
 }
 
 bool replaceFile(const QString& target, const std::function<bool(QFile&)>& write) {
@@ -90,15 +80,7 @@ bool copyFileReplacing(const QString& source, const QString& target) {
 
 QString uniqueStagedFileName(const QString& folder, const QString& name, const QString& extension,
                              QSet<QString>& given) {
-  for (int k = 0;; ++k) {
-    // The number goes before the extension and survives the cut.
-    const QString suffix = k == 0 ? QString() : QStringLiteral("_%1").arg(k);
-    const QString file = stagedFileName(folder, name, suffix + extension);
-    if (!given.contains(file.mid(folder.size()).toCaseFolded())) {
-      given.insert(file.mid(folder.size()).toCaseFolded());
-      return file;
-    }
-  }
+  return folder + ol::text::fitUniqueFileName(name, extension, given);
 }
 
 } // namespace ol::output

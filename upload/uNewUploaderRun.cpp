@@ -106,9 +106,10 @@ void TUploadForm::presentLinks(const TUploadedFilesList& results) {
 
 TFilesInMemoryList TUploadForm::prepareImageFiles() {
   TFilesInMemoryList files;
+  QSet<QString> given;
   for (size_t i = 0; i < vEditForms.size(); ++i) {
     QString name;
-    std::unique_ptr<TMemoryStream> stream = encodePage(vEditForms[i], pImageProperties->getImageType(), name);
+    std::unique_ptr<TMemoryStream> stream = encodePage(vEditForms[i], pImageProperties->getImageType(), name, &given);
     if (!stream) continue;
     _TFileInMemoryDescriptor file;
     file.strFileName = name;
@@ -119,10 +120,13 @@ TFilesInMemoryList TUploadForm::prepareImageFiles() {
   return files;
 }
 
-std::unique_ptr<TMemoryStream> TUploadForm::encodePage(TEditForm* page, uint8_t imageType, QString& fileName) {
+std::unique_ptr<TMemoryStream> TUploadForm::encodePage(TEditForm* page, uint8_t imageType, QString& fileName,
+                                                       QSet<QString>* given) {
   // The page's name may come from a project file: it names the upload as
-  // the local save names a file, never a path on the server.
-  fileName = ol::text::makePlainFileName(pageName(page));
+  // the local save names a file, never a path on the server, and is cut
+  // as that file's name is (two names the cut made equal stay apart).
+  const QString name = ol::text::makePlainFileName(pageName(page));
+  QString extension;
   const TSize content = page->getContentSize();
   pImageProperties->setOriginalSize(content.cx, content.cy);
   page->resetEditingState();
@@ -146,15 +150,15 @@ std::unique_ptr<TMemoryStream> TUploadForm::encodePage(TEditForm* page, uint8_t 
   std::unique_ptr<TMemoryStream> kept;
   switch (imageType) {
   case itPNG:
-    fileName += QStringLiteral(".png");
+    extension = QStringLiteral(".png");
     kept = png();
     break;
   case itJPEG:
-    fileName += QStringLiteral(".jpg");
+    extension = QStringLiteral(".jpg");
     kept = jpeg();
     break;
   case itGIF: {
-    fileName += QStringLiteral(".gif");
+    extension = QStringLiteral(".gif");
     kept = std::make_unique<TMemoryStream>();
     page->saveGIF(kept.get(), target);
     break;
@@ -164,15 +168,16 @@ std::unique_ptr<TMemoryStream> TUploadForm::encodePage(TEditForm* page, uint8_t 
     std::unique_ptr<TMemoryStream> p = png();
     std::unique_ptr<TMemoryStream> j = jpeg();
     if (j->Size() > p->Size() && p->Size() > 0) {
-      fileName += QStringLiteral(".png");
+      extension = QStringLiteral(".png");
       kept = std::move(p);
     } else {
-      fileName += QStringLiteral(".jpg");
+      extension = QStringLiteral(".jpg");
       kept = std::move(j);
     }
     break;
   }
   }
+  fileName = given ? ol::text::fitUniqueFileName(name, extension, *given) : ol::text::fitFileName(name, extension);
   if (kept->Size() == 0) return nullptr;
   kept->SetPosition(0);
   return kept;

@@ -149,6 +149,33 @@ TEST_F(MainEditor, NamesAreMadeUniqueAndLongNamesAreCutInTheList) {
   EXPECT_EQ(editor.getCaptureName(9), QString());
 }
 
+TEST_F(MainEditor, AReversingNameShowsInItsStoredOrderInTheListAndTheCaption) {
+  // Shown as is, U+202E would make this read "exe.png".
+  const QString reversing = QString::fromUtf16(u"\u202Egnp.exe");
+  addPage(reversing, qRgb(200, 40, 40));
+  addPage(reversing, qRgb(40, 200, 40));
+  addPage(QString::fromUtf16(u"Quarterly \u2067report\u2069 \u202Bfinal\u202C"), qRgb(40, 40, 200));
+  struct Case {
+    int index;
+    QString name;
+  };
+  const Case cases[] = {{0, QStringLiteral("_gnp.exe")},
+                        {1, QStringLiteral("_gnp.exe_1")},
+                        {2, QStringLiteral("Quarterly _report_ _final_")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(editor.getCaptureName(c.index), c.name);
+    EXPECT_EQ(editor.lvAnnotations->ItemCaption(c.index), c.name);
+    editor.activateEditFormAt(c.index, false);
+    EXPECT_EQ(editor.Caption(), c.name);
+    EXPECT_EQ(editor.windowTitle(), c.name);
+  }
+  editor.activateEditFormAt(0, false);
+  editor.resize(900, 600);
+  editor.show();
+  saveShot(editor.lvAnnotations, QStringLiteral("page-list-bidi-names"));
+}
+
 TEST_F(MainEditor, DeletingMakesTheNeighbourCurrentAndKeysWalkThePages) {
   for (int i = 0; i < 4; ++i)
     addPage(QStringLiteral("p%1").arg(i), qRgb(i * 50, 0, 0));
@@ -438,8 +465,10 @@ TEST_F(MainEditor, RenamingThroughTheDialogAppliesTheCleanedName) {
     const char* typed;
     const char* result;
   };
-  const Case cases[] = {{Qt::Key_Return, "a:b*c", "a_b_c"}, {Qt::Key_Escape, "ignored", "a_b_c"},
-                        {Qt::Key_Return, "first", "first_1"}};
+  const Case cases[] = {{Qt::Key_Return, "a:b*c", "a_b_c"},
+                        {Qt::Key_Escape, "ignored", "a_b_c"},
+                        {Qt::Key_Return, "first", "first_1"},
+                        {Qt::Key_Return, "\xe2\x80\xaegnp.exe", "_gnp.exe"}};
   for (const Case& c : cases) {
     ui().onModal(QStringLiteral("NameInput"), [&](QWidget* form) {
       auto* dialog = static_cast<TNameInput*>(form);

@@ -2,6 +2,7 @@
 // FTP server (pyftpdlib) that stores what it gets in a temporary folder,
 // and a recording HTTP server whose reply bodies are files of the test.
 // Also the field list of the HTTP page and the two small dialogs.
+#include "base/uMiscUtils.h"
 #include "net/uInternetStatusForm.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Buttons.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -211,6 +213,37 @@ TEST_F(FtpTarget, APageNameIsStoredAsAPlainFileNameInTheChosenFolder) {
   EXPECT_TRUE(ui().messageBoxes().empty());
 }
 
+TEST_F(FtpTarget, LongAndReversingPageNamesAreStoredCutAndInTheirOwnOrder) {
+  startServer(QStringLiteral("secret"));
+  const QString han(250, QChar(0x6F22));
+  addPage(han, 20, 20);
+  // The editor names this one han + "_1": cut, the two would meet.
+  addPage(han, 30, 20);
+  addPage(QString::fromUtf16(u"\u202Egnp.exe"), 20, 20);
+  chkHidePreviewLinks->SetChecked(true);
+  auto form = dialogFor(engCustomFTP);
+  pointAtServer(*form, QStringLiteral("secret"), QStringLiteral("/pics"));
+  form->chkFTPIncludeAuthInfo->SetChecked(false);
+  form->show();
+  QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+  EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join(QStringLiteral("\n")).toStdString();
+
+  const QString cut(83, QChar(0x6F22));
+  const QStringList names{cut + QStringLiteral(".png"), cut + QStringLiteral("_1.png"), QStringLiteral("_gnp.exe.png")};
+  QStringList paths;
+  for (const QString& name : names)
+    paths << QStringLiteral("/pics/") + name;
+  EXPECT_EQ(stores(), paths);
+  for (int i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(names[i].toUtf8().size(), 255);
+    EXPECT_EQ(readFile(root.filePath(QStringLiteral("pics/") + names[i])), pngOf(*form, static_cast<size_t>(i)));
+  }
+  QStringList sorted = names;
+  sorted.sort();
+  EXPECT_EQ(QDir(root.filePath(QStringLiteral("pics"))).entryList(QDir::Files, QDir::Name), sorted);
+}
+
 // ---------------------------------------------------------------- HTTP
 
 // One request as the recording server saw it.
@@ -298,6 +331,27 @@ TEST_F(HttpTarget, TheUsersFieldsGoFirstInListOrderThenTheImagesByIndex) {
                 QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex()));
     }
   }
+}
+
+TEST_F(HttpTarget, NamesAreAnnouncedCutAndCleanAndWithoutDebugModeNothingIsLogged) {
+  addPage(QString(250, QChar(0x6F22)), 20, 20);
+  addPage(QString::fromUtf16(u"\u202Egnp.exe"), 20, 20);
+  reply(QStringLiteral("link.txt"), "https://img.test/a.png");
+  QFile::remove(getDebugLogPath());
+  chkDebugMode->SetChecked(false);
+  chkHidePreviewLinks->SetChecked(true);
+  auto form = httpDialog(QStringLiteral("/file/link.txt"));
+  form->show();
+  QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+  EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join(QStringLiteral("\n")).toStdString();
+
+  const std::vector<SeenRequest> seen = requests(1);
+  ASSERT_EQ(seen.size(), 1u);
+  ASSERT_EQ(seen[0].parts.size(), 2);
+  EXPECT_EQ(seen[0].parts[0].toObject().value(QStringLiteral("filename")).toString(),
+            QString(83, QChar(0x6F22)) + QStringLiteral(".png"));
+  EXPECT_EQ(seen[0].parts[1].toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("_gnp.exe.png"));
+  EXPECT_FALSE(QFileInfo::exists(getDebugLogPath())) << readFile(getDebugLogPath()).constData();
 }
 
 TEST_F(HttpTarget, EachReplyModeGivesItsLinksOrItsMessage) {
