@@ -138,7 +138,7 @@ void setFieldText(TCustomEdit* field, const QString& text) {
 TPreviewLinksForm::TPreviewLinksForm(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("PreviewLinksForm"));
   setAttribute(Qt::WA_DeleteOnClose);
-  SetCaption(QStringLiteral("Upload comlete!"));
+  SetCaption(QStringLiteral("Upload complete!"));
   SetPosition(poScreenCenter);
   setMinimumSize(550, 670);
   resize(550, 670);
