@@ -141,7 +141,7 @@ bool W3Client::sendMultipartPost(const QString& uri, const QString& referrer, ui
   const QString contentType =
       QStringLiteral("Content-Type: %1; boundary=%2\r\n")
           .arg(kind == 2 ? QStringLiteral("multipart/form-data") : QStringLiteral("multipart/related"), boundary);
-  if (!isInetHandleOpen(hConnection)) throw notConnected("handle not opened...", 839);
+  if (bCancelled || !isInetHandleOpen(hConnection)) throw notConnected("handle not opened...", 839);
   LogDebugLine(QStringLiteral("Opening request"));
   const QStringList accept{QStringLiteral("*/*")};
   const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_FORMS_SUBMIT |
