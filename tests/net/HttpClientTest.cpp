@@ -428,7 +428,8 @@ TEST_F(Http, TooLittleProgressTimesOutAndTellsWhetherTheServerWasReached) {
   PyServer silent(QStringLiteral("silent_server.py"), {}, 60);
   PyServer full(QStringLiteral("silent_server.py"), {QStringLiteral("--full")}, 60);
   ASSERT_TRUE(silent.started() && full.started());
-  // A window of one second: a byte a second is far too little.
+  // A window of one second: a hundred bytes a second are far too little,
+  // though they never stop.
   ol::inet::setDefaultReceiveTimeout(1000);
   struct Case {
     QString url;
@@ -436,7 +437,7 @@ TEST_F(Http, TooLittleProgressTimesOutAndTellsWhetherTheServerWasReached) {
     bool reached;
   };
   const Case cases[] = {
-      {url(*http, QStringLiteral("/trickle/1")), true, true},
+      {url(*http, QStringLiteral("/trickle/100")), true, true},
       {url(*http, QStringLiteral("/hang")), false, true},
       {silent.url(QStringLiteral("/accepted")), false, true},
       // Its queue is full: the connection is never made (5 s to connect).

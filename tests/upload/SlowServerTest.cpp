@@ -135,11 +135,13 @@ protected:
     UploadTest::TearDown();
   }
 
-  enum Kind { HttpTrickle, HttpSilent, HttpUnreachable, FtpNo226 };
+  enum Kind { HttpTrickle, HttpSlow, HttpSilent, HttpUnreachable, FtpNo226 };
   static const char* nameOf(Kind kind) {
     switch (kind) {
     case HttpTrickle:
       return "HTTP, a byte a second";
+    case HttpSlow:
+      return "HTTP, a hundred bytes a second";
     case HttpSilent:
       return "HTTP, silent after accepting";
     case HttpUnreachable:
@@ -155,6 +157,7 @@ protected:
     const int limit = 60;
     switch (kind) {
     case HttpTrickle:
+    case HttpSlow:
       server = std::make_unique<PyServer>(QStringLiteral("http_record.py"), QStringList{}, limit);
       break;
     case HttpSilent:
@@ -182,8 +185,10 @@ protected:
       form->edtFTPPath->SetText(QStringLiteral("/pics"));
     } else {
       form->engineButton(engCustomHTTP)->Click();
-      form->edtHTTPURL->SetText(
-          server->url(kind == HttpTrickle ? QStringLiteral("/trickle/1") : QStringLiteral("/up")));
+      const QString path = kind == HttpTrickle ? QStringLiteral("/trickle/1")
+                           : kind == HttpSlow  ? QStringLiteral("/trickle/100")
+                                               : QStringLiteral("/up");
+      form->edtHTTPURL->SetText(server->url(path));
       form->edtHTTPUploadValueName->SetText(QStringLiteral("img"));
     }
     form->show();
@@ -227,16 +232,17 @@ TEST_F(SlowServer, TheProgramAnswersThroughoutAndCancelEndsTheRunWithAMessageTha
   }
 }
 
-TEST_F(SlowServer, ATransferThatStopsMovingEndsByItselfWithTheTransportsCodeAndText) {
+TEST_F(SlowServer, ATransferThatMovesTooLittleEndsByItselfWithTheTransportsCodeAndText) {
   addPage(QStringLiteral("Page"), 40, 30);
-  // A second of too little progress ends a transfer.
+  // A second of too little progress ends a transfer: a hundred bytes a
+  // second, which never stop, are too little.
   ol::inet::setDefaultReceiveTimeout(1000);
   struct Case {
     Kind kind;
     QString failure; // the transport's failure, after the code
   };
   const Case cases[] = {
-      {HttpTrickle, QStringLiteral("response failed... (line 1166)")},
+      {HttpSlow, QStringLiteral("response failed... (line 1166)")},
       {HttpSilent, QStringLiteral("request failed (line 946)")},
       {FtpNo226, QStringLiteral("request failed... (line 1373)")},
   };
