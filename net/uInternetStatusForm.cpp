@@ -257,15 +257,16 @@ void TInternetStatusForm::SetStatus(const QString& text) {
   TProxyOwnerLock lock;
   processPendingEvents();
   showWorking();
+  Show();
   processPendingEvents();
 }
 
 void TInternetStatusForm::showWorking(const QString& text) {
   if (!text.isNull()) lblStatus->SetCaption(text);
-  if (!isVisible()) {
-    CenterOnScreen();
-    btnCancel->setEnabled(true);
-  }
+  // Called at every wait of a transfer: once up, the popup stays as it is.
+  if (isVisible()) return;
+  CenterOnScreen();
+  btnCancel->setEnabled(true);
   Show();
   // Escape reaches Cancel only in the active window; the window below is
   // locked while the transport works.

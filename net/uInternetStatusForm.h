@@ -105,8 +105,8 @@ public:
   // pending events run (10 rounds before showing it, 10 after). While they
   // run, the window that owns the proxy settings cannot be closed.
   void SetStatus(const QString& text);
-  // Shows the popup as SetStatus does, without letting events run; a null
-  // text keeps the one shown.
+  // Shows the hidden popup centred, active and with Cancel ready, without
+  // letting events run; a null text keeps the one shown.
   void showWorking(const QString& text = QString());
 
   TPanel* Panel1;
