@@ -147,8 +147,9 @@ TEST_F(ShortLinks, WhileAFetchWaitsASecondClickAsksNothingAndACloseCancelsItThen
   EXPECT_EQ(lastW3Failure().nCode, ERROR_INTERNET_OPERATION_CANCELLED);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form.isNull()) << "closed once the fetch was cancelled";
-  // One connection: the second click started no fetch of its own.
-  EXPECT_EQ(silent.lines(2, 300), QStringList{QStringLiteral("ACCEPTED")});
+  // One connection: the second click started no fetch of its own (the
+  // server may be slow to tell).
+  EXPECT_EQ(silent.lines(2, 3000), QStringList{QStringLiteral("ACCEPTED")});
 }
 
 } // namespace
