@@ -25,7 +25,7 @@
 
 namespace {
 
-QString gLastW3Error;
+TW3Failure gLastW3Failure;
 int gLogLineCounter = 20;
 
 constexpr uint32_t kLogLimit = 8000000;
@@ -70,11 +70,12 @@ void recordInetError(const _TInetException& failure, const QString& host, int32_
                 QString::fromUtf16(reply.data(), static_cast<qsizetype>(size)).left(kMaxReplyChars);
     }
   }
-  gLastW3Error = text;
+  gLastW3Failure = {failure.nCode, ol::inet::lastTransferReachedServer(), text};
   if (log) LogDebugLine(text);
 }
 
-QString getLastW3Error() { return gLastW3Error; }
+QString getLastW3Error() { return gLastW3Failure.strText; }
+TW3Failure lastW3Failure() { return gLastW3Failure; }
 
 // ---------------------------------------------------------------- debug log
 
@@ -233,46 +234,34 @@ QImage connectionPicture() {
   return image;
 }
 
-// While events run inside a transport operation, the window that owns the
-// proxy settings (the upload dialog) takes no input and refuses to close,
-// so the operation's caller is not destroyed under it.
-class TOwnerLock : public QObject {
-public:
-  TOwnerLock() {
-    if (nDepth++ > 0 || !_ProxySettings || !_ProxySettings->parentWidget()) return;
-    pOwner = _ProxySettings->parentWidget()->window();
-    bWasDisabled = pOwner->testAttribute(Qt::WA_Disabled);
-    pOwner->installEventFilter(this);
-    pOwner->setEnabled(false);
-  }
-  ~TOwnerLock() override {
-    --nDepth;
-    if (!pOwner) return;
-    pOwner->removeEventFilter(this);
-    if (!bWasDisabled) pOwner->setEnabled(true);
-  }
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == pOwner && event->type() == QEvent::Close) {
-      event->ignore();
-      return true;
-    }
-    return false;
-  }
-
-private:
-  static inline int nDepth = 0;
-  QPointer<QWidget> pOwner;
-  bool bWasDisabled = false;
-};
-
 void processPendingEvents() {
   for (int i = 0; i < 10; ++i)
     Application->ProcessMessages();
 }
 
 } // namespace
+
+TProxyOwnerLock::TProxyOwnerLock(std::function<void()> onCloseRequest) : onClose(std::move(onCloseRequest)) {
+  if (nDepth++ > 0 || !_ProxySettings || !_ProxySettings->parentWidget()) return;
+  pOwner = _ProxySettings->parentWidget()->window();
+  bWasDisabled = pOwner->testAttribute(Qt::WA_Disabled);
+  pOwner->installEventFilter(this);
+  pOwner->setEnabled(false);
+}
+
+TProxyOwnerLock::~TProxyOwnerLock() {
+  --nDepth;
+  if (!pOwner) return;
+  pOwner->removeEventFilter(this);
+  if (!bWasDisabled) pOwner->setEnabled(true);
+}
+
+bool TProxyOwnerLock::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != pOwner || event->type() != QEvent::Close) return false;
+  event->ignore();
+  if (onClose) onClose();
+  return true;
+}
 
 TInternetStatusForm::TInternetStatusForm(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("InternetStatusForm"));
@@ -307,14 +296,34 @@ TInternetStatusForm::TInternetStatusForm(QWidget* owner) : TForm(owner) {
   lblStatus->setFont(bold);
   lblStatus->SetBounds(60, 27, 10, 16);
   lblStatus->SetCaption(QStringLiteral("  "));
+
+  btnCancel = makeControl<TButton>(Panel1, QStringLiteral("btnCancel"), 282, 25, 75, 25);
+  btnCancel->SetCaption(QStringLiteral("Cancel"));
+  btnCancel->SetCancel(true);
+  btnCancel->OnClick = [this](TObject*) {
+    btnCancel->setEnabled(false);
+    if (OnCancel) OnCancel();
+  };
 }
 
 void TInternetStatusForm::SetStatus(const QString& text) {
   lblStatus->SetCaption(text);
   Repaint();
-  TOwnerLock lock;
+  TProxyOwnerLock lock;
   processPendingEvents();
-  if (!isVisible()) CenterOnScreen();
+  showWorking();
   Show();
   processPendingEvents();
+}
+
+void TInternetStatusForm::showWorking(const QString& text) {
+  if (!text.isNull()) lblStatus->SetCaption(text);
+  // Called at every wait of a transfer: once up, the popup stays as it is.
+  if (isVisible()) return;
+  CenterOnScreen();
+  btnCancel->setEnabled(true);
+  Show();
+  // Escape reaches Cancel only in the active window; the window below is
+  // locked while the transport works.
+  activateWindow();
 }

@@ -143,7 +143,7 @@ bool W3Client::sendMultipartPost(const QString& uri, const QString& referrer, ui
   const QString contentType =
       QStringLiteral("Content-Type: %1; boundary=%2\r\n")
           .arg(kind == 2 ? QStringLiteral("multipart/form-data") : QStringLiteral("multipart/related"), boundary);
-  if (!isInetHandleOpen(hConnection)) throw notConnected("handle not opened...", 839);
+  if (bCancelled || !isInetHandleOpen(hConnection)) throw notConnected("handle not opened...", 839);
   // Like every other line of the transport, only in debug mode.
   if (bVerbose) LogDebugLine(QStringLiteral("Opening request"));
   const QStringList accept{QStringLiteral("*/*")};

@@ -5,6 +5,7 @@
 #include "base/uFormOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
+#include "net/uInternetStatusForm.h"
 #include "net/uProxySettingsForm.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/ui/Seams.h"
@@ -304,8 +305,22 @@ TUploadedFilesList TUploadForm::uploadToPicasa() {
 // ---------------------------------------------------------------- error report
 
 void TUploadForm::reportUploadError(int32_t errorCode, const QString& errorText, const QString& serviceName) {
-  // The transport's numbers for a connection time-out and an unresolved host.
-  if (errorCode == -1 && (errorText.contains(QLatin1String("12002")) || errorText.contains(QLatin1String("12007")))) {
+  // A negative number is a failure of the transport when the text is its
+  // last one: its code tells what happened.
+  const TW3Failure transport = lastW3Failure();
+  const bool fromTransport = errorCode < 0 && errorText == transport.strText;
+  if (fromTransport && transport.nCode == ERROR_INTERNET_OPERATION_CANCELLED) {
+    MessageBox(this, QStringLiteral("%1: the upload was cancelled.\r\nNothing more was sent.").arg(serviceName),
+               QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  // The transport's numbers for a connection time-out and an unresolved
+  // host; a time-out of a server that was reached is no connection problem.
+  const bool unreachable =
+      fromTransport ? transport.nCode == ERROR_INTERNET_NAME_NOT_RESOLVED ||
+                          (transport.nCode == ERROR_INTERNET_TIMEOUT && !transport.bServerReached)
+                    : errorText.contains(QLatin1String("12002")) || errorText.contains(QLatin1String("12007"));
+  if (errorCode == -1 && unreachable) {
     const QString text =
         QStringLiteral("The connection to %1 cannot be established\r\nDo you want to check your connection settings?")
             .arg(serviceName);
@@ -313,8 +328,10 @@ void TUploadForm::reportUploadError(int32_t errorCode, const QString& errorText,
       _ProxySettings->ShowModal();
     return;
   }
-  MessageBox(this, uploadErrorMessage(errorCode, errorText, serviceName), QStringLiteral("Error"),
-             MB_OK | MB_ICONERROR);
+  MessageBox(
+      this,
+      uploadErrorMessage(fromTransport ? static_cast<int32_t>(transport.nCode) : errorCode, errorText, serviceName),
+      QStringLiteral("Error"), MB_OK | MB_ICONERROR);
 }
 
 QString textForErrorBox(const QString& text) {

@@ -1,8 +1,10 @@
 // Sessions, connections, options, handles and the library's error texts.
 #include "platform/wininet/InetTransfer.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 #include <atomic>
 #include <arpa/inet.h>
 #include <mutex>
@@ -81,6 +83,12 @@ Session::Session() : Handle(Kind::Session) {
 }
 
 Session::~Session() {
+  {
+    std::lock_guard lock(mutex);
+    bStopping = true;
+  }
+  wake.notify_all();
+  if (worker.joinable()) worker.join();
   curl_multi_cleanup(multi);
   curl_share_cleanup(share);
 }
@@ -122,6 +130,10 @@ std::atomic<DWORD> gReceiveTimeout{30000};
 std::atomic<SystemProxySource*> gProxySource{nullptr};
 std::function<void(DWORD)> gWriteObserver;
 thread_local QString tLastResponse;
+thread_local bool tLastReachedServer = false;
+// The innermost EventsWhileWaiting of the thread.
+thread_local bool tEventsActive = false;
+thread_local std::function<void()> tOnWait;
 } // namespace
 
 void installResolver(HostResolver* resolver) { gResolver.store(resolver); }
@@ -137,9 +149,30 @@ void setWriteObserver(std::function<void(DWORD)> observer) {
   gWriteObserver = std::move(observer);
 }
 
+EventsWhileWaiting::EventsWhileWaiting(std::function<void()> onWait)
+    : previousOnWait(std::move(tOnWait)), bPreviousActive(tEventsActive) {
+  tOnWait = std::move(onWait);
+  tEventsActive = true;
+}
+
+EventsWhileWaiting::~EventsWhileWaiting() {
+  tOnWait = std::move(previousOnWait);
+  tEventsActive = bPreviousActive;
+}
+
+bool lastTransferReachedServer() { return tLastReachedServer; }
+
 namespace detail {
 
 void setLastResponse(const QString& text) { tLastResponse = text; }
+void setLastTransferReachedServer(bool reached) { tLastReachedServer = reached; }
+
+bool eventsRunWhileWaiting(std::function<void()>& onWait) {
+  const QCoreApplication* application = QCoreApplication::instance();
+  if (!tEventsActive || !application || QThread::currentThread() != application->thread()) return false;
+  onWait = tOnWait;
+  return true;
+}
 
 namespace {
 QString gProxyUser, gProxyPassword;
@@ -393,9 +426,16 @@ BOOL InternetCloseHandle(HINTERNET handle) {
   auto h = findHandle(handle);
   if (!h) return fail(ERROR_INVALID_HANDLE);
   BOOL ok = TRUE;
-  if (h->kind == Kind::Session) std::static_pointer_cast<Session>(h)->bCancelled = true;
+  if (h->kind == Kind::Session) std::static_pointer_cast<Session>(h)->cancel();
   if (h->kind == Kind::Request) {
     auto request = std::static_pointer_cast<Request>(h);
+    if (request->bPumping) {
+      // Closed by an event handler while one of its own calls waits: the
+      // transfer ends, and that call, which holds it, frees it.
+      request->abandon();
+      removeHandle(handle);
+      return TRUE;
+    }
     // Closing an FTP file ends its upload: the rest of the transfer runs
     // here and its outcome is this call's result.
     if (request->bFtp && request->bStarted && !request->bDone) {

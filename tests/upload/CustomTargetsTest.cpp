@@ -171,7 +171,7 @@ TEST_F(FtpTarget, ARefusedLoginIsReportedAndNothingIsSent) {
   ASSERT_EQ(messageTexts().size(), 1);
   const QString text = messageTexts()[0];
   EXPECT_TRUE(text.startsWith(
-      QStringLiteral("Custom FTP upload returned the following error info:\r\n\r\n[0] - connect failed...")))
+      QStringLiteral("Custom FTP upload returned the following error info:\r\n\r\n[12003] - connect failed...")))
       << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("530 "))) << text.toStdString();
   EXPECT_TRUE(stores().isEmpty());
@@ -194,7 +194,7 @@ TEST_F(FtpTarget, TheFirstFailedTransferStopsTheImagesAfterIt) {
   EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("pics/C.png"))));
   ASSERT_EQ(messageTexts().size(), 1);
   EXPECT_TRUE(messageTexts()[0].startsWith(
-      QStringLiteral("Custom FTP upload returned the following error info:\r\n\r\n[0] - request failed...")))
+      QStringLiteral("Custom FTP upload returned the following error info:\r\n\r\n[12003] - request failed...")))
       << messageTexts()[0].toStdString();
 }
 
@@ -428,13 +428,14 @@ TEST_F(HttpTarget, AnErrorStatusIsReportedAsAFailedUploadAndGivesNoLink) {
 
 TEST_F(HttpTarget, AReplyThatDidNotComeWholeIsAFailedUploadWithTheTransportsError) {
   addPage(QStringLiteral("One"), 20, 20);
+  // The number shown is the transport's own.
   struct Case {
     QString path;
     QString error;
   };
-  const QString tooLarge = QStringLiteral("The server's reply is too large");
+  const QString tooLarge = QStringLiteral("[223] - The server's reply is too large");
   const Case cases[] = {
-      {QStringLiteral("/short"), QStringLiteral("response failed... (line 1166)")},
+      {QStringLiteral("/short"), QStringLiteral("[12030] - response failed... (line 1166)")},
       {QStringLiteral("/declared/%1").arg(W3Client::kMaxReplyBytes + 1), tooLarge},
       {QStringLiteral("/endless"), tooLarge},
   };
@@ -446,7 +447,7 @@ TEST_F(HttpTarget, AReplyThatDidNotComeWholeIsAFailedUploadWithTheTransportsErro
     EXPECT_TRUE(form->uploadToHTTP().empty());
     ASSERT_EQ(messageTexts().size(), 1);
     EXPECT_TRUE(messageTexts()[0].startsWith(
-        QStringLiteral("Custom HTTP upload returned the following error info:\r\n\r\n[0] - ") + c.error))
+        QStringLiteral("Custom HTTP upload returned the following error info:\r\n\r\n") + c.error))
         << messageTexts()[0].left(300).toStdString();
   }
 }

@@ -1,0 +1,334 @@
+// Uploads to the custom targets when the server is slow or falls silent:
+// the program keeps answering the user all along, the status popup's
+// Cancel ends the run at once with a message that says so, a transfer that
+// stops moving ends by itself with the transport's code and text, and no
+// status popup lies over the message that follows.
+//
+// The user is played by a thread of the test that, like a hand on the
+// mouse, asks the program every 40 ms to take a click on a button of
+// another window (the click itself is a real mouse click on the program's
+// thread) and notes how long each waited to be taken.
+#include "net/uInternetStatusForm.h"
+#include "platform/ui/Seams.h"
+#include "platform/vcl/Buttons.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/wininet/WinInet.h"
+#include "tests/support/PyServer.h"
+#include "tests/upload/UploadFixture.h"
+#include "upload/uImagePropertiesForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+using namespace ol::test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The visible status popup of a transport client, if one is up.
+TInternetStatusForm* visiblePopup() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* popup = qobject_cast<TInternetStatusForm*>(w); popup && popup->isVisible()) return popup;
+  return nullptr;
+}
+
+// How the user ends a transfer that waits: a click on the popup's Cancel.
+void clickCancel(TInternetStatusForm& popup) { QTest::mouseClick(popup.btnCancel, Qt::LeftButton); }
+
+// The hand on the mouse: probes every 40 ms, and `cancel` on the popup once
+// `cancelAfter` has passed (never when it is zero).
+class TUserAtTheMouse {
+public:
+  TUserAtTheMouse(TButton* probe, std::chrono::milliseconds cancelAfter,
+                  std::function<void(TInternetStatusForm&)> cancelBy = clickCancel)
+      : pProbe(probe), cancel(std::move(cancelBy)) {
+    pProbe->OnClick = [this](TObject*) { ++nProbeClicks; };
+    hand = std::thread([this, cancelAfter] { play(cancelAfter); });
+  }
+  ~TUserAtTheMouse() { stop(); }
+
+  // Stops the hand; what it asked for and the program has not taken yet is
+  // dropped with the context.
+  void stop() {
+    {
+      std::lock_guard lock(mutex);
+      bStop = true;
+    }
+    wake.notify_all();
+    if (hand.joinable()) hand.join();
+    context.reset();
+  }
+
+  std::vector<long> vWaits; // ms each probe waited to be taken
+  int nProbeClicks = 0;
+  bool bCancelClicked = false;
+  bool bPopupWhenCancelled = false;
+
+private:
+  void play(std::chrono::milliseconds cancelAfter) {
+    const Clock::time_point start = Clock::now();
+    bool cancelAsked = false;
+    std::unique_lock lock(mutex);
+    while (!wake.wait_for(lock, std::chrono::milliseconds(40), [&] { return bStop; })) {
+      const Clock::time_point asked = Clock::now();
+      QMetaObject::invokeMethod(
+          context.get(),
+          [this, asked] {
+            vWaits.push_back(
+                static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()));
+            QTest::mouseClick(pProbe, Qt::LeftButton);
+          },
+          Qt::QueuedConnection);
+      if (cancelAfter.count() > 0 && !cancelAsked && asked - start >= cancelAfter) {
+        cancelAsked = true;
+        QMetaObject::invokeMethod(
+            context.get(),
+            [this] {
+              TInternetStatusForm* popup = visiblePopup();
+              bPopupWhenCancelled = popup != nullptr;
+              if (!popup) return;
+              cancel(*popup);
+              bCancelClicked = true;
+            },
+            Qt::QueuedConnection);
+      }
+    }
+  }
+
+  TButton* pProbe;
+  std::function<void(TInternetStatusForm&)> cancel;
+  std::unique_ptr<QObject> context = std::make_unique<QObject>();
+  std::thread hand;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool bStop = false;
+};
+
+// How the program answered: the probes taken all along, most within 100 ms
+// and none held for long. A blocked program takes none of them while the
+// transfer runs; a machine under heavy load (the whole suite at once) may
+// keep the program's thread from running for a while now and then, so
+// half of them within 100 ms is the bar.
+void expectAnswered(const TUserAtTheMouse& user, int atLeast) {
+  EXPECT_GE(static_cast<int>(user.vWaits.size()), atLeast) << "probes taken while the upload ran";
+  EXPECT_EQ(user.nProbeClicks, static_cast<int>(user.vWaits.size()));
+  if (user.vWaits.empty()) return;
+  const auto late = std::count_if(user.vWaits.begin(), user.vWaits.end(), [](long ms) { return ms > 100; });
+  EXPECT_LE(late * 2, static_cast<long>(user.vWaits.size())) << late << " of " << user.vWaits.size() << " over 100 ms";
+  EXPECT_LT(*std::max_element(user.vWaits.begin(), user.vWaits.end()), 1000);
+}
+
+class SlowServer : public UploadTest {
+protected:
+  void SetUp() override {
+    UploadTest::SetUp();
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("pics")));
+    probeWindow.resize(200, 80);
+    probe = makeControl<TButton>(&probeWindow, QStringLiteral("btnProbe"), 10, 10, 120, 25);
+    probe->SetCaption(QStringLiteral("Probe"));
+    probeWindow.show();
+  }
+  void TearDown() override {
+    ol::inet::setDefaultReceiveTimeout(30000);
+    UploadTest::TearDown();
+  }
+
+  enum Kind { HttpTrickle, HttpSlow, HttpSilent, HttpUnreachable, FtpNo226 };
+  static const char* nameOf(Kind kind) {
+    switch (kind) {
+    case HttpTrickle:
+      return "HTTP, a byte a second";
+    case HttpSlow:
+      return "HTTP, a hundred bytes a second";
+    case HttpSilent:
+      return "HTTP, silent after accepting";
+    case HttpUnreachable:
+      return "HTTP, never accepting";
+    case FtpNo226:
+      return "FTP, silent after the upload";
+    }
+    return "";
+  }
+
+  // A server of the kind and an upload dialog on the target that uses it.
+  std::unique_ptr<TUploadForm> dialogFor(Kind kind) {
+    const int limit = 60;
+    switch (kind) {
+    case HttpTrickle:
+    case HttpSlow:
+      server = std::make_unique<PyServer>(QStringLiteral("http_record.py"), QStringList{}, limit);
+      break;
+    case HttpSilent:
+      server = std::make_unique<PyServer>(QStringLiteral("silent_server.py"), QStringList{}, limit);
+      break;
+    case HttpUnreachable:
+      server =
+          std::make_unique<PyServer>(QStringLiteral("silent_server.py"), QStringList{QStringLiteral("--full")}, limit);
+      break;
+    case FtpNo226:
+      server = std::make_unique<PyServer>(
+          QStringLiteral("ftp_server.py"),
+          QStringList{QStringLiteral("--root"), root.path(), QStringLiteral("--hold-226")}, limit);
+      break;
+    }
+    EXPECT_TRUE(server->started()) << server->errorText().toStdString();
+    auto form = makeDialog();
+    form->pImageProperties->cmbImageType->SetItemIndex(1);
+    if (kind == FtpNo226) {
+      form->engineButton(engCustomFTP)->Click();
+      form->edtFTPServer->SetText(QStringLiteral("127.0.0.1"));
+      form->edtFTPPort->SetText(QString::number(server->port()));
+      form->edtFTPUser->SetText(QStringLiteral("user"));
+      form->edtFTPPassword->SetText(QStringLiteral("secret"));
+      form->edtFTPPath->SetText(QStringLiteral("/pics"));
+    } else {
+      form->engineButton(engCustomHTTP)->Click();
+      const QString path = kind == HttpTrickle ? QStringLiteral("/trickle/1")
+                           : kind == HttpSlow  ? QStringLiteral("/trickle/100")
+                                               : QStringLiteral("/up");
+      form->edtHTTPURL->SetText(server->url(path));
+      form->edtHTTPUploadValueName->SetText(QStringLiteral("img"));
+    }
+    form->show();
+    return form;
+  }
+  static QString serviceOf(Kind kind) {
+    return kind == FtpNo226 ? QStringLiteral("Custom FTP upload") : QStringLiteral("Custom HTTP upload");
+  }
+
+  QTemporaryDir root;
+  TForm probeWindow;
+  TButton* probe = nullptr;
+  std::unique_ptr<PyServer> server;
+};
+
+TEST_F(SlowServer, TheProgramAnswersThroughoutAndCancelEndsTheRunWithAMessageThatSaysSo) {
+  addPage(QStringLiteral("Page"), 40, 30);
+  for (const Kind kind : {HttpTrickle, HttpSilent, FtpNo226}) {
+    SCOPED_TRACE(nameOf(kind));
+    ui().reset();
+    auto form = dialogFor(kind);
+    bool popupOverTheBox = true;
+    ui().answerMessageBox(IDOK, QString(), [&] { popupOverTheBox = visiblePopup() != nullptr; });
+    TUserAtTheMouse user(probe, std::chrono::milliseconds(1500));
+    QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+    user.stop();
+
+    EXPECT_TRUE(user.bPopupWhenCancelled) << "the status popup was up while the transfer waited";
+    EXPECT_TRUE(user.bCancelClicked);
+    const auto boxes = ui().messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, serviceOf(kind) + QStringLiteral(": the upload was cancelled.\r\nNothing more was sent."));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Information"));
+    EXPECT_EQ(boxes[0].flags & MB_ICONMASK, MB_ICONINFORMATION);
+    EXPECT_FALSE(popupOverTheBox);
+    EXPECT_EQ(lastW3Failure().nCode, ERROR_INTERNET_OPERATION_CANCELLED);
+    // No links came back: the dialog stays for another try, and takes input.
+    EXPECT_EQ(form->ModalResult(), mrNone);
+    EXPECT_TRUE(form->isEnabled());
+    expectAnswered(user, 10);
+  }
+}
+
+TEST_F(SlowServer, EscapeOnThePopupOrClosingTheDialogCancelsTooAndTheDialogStays) {
+  addPage(QStringLiteral("Page"), 40, 30);
+  std::unique_ptr<TUploadForm> form;
+  const std::pair<const char*, std::function<void(TInternetStatusForm&)>> ways[] = {
+      {"Escape", [](TInternetStatusForm& popup) { QTest::keyClick(&popup, Qt::Key_Escape); }},
+      {"the dialog's close", [&](TInternetStatusForm&) { form->close(); }},
+  };
+  for (const auto& [name, way] : ways) {
+    SCOPED_TRACE(name);
+    ui().reset();
+    form = dialogFor(HttpSilent);
+    ui().answerMessageBox(IDOK);
+    TUserAtTheMouse user(probe, std::chrono::milliseconds(1000), way);
+    QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+    user.stop();
+    EXPECT_TRUE(user.bCancelClicked);
+    ASSERT_EQ(ui().messageBoxes().size(), 1u);
+    EXPECT_EQ(ui().messageBoxes()[0].text,
+              QStringLiteral("Custom HTTP upload: the upload was cancelled.\r\nNothing more was sent."));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->isEnabled());
+  }
+}
+
+TEST_F(SlowServer, ATransferThatMovesTooLittleEndsByItselfWithTheTransportsCodeAndText) {
+  addPage(QStringLiteral("Page"), 40, 30);
+  // A second of too little progress ends a transfer: a hundred bytes a
+  // second, which never stop, are too little.
+  ol::inet::setDefaultReceiveTimeout(1000);
+  struct Case {
+    Kind kind;
+    QString failure; // the transport's failure, after the code
+  };
+  const Case cases[] = {
+      {HttpSlow, QStringLiteral("response failed... (line 1166)")},
+      {HttpSilent, QStringLiteral("request failed (line 946)")},
+      {FtpNo226, QStringLiteral("request failed... (line 1373)")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(nameOf(c.kind));
+    ui().reset();
+    auto form = dialogFor(c.kind);
+    bool popupOverTheBox = true;
+    ui().answerMessageBox(IDOK, QString(), [&] { popupOverTheBox = visiblePopup() != nullptr; });
+    TUserAtTheMouse user(probe, std::chrono::milliseconds(0));
+    QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+    user.stop();
+
+    // The server took the connection: this is no question of the
+    // connection settings, and the code is the transport's.
+    const auto boxes = ui().messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(serviceOf(c.kind) +
+                                         QStringLiteral(" returned the following error info:\r\n\r\n"
+                                                        "[12002] - ") +
+                                         c.failure))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("[12002] - The operation timed out.")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].flags & MB_TYPEMASK, MB_OK);
+    EXPECT_FALSE(popupOverTheBox);
+    expectAnswered(user, 10);
+  }
+}
+
+TEST_F(SlowServer, AServerThatCannotBeReachedAsksAboutTheConnectionSettingsWithNoPopupOverEither) {
+  addPage(QStringLiteral("Page"), 40, 30);
+  auto form = dialogFor(HttpUnreachable);
+  bool popupOverTheBox = true;
+  bool popupOverTheProxyDialog = true;
+  ui().answerMessageBox(IDYES, QString(), [&] { popupOverTheBox = visiblePopup() != nullptr; });
+  ui().onModal(QStringLiteral("ProxySettings"), [&](QWidget*) {
+    popupOverTheProxyDialog = visiblePopup() != nullptr;
+    return mrCancel;
+  });
+  // The connection waits its 5 s to be made; the program answers meanwhile.
+  TUserAtTheMouse user(probe, std::chrono::milliseconds(0));
+  QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+  user.stop();
+  const auto boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("The connection to Custom HTTP upload cannot be established\r\nDo you want "
+                                          "to check your connection settings?"));
+  EXPECT_EQ(ui().unusedAnswers(), QStringList());
+  EXPECT_FALSE(popupOverTheBox);
+  EXPECT_FALSE(popupOverTheProxyDialog);
+  EXPECT_FALSE(lastW3Failure().bServerReached);
+  expectAnswered(user, 10);
+}
+
+} // namespace
