@@ -315,6 +315,19 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
   return TRUE;
 }
 
+BOOL UpdateWindow(HWND window) {
+  auto w = findOrFail(window);
+  if (!w) return FALSE;
+  if (!w->widget) return TRUE;
+  // The window system tells a window what a window that went had covered
+  // only once it has handled the going, and shows the painting only once it
+  // has handled that: a round trip, the painting it asked for, and a round
+  // trip more.
+  QGuiApplication::sync();
+  QGuiApplication::sync();
+  return TRUE;
+}
+
 HWND GetFocus() {
   // The widget with the keyboard focus, mapped to the innermost window that
   // stands for it or contains it.

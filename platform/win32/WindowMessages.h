@@ -129,6 +129,9 @@ BOOL ShowWindow(HWND window, int command);
 BOOL IsWindowVisible(HWND window);
 BOOL GetClientRect(HWND window, RECT* rect);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// Paints what is due in the window's widget now and returns once the screen
+// shows it, where a menu or a window that went had covered it included.
+BOOL UpdateWindow(HWND window);
 HWND GetFocus();
 HWND SetFocus(HWND window);
 // Only GWLP_USERDATA.
