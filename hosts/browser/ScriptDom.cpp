@@ -385,6 +385,9 @@ public:
     return element(QStringLiteral("document.documentElement"), out);
   }
   HRESULT get_all(IHTMLElementCollection** out) override {
+    // Room for the numbers of one document's elements over its life; with
+    // exact numbers in script up to 2^53, for 2^27 looks at documents.
+    constexpr int kNumbersPerDocumentBits = 26;
     if (!out) return E_POINTER;
     *out = nullptr;
     static qint64 lists = 0;
@@ -415,7 +418,7 @@ public:
                                 "c=window.olAll={all:all,runs:runs,positioned:positioned,stale:false};}"
                                 "window.%1=c.all;return [c.all.length,c.runs,c.positioned];")
                      .arg(list)
-                     .arg(lists << 32),
+                     .arg(lists << kNumbersPerDocumentBits),
                  hr)
             .toList();
     if (FAILED(hr)) return hr;
