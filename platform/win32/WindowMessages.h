@@ -129,8 +129,9 @@ BOOL ShowWindow(HWND window, int command);
 BOOL IsWindowVisible(HWND window);
 BOOL GetClientRect(HWND window, RECT* rect);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
-// Paints what is due in the window's widget now and returns once the screen
-// shows it, where a menu or a window that went had covered it included.
+// Paints the window's widget now and returns once the screen shows it,
+// where a menu of this process that went had covered it included. On the X
+// server it handles the events that come meanwhile.
 BOOL UpdateWindow(HWND window);
 HWND GetFocus();
 HWND SetFocus(HWND window);
