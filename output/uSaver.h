@@ -133,6 +133,9 @@ public:
   QWidget* wizardControl(const char* name) const;
   bool wizardChecked(const char* name) const;
   bool wizardEnabled(const char* name) const;
+  // Checked and enabled: a box greyed, or hidden by the dialog's simple
+  // layout, is no choice of the user's.
+  bool wizardChosen(const char* name) const;
   int wizardIndex(const char* name) const;
   QString wizardText(const char* name) const;
   void setWizardChecked(const char* name, bool checked);

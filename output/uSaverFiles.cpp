@@ -273,7 +273,7 @@ bool TSaver::saveImages() {
   if (nMode == omClipboard) return true;
   if (files.isEmpty()) return false;
 
-  const bool pack = wizardChecked("chkPack");
+  const bool pack = wizardChosen("chkPack");
   // Save as makes the folder of the chosen file.
   const QString asked = nMode == omSaveAs ? folderOf(dlgSavePicture.FileName)
                         : pack            ? folderOf(wizardText("edtZIPName"))
@@ -334,14 +334,13 @@ bool TSaver::saveImages() {
       // Only a written file names its page and is where the next one starts.
       setWizardText("edtLastUsedFolder", folderOf(target));
       const QString chosenName = QFileInfo(target).fileName();
-      if (!wizardChecked("chkConcatImages") && page >= 0)
+      if (!wizardChosen("chkConcatImages") && page >= 0)
         renamePage(page, chosenName.chopped(std::min<qsizetype>(4, chosenName.size())));
     }
   }
   // A walk cancelled before its first file wrote nothing: there is no success to report.
   if (lastCopied.isEmpty()) return false;
-  // A greyed box is no choice of the user's.
-  if (wizardChecked("chkOpenFolder") && wizardEnabled("chkOpenFolder")) openFolderWithFile(lastCopied);
+  if (wizardChosen("chkOpenFolder")) openFolderWithFile(lastCopied);
   return allCopied;
 }
 

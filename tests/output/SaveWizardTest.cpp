@@ -117,6 +117,7 @@ TEST_F(SaveWizard, ControlsAreEnabledByTypeJoiningZippingAndDestination) {
   d.checkAccessibility();
   EXPECT_TRUE(d.tbCompressionQ->Enabled());
   EXPECT_TRUE(d.edtCompressionQ->Enabled());
+  d.lblModeClick(nullptr);
   d.chkConcatImages->SetChecked(true);
   EXPECT_TRUE(d.edtConcatFilename->Enabled());
   EXPECT_TRUE(d.tbSpacerWidth->Enabled());
@@ -126,6 +127,17 @@ TEST_F(SaveWizard, ControlsAreEnabledByTypeJoiningZippingAndDestination) {
   d.chkPack->SetChecked(true);
   EXPECT_FALSE(d.btnSelectFolder->Enabled());
   EXPECT_FALSE(d.chkOpenFolder->Enabled());
+  EXPECT_TRUE(d.packs());
+  EXPECT_TRUE(d.joins());
+  // The simple layout hides both boxes: they keep their ticks but apply no more.
+  d.lblModeClick(nullptr);
+  EXPECT_TRUE(d.chkPack->Checked());
+  EXPECT_TRUE(d.chkConcatImages->Checked());
+  EXPECT_FALSE(d.packs());
+  EXPECT_FALSE(d.joins());
+  EXPECT_TRUE(d.btnSelectFolder->Enabled());
+  EXPECT_TRUE(d.chkOpenFolder->Enabled());
+  EXPECT_FALSE(d.edtConcatFilename->Enabled());
 }
 
 TEST_F(SaveWizard, SettingsAndRecentFoldersAreStoredOnSaveOnly) {
@@ -211,6 +223,7 @@ TEST_F(SaveWizard, TheArchiveNameIsAskedOnSave) {
   const QString zipFolder = zips.path() + QLatin1Char('/'), destFolder = dest.path() + QLatin1Char('/');
   {
     TSaveWizardMini d(nullptr, omSave);
+    d.lblModeClick(nullptr);
     d.chkPack->SetChecked(true);
     d.edtZIPName->SetText(zipFolder + QStringLiteral("old.zip"));
     ui().answerFileDialog(zipFolder + QStringLiteral("new.zip"));
@@ -234,6 +247,7 @@ TEST_F(SaveWizard, TheArchiveNameIsAskedOnSave) {
   }
   {
     TSaveWizardMini d(nullptr, omEMail);
+    d.lblModeClick(nullptr);
     d.chkPack->SetChecked(true);
     ui().onModal(QStringLiteral("TInputQueryForm"), [](QWidget* w) {
       EXPECT_EQ(w->windowTitle(), QStringLiteral("Enter archive name"));

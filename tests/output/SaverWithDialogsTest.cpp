@@ -295,17 +295,18 @@ TEST_F(SaverWithDialogs, OnlyAnOpenFolderBoxTheUserCanTickOpensTheFolder) {
     const char* name;
     bool pack; // zipping greys the box
     bool ticked;
-    bool opened;
     bool manual; // back in the simple layout, the files named one by one (the zip box hidden, still ticked)
-  } cases[] = {{"ticked", false, true, true, false},
-               {"not ticked", false, false, false, false},
-               {"greyed by zipping", true, true, false, false},
-               {"greyed in the simple manual layout", true, true, false, true}};
+  } cases[] = {{"ticked", false, true, false},
+               {"not ticked", false, false, false},
+               {"greyed by zipping", true, true, false},
+               {"not greyed by the zip box the simple manual layout hides", true, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ui().reset();
     launcher.requests.clear();
-    if (c.pack) ui().answerFileDialog(target.filePath(QStringLiteral("shots.zip")));
+    const bool zips = c.pack && !c.manual;
+    if (zips) ui().answerFileDialog(target.filePath(QStringLiteral("shots.zip")));
+    if (c.manual) ui().answerFileDialog(target.filePath(QStringLiteral("shot.png")));
     onSaveDialog([&](TSaveWizardMini& d) {
       advanced(d);
       toFolder(d, target.path());
@@ -316,18 +317,21 @@ TEST_F(SaverWithDialogs, OnlyAnOpenFolderBoxTheUserCanTickOpensTheFolder) {
         clickBox(d.radSaveIndividually);
         EXPECT_TRUE(d.chkSimpleMode->Checked());
       }
-      EXPECT_EQ(d.chkOpenFolder->isEnabled(), !c.pack);
+      EXPECT_EQ(d.chkOpenFolder->isEnabled(), !zips);
       EXPECT_EQ(d.chkOpenFolder->isChecked(), c.ticked);
-      if (c.manual) saveShot(&d, QStringLiteral("output-save-manual-open-folder-greyed"));
+      if (c.manual) saveShot(&d, QStringLiteral("output-save-manual-open-folder"));
     });
     ASSERT_TRUE(run(omSave));
     EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
-    EXPECT_TRUE(QFile::exists(target.filePath(c.pack ? QStringLiteral("shots.zip") : QStringLiteral("shot.png"))));
-    EXPECT_EQ(launcher.requests.size(), c.opened ? 1u : 0u);
+    EXPECT_EQ(filesIn(target.path()), QStringList{zips ? QStringLiteral("shots.zip") : QStringLiteral("shot.png")});
+    const bool opened = c.ticked && !zips;
+    EXPECT_EQ(launcher.requests.size(), opened ? 1u : 0u);
     if (!launcher.requests.empty()) {
       EXPECT_EQ(launcher.requests[0].program, QStringLiteral("dbus-send"));
       EXPECT_TRUE(launcher.requests[0].arguments.join(QLatin1Char(' ')).contains(QStringLiteral("shot.png")));
     }
+    for (const QString& f : filesIn(target.path()))
+      ASSERT_TRUE(QFile::remove(target.filePath(f)));
   }
 }
 
@@ -413,4 +417,73 @@ TEST_F(SaverWithDialogs, TheArchiveDialogOpensInTheFolderTheImagesGoTo) {
     EXPECT_EQ(asked[0].title, QStringLiteral("Add files to archive..."));
     EXPECT_EQ(QDir(asked[0].initialDir).absolutePath(), c.opensIn);
   }
+}
+
+TEST_F(SaverWithDialogs, ZipAndJoinTickedInTheAdvancedModeDoNotApplyInTheSimpleMode) {
+  threePages();
+  const QStringList pageFiles{QStringLiteral("blue.png"), QStringLiteral("green.png"), QStringLiteral("red.png")};
+  const struct {
+    TOutputMode mode;
+    const char* section;
+  } cases[] = {{omSave, "\\PublishSettings"}, {omEMail, "\\MailSettings"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    ui().reset();
+    launcher.requests.clear();
+    // No archive name is scripted: a dialog or prompt asking for one fails the test.
+    onSaveDialog([&](TSaveWizardMini& d) {
+      advanced(d);
+      setBox(d.chkPack, true);
+      setBox(d.chkConcatImages, true);
+      if (c.mode == omSave) {
+        toFolder(d, target.path());
+        setBox(d.chkOpenFolder, false);
+      }
+      QTest::mouseClick(d.lblMode, Qt::LeftButton, {}, QPoint(5, 5));
+      EXPECT_TRUE(d.chkSimpleMode->Checked());
+      EXPECT_TRUE(d.chkPack->isHidden());
+      EXPECT_TRUE(d.chkConcatImages->isHidden());
+      // The hidden zip box greys nothing that the simple layout shows.
+      if (c.mode == omSave) {
+        EXPECT_TRUE(d.btnSelectFolder->isEnabled());
+        EXPECT_TRUE(d.chkOpenFolder->isEnabled());
+      }
+    });
+    ASSERT_TRUE(run(c.mode));
+    EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
+    QStringList delivered;
+    if (c.mode == omSave) {
+      delivered = filesIn(target.path());
+    } else {
+      ASSERT_EQ(launcher.requests.size(), 1u);
+      const QStringList& args = launcher.requests[0].arguments;
+      for (int i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == QStringLiteral("--attach")) delivered << QFileInfo(args[i + 1]).fileName();
+      delivered.sort();
+    }
+    // One plain picture per page: no archive, no joined picture.
+    EXPECT_EQ(delivered, pageFiles);
+    // The boxes keep what the user ticked for the advanced mode.
+    const QString section = settingsRoot() + QString::fromLatin1(c.section);
+    EXPECT_EQ(storedValue(section, QStringLiteral("chkSimpleMode")), QStringLiteral("1"));
+    EXPECT_EQ(storedValue(section, QStringLiteral("chkPack")), QStringLiteral("1"));
+    EXPECT_EQ(storedValue(section, QStringLiteral("chkConcatImages")), QStringLiteral("1"));
+  }
+
+  // Back in the advanced mode both boxes show ticked and apply again.
+  ui().reset();
+  for (const QString& f : pageFiles)
+    ASSERT_TRUE(QFile::remove(target.filePath(f)));
+  const QString zip = target.filePath(QStringLiteral("joined.zip"));
+  ui().answerFileDialog(zip);
+  onSaveDialog([](TSaveWizardMini& d) {
+    advanced(d);
+    EXPECT_TRUE(d.chkPack->isChecked());
+    EXPECT_TRUE(d.chkConcatImages->isChecked());
+    EXPECT_FALSE(d.chkOpenFolder->isEnabled());
+    saveShot(&d, QStringLiteral("output-save-advanced-kept"));
+  });
+  ASSERT_TRUE(run(omSave));
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
+  EXPECT_EQ(readZip(zip).names(), QStringList{QStringLiteral("concatenated_images.png")});
 }
