@@ -1,19 +1,15 @@
 // Uploads to the custom targets when the server is slow or falls silent:
-// the program keeps answering the user all along, the status popup's
-// Cancel ends the run at once with a message that says so, a transfer that
-// stops moving ends by itself with the transport's code and text, and no
-// status popup lies over the message that follows.
-//
-// The user is played by a thread of the test that, like a hand on the
-// mouse, asks the program every 40 ms to take a click on a button of
-// another window (the click itself is a real mouse click on the program's
-// thread) and notes how long each waited to be taken.
+// the program keeps answering the user all along (TUserAtTheMouse), the
+// status popup's Cancel ends the run at once with a message that says so, a
+// transfer that stops moving ends by itself with the transport's code and
+// text, and no status popup lies over the message that follows.
 #include "net/uInternetStatusForm.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/wininet/WinInet.h"
 #include "tests/support/PyServer.h"
+#include "tests/support/UserAtTheMouse.h"
 #include "tests/upload/UploadFixture.h"
 #include "upload/uImagePropertiesForm.h"
 
@@ -21,19 +17,12 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 using namespace ol::test;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The visible status popup of a transport client, if one is up.
 TInternetStatusForm* visiblePopup() {
@@ -45,87 +34,14 @@ TInternetStatusForm* visiblePopup() {
 // How the user ends a transfer that waits: a click on the popup's Cancel.
 void clickCancel(TInternetStatusForm& popup) { QTest::mouseClick(popup.btnCancel, Qt::LeftButton); }
 
-// The hand on the mouse: probes every 40 ms, and `cancel` on the popup once
-// `cancelAfter` has passed (never when it is zero).
-class TUserAtTheMouse {
-public:
-  TUserAtTheMouse(TButton* probe, std::chrono::milliseconds cancelAfter,
-                  std::function<void(TInternetStatusForm&)> cancelBy = clickCancel)
-      : pProbe(probe), cancel(std::move(cancelBy)) {
-    pProbe->OnClick = [this](TObject*) { ++nProbeClicks; };
-    hand = std::thread([this, cancelAfter] { play(cancelAfter); });
-  }
-  ~TUserAtTheMouse() { stop(); }
-
-  // Stops the hand; what it asked for and the program has not taken yet is
-  // dropped with the context.
-  void stop() {
-    {
-      std::lock_guard lock(mutex);
-      bStop = true;
-    }
-    wake.notify_all();
-    if (hand.joinable()) hand.join();
-    context.reset();
-  }
-
-  std::vector<long> vWaits; // ms each probe waited to be taken
-  int nProbeClicks = 0;
-  bool bCancelClicked = false;
-  bool bPopupWhenCancelled = false;
-
-private:
-  void play(std::chrono::milliseconds cancelAfter) {
-    const Clock::time_point start = Clock::now();
-    bool cancelAsked = false;
-    std::unique_lock lock(mutex);
-    while (!wake.wait_for(lock, std::chrono::milliseconds(40), [&] { return bStop; })) {
-      const Clock::time_point asked = Clock::now();
-      QMetaObject::invokeMethod(
-          context.get(),
-          [this, asked] {
-            vWaits.push_back(
-                static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()));
-            QTest::mouseClick(pProbe, Qt::LeftButton);
-          },
-          Qt::QueuedConnection);
-      if (cancelAfter.count() > 0 && !cancelAsked && asked - start >= cancelAfter) {
-        cancelAsked = true;
-        QMetaObject::invokeMethod(
-            context.get(),
-            [this] {
-              TInternetStatusForm* popup = visiblePopup();
-              bPopupWhenCancelled = popup != nullptr;
-              if (!popup) return;
-              cancel(*popup);
-              bCancelClicked = true;
-            },
-            Qt::QueuedConnection);
-      }
-    }
-  }
-
-  TButton* pProbe;
-  std::function<void(TInternetStatusForm&)> cancel;
-  std::unique_ptr<QObject> context = std::make_unique<QObject>();
-  std::thread hand;
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool bStop = false;
-};
-
-// How the program answered: the probes taken all along, most within 100 ms
-// and none held for long. A blocked program takes none of them while the
-// transfer runs; a machine under heavy load (the whole suite at once) may
-// keep the program's thread from running for a while now and then, so
-// half of them within 100 ms is the bar.
-void expectAnswered(const TUserAtTheMouse& user, int atLeast) {
-  EXPECT_GE(static_cast<int>(user.vWaits.size()), atLeast) << "probes taken while the upload ran";
-  EXPECT_EQ(user.nProbeClicks, static_cast<int>(user.vWaits.size()));
-  if (user.vWaits.empty()) return;
-  const auto late = std::count_if(user.vWaits.begin(), user.vWaits.end(), [](long ms) { return ms > 100; });
-  EXPECT_LE(late * 2, static_cast<long>(user.vWaits.size())) << late << " of " << user.vWaits.size() << " over 100 ms";
-  EXPECT_LT(*std::max_element(user.vWaits.begin(), user.vWaits.end()), 1000);
+// The user's way to end the transfer, on the popup when one is up.
+std::function<bool()> onPopup(std::function<void(TInternetStatusForm&)> way = clickCancel) {
+  return [way = std::move(way)] {
+    TInternetStatusForm* popup = visiblePopup();
+    if (!popup) return false;
+    way(*popup);
+    return true;
+  };
 }
 
 class SlowServer : public UploadTest {
@@ -221,12 +137,11 @@ TEST_F(SlowServer, TheProgramAnswersThroughoutAndCancelEndsTheRunWithAMessageTha
     auto form = dialogFor(kind);
     bool popupOverTheBox = true;
     ui().answerMessageBox(IDOK, QString(), [&] { popupOverTheBox = visiblePopup() != nullptr; });
-    TUserAtTheMouse user(probe, std::chrono::milliseconds(1500));
+    TUserAtTheMouse user(probe, std::chrono::milliseconds(1500), onPopup());
     QTest::mouseClick(form->btnUpload, Qt::LeftButton);
     user.stop();
 
-    EXPECT_TRUE(user.bPopupWhenCancelled) << "the status popup was up while the transfer waited";
-    EXPECT_TRUE(user.bCancelClicked);
+    EXPECT_TRUE(user.bCancelled) << "the status popup was up while the transfer waited, and Cancel was clicked";
     const auto boxes = ui().messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, serviceOf(kind) + QStringLiteral(": the upload was cancelled.\r\nNothing more was sent."));
@@ -253,10 +168,10 @@ TEST_F(SlowServer, EscapeOnThePopupOrClosingTheDialogCancelsTooAndTheDialogStays
     ui().reset();
     form = dialogFor(HttpSilent);
     ui().answerMessageBox(IDOK);
-    TUserAtTheMouse user(probe, std::chrono::milliseconds(1000), way);
+    TUserAtTheMouse user(probe, std::chrono::milliseconds(1000), onPopup(way));
     QTest::mouseClick(form->btnUpload, Qt::LeftButton);
     user.stop();
-    EXPECT_TRUE(user.bCancelClicked);
+    EXPECT_TRUE(user.bCancelled);
     ASSERT_EQ(ui().messageBoxes().size(), 1u);
     EXPECT_EQ(ui().messageBoxes()[0].text,
               QStringLiteral("Custom HTTP upload: the upload was cancelled.\r\nNothing more was sent."));
