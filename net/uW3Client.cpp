@@ -39,6 +39,9 @@ void W3Client::closeRequest() {
 }
 
 void W3Client::closeConnection() {
+  // The session's end tells an FTP server goodbye and gives it a short while
+  // to answer: the program's windows keep answering meanwhile.
+  const ol::inet::EventsWhileWaiting events;
   if (isInetHandleOpen(hConnection)) InternetCloseHandle(hConnection);
   hConnection = nullptr;
   if (isInetHandleOpen(hSession)) InternetCloseHandle(hSession);

@@ -211,7 +211,8 @@ void Session::serve() {
   }
 }
 
-void Session::runWhileEventsRun(const std::function<void()>& work, const std::function<void()>& onWait) {
+void Session::runWhileEventsRun(const std::function<void()>& work, const std::function<void()>& onWait,
+                                bool cancelOnQuit) {
   QEventLoop loop;
   bool done = false;
   {
@@ -234,9 +235,11 @@ void Session::runWhileEventsRun(const std::function<void()>& work, const std::fu
   if (done) return;
   // The application ended every event loop (it is quitting): the transfer
   // ends now, and its thread is waited for.
-  lock.unlock();
-  cancel();
-  lock.lock();
+  if (cancelOnQuit) {
+    lock.unlock();
+    cancel();
+    lock.lock();
+  }
   finished.wait(lock, [&] { return done; });
 }
 

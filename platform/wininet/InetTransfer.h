@@ -47,16 +47,24 @@ struct Session : Handle {
   CURLSH* share = nullptr;
   // Closing the session's handle (from any thread) cancels its transfers.
   std::atomic<bool> bCancelled{false};
+  // An FTP login was made: the session's end says goodbye (QUIT) to the server.
+  bool bFtpLogin = false;
   // Cancels the transfers and wakes the one that waits for the network.
   void cancel();
 
   // Runs `work` on the session's own thread while the calling thread runs a
   // local event loop; returns once `work` has. `onWait` runs first, on the
   // calling thread. When the application ends the loop (it is quitting),
-  // the transfer is cancelled and waited for.
-  void runWhileEventsRun(const std::function<void()>& work, const std::function<void()>& onWait);
+  // the transfer is cancelled (with `cancelOnQuit`) and waited for.
+  void runWhileEventsRun(const std::function<void()>& work, const std::function<void()>& onWait,
+                         bool cancelOnQuit = true);
 
 private:
+  // Closes the connections the session keeps. An FTP server is told goodbye
+  // and given a short while to answer; inside an EventsWhileWaiting of the
+  // user-interface thread that while runs on the session's thread as the
+  // caller's events run.
+  void closeConnections();
   void serve();
   std::thread worker;
   std::mutex mutex;

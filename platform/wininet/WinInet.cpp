@@ -5,10 +5,12 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <arpa/inet.h>
 #include <mutex>
 #include <map>
+#include <utility>
 
 namespace ol::inet {
 namespace detail {
@@ -22,6 +24,9 @@ std::map<int, std::shared_ptr<Handle>>& table() {
 int gNextValue = 0xCC0004;
 
 std::once_flag gCurlInit;
+
+// The longest an FTP server is given to answer the goodbye of a session's end.
+constexpr long kMaxGoodbyeSeconds = 3;
 
 } // namespace
 
@@ -83,14 +88,42 @@ Session::Session() : Handle(Kind::Session) {
 }
 
 Session::~Session() {
+  closeConnections();
   {
     std::lock_guard lock(mutex);
     bStopping = true;
   }
   wake.notify_all();
   if (worker.joinable()) worker.join();
-  curl_multi_cleanup(multi);
   curl_share_cleanup(share);
+}
+
+void Session::closeConnections() {
+  CURLM* kept = std::exchange(multi, nullptr);
+  if (!bFtpLogin) {
+    curl_multi_cleanup(kept);
+    return;
+  }
+  // libcurl sends QUIT to each FTP server it is still logged in to when the
+  // multi handle goes, and waits for the reply as long as the transfer added
+  // to the handle last may wait for one (the handle that closes kept
+  // connections takes that transfer's time-outs): a transfer added last
+  // that may wait only a short while bounds the goodbye. A server that is
+  // there answers QUIT at once.
+  const DWORD receive = dwReceiveTimeout ? dwReceiveTimeout : defaultReceiveTimeout();
+  const long goodbye = std::clamp<long>(static_cast<long>((receive + 999) / 1000), 1, kMaxGoodbyeSeconds);
+  if (CURL* last = curl_easy_init()) {
+    curl_easy_setopt(last, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(last, CURLOPT_SERVER_RESPONSE_TIMEOUT, goodbye);
+    if (curl_multi_add_handle(kept, last) == CURLM_OK) curl_multi_remove_handle(kept, last);
+    curl_easy_cleanup(last);
+  }
+  std::function<void()> onWait;
+  if (eventsRunWhileWaiting(onWait))
+    // Nothing can cancel the goodbye; it is bounded, and waited for.
+    runWhileEventsRun([kept] { curl_multi_cleanup(kept); }, onWait, false);
+  else
+    curl_multi_cleanup(kept);
 }
 
 QString hostForUrl(const QString& host) {

@@ -12,6 +12,7 @@
 #include "tests/support/UserAtTheMouse.h"
 #include "tests/upload/UploadFixture.h"
 #include "upload/uImagePropertiesForm.h"
+#include "upload/uPreviewLinksForm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,7 +61,7 @@ protected:
     UploadTest::TearDown();
   }
 
-  enum Kind { HttpTrickle, HttpSlow, HttpSilent, HttpUnreachable, FtpNo226 };
+  enum Kind { HttpTrickle, HttpSlow, HttpSilent, HttpUnreachable, FtpNo226, FtpNoGoodbye };
   static const char* nameOf(Kind kind) {
     switch (kind) {
     case HttpTrickle:
@@ -73,6 +74,8 @@ protected:
       return "HTTP, never accepting";
     case FtpNo226:
       return "FTP, silent after the upload";
+    case FtpNoGoodbye:
+      return "FTP, never answering QUIT";
     }
     return "";
   }
@@ -93,15 +96,18 @@ protected:
           std::make_unique<PyServer>(QStringLiteral("silent_server.py"), QStringList{QStringLiteral("--full")}, limit);
       break;
     case FtpNo226:
+    case FtpNoGoodbye:
       server = std::make_unique<PyServer>(
           QStringLiteral("ftp_server.py"),
-          QStringList{QStringLiteral("--root"), root.path(), QStringLiteral("--hold-226")}, limit);
+          QStringList{QStringLiteral("--root"), root.path(),
+                      kind == FtpNo226 ? QStringLiteral("--hold-226") : QStringLiteral("--ignore-quit")},
+          limit);
       break;
     }
     EXPECT_TRUE(server->started()) << server->errorText().toStdString();
     auto form = makeDialog();
     form->pImageProperties->cmbImageType->SetItemIndex(1);
-    if (kind == FtpNo226) {
+    if (kind == FtpNo226 || kind == FtpNoGoodbye) {
       form->engineButton(engCustomFTP)->Click();
       form->edtFTPServer->SetText(QStringLiteral("127.0.0.1"));
       form->edtFTPPort->SetText(QString::number(server->port()));
@@ -120,7 +126,8 @@ protected:
     return form;
   }
   static QString serviceOf(Kind kind) {
-    return kind == FtpNo226 ? QStringLiteral("Custom FTP upload") : QStringLiteral("Custom HTTP upload");
+    return kind == FtpNo226 || kind == FtpNoGoodbye ? QStringLiteral("Custom FTP upload")
+                                                    : QStringLiteral("Custom HTTP upload");
   }
 
   QTemporaryDir root;
@@ -244,6 +251,28 @@ TEST_F(SlowServer, AServerThatCannotBeReachedAsksAboutTheConnectionSettingsWithN
   EXPECT_FALSE(popupOverTheProxyDialog);
   EXPECT_FALSE(lastW3Failure().bServerReached);
   expectAnswered(user, 10);
+}
+
+TEST_F(SlowServer, AnFtpServerThatNeverAnswersTheGoodbyeHoldsTheProgramNeitherFrozenNorLong) {
+  addPage(QStringLiteral("Page"), 40, 30);
+  // A command's reply may take a minute; the goodbye at the session's end waits far less.
+  ol::inet::setDefaultReceiveTimeout(60000);
+  auto form = dialogFor(FtpNoGoodbye);
+  TUserAtTheMouse user(probe, std::chrono::milliseconds(0));
+  const auto start = std::chrono::steady_clock::now();
+  QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+  const auto took = std::chrono::steady_clock::now() - start;
+  user.stop();
+
+  EXPECT_TRUE(ui().messageBoxes().empty());
+  EXPECT_EQ(form->ModalResult(), mrOk) << "the link came back";
+  EXPECT_EQ(QDir(root.filePath(QStringLiteral("pics"))).entryList(QDir::Files),
+            QStringList{QStringLiteral("Page.png")});
+  EXPECT_TRUE(server->lines(1000, 300).contains(QStringLiteral("IGNORED QUIT")));
+  EXPECT_LT(took, std::chrono::seconds(30)) << "the goodbye waited as long as a reply may take";
+  expectAnswered(user, 10);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* links = qobject_cast<TPreviewLinksForm*>(w)) delete links;
 }
 
 } // namespace
