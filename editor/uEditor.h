@@ -483,6 +483,12 @@ public:
   // when it is the stroke's last point already and nothing was added.
   bool addInkPoint(TPoint P);
   void endPenDrawing(TObject* Sender);
+  // The pen's panel is open on this page.
+  bool isDrawing() const { return pInkBmp != nullptr; }
+  // Ends the page's open drawing, if any: applied as Apply or a right click
+  // does, or dropped; either way the pointer tool comes back and with it
+  // the editor window's toolbar.
+  void endDrawing(bool bApply);
   void tbtnNewDrawingClick(TObject* Sender);
   void tbtnPenClick(TObject* Sender);
   void tbtnEraserClick(TObject* Sender);

@@ -294,8 +294,10 @@ private:
   void lvAnnotationsMouseDown(TMouseButton button, int x, int y);
   void lvAnnotationsKeyDown(uint16_t& key, TShiftState shift);
   void lvAnnotationsKeyPress(QChar& key);
-  // Parks the page; a page about to be deleted needs no thumbnail.
-  void parkEditForm(TEditForm* page, bool updateThumbnail);
+  // Parks the page. One that stays has its open drawing applied and its
+  // thumbnail queued (when it changed); one about to be deleted drops its
+  // drawing. Either way the toolbar, which waits for a drawing, comes back.
+  void parkEditForm(TEditForm* page, bool stays);
   // Takes page i out of the four structures (the caller deletes it) and
   // shifts the image indexes of the items after it.
   TEditForm* takePage(int index);
