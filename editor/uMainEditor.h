@@ -97,6 +97,11 @@ public:
   void setupToolbar();
   // Re-applies the options to the pages and the side panels.
   void applySettings();
+  // Disables or enables the whole window (while a progress window is up).
+  // Enabled again, the window gives the keyboard back to the control that
+  // had it: disabling took it away, and the window's next activation would
+  // hand it to the first control that takes keys, the page list.
+  void setWindowEnabled(bool on);
   void updateSidePanels();
   void showNextHint();
 
@@ -314,6 +319,8 @@ private:
   // Gives every control under `root` without a drag-over handler the stub.
   void takeCanvasDrags(QWidget* root);
   std::unique_ptr<TQKShape> pClipboardShape;
+  // The control that had the keyboard when the window was disabled.
+  QPointer<QWidget> pKeysBeforeDisabled;
   bool bDestroying = false;
   bool bPaneDragging = false;
 };

@@ -1,11 +1,13 @@
 // The editor window's command buttons and their "Then:" links, clicked with
 // the mouse in the running program: each opens the window or dialog of its
-// own command (cancelled here), and nothing else.
+// own command (cancelled here), and nothing else; and the keys go where they
+// went before a command.
 #include "app/uProgram.h"
 #include "base/uPromptDialog.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/app/CoreFixture.h"
 #include "tests/app/EditorCommandsCheck.h"
@@ -55,4 +57,60 @@ TEST_F(EditorCommands, EachCommandButtonAndLinkOpensItsOwnWindow) {
   EXPECT_EQ(ui().calls()[1].kind, UiCall::FileDialog);
   EXPECT_EQ(ui().calls()[1].caption, QStringLiteral("Save Screenshot..."));
   EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+}
+
+TEST_F(EditorCommands, AfterTheToolbarsCopyTheKeysStillGoToThePage) {
+  TMainEditor& e = *_pMainEditor;
+  auto bitmap = std::make_unique<TBitmap>();
+  QImage image(400, 300, QImage::Format_RGB32);
+  image.fill(0xFF80A0C0);
+  bitmap->AssignImage(image);
+  TEditForm* page =
+      _pProgram->captureToEditor(QStringLiteral("second"), nullptr, std::move(bitmap), QString(), QString(), false);
+  ASSERT_NE(page, nullptr);
+  e.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+  QWidget* canvas = page->pbScreen;
+  const QPoint o(page->getCanvasOffset().x, page->getCanvasOffset().y);
+  // A shape drawn with its tool, then selected with a click of the pointer.
+  QTest::mouseClick(e.btnTextShape, Qt::LeftButton);
+  QTest::mousePress(canvas, Qt::LeftButton, {}, o + QPoint(60, 60));
+  QTest::mouseMove(canvas, o + QPoint(120, 100));
+  QTest::mouseMove(canvas, o + QPoint(180, 140));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, o + QPoint(180, 140));
+  ASSERT_EQ(page->vShapes.size(), 1u);
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, o + QPoint(300, 250));
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, o + QPoint(61, 61), 600);
+  ASSERT_NE(page->pSelectedShape, nullptr);
+  QWidget* keys = QApplication::focusWidget();
+  ASSERT_NE(keys, nullptr);
+  ASSERT_FALSE(e.lvAnnotations->isAncestorOf(keys) || keys == e.lvAnnotations);
+
+  // Copied, and "No" to leaving the editor: each box comes up over the
+  // editor, takes the activation and gives it back when it goes.
+  for (int box = 0; box < 2; ++box)
+    ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget* w) {
+      auto* d = qobject_cast<TPromptDialog*>(w);
+      if (!d) return -1;
+      d->show();
+      d->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+      QTest::mouseClick(d->visibleButtons().back(), Qt::LeftButton);
+      d->hide();
+      _pMainEditor->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(_pMainEditor));
+      return d->ModalResult();
+    });
+  QTest::mouseClick(e.btnCopy, Qt::LeftButton);
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+  EXPECT_EQ(QApplication::focusWidget(), keys) << "the keys are where they were";
+
+  // Delete and Ctrl+Z, typed where the keys go.
+  auto keysGoTo = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&e); };
+  QTest::keyClick(keysGoTo(), Qt::Key_Delete);
+  EXPECT_EQ(e.getEditFormCount(), 2) << "no page was deleted";
+  EXPECT_TRUE(page->vShapes.empty()) << "the annotation was deleted";
+  QTest::keyClick(keysGoTo(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(page->vShapes.size(), 1u) << "and comes back on undo";
+  EXPECT_EQ(ui().calls().size(), 2u) << "no box asked about deleting the page";
 }
