@@ -249,7 +249,8 @@ public:
 
   // The size of the content rectangle.
   TSize getContentSize();
-  // The captured picture fitted into the thumbnail size; the caller's.
+  // The page's picture (what its crops keep, with its other operations
+  // while it is shown) fitted into the thumbnail size; the caller's.
   std::unique_ptr<TBitmap> makeThumbnail();
   // The rendered canvas as the page shows it, shared rather than copied (a
   // later render leaves these pixels as they are), and where the rectangle
