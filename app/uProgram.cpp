@@ -310,7 +310,7 @@ void TProgram::onException(QObject*, const QString& message) {
 // ---------------------------------------------------------------- progress window
 
 void TProgram::showProgress(const QString& text, int maximum) {
-  if (_pMainEditor) _pMainEditor->setEnabled(false);
+  if (_pMainEditor) _pMainEditor->setWindowEnabled(false);
   if (_pStatusForm) {
     _pStatusForm->lblStatusMsg->SetCaption(text);
     _pStatusForm->pbProgress->SetPosition(0);
@@ -341,7 +341,7 @@ void TProgram::stepProgress(int step) {
 void TProgram::hideProgress() {
   if (_pStatusForm) _pStatusForm->Hide();
   if (!_pMainEditor) return;
-  _pMainEditor->setEnabled(true);
+  _pMainEditor->setWindowEnabled(true);
   if (_pMainEditor->isVisible()) _pMainEditor->raise();
 }
 

@@ -279,7 +279,12 @@ void TEditForm::redraw(bool, bool) {
     bRedrawHeld = true;
     return;
   }
-  renderCanvas(true, false);
+  // Content that grew past the paint box or drew back: the scroll range
+  // follows (laying the box out renders it).
+  if (pageSizeChanged())
+    scrollBoxResize(scrollBox);
+  else
+    renderCanvas(true, false);
   pbScreen->Repaint();
 }
 

@@ -160,10 +160,18 @@ public:
   // Creates the edited picture and the canvas when missing.
   void createWorkingBitmaps(bool bForOutput);
   // Where the image rectangle's top-left lies on the canvas: centred in a
-  // larger paint box, else 0.
+  // larger paint box (less what it was grown by for the content past the
+  // picture), else 0.
   TPoint getCanvasOffset() const;
-  // Scroll bars, paint-box size and canvas size for the scroll box's size.
+  // The scroll bars the picture alone needs in the scroll box, and the box
+  // it is centred in with them.
+  TSize getPictureBox(bool& showHorz, bool& showVert) const;
+  // Scroll bars, paint-box size and canvas size for the scroll box's size
+  // and the page's: the scroll range takes in the annotations right of and
+  // below the picture.
   void scrollBoxResize(TObject* Sender);
+  // The content rectangle is no longer the one the paint box was sized for.
+  bool pageSizeChanged() const;
   // The bounding box of hImageRgn.
   void getImageRect(TRect& r) const;
   // The image rectangle united with every annotation's bounds (shadow
@@ -249,7 +257,8 @@ public:
 
   // The size of the content rectangle.
   TSize getContentSize();
-  // The captured picture fitted into the thumbnail size; the caller's.
+  // The page's picture (what its crops keep, with its other operations
+  // while it is shown) fitted into the thumbnail size; the caller's.
   std::unique_ptr<TBitmap> makeThumbnail();
   // The rendered canvas as the page shows it, shared rather than copied (a
   // later render leaves these pixels as they are), and where the rectangle
@@ -483,6 +492,12 @@ public:
   // when it is the stroke's last point already and nothing was added.
   bool addInkPoint(TPoint P);
   void endPenDrawing(TObject* Sender);
+  // The pen's panel is open on this page.
+  bool isDrawing() const { return pInkBmp != nullptr; }
+  // Ends the page's open drawing, if any: applied as Apply or a right click
+  // does, or dropped; either way the pointer tool comes back and with it
+  // the editor window's toolbar.
+  void endDrawing(bool bApply);
   void tbtnNewDrawingClick(TObject* Sender);
   void tbtnPenClick(TObject* Sender);
   void tbtnEraserClick(TObject* Sender);
@@ -541,6 +556,12 @@ public:
   TPoint ptCursorPos;              // the mouse pointer when the screen was frozen (image)
   TPoint ptCursorHotSpot;
   TPoint ptImageOffset;    // the edited picture's top-left inside pImageBmp
+  // What scrollBoxResize sized the paint box for: the content rectangle, the
+  // paint box's size, and how much of it lies right of and below the box the
+  // picture is centred in (content past the picture).
+  TRect rcLaidOutContent;
+  QSize szLaidOutPaintBox;
+  TSize szPageOverhang;
   TColor clrLastBlank = 0; // last Blank colour
   std::unique_ptr<TFontPicker> pFontPicker;
   std::unique_ptr<TStylePicker> pStylePicker;

@@ -320,7 +320,14 @@ void TEditForm::resetEditingState() {
   if (pSelection) discardSelection();
   if (isToolDown(&TMainEditor::btnWndSelector)) selectShape(nullptr, false);
   Screen->SetCursor(crDefault);
-  if (isPenMode()) startNewDrawing();
+  if (isPenMode()) {
+    startNewDrawing();
+  } else if (isDrawing()) {
+    // Another tool was taken while the pen's panel was open (a new page
+    // presses the pointer tool): the drawing is applied, or it would stay
+    // open with the toolbar waiting for it and no pen to end it.
+    endDrawing(true);
+  }
   if (!bCaptureMode) {
     redraw();
     QWidget* option = TRegistryOptions::findControl(QStringLiteral("chkFloatingToolbar"), liveOptionsForm());

@@ -338,6 +338,12 @@ void TEditForm::endPenDrawing(TObject*) {
   resetEditingState();
 }
 
+void TEditForm::endDrawing(bool bApply) {
+  if (!isDrawing()) return;
+  if (!bApply) drwCurrent.vInks.clear();
+  endPenDrawing(this);
+}
+
 void TEditForm::tbtnNewDrawingClick(TObject*) {
   pInkBmp.reset();
   startNewDrawing();

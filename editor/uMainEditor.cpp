@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 extern "C" {
 __attribute__((visibility("default"))) TMainEditor* _pMainEditor = nullptr;
@@ -612,6 +613,19 @@ void TMainEditor::setupToolbar() {
   MainToolbar->Relayout();
   updateSidePanels();
   setAcceptDrops(true);
+}
+
+void TMainEditor::setWindowEnabled(bool on) {
+  if (!on) {
+    if (isEnabled()) pKeysBeforeDisabled = focusWidget();
+    setEnabled(false);
+    return;
+  }
+  setEnabled(true);
+  QWidget* keys = std::exchange(pKeysBeforeDisabled, nullptr);
+  // Also while another window is active: the control takes the keys when
+  // this window is activated again.
+  if (keys && keys->window() == this && keys->isVisible() && keys->isEnabled()) keys->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainEditor::applySettings() {

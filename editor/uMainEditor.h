@@ -98,6 +98,11 @@ public:
   void setupToolbar();
   // Re-applies the options to the pages and the side panels.
   void applySettings();
+  // Disables or enables the whole window (while a progress window is up).
+  // Enabled again, the window gives the keyboard back to the control that
+  // had it: disabling took it away, and the window's next activation would
+  // hand it to the first control that takes keys, the page list.
+  void setWindowEnabled(bool on);
   void updateSidePanels();
   void showNextHint();
 
@@ -295,8 +300,10 @@ private:
   void lvAnnotationsMouseDown(TMouseButton button, int x, int y);
   void lvAnnotationsKeyDown(uint16_t& key, TShiftState shift);
   void lvAnnotationsKeyPress(QChar& key);
-  // Parks the page; a page about to be deleted needs no thumbnail.
-  void parkEditForm(TEditForm* page, bool updateThumbnail);
+  // Parks the page. One that stays has its open drawing applied and its
+  // thumbnail queued (when it changed); one about to be deleted drops its
+  // drawing. Either way the toolbar, which waits for a drawing, comes back.
+  void parkEditForm(TEditForm* page, bool stays);
   // Takes page i out of the four structures (the caller deletes it) and
   // shifts the image indexes of the items after it.
   TEditForm* takePage(int index);
@@ -313,6 +320,8 @@ private:
   // Gives every control under `root` without a drag-over handler the stub.
   void takeCanvasDrags(QWidget* root);
   std::unique_ptr<TQKShape> pClipboardShape;
+  // The control that had the keyboard when the window was disabled.
+  QPointer<QWidget> pKeysBeforeDisabled;
   bool bDestroying = false;
   bool bPaneDragging = false;
 };

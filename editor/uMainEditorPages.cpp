@@ -225,9 +225,11 @@ void TMainEditor::activateEditFormAt(int index, bool keepSelection) {
 
 void TMainEditor::deactivateEditForm(TEditForm* page) { parkEditForm(page, true); }
 
-void TMainEditor::parkEditForm(TEditForm* page, bool updateThumbnail) {
+void TMainEditor::parkEditForm(TEditForm* page, bool stays) {
   if (!page) return;
-  if (updateThumbnail && page->takeThumbnailChange()) queueThumbnail(page);
+  // Before the page is hidden: its canvas places the drawing's annotation.
+  page->endDrawing(stays);
+  if (stays && page->takeThumbnailChange()) queueThumbnail(page);
   page->FormHide(page);
   page->pnlTools->setParent(page);
   page->scrollBox->setParent(page);

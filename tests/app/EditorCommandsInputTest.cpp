@@ -1,14 +1,16 @@
 // The editor window's command buttons and their "Then:" links, clicked with
 // the mouse in the running program: each opens the window or dialog of its
-// own command (cancelled here), and nothing else; and the folders their
-// file dialogs open in.
+// own command (cancelled here), and nothing else; the folders their file
+// dialogs open in; and the keys go where they went before a command.
 #include "app/uProgram.h"
 #include "base/uPromptDialog.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/app/EditorCommandsCheck.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <QApplication>
@@ -39,71 +41,11 @@ protected:
   }
 };
 
-// What a command shows first: a modal form of a class, or a file dialog
-// with a title.
-struct Shown {
-  UiCall::Kind kind;
-  const char* name;
-};
-
 } // namespace
 
 TEST_F(EditorCommands, EachCommandButtonAndLinkOpensItsOwnWindow) {
   TMainEditor& e = *_pMainEditor;
-  struct Case {
-    QWidget* control;
-    std::vector<Shown> shown;
-  };
-  const Shown upload{UiCall::Modal, "TUploadForm"}, save{UiCall::Modal, "TSaveWizardMini"},
-      copied{UiCall::Modal, "TPromptDialog"}, external{UiCall::Modal, "TExternalEditorConfig"};
-  const Case cases[] = {
-      {e.btnUpload, {upload}},
-      {e.btnPublish, {save}},
-      {e.btnCopy, {copied, copied}}, // copied; exit the editor?
-      {e.btnMail, {save}},
-      {e.btnExternalViewer, {external}},
-      {e.btnPrint, {{UiCall::Modal, "TPrintWindow"}}},
-      {e.btnSaveProject, {{UiCall::FileDialog, "Save Project as"}}},
-      {e.btnSaveProjectAs, {{UiCall::FileDialog, "Save Project as"}}},
-      {e.btnImage, {{UiCall::FileDialog, "Open Image"}}},
-      {e.btnOptions, {{UiCall::Modal, "TVornikapOptions"}}},
-      {e.tbtnAbout, {{UiCall::Modal, "TAboutForm"}}},
-      {e.lblUpload, {upload}},
-      {e.lblSave, {save}},
-      {e.lblCopy, {copied, copied}},
-      {e.lblMail, {save}},
-      {e.lblEditExt, {external}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.control->objectName().toStdString());
-    ui().reset();
-    for (const Shown& s : c.shown) {
-      if (s.kind == UiCall::FileDialog)
-        ui().answerFileDialog(ol::ui::FileDialogResult{});
-      else if (QLatin1String(s.name) == QLatin1String("TPromptDialog"))
-        ui().onModal(QString::fromLatin1(s.name), [](QWidget* w) {
-          // "OK" to the first, "No" to leaving the editor.
-          auto* d = qobject_cast<TPromptDialog*>(w);
-          if (!d) return -1;
-          TButton* last = d->visibleButtons().back();
-          QTest::mouseClick(last, Qt::LeftButton);
-          return d->ModalResult();
-        });
-      else
-        ui().onModal(QString::fromLatin1(s.name), [](QWidget*) { return mrCancel; });
-    }
-    QTest::mouseClick(c.control, Qt::LeftButton);
-    const std::vector<UiCall>& calls = ui().calls();
-    ASSERT_EQ(calls.size(), c.shown.size());
-    for (size_t i = 0; i < calls.size(); ++i) {
-      EXPECT_EQ(calls[i].kind, c.shown[i].kind);
-      EXPECT_EQ(c.shown[i].kind == UiCall::FileDialog ? calls[i].caption : calls[i].formClass,
-                QLatin1String(c.shown[i].name));
-    }
-    EXPECT_TRUE(ui().unusedAnswers().isEmpty());
-    EXPECT_TRUE(e.isVisible()) << "the editor stays";
-    EXPECT_FALSE(e.bBusy);
-  }
+  expectEachCommandOpensItsOwnWindow(e);
 
   // The list's menu saves the one page it was opened on under a name.
   ui().reset();
@@ -156,4 +98,60 @@ TEST_F(EditorCommands, FileDialogsOpenInTheWorkingFolderElseWhereTheirKindWasLas
   workingFolder->SetText(moved.path());
   EXPECT_EQ(openedIn(e.btnImage, {}), QDir(moved.path()).absolutePath());
   EXPECT_FALSE(e.bBusy);
+}
+
+TEST_F(EditorCommands, AfterTheToolbarsCopyTheKeysStillGoToThePage) {
+  TMainEditor& e = *_pMainEditor;
+  auto bitmap = std::make_unique<TBitmap>();
+  QImage image(400, 300, QImage::Format_RGB32);
+  image.fill(0xFF80A0C0);
+  bitmap->AssignImage(image);
+  TEditForm* page =
+      _pProgram->captureToEditor(QStringLiteral("second"), nullptr, std::move(bitmap), QString(), QString(), false);
+  ASSERT_NE(page, nullptr);
+  e.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+  QWidget* canvas = page->pbScreen;
+  const QPoint o(page->getCanvasOffset().x, page->getCanvasOffset().y);
+  // A shape drawn with its tool, then selected with a click of the pointer.
+  QTest::mouseClick(e.btnTextShape, Qt::LeftButton);
+  QTest::mousePress(canvas, Qt::LeftButton, {}, o + QPoint(60, 60));
+  QTest::mouseMove(canvas, o + QPoint(120, 100));
+  QTest::mouseMove(canvas, o + QPoint(180, 140));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, o + QPoint(180, 140));
+  ASSERT_EQ(page->vShapes.size(), 1u);
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, o + QPoint(300, 250));
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, o + QPoint(61, 61), 600);
+  ASSERT_NE(page->pSelectedShape, nullptr);
+  QWidget* keys = QApplication::focusWidget();
+  ASSERT_NE(keys, nullptr);
+  ASSERT_FALSE(e.lvAnnotations->isAncestorOf(keys) || keys == e.lvAnnotations);
+
+  // Copied, and "No" to leaving the editor: each box comes up over the
+  // editor, takes the activation and gives it back when it goes.
+  for (int box = 0; box < 2; ++box)
+    ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget* w) {
+      auto* d = qobject_cast<TPromptDialog*>(w);
+      if (!d) return -1;
+      d->show();
+      d->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+      QTest::mouseClick(d->visibleButtons().back(), Qt::LeftButton);
+      d->hide();
+      _pMainEditor->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(_pMainEditor));
+      return d->ModalResult();
+    });
+  QTest::mouseClick(e.btnCopy, Qt::LeftButton);
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+  EXPECT_EQ(QApplication::focusWidget(), keys) << "the keys are where they were";
+
+  // Delete and Ctrl+Z, typed where the keys go.
+  auto keysGoTo = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&e); };
+  QTest::keyClick(keysGoTo(), Qt::Key_Delete);
+  EXPECT_EQ(e.getEditFormCount(), 2) << "no page was deleted";
+  EXPECT_TRUE(page->vShapes.empty()) << "the annotation was deleted";
+  QTest::keyClick(keysGoTo(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(page->vShapes.size(), 1u) << "and comes back on undo";
+  EXPECT_EQ(ui().calls().size(), 2u) << "no box asked about deleting the page";
 }

@@ -15,8 +15,10 @@
 #include "platform/ui/Tray.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Buttons.h"
+#include "platform/vcl/ControlDrag.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/Ipc.h"
 #include "platform/win32/VirtualKeys.h"
@@ -33,6 +35,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
@@ -767,6 +770,103 @@ TEST_F(Toolbar, CancellingAPickingPageFreesItAndLeavesTheEditorAlone) {
   EXPECT_FALSE(_pMainEditor->isVisible());
   EXPECT_TRUE(_pToolbarIcon->isVisible());
   EXPECT_TRUE(f->mnuOptions->Enabled());
+}
+
+// The picture a fresh capture shows in the page list once the editor is up:
+// what the user picked, not the whole frozen screen.
+TEST_F(Toolbar, AFreshRegionOrWindowCapturesListPictureIsWhatWasPicked) {
+  TMForm* f = make();
+  // The frozen screen: blue, the work window red with a yellow band.
+  QImage screen(1600, 1000, QImage::Format_RGB32);
+  screen.fill(qRgb(30, 60, 200));
+  {
+    QPainter p(&screen);
+    p.fillRect(QRect(100, 100, 500, 400), qRgb(220, 40, 40));
+    p.fillRect(QRect(100, 300, 500, 50), qRgb(240, 220, 40));
+  }
+  ws.screenImage = screen;
+  // The list picture of a picture: fitted, centred on white (Qt's own
+  // scaling: the comparison allows for the difference).
+  auto fitted = [](const QImage& picture) {
+    QImage out(140, 105, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    const QImage scaled = picture.scaled(140, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter(&out).drawImage((140 - scaled.width()) / 2, (105 - scaled.height()) / 2, scaled);
+    return out;
+  };
+  // The mean difference of the two pictures inside the list's frame, per
+  // colour channel.
+  auto meanDifference = [](const QImage& a, const QImage& b) {
+    int64_t sum = 0, n = 0;
+    for (int y = 2; y < 103; ++y)
+      for (int x = 2; x < 138; ++x, n += 3) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+      }
+    return double(sum) / double(n);
+  };
+  struct Case {
+    const char* name;
+    TSpeedButton* button;
+    std::function<void(TEditForm&)> pick;
+    QRect picked;
+  };
+  auto at = [](TEditForm& page, QPoint p) {
+    ui().setCursor(page.pbScreen->mapToGlobal(p));
+    return p;
+  };
+  const Case cases[] = {
+      // First: the test's windows do not stack, and the editor, up after the
+      // first capture, would take the mouse moves that find the window.
+      {"the work window clicked", f->tbtnWindow,
+       [&](TEditForm& page) {
+         QTest::mouseMove(page.pbScreen, at(page, QPoint(200, 200)));
+         QTest::mouseMove(page.pbScreen, at(page, QPoint(201, 201)));
+         QTest::mouseClick(page.pbScreen, Qt::LeftButton, {}, at(page, QPoint(201, 201)));
+       },
+       QRect(100, 100, 500, 400)},
+      {"a region dragged", f->tbtnShape,
+       [&](TEditForm& page) {
+         QTest::mousePress(page.pbScreen, Qt::LeftButton, {}, at(page, QPoint(300, 200)));
+         QTest::mouseMove(page.pbScreen, at(page, QPoint(450, 320)));
+         QTest::mouseMove(page.pbScreen, at(page, QPoint(600, 450)));
+         QTest::mouseRelease(page.pbScreen, Qt::LeftButton, {}, at(page, QPoint(600, 450)));
+       },
+       QRect(300, 200, 301, 251)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().onModal(QStringLiteral("TEditForm"), [&](QWidget* w) {
+      auto* page = static_cast<TEditForm*>(w);
+      page->show();
+      if (!QTest::qWaitForWindowExposed(page)) return int(mrCancel);
+      // Drags find their control on the frozen screen's page.
+      ol::vcl::ControlDrag::instance().findTarget = [page](QPoint global) -> TControl* {
+        for (QWidget* under = page->childAt(page->mapFromGlobal(global)); under; under = under->parentWidget())
+          if (TControl* control = asControl(under)) return control;
+        return nullptr;
+      };
+      c.pick(*page);
+      ol::vcl::ControlDrag::instance().findTarget = nullptr;
+      QTest::mouseClick(page->tbtnCapture, Qt::LeftButton);
+      page->hide();
+      return page->ModalResult();
+    });
+    const size_t before = pages();
+    QTest::mouseClick(c.button, Qt::LeftButton);
+    ASSERT_EQ(pages(), before + 1);
+    TMainEditor& e = *_pMainEditor;
+    TEditForm* page = e.vectEditForms.back();
+    TRect image;
+    page->getImageRect(image);
+    ASSERT_EQ(QSize(image.Width(), image.Height()), c.picked.size());
+    ASSERT_TRUE(waitUntil([&] { return !e.isThumbnailDeferred(page); }, 5000));
+    const QImage shown = e.ilstThumbnails->Image(e.indexOfEditForm(page)).convertToFormat(QImage::Format_RGB32);
+    saveShot(shown, QStringLiteral("fresh-capture-list-picture-") + QString::number(&c - cases));
+    EXPECT_LT(meanDifference(shown, fitted(screen.copy(c.picked))), 12.0) << "the picked area";
+    EXPECT_GT(meanDifference(shown, fitted(screen)), 40.0) << "not the whole screen";
+  }
+  saveShot(_pMainEditor, QStringLiteral("fresh-capture-list"));
 }
 
 TEST_F(Toolbar, TheDelayedCaptureComesFiveSecondsLater) {
