@@ -4,6 +4,7 @@
 // worker and applied to the right page; the rename dialog; the busy flag
 // and the project name; key-up, the wheel and canvas drags handed from the
 // window's controls to the page.
+#include "app/uMainEditorOutput.h"
 #include "editor/uNameInput.h"
 #include "editor/uThumbnails.h"
 #include "editor/uZoomWnd.h"
@@ -456,6 +457,7 @@ TEST_F(MainEditor, RenamingThroughTheDialogAppliesTheCleanedName) {
 // ---------------------------------------------------------------- busy flag
 
 TEST_F(MainEditor, TheBusyFlagRefusesANestedOutputAndSurvivesAnException) {
+  installEditorOutputCommands(); // as the program does at start
   addPage(QStringLiteral("up"), qRgb(1, 2, 3));
   editor.activateEditFormAt(0, false);
   int uploads = 0;
