@@ -48,6 +48,9 @@ private:
 
 class MainEditor : public PageTest {
 protected:
+  // The window's output commands, as the program installs them at start.
+  MainEditor() { installEditorOutputCommands(); }
+
   // A page of one colour, added under `name`.
   template <class Page = TEditForm>
   TEditForm* addPage(const QString& name, QRgb colour, int w = 40, int h = 30, bool deferThumbnail = false) {
@@ -474,7 +477,6 @@ TEST_F(MainEditor, RenamingThroughTheDialogAppliesTheCleanedName) {
 // ---------------------------------------------------------------- busy flag
 
 TEST_F(MainEditor, TheBusyFlagRefusesANestedOutputAndSurvivesAnException) {
-  installEditorOutputCommands(); // as the program does at start
   addPage(QStringLiteral("up"), qRgb(1, 2, 3));
   editor.activateEditFormAt(0, false);
   int uploads = 0;
