@@ -7,6 +7,7 @@
 #include "annotation/uTextObject.h"
 #include "base/uAssert.h"
 #include "base/uFormOptions.h"
+#include "app/uMainEditorOutput.h"
 #include "app/uMainToolbar.h"
 #include "app/uDownloaderThread.h"
 #include "app/uMessageHandler.h"
@@ -220,6 +221,9 @@ void TProgram::init() {
     _OptionsHolder->onSettingsChanged(nullptr);
   }
 
+  // The editor window reaches the output, upload and about units through
+  // these.
+  installEditorOutputCommands();
   _pMainEditor = new TMainEditor(nullptr);
   // One-shot timers of the program's own, tied to the editor window: they
   // go with it at shut-down.

@@ -296,6 +296,9 @@ public:
   void pbScreenPaint(TObject* Sender);
   // Composes pCanvasBmp: picture, outside area, annotations, marks, ink.
   void renderCanvas(bool bEditorMarks, bool bOpaqueShapes);
+  // The renders of the canvas since the page was made, whole or in part,
+  // during a drag as outside one: what a change costs in renders shows here.
+  uint32_t renderCount() const { return nRenderCount; }
   void drawShapes(TBitmap* pTarget, bool bOpaqueShapes, TQKShape* pExcluded, bool bFast);
   void drawSelectionMarks(TBitmap* pTarget);
 
@@ -759,6 +762,7 @@ private:
   bool bDragAreaValid = false;
   int nRedrawHolds = 0;
   bool bRedrawHeld = false;
+  uint32_t nRenderCount = 0;
   TRect rcDragArea;
   // Set while renderToBitmap renders the page for output into a bitmap of
   // the content rectangle: where the picture's top-left lies in it. The

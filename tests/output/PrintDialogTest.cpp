@@ -14,6 +14,7 @@
 #include "platform/vcl/Printers.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/DialogLayout.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 
@@ -427,13 +428,30 @@ TEST_F(PrintDialog, APrinterThatCannotStartTakesTheErrorPath) {
   EXPECT_EQ(d.ModalResult(), mrNone);
 }
 
+// The dialog as it shows, for one capture fitted to the page and centred,
+// and for several placed freely (the wider Print button, and the hint on
+// using the mouse): every control inside the dialog and over no other, the
+// preview, the three groups and the buttons shown. Saved for a person to
+// look at.
 TEST_F(PrintDialog, DialogPictures) {
-  TPrintWindow fitted(nullptr, capture(400, 300), false);
-  saveShot(&fitted, QStringLiteral("output-print-dialog"));
-  TPrintWindow free(nullptr, capture(400, 300), true);
-  placeFreely(free);
-  free.edtScale->SetText(QStringLiteral("120%"));
-  saveShot(&free, QStringLiteral("output-print-dialog-free"));
+  const QStringList always{QStringLiteral("pbPreview"), QStringLiteral("grpPosition"), QStringLiteral("grpSize"),
+                           QStringLiteral("grpMargins"), QStringLiteral("btnPrint"), QStringLiteral("Button2"),
+                           QStringLiteral("Button3")};
+  const QStringList hint{QStringLiteral("labHint1"), QStringLiteral("labHint2")};
+  for (bool several : {false, true}) {
+    SCOPED_TRACE(several ? "several placed freely" : "one fitted");
+    TPrintWindow d(nullptr, capture(400, 300), several);
+    if (several) {
+      placeFreely(d);
+      d.edtScale->SetText(QStringLiteral("120%"));
+    }
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    saveShot(&d, several ? QStringLiteral("output-print-dialog-free") : QStringLiteral("output-print-dialog"));
+    EXPECT_EQ(dialogLayoutProblems(&d), "");
+    EXPECT_EQ(controlsNotAsShown(&d, always, true), "") << "not shown";
+    EXPECT_EQ(controlsNotAsShown(&d, hint, several), "") << (several ? "not shown" : "shown");
+  }
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/DialogLayout.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 
@@ -296,17 +297,45 @@ TEST_F(SaveWizard, TypedNumbersMoveTheTrackbarsWithinTheirRange) {
   EXPECT_EQ(d.edtSpacerWidth->Text(), QStringLiteral("12"));
 }
 
+// The dialog of each mode and layout as it shows: every control inside the
+// dialog and over no other, the controls of the layout shown and the others
+// not. The link to the advanced layout is clicked as the user clicks it.
+// Saved for a person to look at.
 TEST_F(SaveWizard, DialogPictures) {
+  const QStringList folder{QStringLiteral("radSaveIndividually"), QStringLiteral("radSaveToFolder"),
+                           QStringLiteral("cmbFolderPath"), QStringLiteral("btnSelectFolder"),
+                           QStringLiteral("chkOpenFolder")};
+  const QStringList image{QStringLiteral("GroupBox1"), QStringLiteral("cmbImageType"), QStringLiteral("tbCompressionQ"),
+                          QStringLiteral("edtCompressionQ")};
+  const QStringList joining{QStringLiteral("grpConcatenate"), QStringLiteral("cmbConcatWay"),
+                            QStringLiteral("tbSpacerWidth"), QStringLiteral("chkDisplayPointers")};
+  const QStringList advanced{QStringLiteral("chkPack"), QStringLiteral("chkConcatImages"),
+                             QStringLiteral("edtConcatFilename")};
+  const QStringList closing{QStringLiteral("chkDontDisplay"), QStringLiteral("btnSave"), QStringLiteral("btnCancel")};
+  const QStringList link{QStringLiteral("lblMode")};
+  const QStringList warning{QStringLiteral("lblWarning")};
   const struct {
     TOutputMode mode;
     bool advanced;
     const char* name;
-  } cases[] = {{omSave, false, "output-save-simple"}, {omSave, true, "output-save-advanced"},
-               {omEMail, false, "output-mail-simple"}, {omEMail, true, "output-mail-advanced"},
-               {omClipboard, false, "output-clipboard"}};
+    QStringList shown;
+    QStringList hidden;
+  } cases[] = {
+      {omSave, false, "output-save-simple", folder + image + closing + link, joining + advanced + warning},
+      {omSave, true, "output-save-advanced", folder + image + joining + advanced + closing + link, warning},
+      {omEMail, false, "output-mail-simple", image + closing + link, folder + joining + advanced + warning},
+      {omEMail, true, "output-mail-advanced", image + joining + advanced + closing + link, folder + warning},
+      {omClipboard, false, "output-clipboard", warning + joining + closing, folder + image + advanced + link},
+  };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TSaveWizardMini d(nullptr, c.mode);
-    if (c.advanced) d.lblModeClick(nullptr);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    if (c.advanced) QTest::mouseClick(d.lblMode, Qt::LeftButton);
     saveShot(&d, QString::fromLatin1(c.name));
+    EXPECT_EQ(dialogLayoutProblems(&d), "");
+    EXPECT_EQ(controlsNotAsShown(&d, c.shown, true), "") << "not shown";
+    EXPECT_EQ(controlsNotAsShown(&d, c.hidden, false), "") << "shown";
   }
 }
