@@ -501,6 +501,8 @@ void TEditForm::onChangeTextPosition(TObject* Sender) {
   OL_ASSERT(pSelectedShape != NULL, kUnit);
   auto* pMI = qobject_cast<TMenuItem*>(Sender);
   OL_ASSERT(pMI != NULL, kUnit);
+  // A new place of the text, as a new place of the shape: a step.
+  addUndoStep(uoShapeSettings, pSelectedShape, 0, pSelectedShape);
   pSelectedShape->getTextObject()->setSnapping(static_cast<uint8_t>(pMI->Tag));
   redraw();
 }
@@ -509,6 +511,7 @@ void TEditForm::onChangeNumberPosition(TObject* Sender) {
   OL_ASSERT(pSelectedShape != NULL, kUnit);
   auto* pMI = qobject_cast<TMenuItem*>(Sender);
   OL_ASSERT(pMI != NULL, kUnit);
+  addUndoStep(uoShapeSettings, pSelectedShape, 0, pSelectedShape);
   TAnnotationSettings s;
   pSelectedShape->exportSettings(s);
   s.nNumberPosition = static_cast<uint8_t>(pMI->Tag);
@@ -578,6 +581,10 @@ void TEditForm::onAnnotationTextChanged(TAnnotationCtrl* pCtrl) {
     if (d.pCtrl != pCtrl || !pCtrl) continue;
     TQKShape* pShape = d.pShape.get();
     const TRect before = paintedArea(pShape);
+    // Typed into the note, the text changes as typed into the annotation
+    // does: with a step (one for a run of typing) that an undo takes back.
+    if (!bSyncingText && pCtrl->getNoteText() != pShape->getTextObject()->getText())
+      addUndoStep(uoShapeText, pShape, 0, pShape);
     pShape->getTextObject()->setText(pCtrl->getNoteText());
     if (pShape != pSelectedShape) {
       selectShapeOfAnnotationCtrl(pCtrl);

@@ -54,6 +54,9 @@ struct TKeyMove {
   WORD nKey = 0;
   uint32_t nTime = 0;
   uint32_t nAccumulated = 0;
+  // The history step the last moves were recorded under (ids are unique
+  // among all pages).
+  int32_t nStepId = 0;
 } keyMove;
 
 bool optionOn(const char* name) {
@@ -362,6 +365,16 @@ void TEditForm::moveSelectedShapeByKey(WORD Key) {
   const int w = std::abs(r.Right - r.Left), h = std::abs(r.Bottom - r.Top);
   if ((Key == VK_LEFT || Key == VK_RIGHT) && x > pageRight - w) x = pageRight - w;
   if ((Key == VK_UP || Key == VK_DOWN) && y > pageBottom - h) y = pageBottom - h;
+  // A run of moves of one annotation is one step, as a run of typing is: it
+  // is recorded before the run's first move, and a later move adds to it as
+  // long as that step is the newest one.
+  const bool continuing = keyMove.nStepId != 0 && !stkUndo.empty() && stkRedo.empty() &&
+                          stkUndo.back().nStepId == keyMove.nStepId && stkUndo.back().nOperation == uoShapeSettings &&
+                          stkUndo.back().pShapeToUse == pSelectedShape;
+  if ((x != r.Left || y != r.Top) && !continuing) {
+    addUndoStep(uoShapeSettings, pSelectedShape, 0, pSelectedShape);
+    keyMove.nStepId = stkUndo.back().nStepId;
+  }
   pSelectedShape->moveLeftTo(x);
   pSelectedShape->moveTopTo(y);
   updatePropertyPanel(pSelection ? pSelection.get() : pSelectedShape);

@@ -7,6 +7,7 @@
 #include "editor/uEditor.h"
 
 #include "annotation/uAnnotationCtrl.h"
+#include "editor/uAnnotation.h"
 #include "annotation/uGraphUtils.h"
 #include "annotation/uTextObject.h"
 #include "base/uAssert.h"
@@ -42,6 +43,18 @@ void TEditForm::undoRedo(bool bUndo) {
           static_cast<size_t>(strOperation.nOrderIndex) < vDrawingOrder.size() - 1) {
         vDrawingOrder.pop_back();
         vDrawingOrder.insert(vDrawingOrder.begin() + strOperation.nOrderIndex, pShape);
+      }
+      // And at its number among the notes.
+      if (strOperation.nNoteIndex >= 0 && static_cast<size_t>(strOperation.nNoteIndex) < vShapes.size() - 1 &&
+          vShapes.back().pShape.get() == pShape) {
+        TShapeDescriptor& next = vShapes[static_cast<size_t>(strOperation.nNoteIndex)];
+        if (pAnnotationsForm && next.pCtrl && vShapes.back().pCtrl) {
+          pAnnotationsForm->moveEditBefore(next.pCtrl, vShapes.back().pCtrl);
+        } else {
+          TShapeDescriptor moving = std::move(vShapes.back());
+          vShapes.pop_back();
+          vShapes.insert(vShapes.begin() + strOperation.nNoteIndex, std::move(moving));
+        }
       }
       target.push_back(makeUndoRecord(uoShapeAdded, pShape, strOperation.nStepId, nullptr));
       selectShape(pShape);
@@ -154,6 +167,9 @@ _TUndoRedoStruct TEditForm::makeUndoRecord(uint8_t nKind, TQKShape* pShape, int3
     // its note) here. One that is not on the page is not the page's to give.
     const auto at = std::find(vDrawingOrder.begin(), vDrawingOrder.end(), pShape);
     if (at != vDrawingOrder.end()) record.nOrderIndex = static_cast<int>(at - vDrawingOrder.begin());
+    const auto note = std::find_if(vShapes.begin(), vShapes.end(),
+                                   [pShape](const TShapeDescriptor& d) { return d.pShape.get() == pShape; });
+    if (note != vShapes.end()) record.nNoteIndex = static_cast<int>(note - vShapes.begin());
     record.pShapeToCreate = removeShape(pShape, false);
     break;
   }

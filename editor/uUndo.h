@@ -39,8 +39,10 @@ struct _TUndoRedoStruct {
   TQKShape* pShapeToUse = nullptr;          // on the page
   std::unique_ptr<TQKShape> pShapeToCreate; // off the page, kept by the record
   // Kind 1: where the annotation stood in the drawing order when it left
-  // (-1: on top), so that it comes back at the same depth.
+  // (-1: on top), so that it comes back at the same depth, and in the
+  // order of the notes (-1: last), so that it keeps its number.
   int nOrderIndex = -1;
+  int nNoteIndex = -1;
   int32_t nStepId = 0;                      // groups records; compared as signed
   ol::gdi::RegionHandle hRgn;               // kind 8: a copy of the selected region
   QString strText;

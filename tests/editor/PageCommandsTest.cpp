@@ -7,6 +7,8 @@
 
 #include "platform/vcl/Menus.h"
 
+#include <QMenu>
+
 namespace ol::test {
 namespace {
 
@@ -183,21 +185,77 @@ TEST_F(CommandsTest, KindsLineEndsAndPositionsChangeTheAnnotation) {
   EXPECT_EQ(s.line.rightEnd, 2);
   EXPECT_EQ(page->stkUndo.size(), 4u);
 
-  // Positions record no step.
+  // Positions record a step each.
   page->onChangeTextPosition(item(item(page->mnuTextPos, QStringLiteral("Below")), QStringLiteral("Middle")));
   EXPECT_EQ(a->getTextObject()->getSnapping(), 5);
   page->onChangeNumberPosition(item(item(page->mnuNumberPos, QStringLiteral("Inside")), QStringLiteral("Centre")));
   a->exportSettings(s);
   EXPECT_EQ(s.nNumberPosition, 3);
-  EXPECT_EQ(page->stkUndo.size(), 4u);
+  EXPECT_EQ(page->stkUndo.size(), 6u);
 
-  // Undo goes back through the ends and the kinds.
+  // Undo goes back through the positions, the ends and the kinds.
+  page->undoRedo(true);
+  a->exportSettings(s);
+  EXPECT_NE(s.nNumberPosition, 3);
+  EXPECT_EQ(a->getTextObject()->getSnapping(), 5);
+  page->undoRedo(true);
+  EXPECT_EQ(a->getTextObject()->getSnapping(), 0);
   for (int i = 0; i < 4; ++i)
     page->undoRedo(true);
   a->exportSettings(s);
   EXPECT_EQ(s.shape.nShapeType, 0);
   EXPECT_EQ(s.line.leftEnd, 2);
   EXPECT_EQ(s.line.rightEnd, 1);
+}
+
+TEST_F(CommandsTest, APositionChosenFromTheMenuIsAStepThatCtrlZTakesBack) {
+  allOptions(true);
+  auto page = visiblePage();
+  ASSERT_TRUE(exposed);
+  useTool(&TMainEditor::btnPointer);
+  TQKShape* a = selectedWith(*page, true, true, true, true);
+  page->addUndoStep(uoShapeAdded, a);
+  struct Case {
+    QStringList path;
+    std::function<int()> position;
+    int chosen;
+  };
+  const Case cases[] = {
+      {{"Text", "Position", "Below", "Middle"}, [&] { return int(a->getTextObject()->getSnapping()); }, 5},
+      {{"Number", "Position", "Inside", "Centre"},
+       [&] {
+         TAnnotationSettings s;
+         a->exportSettings(s);
+         return int(s.nNumberPosition);
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.join(QLatin1Char('/')).toStdString());
+    const int before = c.position();
+    ASSERT_NE(before, c.chosen);
+    const size_t steps = page->stkUndo.size();
+    ui().onPopupMenu([&](QMenu* menu) -> QAction* {
+      QAction* found = nullptr;
+      for (const QString& caption : c.path) {
+        found = nullptr;
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>{})
+          if (QString(action->text()).remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0) == caption)
+            found = action;
+        if (!found) return nullptr;
+        menu = found->menu();
+      }
+      return found;
+    });
+    // The user's right click on the annotation, and the item it opens.
+    QTest::mouseClick(page->pbScreen, Qt::RightButton, {}, at(*page, TPoint(150, 130)));
+    EXPECT_EQ(c.position(), c.chosen);
+    EXPECT_EQ(page->stkUndo.size(), steps + 1);
+    QTest::keyClick(page->pbScreen, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(c.position(), before);
+    QTest::keyClick(page->pbScreen, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(c.position(), c.chosen);
+  }
 }
 
 TEST_F(CommandsTest, AddAnnotationPutsItAtTheClickAndReturnsToThePointer) {

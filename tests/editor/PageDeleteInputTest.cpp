@@ -1,8 +1,8 @@
 // Taking things off the page as the user does, in the editor window: the
 // selection tool bar's New button and the Delete key run the page's delete
 // command, and an annotation removed in any way comes back on undo with
-// its note; a note typed in keeps saying what its annotation says through
-// undo and redo.
+// its note, at its depth and at its number; a note typed in keeps saying
+// what its annotation says through undo and redo.
 #include "annotation/uAnnotationCtrl.h"
 #include "tests/editor/MainEditorFixture.h"
 
@@ -138,11 +138,11 @@ TEST_F(DeleteInput, UndoingAStyleChangeAfterTypingInTheNoteLeavesNoteAndAnnotati
   ASSERT_NO_FATAL_FAILURE(selectedHello(page, a));
   // A style change: its record holds the settings, the text among them.
   page->addUndoStep(uoShapeSettings, a, 0, a);
-  TAnnotationSettings filled;
-  a->exportSettings(filled);
-  filled.shape.bFilled = true;
-  a->importSettings(filled);
-  // Typing in the note changes the annotation's text with no step of its own.
+  TAnnotationSettings recoloured;
+  a->exportSettings(recoloured);
+  recoloured.shape.color = 0x123456;
+  a->importSettings(recoloured);
+  // Typing in the note changes the annotation's text, in a step of its own.
   TAnnotationCtrl* note = page->getAnnotationCtrl(a);
   ASSERT_NE(note, nullptr);
   note->setFocus();
@@ -156,15 +156,19 @@ TEST_F(DeleteInput, UndoingAStyleChangeAfterTypingInTheNoteLeavesNoteAndAnnotati
     Qt::Key key;
     const char* text;
   };
+  const size_t steps = page->stkUndo.size();
   for (const Step s : {Step{Qt::Key_Z, "hello"}, Step{Qt::Key_Y, "hello you"}, Step{Qt::Key_Z, "hello"}}) {
     SCOPED_TRACE(s.key == Qt::Key_Z ? "undo" : "redo");
     key(*page, s.key, Qt::ControlModifier);
     EXPECT_EQ(a->getTextObject()->getText(), QString::fromLatin1(s.text));
     EXPECT_EQ(page->getAnnotationCtrl(a)->getNoteText(), QString::fromLatin1(s.text));
+    // Only the typing went back and came again: the style change stays.
+    EXPECT_EQ(a->getShapeObject()->getColor(), TColor(0x123456));
   }
+  EXPECT_EQ(page->stkUndo.size(), steps - 1) << "the typing was one step";
 }
 
-TEST_F(DeleteInput, AnAnnotationThatComesBackOnUndoOrRedoComesBackAtItsDepth) {
+TEST_F(DeleteInput, AnAnnotationThatComesBackOnUndoOrRedoComesBackAtItsDepthAndNumber) {
   struct Case {
     const char* name;
     // From a page where a lies under b, the keys that take a off and put
@@ -203,6 +207,12 @@ TEST_F(DeleteInput, AnAnnotationThatComesBackOnUndoOrRedoComesBackAtItsDepth) {
     const QImage before = page->renderToBitmap()->Image();
     c.offAndBack(*page);
     EXPECT_EQ(page->vDrawingOrder, (std::deque<TQKShape*>{a, b}));
+    // a's note is the first again, its number 1.
+    ASSERT_EQ(page->vShapes.size(), 2u);
+    EXPECT_EQ(page->vShapes[0].pShape.get(), a);
+    ASSERT_EQ(page->pAnnotationsForm->vEdits.size(), 2u);
+    EXPECT_EQ(page->pAnnotationsForm->vEdits[0], page->getAnnotationCtrl(a));
+    EXPECT_EQ(page->getAnnotationCtrl(a)->nId, 1);
     page->selectShape(nullptr, false);
     EXPECT_TRUE(page->renderToBitmap()->Image() == before) << "the picture is as it was";
   }

@@ -158,6 +158,43 @@ TEST_F(KeysTest, AHeldCtrlArrowMovesFasterUpToSeventyAndStartsAgainAfterAPause) 
   EXPECT_EQ(pressAt(t += 30, VK_UP), 1) << "another arrow starts again";
 }
 
+TEST_F(KeysTest, ARunOfKeyMovesIsOneStepThatCtrlZTakesBack) {
+  auto page = visiblePage();
+  ASSERT_TRUE(exposed);
+  TQKShape* a = selectedBox(*page, TRect(300, 200, 340, 240), true);
+  TQKShape* b = addBox(*page, TRect(100, 100, 140, 140));
+  page->addUndoStep(uoShapeAdded, b);
+  const size_t steps = page->stkUndo.size();
+  auto ctrl = [&](Qt::Key key, uint32_t after) {
+    clock.nNow += after;
+    QTest::keyClick(page->pbScreen, key, Qt::ControlModifier);
+  };
+  // A held arrow, then another one after a pause: one run of moves.
+  for (int i = 0; i < 5; ++i)
+    ctrl(Qt::Key_Right, 30);
+  ctrl(Qt::Key_Down, 1000);
+  const TRect moved = shapeRect(a);
+  EXPECT_EQ(moved, TRect(305, 201, 345, 241));
+  EXPECT_EQ(page->stkUndo.size(), steps + 1) << "the run is one step";
+  ctrl(Qt::Key_Z, 0);
+  EXPECT_EQ(shapeRect(a), TRect(300, 200, 340, 240)) << "the run taken back, not the other box's drawing";
+  EXPECT_EQ(page->vShapes.size(), 2u);
+  ctrl(Qt::Key_Y, 0);
+  EXPECT_EQ(shapeRect(a), moved);
+  // The run's step is the newest again: the run goes on. A move of another
+  // annotation is a step of its own.
+  ctrl(Qt::Key_Left, 1000);
+  EXPECT_EQ(page->stkUndo.size(), steps + 1);
+  page->selectShape(b);
+  ctrl(Qt::Key_Up, 1000);
+  EXPECT_EQ(page->stkUndo.size(), steps + 2);
+  ctrl(Qt::Key_Z, 0);
+  EXPECT_EQ(shapeRect(b), TRect(100, 100, 140, 140));
+  EXPECT_EQ(shapeRect(a), TRect(304, 201, 344, 241));
+  ctrl(Qt::Key_Z, 0);
+  EXPECT_EQ(shapeRect(a), TRect(300, 200, 340, 240));
+}
+
 TEST_F(KeysTest, KeyMovesAreHeldBackByThePageNotByTheDesktop) {
   // A page three desktops high, the annotation far below the desktop's height.
   auto page = shownPage(640, 1500);
