@@ -1,6 +1,8 @@
 #include "annotation/uGraphUtils.h"
 
 #include "base/uAssert.h"
+#include "base/uProgramServices.h"
+#include "base/uStatusWnd.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/GifImage.h"
 #include "platform/vcl/Jpeg.h"
@@ -27,6 +29,10 @@ BLENDFUNCTION constantAlpha(int alpha) {
 }
 
 void showLoadError(const QString& text) {
+  // The program's "loading picture..." window stays on top: it goes before
+  // the box, which it would otherwise cover.
+  TProgramServices* program = ol::programServices();
+  if (program && _pStatusForm && _pStatusForm->isVisible()) program->hideProgress();
   MessageBox(nullptr, text, QStringLiteral("Error"), MB_ICONERROR | MB_TOPMOST);
 }
 

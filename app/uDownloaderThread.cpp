@@ -70,13 +70,15 @@ void TDownloaderThread::Execute() {
     std::lock_guard lock(gLock);
     pUpdater = nullptr;
   }
-  if (ok)
-    deliver(buffer);
-  else
-    std::free(buffer);
+  if (ok) {
+    deliver(nMessageId, buffer);
+    return;
+  }
+  std::free(buffer);
+  if (nFailureMessageId > 0) deliver(nFailureMessageId, nullptr);
 }
 
-void TDownloaderThread::deliver(char* buffer) {
+void TDownloaderThread::deliver(int32_t id, char* buffer) {
   auto text = std::make_shared<TextHolder>(buffer);
   std::lock_guard lock(gLock);
   QCoreApplication* application = QCoreApplication::instance();
@@ -84,7 +86,6 @@ void TDownloaderThread::deliver(char* buffer) {
   // The window lives on the user-interface thread: the text goes there and
   // the window, if it is still there, frees it after handling it.
   const QPointer<TMessageHandlerForm> target = hTargetWindow;
-  const int32_t id = nMessageId;
   QMetaObject::invokeMethod(
       application,
       [target, text, id] {

@@ -33,11 +33,15 @@ public:
   QPointer<TMessageHandlerForm> hTargetWindow;
   int32_t nMessageId = 0;
   bool bSkipProbe = false;
+  // Sent (without text) when the download fails; 0: a failure is not told.
+  // Set before start.
+  int32_t nFailureMessageId = 0;
 
 private:
   ~TDownloaderThread();
   void Execute();
-  void deliver(char* buffer);
+  // Hands `buffer` (may be null) to the window with the message `id`.
+  void deliver(int32_t id, char* buffer);
 
   QString strSite;
   std::atomic<bool> bTerminated{false};

@@ -1,7 +1,9 @@
 // The editor window's commands that hand its pages to the output and upload
-// units, and its about box. They are the editor window's methods, but they
-// are defined here, with the program, because they reach the units above the
-// editor; the editor itself only declares them.
+// units, print them or save them as a project, and its about box. The editor
+// lies below those units: it reaches them through TEditorOutputCommands,
+// which the program installs at start.
+#include "app/uMainEditorOutput.h"
+
 #include "app/uAbout.h"
 #include "base/uPromptDialog.h"
 #include "editor/uBusyGuard.h"
@@ -19,72 +21,83 @@
 #include <memory>
 #include <utility>
 
+namespace {
+
+class TOutputCommands final : public TEditorOutputCommands {
+public:
+  void output(TMainEditor& editor, TObject* Sender) override;
+  void savePageAs(TMainEditor& editor, TEditForm* page) override;
+  void print(TMainEditor& editor) override;
+  void saveProject(TMainEditor& editor, TObject* Sender) override;
+  void showAbout(TMainEditor& editor) override;
+};
+
 // ================================================================ output
 
-void TMainEditor::btnCopyClick(TObject* Sender) {
-  TBusyGuard busy(bBusy);
+void TOutputCommands::output(TMainEditor& editor, TObject* Sender) {
+  TBusyGuard busy(editor.bBusy);
   if (!busy.begin()) return;
-  if (lvAnnotations->SelCount() == 0) {
-    const int current = indexOfEditForm(getCurrentEditForm());
-    bool bulk = std::exchange(bBulkSelection, true);
-    for (int i = 0; i < lvAnnotations->ItemCount(); ++i)
-      lvAnnotations->SetItemSelected(i, i == current);
-    bBulkSelection = bulk;
+  if (editor.lvAnnotations->SelCount() == 0) {
+    const int current = editor.indexOfEditForm(editor.getCurrentEditForm());
+    bool bulk = std::exchange(editor.bBulkSelection, true);
+    for (int i = 0; i < editor.lvAnnotations->ItemCount(); ++i)
+      editor.lvAnnotations->SetItemSelected(i, i == current);
+    editor.bBulkSelection = bulk;
   }
-  if (Sender == btnUpload) {
-    auto form = std::make_unique<TUploadForm>(this);
-    for (TEditForm* page : getSelectedEditForms())
+  if (Sender == editor.btnUpload) {
+    auto form = std::make_unique<TUploadForm>(&editor);
+    for (TEditForm* page : editor.getSelectedEditForms())
       form->addEditForm(page);
     // Result 4: the form went on to the completion dialog, which frees it.
     if (form->ShowModal() == 4) form.release();
     return;
   }
   TOutputMode mode = omSave;
-  if (Sender == btnCopy)
+  if (Sender == editor.btnCopy)
     mode = omClipboard;
-  else if (Sender == btnMail)
+  else if (Sender == editor.btnMail)
     mode = omEMail;
-  else if (Sender == btnExternalViewer)
+  else if (Sender == editor.btnExternalViewer)
     mode = omExternalEditor;
-  else if (Sender == mnuSaveAs)
+  else if (Sender == editor.mnuSaveAs)
     mode = omSaveAs;
   bool ok = false;
   {
-    auto saver = std::make_unique<TSaver>(this, mode);
+    auto saver = std::make_unique<TSaver>(&editor, mode);
     ok = saver->execute();
   }
   if (!ok) return;
-  if (!isVisible()) {
-    btnExitClick(this);
+  if (!editor.isVisible()) {
+    editor.btnExitClick(&editor);
     return;
   }
   if (showPromptDialog(QStringLiteral("Created successfully"), QStringLiteral("Would you like to exit the editor?"),
                        MB_YESNO | MB_ICONQUESTION, QStringLiteral("cmbExitAfterSaving"), poScreenCenter) == IDYES)
-    btnExitClick(this);
+    editor.btnExitClick(&editor);
 }
 
-void TMainEditor::savePageAs(TEditForm* page) {
-  const int index = indexOfEditForm(page);
+void TOutputCommands::savePageAs(TMainEditor& editor, TEditForm* page) {
+  const int index = editor.indexOfEditForm(page);
   if (index < 0) return;
-  TBusyGuard busy(bBusy);
+  TBusyGuard busy(editor.bBusy);
   if (!busy.begin()) return;
   {
-    bool bulk = std::exchange(bBulkSelection, true);
-    for (int i = 0; i < lvAnnotations->ItemCount(); ++i)
-      lvAnnotations->SetItemSelected(i, i == index);
-    bBulkSelection = bulk;
+    bool bulk = std::exchange(editor.bBulkSelection, true);
+    for (int i = 0; i < editor.lvAnnotations->ItemCount(); ++i)
+      editor.lvAnnotations->SetItemSelected(i, i == index);
+    editor.bBulkSelection = bulk;
   }
-  TSaver saver(this, omSaveAs);
+  TSaver saver(&editor, omSaveAs);
   saver.execute();
 }
 
 // ================================================================ printing and projects
 
-void TMainEditor::btnPrintClick(TObject*) {
-  TEditForm* page = getCurrentEditForm();
+void TOutputCommands::print(TMainEditor& editor) {
+  TEditForm* page = editor.getCurrentEditForm();
   if (!page) return;
   page->resetEditingState();
-  const bool multi = isVisible() && lvAnnotations->SelCount() >= 2;
+  const bool multi = editor.isVisible() && editor.lvAnnotations->SelCount() >= 2;
   if (multi)
     showPromptDialog(QStringLiteral("Multiple selection printing"),
                      QStringLiteral("Please specify the settings to be used for printing of the documents you selected"),
@@ -92,30 +105,37 @@ void TMainEditor::btnPrintClick(TObject*) {
   std::unique_ptr<TBitmap> bitmap = page->renderToBitmap();
   if (!bitmap) return;
   {
-    TPrintWindow dialog(this, std::move(bitmap), multi);
+    TPrintWindow dialog(&editor, std::move(bitmap), multi);
     if (dialog.ShowModal() != mrOk) return;
   }
   if (multi) {
-    TSaver saver(this, omPrint);
+    TSaver saver(&editor, omPrint);
     saver.execute();
   }
   if (showPromptDialog(QStringLiteral("Printed successfully"), QStringLiteral("Would you like to exit the editor?"),
                        MB_YESNO | MB_ICONQUESTION, QStringLiteral("cmbExitAfterSaving"), poScreenCenter) == IDYES)
-    btnExitClick(this);
+    editor.btnExitClick(&editor);
 }
 
-void TMainEditor::btnSaveProjectClick(TObject* Sender) {
-  TBusyGuard busy(bBusy);
+void TOutputCommands::saveProject(TMainEditor& editor, TObject* Sender) {
+  TBusyGuard busy(editor.bBusy);
   if (!busy.begin()) return;
-  TSaver saver(this, omProject);
-  if (Sender == btnSaveProject) saver.dlgSaveProjectAs.FileName = strProjectFileName;
+  TSaver saver(&editor, omProject);
+  if (Sender == editor.btnSaveProject) saver.dlgSaveProjectAs.FileName = editor.strProjectFileName;
   saver.execute();
-  if (!saver.dlgSaveProjectAs.FileName.isEmpty()) strProjectFileName = saver.dlgSaveProjectAs.FileName;
+  if (!saver.dlgSaveProjectAs.FileName.isEmpty()) editor.strProjectFileName = saver.dlgSaveProjectAs.FileName;
 }
 
 // ================================================================ about
 
-void TMainEditor::tbtnAboutClick(TObject*) {
-  TAboutForm about(getCurrentEditForm());
+void TOutputCommands::showAbout(TMainEditor& editor) {
+  TAboutForm about(editor.getCurrentEditForm());
   about.ShowModal();
+}
+
+} // namespace
+
+void installEditorOutputCommands() {
+  static TOutputCommands commands;
+  TMainEditor::setOutputCommands(&commands);
 }

@@ -478,4 +478,12 @@ void TMForm::tmrUpdateCheckTimer(TObject*) {
   tmrUpdateCheck->SetEnabled(false);
 }
 
-void TMForm::mnuExitClick(TObject*) { Application->Terminate(); }
+void TMForm::mnuExitClick(TObject*) {
+  // The editor's close button keeps the pages; ending the program would
+  // drop them, so it asks first.
+  if (_pProgram) {
+    const TModalScope modal(mnuOptions);
+    if (!_pProgram->confirmEndWithPages()) return;
+  }
+  Application->Terminate();
+}

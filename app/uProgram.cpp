@@ -7,6 +7,7 @@
 #include "annotation/uTextObject.h"
 #include "base/uAssert.h"
 #include "base/uFormOptions.h"
+#include "app/uMainEditorOutput.h"
 #include "app/uMainToolbar.h"
 #include "app/uDownloaderThread.h"
 #include "app/uMessageHandler.h"
@@ -21,6 +22,7 @@
 #include "platform/com/BrowserAutomation.h"
 #include "platform/shell/Process.h"
 #include "platform/shell/ShellApi.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ComCtrls.h"
@@ -38,6 +40,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopedValueRollback>
@@ -108,6 +111,41 @@ namespace {
     (ol::setProgramServicesSource([]() -> TProgramServices* { return _pProgram; }), true);
 } // namespace
 
+namespace {
+// The update check's worker says that its download failed.
+constexpr UINT kUpdateCheckFailedMessage = WM_USER + 3;
+
+// In a host, the process ends when the host's application quits, as it does
+// once its last window is closed: the pages the editor holds (hidden, as its
+// close button leaves it) would end without a word. The quit waits for the
+// user's answer; a quit refused brings the editor forward, so the process
+// stays with a window of it showing.
+class TQuitGuard final : public QObject {
+public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Quit || watched != QCoreApplication::instance()) return false;
+    // A quit that comes while the question is up (its own window closed
+    // last) goes with the answer to the first.
+    if (bAsking) {
+      event->ignore();
+      return true;
+    }
+    bool refused = false;
+    {
+      const QScopedValueRollback asking(bAsking, true);
+      ol::vcl::runGuarded([&refused] { refused = _pProgram && !_pProgram->confirmEndWithPages(); });
+    }
+    if (!refused) return false;
+    event->ignore();
+    ol::vcl::runGuarded([] { bringEditorToFront(); });
+    return true;
+  }
+
+private:
+  bool bAsking = false;
+};
+} // namespace
+
 void bringEditorToFront() {
   if (!_pMainEditor) return;
   _pMainEditor->Show();
@@ -141,6 +179,12 @@ void TProgram::init() {
 
   _OptionsHolder = new TVornikapOptions(nullptr);
   setLiveOptionsForm(_OptionsHolder);
+  // A file dialog with no folder of its own opens in the working folder as
+  // the options name it at that moment.
+  ol::ui::setFallbackDialogFolder([] {
+    QWidget* folder = TRegistryOptions::findControl(QStringLiteral("edtWorkingFolderPath"), liveOptionsForm());
+    return folder ? TRegistryOptions::getControlText(folder) : QString();
+  });
 
   for (const CursorEntry& c : kCursors)
     this->*(c.member) = c.number;
@@ -177,6 +221,9 @@ void TProgram::init() {
     _OptionsHolder->onSettingsChanged(nullptr);
   }
 
+  // The editor window reaches the output, upload and about units through
+  // these.
+  installEditorOutputCommands();
   _pMainEditor = new TMainEditor(nullptr);
   // One-shot timers of the program's own, tied to the editor window: they
   // go with it at shut-down.
@@ -195,6 +242,11 @@ void TProgram::init() {
     if (_OptionsHolder && _OptionsHolder->pRegistryOptions) _OptionsHolder->pRegistryOptions->save();
   });
 
+  if (!isStandalone()) {
+    pQuitGuard = std::make_unique<TQuitGuard>();
+    QCoreApplication::instance()->installEventFilter(pQuitGuard.get());
+  }
+
   applySettings();
   scheduleSparePage(1000);
 }
@@ -202,6 +254,7 @@ void TProgram::init() {
 void TProgram::shutdown() {
   if (bShutDown) return;
   bShutDown = true;
+  pQuitGuard.reset();
   closeSelfFreeingWindows();
   if (Application->OnException) Application->OnException = nullptr;
   ol::setAssertionTarget({});
@@ -215,6 +268,7 @@ void TProgram::shutdown() {
   delete _OptionsHolder;
   _OptionsHolder = nullptr;
   setLiveOptionsForm(nullptr);
+  ol::ui::setFallbackDialogFolder({});
   delete _PaletteForm;
   _PaletteForm = nullptr;
   delete _pStatusForm;
@@ -230,6 +284,17 @@ void TProgram::shutdown() {
   // The cursors are the core's pictures: none outlives it.
   for (const CursorEntry& c : kCursors)
     Screen->RemoveCursor(c.number);
+}
+
+bool TProgram::confirmEndWithPages() {
+  const size_t pages = _pMainEditor ? _pMainEditor->vectEditForms.size() : 0;
+  if (pages == 0) return true;
+  const QString question = isStandalone() ? QStringLiteral("Are you sure you want to exit Ordelune?")
+                                          : QStringLiteral("Are you sure you want to close the browser?");
+  const QString held = pages == 1 ? QStringLiteral("The editor holds 1 capture, which will be lost.")
+                                  : QStringLiteral("The editor holds %1 captures, which will be lost.").arg(pages);
+  return showPromptDialog(QStringLiteral("Confirmation"), question + QLatin1Char('\n') + held,
+                          MB_YESNO | MB_ICONQUESTION, QStringLiteral("cmbExitWithCaptures"), poScreenCenter) == IDYES;
 }
 
 // ---------------------------------------------------------------- diagnostics
@@ -799,10 +864,13 @@ void TProgram::checkForUpdates(bool manual) {
   bManualUpdateCheck = manual;
   // Over HTTPS with the certificate checked: the answer names a page the
   // user is offered to open.
-  (new TDownloaderThread)->start(makerSite() + QStringLiteral("/update.dat"), pMessageHandler, WM_USER + 2, false);
+  auto* worker = new TDownloaderThread;
+  worker->nFailureMessageId = kUpdateCheckFailedMessage;
+  worker->start(makerSite() + QStringLiteral("/update.dat"), pMessageHandler, WM_USER + 2, false);
 }
 
 bool TProgram::onDownloaderMessage(TMessage& message) {
+  if (message.Msg == kUpdateCheckFailedMessage) onUpdateCheckFailed();
   if ((message.Msg == WM_USER + 1 || message.Msg == WM_USER + 2) && message.WParam != 0) {
     char* buffer = reinterpret_cast<char*>(message.WParam);
     const QString text = ol::text::decodeAnsi(buffer);
@@ -846,6 +914,14 @@ void TProgram::onUpdateInfo(const QString& text) {
   if (bManualUpdateCheck)
     Application->MessageBox(QStringLiteral("Your version is up to date"), QStringLiteral("No updates found"),
                             MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+}
+
+void TProgram::onUpdateCheckFailed() {
+  if (!bManualUpdateCheck) return;
+  Application->MessageBox(QStringLiteral("Ordelune could not check for updates:\nthe update server could not be "
+                                         "reached or gave no answer.\nPlease check your Internet connection and try "
+                                         "again later."),
+                          QStringLiteral("Update check failed"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
 }
 
 QString TProgram::getVersionString() const {

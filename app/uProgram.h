@@ -58,6 +58,10 @@ public:
   void applySettings() override;
   QString getProductName() const { return QStringLiteral("Ordelune"); }
   void createDefaultStyles();
+  // Asks before the program (in a host: the host's process) ends while the
+  // editor holds pages, which would end with it; true when it may end. The
+  // answer can be remembered under "cmbExitWithCaptures".
+  bool confirmEndWithPages();
 
   // ---- capture
   // A capture a host hands on: the picture (a bitmap, or a PNG read through
@@ -115,6 +119,8 @@ public:
   void checkForUpdates(bool manual) override;
   bool onDownloaderMessage(TMessage& message);
   void onUpdateInfo(const QString& text);
+  // The update check's download failed: told when the user asked for it.
+  void onUpdateCheckFailed();
   QString getVersionString() const;
   void processInfo(const QString& text);
   void handleServerDirective(const QString& name, const QString& body);
@@ -124,12 +130,12 @@ public:
   bool bManualUpdateCheck = false;
   TMessageHandlerForm* pMessageHandler = nullptr; // owned
   bool bCaptureTopWindow = false;
+
   bool bSilentCapture = false;
   // The cursor numbers are the inherited crPlus ... crBrush25.
   const TRegisteredCursors& registeredCursors() const override { return *this; }
   QString strVersion;
   QString strAddonVersion;
-
 
   // How long after a capture its counted-on file number is stored.
   static constexpr int kOptionsSaveDelayMs = 300;
@@ -150,6 +156,9 @@ private:
   TTimer* tmrSparePage = nullptr;
   // Stores the options a little after a capture counted its number on.
   TTimer* tmrSaveOptions = nullptr;
+  // In a host: holds the host's quit while the editor holds pages, until
+  // the user agrees.
+  std::unique_ptr<QObject> pQuitGuard;
 };
 
 OLX_EXPORT TProgram* _pProgram;

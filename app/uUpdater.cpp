@@ -9,6 +9,7 @@
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win32/CodePage.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +45,29 @@ const QString kDownloadHeaders = QStringLiteral(
     "ISO-8859-1,utf-8;q=0.7,*;q=0.7");
 
 constexpr int kMaxRedirects = 10;
+
+// The updater's progress window, with a Cancel (hidden until offered) that
+// ends the step's transfer at once; Escape clicks it.
+class TUpdaterStatusForm final : public TStatusForm {
+public:
+  explicit TUpdaterStatusForm(std::function<void()> onCancel) {
+    btnCancel = makeControl<TButton>(pnlMain, QStringLiteral("btnCancel"), 297, 31, 75, 25);
+    btnCancel->SetCaption(QStringLiteral("Cancel"));
+    btnCancel->SetCancel(true);
+    btnCancel->SetVisible(false);
+    btnCancel->OnClick = [this, cancel = std::move(onCancel)](TObject*) {
+      btnCancel->setEnabled(false);
+      cancel();
+    };
+  }
+  // Shows Cancel beside a shortened progress bar.
+  void offerCancel() {
+    pbProgress->SetWidth(btnCancel->Left() - 12 - pbProgress->Left());
+    btnCancel->SetVisible(true);
+  }
+
+  TButton* btnCancel;
+};
 
 void pumpMessages(int rounds) {
   for (int i = 0; i < rounds; ++i)
@@ -199,7 +224,7 @@ bool verifyPackageSignature(const QByteArray& data, const QByteArray& signature,
 // ---------------------------------------------------------------- updater
 
 TUpdater::TUpdater(bool withStatusWindow, const QString& site) : strSite(site.isNull() ? makerSite() : site) {
-  if (withStatusWindow) pStatusWindow = std::make_unique<TStatusForm>(nullptr);
+  if (withStatusWindow) pStatusWindow = std::make_unique<TUpdaterStatusForm>([this] { cancel(); });
 }
 
 TUpdater::~TUpdater() = default;
@@ -224,6 +249,10 @@ void TUpdater::setStatus(const QString& text, int position) {
 
 void TUpdater::hideStatus() {
   if (pStatusWindow) pStatusWindow->Hide();
+}
+
+void TUpdater::offerCancel() {
+  if (pStatusWindow) static_cast<TUpdaterStatusForm*>(pStatusWindow.get())->offerCancel();
 }
 
 void TUpdater::cancel() {
@@ -277,6 +306,9 @@ bool TUpdater::download(HINTERNET handle, const QString& url, bool skipProbe, bo
                         char*& buffer) {
   count = 0;
   buffer = nullptr;
+  // On the user-interface thread its windows keep painting and answering
+  // (and Cancel can be clicked) while the transfer waits.
+  const ol::inet::EventsWhileWaiting events;
   if (!skipProbe && !handle) {
     int32_t probe;
     do {
@@ -437,6 +469,8 @@ int TUpdater::fetchPackage(char16_t* folderBuffer, char16_t* versionBuffer) {
 
   const QString folder = getTempFolder();
   setStatus(QStringLiteral("Unpacking files"), 95);
+  // A Cancel clicked once the transfers were over still ends the step.
+  if (bCancelled) return frNoPackage;
   if (folder.isEmpty()) return frNoPackageFile;
   const QString packageFile = folder + QStringLiteral("/vornikap_update.xpi");
   QFile file(packageFile);
@@ -450,9 +484,12 @@ int TUpdater::fetchPackage(char16_t* folderBuffer, char16_t* versionBuffer) {
 }
 
 bool TUpdater::downloadUpdate(char16_t* folderBuffer, char16_t* versionBuffer) {
+  offerCancel();
   showStatus(QString(), 100);
   const int code = fetchPackage(folderBuffer, versionBuffer);
   hideStatus();
+  // The user who cancelled knows why nothing came.
+  if (bCancelled) return false;
   const char* message = code == frNoInfo      ? "Error downloading update info. Please check your connection settings."
                         : code == frNoPackage ? "Error downloading update pack. Please check your connection settings."
                         : code == frUnpackFailed ? "Error extracting files, the archive can be missed or damaged."
@@ -535,6 +572,7 @@ bool TUpdater::installUpdate(const QString& destinationFolder, const QString& so
 }
 
 bool TUpdater::isUpdateAvailable(const QString& currentVersion, bool silent) {
+  offerCancel();
   if (!silent) showStatus(QStringLiteral("Checking for update"), 100);
   struct EndStatus {
     TUpdater* updater;

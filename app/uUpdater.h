@@ -55,6 +55,8 @@ public:
   void showStatus(const QString& text, int maximum);
   void setStatus(const QString& text, int position);
   void hideStatus();
+  // Shows the status window's Cancel, for the steps that download.
+  void offerCancel();
 
   // A new private folder for one download (0700); empty when none can be made.
   QString getTempFolder();
@@ -81,7 +83,7 @@ public:
   bool isUpdateAvailable(const QString& currentVersion, bool silent);
 
   // Closes the session a download has open (from any thread), which makes
-  // the download fail at once.
+  // the download fail at once, and every later one of this updater.
   void cancel();
 
   std::unique_ptr<TStatusForm> pStatusWindow;

@@ -3,6 +3,7 @@
 #include "base/uFormOptions.h"
 #include "platform/shell/Process.h"
 #include "platform/shell/ShellFolders.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Menus.h"
@@ -147,7 +148,7 @@ bool browseForFolder(QString& path, QWidget* owner, int folderId) {
     request.kind = ol::ui::FileDialogRequest::Folder;
     request.owner = owner;
     request.title = QStringLiteral("Specify Output Folder");
-    const ol::ui::FileDialogResult result = ol::ui::seam().fileDialog(request);
+    const ol::ui::FileDialogResult result = ol::ui::showFileDialog(request);
     if (!result.accepted || result.files.isEmpty() || result.files.first().isEmpty()) return false;
     path = result.files.first();
     return true;

@@ -244,6 +244,11 @@ void TVornikapOptions::buildControls() {
        "cmbConfirmExit",
        "Exit editor by pressing escape:",
        {QStringLiteral("Ask"), QStringLiteral("Exit"), QStringLiteral("Don't Exit")}},
+      {&cmbExitWithCaptures,
+       nullptr,
+       "cmbExitWithCaptures",
+       "Exit while the editor holds captures:",
+       {QStringLiteral("Ask"), QStringLiteral("Exit"), QStringLiteral("Don't Exit")}},
       {&cmbShowWelcomeMessage, &lblShowWelcomeMessage, "cmbShowWelcomeMessage", "Display welcome message at startup",
        display},
   };

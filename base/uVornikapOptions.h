@@ -99,6 +99,8 @@ public:
   TLabel* lblExitAfterSaving;
   TComboBox* cmbDeleteCaptures;
   TComboBox* cmbConfirmExit;
+  // Ending the program (or the browser) while the editor holds pages.
+  TComboBox* cmbExitWithCaptures;
   TComboBox* cmbShowWelcomeMessage;
   TLabel* lblShowWelcomeMessage;
   // File associations

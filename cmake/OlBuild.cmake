@@ -33,12 +33,17 @@ function(ol_glob_sources var)
   set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
-# ol_setup_target(<target> [NO_PCH]): warnings, precompiled header, native-file rule.
+# ol_setup_target(<target> [NO_PCH] [PCH_FROM <other>]): warnings, precompiled
+# header (that of <other> when given, built once for both), native-file rule.
 function(ol_setup_target target)
-  cmake_parse_arguments(ARG "NO_PCH" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PCH" "PCH_FROM" "" ${ARGN})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   if(OL_PCH AND NOT ARG_NO_PCH)
-    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/ol_pch.h)
+    if(ARG_PCH_FROM AND NOT ARG_PCH_FROM STREQUAL target)
+      target_precompile_headers(${target} REUSE_FROM ${ARG_PCH_FROM})
+    else()
+      target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/ol_pch.h)
+    endif()
   endif()
   get_target_property(srcs ${target} SOURCES)
   foreach(src IN LISTS srcs)

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QShowEvent>
+#include <QWindow>
 #include <utility>
 #include <algorithm>
 
@@ -79,6 +81,19 @@ TAnnotationsForm::~TAnnotationsForm() {
 void TAnnotationsForm::resizeEvent(QResizeEvent* event) {
   TForm::resizeEvent(event);
   layoutChildren();
+}
+
+void TAnnotationsForm::showEvent(QShowEvent* event) {
+  // A tool window of the window that shows the page's canvas (the editor
+  // window, where the page's controls are docked), not of the application's
+  // hidden leader window: the window manager then keeps it above that
+  // window, also once that window was clicked. The canvas moves between
+  // windows after the dialog is made, so the window is looked up at each
+  // showing, before the dialog is mapped.
+  QWidget* owner = pEditForm->scrollBox->window();
+  if (owner != this && owner->windowHandle() && windowHandle())
+    windowHandle()->setTransientParent(owner->windowHandle());
+  TForm::showEvent(event);
 }
 
 void TAnnotationsForm::layoutChildren() {

@@ -256,7 +256,9 @@ void TEditForm::freezeScreen(bool bSelectTopWindow) {
   }
 
   const HWND front = bSelectTopWindow ? ws.foregroundWindow() : nullptr;
-  if (TRegistryOptions::getControlValue(optionControl("chkAddMouseCursor")) != 0) {
+  // Only the standalone program offers the option: a browser host asks for
+  // its captures from its own menu or button, where the pointer then lies.
+  if (isStandalone() && TRegistryOptions::getControlValue(optionControl("chkAddMouseCursor")) != 0) {
     bool add = true;
     TRect r;
     if (front && ws.windowRect(front, r)) {
@@ -277,7 +279,12 @@ void TEditForm::redraw(bool, bool) {
     bRedrawHeld = true;
     return;
   }
-  renderCanvas(true, false);
+  // Content that grew past the paint box or drew back: the scroll range
+  // follows (laying the box out renders it).
+  if (pageSizeChanged())
+    scrollBoxResize(scrollBox);
+  else
+    renderCanvas(true, false);
   pbScreen->Repaint();
 }
 

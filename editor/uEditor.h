@@ -160,10 +160,18 @@ public:
   // Creates the edited picture and the canvas when missing.
   void createWorkingBitmaps(bool bForOutput);
   // Where the image rectangle's top-left lies on the canvas: centred in a
-  // larger paint box, else 0.
+  // larger paint box (less what it was grown by for the content past the
+  // picture), else 0.
   TPoint getCanvasOffset() const;
-  // Scroll bars, paint-box size and canvas size for the scroll box's size.
+  // The scroll bars the picture alone needs in the scroll box, and the box
+  // it is centred in with them.
+  TSize getPictureBox(bool& showHorz, bool& showVert) const;
+  // Scroll bars, paint-box size and canvas size for the scroll box's size
+  // and the page's: the scroll range takes in the annotations right of and
+  // below the picture.
   void scrollBoxResize(TObject* Sender);
+  // The content rectangle is no longer the one the paint box was sized for.
+  bool pageSizeChanged() const;
   // The bounding box of hImageRgn.
   void getImageRect(TRect& r) const;
   // The image rectangle united with every annotation's bounds (shadow
@@ -249,7 +257,8 @@ public:
 
   // The size of the content rectangle.
   TSize getContentSize();
-  // The captured picture fitted into the thumbnail size; the caller's.
+  // The page's picture (what its crops keep, with its other operations
+  // while it is shown) fitted into the thumbnail size; the caller's.
   std::unique_ptr<TBitmap> makeThumbnail();
   // The rendered canvas as the page shows it, shared rather than copied (a
   // later render leaves these pixels as they are), and where the rectangle
@@ -287,6 +296,9 @@ public:
   void pbScreenPaint(TObject* Sender);
   // Composes pCanvasBmp: picture, outside area, annotations, marks, ink.
   void renderCanvas(bool bEditorMarks, bool bOpaqueShapes);
+  // The renders of the canvas since the page was made, whole or in part,
+  // during a drag as outside one: what a change costs in renders shows here.
+  uint32_t renderCount() const { return nRenderCount; }
   void drawShapes(TBitmap* pTarget, bool bOpaqueShapes, TQKShape* pExcluded, bool bFast);
   void drawSelectionMarks(TBitmap* pTarget);
 
@@ -547,6 +559,12 @@ public:
   TPoint ptCursorPos;              // the mouse pointer when the screen was frozen (image)
   TPoint ptCursorHotSpot;
   TPoint ptImageOffset;    // the edited picture's top-left inside pImageBmp
+  // What scrollBoxResize sized the paint box for: the content rectangle, the
+  // paint box's size, and how much of it lies right of and below the box the
+  // picture is centred in (content past the picture).
+  TRect rcLaidOutContent;
+  QSize szLaidOutPaintBox;
+  TSize szPageOverhang;
   TColor clrLastBlank = 0; // last Blank colour
   std::unique_ptr<TFontPicker> pFontPicker;
   std::unique_ptr<TStylePicker> pStylePicker;
@@ -747,6 +765,7 @@ private:
   bool bDragAreaValid = false;
   int nRedrawHolds = 0;
   bool bRedrawHeld = false;
+  uint32_t nRenderCount = 0;
   TRect rcDragArea;
   // Set while renderToBitmap renders the page for output into a bitmap of
   // the content rectangle: where the picture's top-left lies in it. The

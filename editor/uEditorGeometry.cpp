@@ -232,9 +232,36 @@ TPoint TEditForm::getCanvasOffset() const {
   if (!pCanvasBmp) return TPoint(0, 0);
   TRect r;
   getImageRect(r);
-  const int x = pbScreen->width() > r.Width() ? (pbScreen->width() - r.Width()) / 2 : 0;
-  const int y = pbScreen->height() > r.Height() ? (pbScreen->height() - r.Height()) / 2 : 0;
+  int boxW = pbScreen->width(), boxH = pbScreen->height();
+  // The part of the paint box grown for content past the picture does not
+  // move the picture.
+  if (pbScreen->size() == szLaidOutPaintBox) {
+    boxW -= szPageOverhang.cx;
+    boxH -= szPageOverhang.cy;
+  }
+  const int x = boxW > r.Width() ? (boxW - r.Width()) / 2 : 0;
+  const int y = boxH > r.Height() ? (boxH - r.Height()) / 2 : 0;
   return TPoint(x, y);
+}
+
+TSize TEditForm::getPictureBox(bool& showHorz, bool& showVert) const {
+  TRect r;
+  getImageRect(r);
+  const int w = r.Width(), h = r.Height();
+  const int outerW = scrollBox->Width(), outerH = scrollBox->Height();
+  const int barW = scrollBox->VertScrollBar()->Size(), barH = scrollBox->HorzScrollBar()->Size();
+  showHorz = showVert = false;
+  if (outerW >= w && outerH >= h) {
+  } else if (outerW < w && outerH < h) {
+    showHorz = showVert = true;
+  } else if (outerW < w) {
+    showHorz = true;
+    showVert = outerH - barH < h;
+  } else {
+    showVert = true;
+    showHorz = outerW - barW < w;
+  }
+  return TSize(std::max(w, outerW - (showVert ? barW : 0)), std::max(h, outerH - (showHorz ? barH : 0)));
 }
 
 void TEditForm::scrollBoxResize(TObject*) {
@@ -246,23 +273,34 @@ void TEditForm::scrollBoxResize(TObject*) {
   TControlScrollBar* horz = scrollBox->HorzScrollBar();
   TControlScrollBar* vert = scrollBox->VertScrollBar();
   bool showHorz = false, showVert = false;
-  if (outerW >= w && outerH >= h) {
-  } else if (outerW < w && outerH < h) {
-    showHorz = showVert = true;
-  } else if (outerW < w) {
-    showHorz = true;
-    showVert = outerH - horz->Size() < h;
-  } else {
-    showVert = true;
-    showHorz = outerW - vert->Size() < w;
+  getPictureBox(showHorz, showVert);
+  // The page reaches as far right and down as its content: the paint box
+  // grows for annotations past the picture, which stays where the box
+  // centres it, and a bar comes for what the view cannot show (which takes
+  // room from the view, so the other bar may follow). The bars are set once
+  // decided, so that the view is laid out once.
+  TRect c;
+  getContentRect(c);
+  int pageW = 0, pageH = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    const int clientW = std::max(0, outerW - (showVert ? vert->Size() : 0));
+    const int clientH = std::max(0, outerH - (showHorz ? horz->Size() : 0));
+    const int boxW = std::max(w, clientW), boxH = std::max(h, clientH);
+    pageW = std::max(boxW, (boxW - w) / 2 + c.Right);
+    pageH = std::max(boxH, (boxH - h) / 2 + c.Bottom);
+    szPageOverhang = TSize(pageW - boxW, pageH - boxH);
+    const bool needHorz = pageW > clientW, needVert = pageH > clientH;
+    if ((showHorz || !needHorz) && (showVert || !needVert)) break;
+    showHorz = showHorz || needHorz;
+    showVert = showVert || needVert;
   }
   horz->SetVisible(showHorz);
   vert->SetVisible(showVert);
-  pbScreen->resize(showHorz ? w : scrollBox->ClientWidth(), showVert ? h : scrollBox->ClientHeight());
+  pbScreen->resize(pageW, pageH);
+  szLaidOutPaintBox = pbScreen->size();
+  rcLaidOutContent = c;
   scrollBox->UpdateRange();
   if (!pCanvasBmp) return;
-  TRect c;
-  getContentRect(c);
   const TPoint o = getCanvasOffset();
   const int height = std::max(pbScreen->height(), o.y + c.Height());
   const int width = std::max(pbScreen->width(), getCanvasOffset().x + c.Width());
@@ -270,6 +308,15 @@ void TEditForm::scrollBoxResize(TObject*) {
   ol::vcl::setSizeUncleared(*pCanvasBmp, width, height);
   updatePropertyPanel(pSelectedShape);
   renderCanvas(true, false);
+}
+
+bool TEditForm::pageSizeChanged() const {
+  // A frozen screen keeps the desktop's size; a drag keeps the paint box
+  // under the mouse until it ends.
+  if (bCaptureMode || !pCanvasBmp || !pImageBmp || isCanvasDragging()) return false;
+  TRect c;
+  getContentRect(c);
+  return c != rcLaidOutContent;
 }
 
 void TEditForm::getImageRect(TRect& r) const {

@@ -340,10 +340,11 @@ void TEditForm::moveSelectedShapeByKey(WORD Key) {
     break;
   }
   // The page ends where its picture and the other annotations end, or the
-  // canvas, whichever is further (not at the desktop's edge, which a tall
-  // page passes; and not where this annotation itself ends, which would move
-  // on with it). Only the axis that moves is held back, and there is no
-  // limit to the left or top.
+  // box the picture is centred in, whichever is further (not at the
+  // desktop's edge, which a tall page passes; and not where this annotation
+  // itself ends, which would move on with it, as would the paint box, which
+  // grows for it and gets bars for it). Only the axis that moves is held
+  // back, and there is no limit to the left or top.
   TRect content;
   getImageRect(content);
   for (TQKShape* pOther : vDrawingOrder) {
@@ -354,9 +355,13 @@ void TEditForm::moveSelectedShapeByKey(WORD Key) {
     content = TRect(std::min(content.Left, b.Left), std::min(content.Top, b.Top), std::max(content.Right, b.Right),
                     std::max(content.Bottom, b.Bottom));
   }
-  const TPoint o = getCanvasOffset();
-  const int pageRight = std::max(content.Right, pCanvasBmp ? pCanvasBmp->Width() - o.x : content.Right);
-  const int pageBottom = std::max(content.Bottom, pCanvasBmp ? pCanvasBmp->Height() - o.y : content.Bottom);
+  TRect picture;
+  getImageRect(picture);
+  bool horzBar = false, vertBar = false;
+  const TSize box = getPictureBox(horzBar, vertBar);
+  const int boxRight = box.cx - (box.cx - picture.Width()) / 2, boxBottom = box.cy - (box.cy - picture.Height()) / 2;
+  const int pageRight = std::max(content.Right, pCanvasBmp ? boxRight : content.Right);
+  const int pageBottom = std::max(content.Bottom, pCanvasBmp ? boxBottom : content.Bottom);
   const int w = std::abs(r.Right - r.Left), h = std::abs(r.Bottom - r.Top);
   if ((Key == VK_LEFT || Key == VK_RIGHT) && x > pageRight - w) x = pageRight - w;
   if ((Key == VK_UP || Key == VK_DOWN) && y > pageBottom - h) y = pageBottom - h;

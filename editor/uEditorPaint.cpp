@@ -147,6 +147,7 @@ void TEditForm::renderCanvas(bool bEditorMarks, bool bOpaqueShapes) {
   }
   bDragAreaValid = false;
   if (!pCanvasBmp || !pDisplayBmp) return;
+  ++nRenderCount;
   // A render wipes whatever was drawn over the canvas on the screen.
   overlay = TCanvasOverlay();
   // A thumbnail job may still be reading the last render: this one paints
@@ -344,6 +345,7 @@ bool TEditForm::renderCanvasArea(const TRect& dirty, bool bFast) {
   if (!QRegion(area).subtracted(ol::gdi::regionOf(hImageRgn).translated(o.x, o.y)).isEmpty()) return false;
   overlay = TCanvasOverlay();
   if (area.isEmpty()) return true;
+  ++nRenderCount;
   // The same layers as a whole render, clipped to the area: the pixels there
   // come out as a whole render would give them.
   HDC dc = pCanvasBmp->Canvas()->Handle();

@@ -37,7 +37,19 @@ TSize TEditForm::getContentSize() {
 
 std::unique_ptr<TBitmap> TEditForm::makeThumbnail() {
   if (!pImageBmp || pImageBmp->Empty()) return nullptr;
-  return createFittedBitmap(pImageBmp.get(), kThumbnailWidth, kThumbnailHeight);
+  // The picture the page shows: a region or window capture is the frozen
+  // screen cut by a crop. A shown page has it made; a parked one gets the
+  // part of the captured picture that its crops keep.
+  if (pDisplayBmp && !pDisplayBmp->Empty())
+    return createFittedBitmap(pDisplayBmp.get(), kThumbnailWidth, kThumbnailHeight);
+  TRect r;
+  getImageRect(r);
+  const QRect whole = pImageBmp->Image().rect();
+  const QRect kept = QRect(ptImageOffset.x, ptImageOffset.y, r.Width(), r.Height()) & whole;
+  if (kept.isEmpty() || kept == whole) return createFittedBitmap(pImageBmp.get(), kThumbnailWidth, kThumbnailHeight);
+  TBitmap part;
+  part.AssignImage(pImageBmp->Image().copy(kept));
+  return createFittedBitmap(&part, kThumbnailWidth, kThumbnailHeight);
 }
 
 bool TEditForm::shareCanvas(const TRect& r, QImage& pixels, QRect& at) const {

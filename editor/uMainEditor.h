@@ -11,8 +11,9 @@
 //
 // Definitions by concern: uMainEditor.cpp (creation, layout, pane, placement),
 // uMainEditorPages.cpp (the page list), uMainEditorCommands.cpp (commands and
-// keys), uThumbnails.cpp (thumbnail jobs); the output, upload, print and
-// about commands are defined with the program object (uMainEditorOutput.cpp).
+// keys), uThumbnails.cpp (thumbnail jobs). The output, upload, print, project
+// and about commands reach the layers above the editor through
+// TEditorOutputCommands, which the program installs at start.
 #pragma once
 #include "annotation/uStylePicker.h"
 #include "base/uExport.h"
@@ -40,6 +41,29 @@ class TThumbCreator;
 class TTimer;
 class TToolBar;
 class TToolButton;
+
+class TMainEditor;
+
+// What the editor window's output buttons, Print, the project's Save and Save
+// as, and About do: the units that do it (output, upload, the about box) lie
+// above the editor, so it asks them through this interface, which the program
+// installs at start (TMainEditor::setOutputCommands). Until then those
+// buttons do nothing.
+class TEditorOutputCommands {
+public:
+  // The output buttons (Upload, Save, Copy, Mail, Export) and "Save as..."
+  // of the list's menu, `sender` being the one clicked.
+  virtual void output(TMainEditor& editor, TObject* sender) = 0;
+  // The capture action 1: the page alone through the save-as output.
+  virtual void savePageAs(TMainEditor& editor, TEditForm* page) = 0;
+  virtual void print(TMainEditor& editor) = 0;
+  // Save (sender btnSaveProject: into the project's own file) and Save as.
+  virtual void saveProject(TMainEditor& editor, TObject* sender) = 0;
+  virtual void showAbout(TMainEditor& editor) = 0;
+
+protected:
+  ~TEditorOutputCommands() = default;
+};
 
 class TMainEditor : public TForm {
   Q_OBJECT
@@ -73,7 +97,8 @@ public:
   // The full name of the capture at the index ("" past the list's items).
   QString getCaptureName(int index) const;
   QString getEditFormName(const TEditForm* page) const;
-  // Gives the capture a name unique among the captures ("%s_%d").
+  // Gives the capture a name unique among the captures ("%s_%d"), its
+  // bidirectional controls made "_".
   void setCaptureName(int index, const QString& name);
   void updateCaption();
   void deleteEditForm(int index);
@@ -135,9 +160,12 @@ public:
 
   // ================================================================ commands (uMainEditorCommands.cpp)
 
+  // The commands behind the output buttons, Print, the project's Save and
+  // Save as, and About, for every editor window of the process (null: none).
+  static void setOutputCommands(TEditorOutputCommands* commands);
   // The output buttons' handler (Upload, Save, Copy, Mail, Export, Save as);
-  // with savePageAs, btnPrintClick, btnSaveProjectClick and tbtnAboutClick
-  // defined in uMainEditorOutput.cpp.
+  // it, savePageAs, btnPrintClick, btnSaveProjectClick and tbtnAboutClick
+  // hand over to the installed output commands.
   void btnCopyClick(TObject* Sender);
   void lblOutputClick(TObject* Sender);
   // The capture action 1: the page alone through the save-as output.

@@ -1,7 +1,7 @@
 // The editor window's commands: the "Then:" links, opening projects and
 // files, the tool buttons and small commands, and the window's keys. The
-// commands that reach the output, upload and about units are defined with
-// the program (uMainEditorOutput.cpp), above the editor.
+// commands that reach the output, upload and about units hand over to the
+// output commands the program installed, as those units lie above the editor.
 #include "annotation/uGraphUtils.h"
 #include "base/uProgramServices.h"
 #include "base/uPromptDialog.h"
@@ -9,6 +9,7 @@
 #include "editor/uEditor.h"
 #include "editor/uImageSettingsForm.h"
 #include "editor/uMainEditor.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -34,9 +35,33 @@ void raiseWindow(TForm* form) {
   form->activateWindow();
 }
 
+TEditorOutputCommands* pOutputCommands = nullptr;
+
 } // namespace
 
 // ================================================================ output
+
+void TMainEditor::setOutputCommands(TEditorOutputCommands* commands) { pOutputCommands = commands; }
+
+void TMainEditor::btnCopyClick(TObject* Sender) {
+  if (pOutputCommands) pOutputCommands->output(*this, Sender);
+}
+
+void TMainEditor::savePageAs(TEditForm* page) {
+  if (pOutputCommands) pOutputCommands->savePageAs(*this, page);
+}
+
+void TMainEditor::btnPrintClick(TObject*) {
+  if (pOutputCommands) pOutputCommands->print(*this);
+}
+
+void TMainEditor::btnSaveProjectClick(TObject* Sender) {
+  if (pOutputCommands) pOutputCommands->saveProject(*this, Sender);
+}
+
+void TMainEditor::tbtnAboutClick(TObject*) {
+  if (pOutputCommands) pOutputCommands->showAbout(*this);
+}
 
 void TMainEditor::lblOutputClick(TObject* Sender) {
   const std::pair<TLabel*, TToolButton*> links[] = {
@@ -58,7 +83,7 @@ void TMainEditor::btnLoadProjectClick(TObject*) {
   request.owner = this;
   request.title = QStringLiteral("Open Project or File...");
   request.filter = kLoadProjectFilter;
-  const ol::ui::FileDialogResult chosen = ol::ui::seam().fileDialog(request);
+  const ol::ui::FileDialogResult chosen = ol::ui::showFileDialog(request);
   if (!chosen.accepted || chosen.files.isEmpty()) return;
   bool opened = false;
   try {
@@ -144,7 +169,7 @@ void TMainEditor::btnImageClick(TObject*) {
   request.owner = this;
   request.title = QStringLiteral("Open Image");
   request.filter = kOpenPictureFilter;
-  const ol::ui::FileDialogResult chosen = ol::ui::seam().fileDialog(request);
+  const ol::ui::FileDialogResult chosen = ol::ui::showFileDialog(request);
   TEditForm* page = getCurrentEditForm();
   if (!chosen.accepted || chosen.files.isEmpty() || !page) return;
   page->resetEditingState();

@@ -15,6 +15,7 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/SysUtils.h"
 #include "platform/win32/VirtualKeys.h"
 
 #include <QTimer>
@@ -143,10 +144,13 @@ QString TMainEditor::getCaptureName(int index) const {
 QString TMainEditor::getEditFormName(const TEditForm* page) const { return getCaptureName(indexOfEditForm(page)); }
 
 void TMainEditor::setCaptureName(int index, const QString& name) {
+  // A name from a page title or a project file could show its characters
+  // in another order than they have in the list, the caption and the file.
+  const QString shown = ol::text::replaceBidiControls(name);
   const int items = lvAnnotations->ItemCount();
   QString candidate;
   for (int k = 0;; ++k) {
-    candidate = k == 0 ? name : QStringLiteral("%1_%2").arg(name).arg(k);
+    candidate = k == 0 ? shown : QStringLiteral("%1_%2").arg(shown).arg(k);
     bool taken = false;
     for (int j = 0; j < items && j < pCaptureNames.size() && !taken; ++j)
       taken = j != index && pCaptureNames[j] == candidate;

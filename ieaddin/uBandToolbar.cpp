@@ -408,6 +408,10 @@ void BandToolbar::capturePage(bool visibleOnly, int action) {
 
 void BandToolbar::captureBrowserWindow(int action) {
   if (!pBrowser) return;
+  // The core takes the window from the screen: the menu the command came
+  // from must be gone from it, and the window must show what it covered.
+  SHANDLE_PTR frame = 0;
+  if (SUCCEEDED(pBrowser->get_HWND(&frame)) && frame) UpdateWindow(reinterpret_cast<HWND>(frame));
   if (const HWND helper = helperWindow()) postCapture(helper, action, ckBrowserWindow);
 }
 

@@ -1,8 +1,10 @@
 #include "ieaddin/uPageCapture.h"
 
+#include "platform/ui/Seams.h"
 #include "platform/win32/WindowMessages.h"
 
 #include <QRect>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -11,6 +13,11 @@ namespace {
 constexpr int kBorder = 2;
 // A window too small to step through is stepped in rows of this.
 constexpr int kSmallStep = 10;
+// How long a tile waits at most for what its scroll made the page fetch,
+// and all tiles of a capture together; how often it asks meanwhile.
+constexpr uint32_t kTileLoadWaitMs = 3000;
+constexpr uint32_t kCaptureLoadWaitMs = 15000;
+constexpr uint32_t kLoadPollMs = 10;
 
 LONG read(IHTMLElement2* e, HRESULT (IHTMLElement2::*getter)(LONG*)) {
   LONG value = 0;
@@ -46,6 +53,15 @@ int step(LONG client) {
   return s > 0 ? s : kSmallStep;
 }
 
+// A tile's extent from `at` along one axis: a step, or all of the rest of
+// the page where it fits in the view. The last row then holds the page's
+// end whole, and a page as wide as the view is one column, not a second
+// one a few pixels wide.
+int tileExtent(int at, int total, LONG client, int step) {
+  const int rest = total - at;
+  return rest <= client ? rest : step;
+}
+
 // One tile: the window's device context is fetched and released for each.
 void copyTile(HWND page, HDC dest, int x, int y, int width, int height, int sourceX, int sourceY) {
   HDC source = GetDC(page);
@@ -58,16 +74,36 @@ void copyTile(HWND page, HDC dest, int x, int y, int width, int height, int sour
 
 // The page's elements that the browser keeps in view while the page scrolls
 // (fixed and sticky ones). Copied into every tile they would hide what
-// scrolls under them at each seam, so each shows in the first tile it is
-// copied in and is hidden (its visibility set) in the later ones; going, it
-// gives each hidden element its own visibility back.
+// scrolls under them at each seam, so each is copied in one tile only,
+// where a rendering of the whole page at once puts it: one held at the
+// view's bottom (its bottom offset given, its top not) in the last row of
+// tiles, where the page ends; any other in the first tile it shows in. In
+// the other tiles it is hidden (its visibility set). The page's script may
+// pin elements as the page scrolls (a header kept in view once the page has
+// scrolled a little), so the elements are looked up again before each tile;
+// one pinned only after the capture began lay in the page's flow in the
+// tiles before and is hidden wherever it shows from then on. Going, it gives
+// each hidden element its own visibility back.
 class PinnedElements {
 public:
-  explicit PinnedElements(IWebBrowser2* browser) {
+  explicit PinnedElements(IWebBrowser2* browser) : pBrowser(browser) {
+    update();
+    bStarted = true;
+  }
+
+  ~PinnedElements() {
+    for (Pinned& p : vPinned)
+      if (p.bHidden) setVisibility(p, p.strOwnVisibility);
+  }
+  PinnedElements(const PinnedElements&) = delete;
+  PinnedElements& operator=(const PinnedElements&) = delete;
+
+  // Looks for elements pinned since the last look.
+  void update() {
     ol::com::ComPtr<IDispatch> document;
     ol::com::ComPtr<IHTMLDocument2> document2;
     ol::com::ComPtr<IHTMLElementCollection> all;
-    if (!browser || FAILED(browser->get_Document(document.put())) || !document ||
+    if (!pBrowser || FAILED(pBrowser->get_Document(document.put())) || !document ||
         FAILED(document->QueryInterface(IID_IHTMLDocument2, document2.putVoid())) || !document2 ||
         FAILED(document2->get_all(all.put())) || !all)
       return;
@@ -90,27 +126,33 @@ public:
       if (FAILED(style->get_position(&position))) continue;
       const QString kind = ol::com::fromBstr(position);
       SysFreeString(position);
-      if (kind == QLatin1String("fixed") || kind == QLatin1String("sticky")) vPinned.push_back(Pinned{element, {}});
+      if (kind != QLatin1String("fixed") && kind != QLatin1String("sticky")) continue;
+      // The same element gives the same object each time.
+      ol::com::ComPtr<IUnknown> identity;
+      if (FAILED(element->QueryInterface(IID_IUnknown, identity.putVoid())) || !identity || known(identity.get()))
+        continue;
+      Pinned p;
+      p.element = element;
+      p.identity = identity.get();
+      p.bAtBottom = offset(style.get(), &IHTMLCurrentStyle::get_top) == QLatin1String("auto") &&
+                    offset(style.get(), &IHTMLCurrentStyle::get_bottom) != QLatin1String("auto");
+      p.bCopied = bStarted;
+      vPinned.push_back(std::move(p));
     }
   }
 
-  ~PinnedElements() {
-    for (Pinned& p : vPinned)
-      if (p.bHidden) setVisibility(p, p.strOwnVisibility);
-  }
-  PinnedElements(const PinnedElements&) = delete;
-  PinnedElements& operator=(const PinnedElements&) = delete;
-
   // Before a tile is copied from `copied` (the page window's client
-  // coordinates): hides the elements copied in an earlier tile that show
-  // there now, and counts the others that show there as copied.
-  void prepareTile(const QRect& copied) {
+  // coordinates), in the last row of tiles or not: shows the elements to be
+  // copied in this tile and hides the others that show there.
+  void prepareTile(const QRect& copied, bool lastRow) {
     for (Pinned& p : vPinned) {
-      if (p.bHidden || !showsIn(p, copied)) continue;
-      if (!p.bCopied) {
+      if (!showsIn(p, copied)) continue;
+      if (!p.bCopied && (!p.bAtBottom || lastRow)) {
         p.bCopied = true;
+        if (p.bHidden) p.bHidden = !setVisibility(p, p.strOwnVisibility);
         continue;
       }
+      if (p.bHidden) continue;
       ol::com::ComPtr<IHTMLStyle> style;
       if (!inlineStyle(p, style)) continue;
       BSTR own = nullptr;
@@ -124,11 +166,26 @@ public:
 private:
   struct Pinned {
     ol::com::ComPtr<IHTMLElement2> element;
-    QString strOwnVisibility; // its own visibility, given back at the end
+    IUnknown* identity = nullptr; // held by `element`
+    QString strOwnVisibility;     // its own visibility, given back at the end
+    bool bAtBottom = false;
     bool bCopied = false;
     bool bHidden = false;
   };
 
+  bool known(IUnknown* identity) const {
+    for (const Pinned& p : vPinned)
+      if (p.identity == identity) return true;
+    return false;
+  }
+  static QString offset(IHTMLCurrentStyle* style, HRESULT (IHTMLCurrentStyle::*getter)(VARIANT*)) {
+    VARIANT value;
+    value.vt = VT_EMPTY;
+    if (FAILED((style->*getter)(&value))) return {};
+    const QString text = value.vt == VT_BSTR ? ol::com::fromBstr(value.bstrVal) : QString();
+    VariantClear(&value);
+    return text;
+  }
   static bool showsIn(Pinned& p, const QRect& area) {
     ol::com::ComPtr<IHTMLRect> rect;
     if (FAILED(p.element->getBoundingClientRect(rect.put())) || !rect) return false;
@@ -152,6 +209,8 @@ private:
     return SUCCEEDED(hr);
   }
 
+  IWebBrowser2* pBrowser;
+  bool bStarted = false;
   std::vector<Pinned> vPinned;
 };
 
@@ -227,6 +286,19 @@ HWND PageCapture::findPageWindow() {
   return FindWindowEx(view, nullptr, QStringLiteral("Internet Explorer_Server"), QString());
 }
 
+void PageCapture::waitForLoads(uint32_t& budget) {
+  const uint32_t start = GetTickCount();
+  for (;;) {
+    VARIANT_BOOL busy = VARIANT_FALSE;
+    if (FAILED(pBrowser->get_Busy(&busy)) || !busy) break;
+    const uint32_t spent = GetTickCount() - start;
+    if (spent >= kTileLoadWaitMs || spent >= budget) break;
+    Sleep(kLoadPollMs);
+  }
+  const uint32_t spent = GetTickCount() - start;
+  budget -= std::min(spent, budget);
+}
+
 bool PageCapture::drawPage(HDC dc, bool visibleOnly, int width, int height) {
   if (!dc) return false;
   const ol::com::ComPtr<IHTMLElement2> e = findScrollElement();
@@ -247,9 +319,13 @@ bool PageCapture::drawPage(HDC dc, bool visibleOnly, int width, int height) {
   const int stepY = step(clientHeight);
   const int stepX = step(clientWidth);
   bool drawn = true;
+  uint32_t loadBudget = kCaptureLoadWaitMs;
   {
     PinnedElements pinned(pBrowser);
-    for (int y = 0; drawn && y < height; y += stepY) {
+    int tileHeight = 0;
+    for (int y = 0; drawn && y < height; y += tileHeight) {
+      tileHeight = tileExtent(y, height, clientHeight, stepY);
+      const bool lastRow = y + tileHeight >= height;
       // A page that a dialog of its script holds cannot scroll: what would
       // be copied is not the page.
       if (!succeeded(e->put_scrollTop(y)) && bPageBusy) {
@@ -261,14 +337,18 @@ bool PageCapture::drawPage(HDC dc, bool visibleOnly, int width, int height) {
       // of y that much lower in the window.
       const int sourceY = y - static_cast<int>(read(e.get(), &IHTMLElement2::get_scrollTop)) + kBorder;
       if (width <= 0) continue;
-      for (int x = 0; x < width; x += stepX) {
+      int tileWidth = 0;
+      for (int x = 0; x < width; x += tileWidth) {
+        tileWidth = tileExtent(x, width, clientWidth, stepX);
         if (!succeeded(e->put_scrollLeft(x)) && bPageBusy) {
           drawn = false;
           break;
         }
         const int sourceX = x - static_cast<int>(read(e.get(), &IHTMLElement2::get_scrollLeft)) + kBorder;
-        pinned.prepareTile(QRect(sourceX - kBorder, sourceY - kBorder, stepX, stepY));
-        copyTile(page, dc, x, y, stepX, stepY, sourceX, sourceY);
+        waitForLoads(loadBudget);
+        pinned.update();
+        pinned.prepareTile(QRect(sourceX - kBorder, sourceY - kBorder, tileWidth, tileHeight), lastRow);
+        copyTile(page, dc, x, y, tileWidth, tileHeight, sourceX, sourceY);
       }
     }
   }

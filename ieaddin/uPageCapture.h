@@ -35,6 +35,11 @@ public:
 private:
   // Notes a failure of the page; true when the call succeeded.
   bool succeeded(HRESULT hr);
+  // A page's script may fetch what comes into view only once it shows
+  // (images it gives their source then, content it asks its server for):
+  // waits until the browser has fetched it, a bounded while, taken from
+  // `budget` (the capture's time for such waits, in milliseconds).
+  void waitForLoads(uint32_t& budget);
 
   IWebBrowser2* pBrowser;
   bool bPageBusy = false;

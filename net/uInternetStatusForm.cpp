@@ -17,13 +17,15 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-QString gLastW3Error;
+TW3Failure gLastW3Failure;
 int gLogLineCounter = 20;
 
 constexpr uint32_t kLogLimit = 8000000;
@@ -68,13 +70,71 @@ void recordInetError(const _TInetException& failure, const QString& host, int32_
                 QString::fromUtf16(reply.data(), static_cast<qsizetype>(size)).left(kMaxReplyChars);
     }
   }
-  gLastW3Error = text;
+  gLastW3Failure = {failure.nCode, ol::inet::lastTransferReachedServer(), text};
   if (log) LogDebugLine(text);
 }
 
-QString getLastW3Error() { return gLastW3Error; }
+QString getLastW3Error() { return gLastW3Failure.strText; }
+TW3Failure lastW3Failure() { return gLastW3Failure; }
 
 // ---------------------------------------------------------------- debug log
+
+namespace {
+
+// scheme://user:password@host: everything from the "//" to the last "@"
+// before the host becomes "***". A user name may hold "@" and a password
+// "/", "#", "?" or a blank, so the host cannot be told by the address's
+// syntax: the login is taken to end at the last "@" before the end of the
+// line or before the next address that follows a blank, a quote or an
+// angle bracket. Hiding too much of a line is the safe side.
+QString maskUrlLogins(const QString& text) {
+  static const QRegularExpression scheme(QStringLiteral("[a-z][a-z0-9+.-]*://"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  struct Address {
+    qsizetype start, loginStart;
+  };
+  std::vector<Address> addresses;
+  for (QRegularExpressionMatchIterator it = scheme.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    addresses.push_back({m.capturedStart(), m.capturedEnd()});
+  }
+  if (addresses.empty()) return text;
+  // Where a login must end: line ends, and addresses that begin after a
+  // blank, a quote or an angle bracket; the end of the text.
+  std::vector<qsizetype> limits;
+  std::vector<qsizetype> ats;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) limits.push_back(i);
+    if (c == QLatin1Char('@')) ats.push_back(i);
+  }
+  for (const Address& a : addresses) {
+    const QChar before = a.start > 0 ? text[a.start - 1] : QLatin1Char(' ');
+    if (before.isSpace() || before == QLatin1Char('"') || before == QLatin1Char('\'') || before == QLatin1Char('<') ||
+        before == QLatin1Char('>'))
+      limits.push_back(a.start);
+  }
+  limits.push_back(text.size());
+  std::sort(limits.begin(), limits.end());
+
+  QString out;
+  qsizetype copied = 0;
+  for (const Address& a : addresses) {
+    // An address inside a login already hidden goes with it.
+    if (a.start < copied) continue;
+    const qsizetype limit = *std::upper_bound(limits.begin(), limits.end(), a.start);
+    const auto after = std::lower_bound(ats.begin(), ats.end(), limit);
+    if (after == ats.begin() || *(after - 1) < a.loginStart) continue;
+    const qsizetype at = *(after - 1);
+    out += QStringView(text).mid(copied, a.loginStart - copied);
+    out += QStringLiteral("***");
+    copied = at;
+  }
+  out += QStringView(text).mid(copied);
+  return out;
+}
+
+} // namespace
 
 QString maskSecrets(const QString& text) {
   // Names whose values are secrets: passwords, tokens, signatures, keys,
@@ -101,9 +161,6 @@ QString maskSecrets(const QString& text) {
   static const QRegularExpression valueAttribute(
       QStringLiteral("(<") + names + QStringLiteral("\\b[^>]*?\\svalue\\s*=\\s*)(\"[^\"]*\"|'[^']*'|[^\\s/>]+)"),
       QRegularExpression::CaseInsensitiveOption);
-  // scheme://user:password@host: everything up to the authority's last "@".
-  static const QRegularExpression urlPassword(QStringLiteral("(\\b[a-z][a-z0-9+.-]*://[^\\s/?#@:]*:)[^\\s/?#]*@"),
-                                              QRegularExpression::CaseInsensitiveOption);
   QString out = text;
   out.replace(attribute, QStringLiteral("\\1\\2\\3\"***\""));
   out.replace(field, QStringLiteral("\\1\\2=***"));
@@ -111,8 +168,7 @@ QString maskSecrets(const QString& text) {
   out.replace(element, QStringLiteral("<\\1\\2>***</"));
   out.replace(json, QStringLiteral("\\1\"***\""));
   out.replace(valueAttribute, QStringLiteral("\\1\"***\""));
-  out.replace(urlPassword, QStringLiteral("\\1***@"));
-  return out;
+  return maskUrlLogins(out);
 }
 
 uint32_t fileSizeOf(const QString& fileName) {
@@ -178,46 +234,34 @@ QImage connectionPicture() {
   return image;
 }
 
-// While events run inside a transport operation, the window that owns the
-// proxy settings (the upload dialog) takes no input and refuses to close,
-// so the operation's caller is not destroyed under it.
-class TOwnerLock : public QObject {
-public:
-  TOwnerLock() {
-    if (nDepth++ > 0 || !_ProxySettings || !_ProxySettings->parentWidget()) return;
-    pOwner = _ProxySettings->parentWidget()->window();
-    bWasDisabled = pOwner->testAttribute(Qt::WA_Disabled);
-    pOwner->installEventFilter(this);
-    pOwner->setEnabled(false);
-  }
-  ~TOwnerLock() override {
-    --nDepth;
-    if (!pOwner) return;
-    pOwner->removeEventFilter(this);
-    if (!bWasDisabled) pOwner->setEnabled(true);
-  }
-
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == pOwner && event->type() == QEvent::Close) {
-      event->ignore();
-      return true;
-    }
-    return false;
-  }
-
-private:
-  static inline int nDepth = 0;
-  QPointer<QWidget> pOwner;
-  bool bWasDisabled = false;
-};
-
 void processPendingEvents() {
   for (int i = 0; i < 10; ++i)
     Application->ProcessMessages();
 }
 
 } // namespace
+
+TProxyOwnerLock::TProxyOwnerLock(std::function<void()> onCloseRequest) : onClose(std::move(onCloseRequest)) {
+  if (nDepth++ > 0 || !_ProxySettings || !_ProxySettings->parentWidget()) return;
+  pOwner = _ProxySettings->parentWidget()->window();
+  bWasDisabled = pOwner->testAttribute(Qt::WA_Disabled);
+  pOwner->installEventFilter(this);
+  pOwner->setEnabled(false);
+}
+
+TProxyOwnerLock::~TProxyOwnerLock() {
+  --nDepth;
+  if (!pOwner) return;
+  pOwner->removeEventFilter(this);
+  if (!bWasDisabled) pOwner->setEnabled(true);
+}
+
+bool TProxyOwnerLock::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != pOwner || event->type() != QEvent::Close) return false;
+  event->ignore();
+  if (onClose) onClose();
+  return true;
+}
 
 TInternetStatusForm::TInternetStatusForm(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("InternetStatusForm"));
@@ -252,14 +296,34 @@ TInternetStatusForm::TInternetStatusForm(QWidget* owner) : TForm(owner) {
   lblStatus->setFont(bold);
   lblStatus->SetBounds(60, 27, 10, 16);
   lblStatus->SetCaption(QStringLiteral("  "));
+
+  btnCancel = makeControl<TButton>(Panel1, QStringLiteral("btnCancel"), 282, 25, 75, 25);
+  btnCancel->SetCaption(QStringLiteral("Cancel"));
+  btnCancel->SetCancel(true);
+  btnCancel->OnClick = [this](TObject*) {
+    btnCancel->setEnabled(false);
+    if (OnCancel) OnCancel();
+  };
 }
 
 void TInternetStatusForm::SetStatus(const QString& text) {
   lblStatus->SetCaption(text);
   Repaint();
-  TOwnerLock lock;
+  TProxyOwnerLock lock;
   processPendingEvents();
-  if (!isVisible()) CenterOnScreen();
+  showWorking();
   Show();
   processPendingEvents();
+}
+
+void TInternetStatusForm::showWorking(const QString& text) {
+  if (!text.isNull()) lblStatus->SetCaption(text);
+  // Called at every wait of a transfer: once up, the popup stays as it is.
+  if (isVisible()) return;
+  CenterOnScreen();
+  btnCancel->setEnabled(true);
+  Show();
+  // Escape reaches Cancel only in the active window; the window below is
+  // locked while the transport works.
+  activateWindow();
 }

@@ -13,11 +13,15 @@
 #include "platform/vcl/Streams.h"
 #include "platform/wininet/WinInet.h"
 
+#include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class TButton;
 class TImage;
 class TLabel;
 class TPanel;
@@ -44,6 +48,15 @@ void recordInetError(const _TInetException& failure, const QString& host, int32_
                      const QString& uri, bool log);
 // The text of the most recent failure of any client.
 QString getLastW3Error();
+// The most recent failure of any client: its text (as getLastW3Error), its
+// code, and whether its transfer had reached the server (a time-out then is
+// a server that stopped answering, not one that cannot be reached).
+struct TW3Failure {
+  uint32_t nCode = 0;
+  bool bServerReached = false;
+  QString strText;
+};
+TW3Failure lastW3Failure();
 
 // ---------------------------------------------------------------- debug log
 
@@ -53,7 +66,8 @@ void LogDebugLine(const QString& text);
 // The file's size in bytes (low 32 bits); 0 when it cannot be opened.
 uint32_t fileSizeOf(const QString& fileName);
 // The text with the values of password, token, signature, session and
-// authorisation fields, headers, attributes and elements replaced by "***".
+// authorisation fields, headers, attributes and elements replaced by "***",
+// and so the login of every address ("ftp://***@host/").
 QString maskSecrets(const QString& text);
 // The log's counter of lines written since it was last emptied (tests).
 int debugLogLineCounter();
@@ -82,8 +96,8 @@ QString MakeBoundary();
 
 // ---------------------------------------------------------------- popup
 
-// The borderless popup that tells what a client is doing and keeps the
-// user interface alive while it works.
+// The borderless popup that tells what a client is doing while it works,
+// with the Cancel that ends the work at once (Escape clicks it too).
 class TInternetStatusForm : public TForm {
   Q_OBJECT
 public:
@@ -92,10 +106,36 @@ public:
   // pending events run (10 rounds before showing it, 10 after). While they
   // run, the window that owns the proxy settings cannot be closed.
   void SetStatus(const QString& text);
+  // Shows the hidden popup centred, active and with Cancel ready, without
+  // letting events run; a null text keeps the one shown.
+  void showWorking(const QString& text = QString());
 
   TPanel* Panel1;
   TImage* Image1;
   TLabel* lblStatus;
+  TButton* btnCancel;
+  // What Cancel does; the button stays pressed (disabled) until the popup
+  // is shown for new work.
+  std::function<void()> OnCancel;
+};
+
+// While one lives, the window that owns the proxy settings (the upload
+// dialog) takes no input, and a request to close it runs `onClose` instead
+// of closing it, so that the transport operation's caller is not destroyed
+// under it. Only the outermost of nested locks acts.
+class TProxyOwnerLock : public QObject {
+public:
+  explicit TProxyOwnerLock(std::function<void()> onClose = nullptr);
+  ~TProxyOwnerLock() override;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  static inline int nDepth = 0;
+  QPointer<QWidget> pOwner;
+  bool bWasDisabled = false;
+  std::function<void()> onClose;
 };
 
 // ---------------------------------------------------------------- client
@@ -119,6 +159,11 @@ public:
   void setProxy(_TProxyOptions options);
   // A null user or password (QString()) takes the URL's; an empty one wins.
   bool connect(const QString& url, const QString& user, const QString& password, const QString& agent, bool bPassive);
+  // Ends the operation under way at once (the session it waits on is
+  // closed) and makes every later operation of the client fail at once with
+  // ERROR_INTERNET_OPERATION_CANCELLED. The popup's Cancel calls it, and so
+  // does a close of the window the operation locks.
+  void cancel();
   virtual bool openConnection(const QString& host, int32_t port, const QString& user, const QString& password,
                               uint8_t protocol, const QString& agent, bool bPassive);
 
@@ -170,12 +215,36 @@ public:
   // Why the client has no connection: its failed connection's error, or an
   // invalid handle when it never connected.
   uint32_t nConnectError = ERROR_INVALID_HANDLE;
+  bool bCancelled = false;
 
   // The most of a reply body read into memory: far more than any service
   // answers, far less than would hurt.
   static constexpr qsizetype kMaxReplyBytes = 4 * 1024 * 1024;
 
 protected:
+  // The span of one operation (connecting, a request, an FTP file, reading
+  // a reply): while it waits for the network the program's events run and
+  // the popup (with `status` when given) offers Cancel; the window that owns
+  // the proxy settings is locked, a close of it cancelling; and when it
+  // ends the popup goes, so that nothing a caller shows next lies under it.
+  class TOperation {
+  public:
+    explicit TOperation(W3Client& client, const QString& status = QString());
+    ~TOperation();
+    TOperation(const TOperation&) = delete;
+    TOperation& operator=(const TOperation&) = delete;
+
+  private:
+    W3Client& client;
+    const bool bOutermost;
+    std::unique_ptr<TProxyOwnerLock> pLock;
+    std::optional<ol::inet::EventsWhileWaiting> events;
+  };
+  int nOperations = 0;
+  // A cancelled client fails the step it is at: `text` and `number` with
+  // ERROR_INTERNET_OPERATION_CANCELLED.
+  void failIfCancelled(const char* text, int number) const;
+
   virtual bool sendMultipartPost(const QString& uri, const QString& referrer, uint8_t kind);
   virtual bool sendUrlEncodedPost(const QString& uri, const QString& referrer);
   virtual bool sendGet(const QString& uri, const QString& referrer);

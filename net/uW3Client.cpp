@@ -22,7 +22,9 @@ std::optional<uint8_t> protocolOfScheme(const QString& scheme) {
 
 } // namespace
 
-W3Client::W3Client(bool verbose) : bVerbose(verbose), pStatusForm(std::make_unique<TInternetStatusForm>(nullptr)) {}
+W3Client::W3Client(bool verbose) : bVerbose(verbose), pStatusForm(std::make_unique<TInternetStatusForm>(nullptr)) {
+  pStatusForm->OnCancel = [this] { cancel(); };
+}
 
 W3Client::~W3Client() {
   clearAll();
@@ -37,6 +39,9 @@ void W3Client::closeRequest() {
 }
 
 void W3Client::closeConnection() {
+  // The session's end tells an FTP server goodbye and gives it a short while
+  // to answer: the program's windows keep answering meanwhile.
+  const ol::inet::EventsWhileWaiting events;
   if (isInetHandleOpen(hConnection)) InternetCloseHandle(hConnection);
   hConnection = nullptr;
   if (isInetHandleOpen(hSession)) InternetCloseHandle(hSession);
@@ -44,6 +49,42 @@ void W3Client::closeConnection() {
 }
 
 void W3Client::setProxy(_TProxyOptions options) { strProxyOptions = std::move(options); }
+
+// ---------------------------------------------------------------- operations
+
+void W3Client::cancel() {
+  if (bCancelled) return;
+  bCancelled = true;
+  // Later steps report the cancel as the reason the client has no connection.
+  nConnectError = ERROR_INTERNET_OPERATION_CANCELLED;
+  // Closing the session ends the call that waits on it at once; the
+  // connection and request handles stay for the operation to close as usual.
+  if (isInetHandleOpen(hSession)) InternetCloseHandle(hSession);
+  hSession = nullptr;
+}
+
+void W3Client::failIfCancelled(const char* text, int number) const {
+  if (!bCancelled) return;
+  SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
+  throw inetFailure(text, number);
+}
+
+W3Client::TOperation::TOperation(W3Client& owner, const QString& status)
+    : client(owner), bOutermost(owner.nOperations++ == 0) {
+  if (!bOutermost) return;
+  pLock = std::make_unique<TProxyOwnerLock>([&owner] { owner.cancel(); });
+  events.emplace([&owner, status] {
+    if (!owner.bCancelled) owner.pStatusForm->showWorking(status);
+  });
+}
+
+W3Client::TOperation::~TOperation() {
+  --client.nOperations;
+  if (!bOutermost) return;
+  events.reset();
+  pLock.reset();
+  if (client.pStatusForm) client.pStatusForm->Hide();
+}
 
 bool W3Client::connect(const QString& url, const QString& user, const QString& password, const QString& agent,
                        bool bPassive) {
@@ -71,12 +112,16 @@ bool W3Client::openConnection(const QString& host, int32_t port, const QString& 
                                       INTERNET_DEFAULT_HTTPS_PORT};
   const int32_t effectivePort = port == 0 && protocol <= protoHTTPS ? kDefaultPorts[protocol] : port;
   try {
+    TOperation operation(*this);
+    failIfCancelled("connect failed...", 329);
     if (bVerbose) {
       LogDebugLine(QStringLiteral("\r\n----------------------------\r\nConnecting to: ") + host);
       LogDebugLine(QStringLiteral("Using proxy: ") +
                    (strProxyOptions.bUseProxy ? QStringLiteral("Yes") : QStringLiteral("No")));
     }
     pStatusForm->SetStatus(QStringLiteral("Connecting to host..."));
+    // Cancel may have been pressed while the status showed.
+    failIfCancelled("connect failed...", 329);
     if (strProxyOptions.bUseProxy)
       hSession = InternetOpenW(agent, INTERNET_OPEN_TYPE_PROXY,
                                strProxyOptions.strAddress.isNull() ? QStringLiteral("") : strProxyOptions.strAddress,
@@ -179,6 +224,7 @@ bool W3Client::request(const QString& uriIn, uint8_t method, const QString& refe
   if (bVerbose) LogDebugLine(QStringLiteral("Uri: ") + uri);
   bool result = false;
   try {
+    TOperation operation(*this);
     // The reply of an earlier request has been read by now; its handle goes.
     closeRequest();
     bReadFailed = false;
@@ -216,7 +262,7 @@ bool W3Client::request(const QString& uriIn, uint8_t method, const QString& refe
 }
 
 bool W3Client::sendGet(const QString& uri, const QString& referrer) {
-  if (!isInetHandleOpen(hConnection)) throw notConnected("handle not opened...", 449);
+  if (bCancelled || !isInetHandleOpen(hConnection)) throw notConnected("handle not opened...", 449);
   const QStringList accept{kAccept};
   const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | (nProtocol == protoHTTPS ? INTERNET_FLAG_SECURE : 0);
   hRequest = HttpOpenRequestW(hConnection, QStringLiteral("GET"), uri, QStringLiteral("HTTP/1.0"), referrer, &accept,
@@ -233,7 +279,7 @@ bool W3Client::sendGet(const QString& uri, const QString& referrer) {
 }
 
 bool W3Client::sendUrlEncodedPost(const QString& uri, const QString& referrer) {
-  if (!isInetHandleOpen(hConnection)) throw notConnected("handle not opened...", 682);
+  if (bCancelled || !isInetHandleOpen(hConnection)) throw notConnected("handle not opened...", 682);
   const QStringList accept{kAccept};
   const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_FORMS_SUBMIT |
                       (nProtocol == protoHTTPS ? INTERNET_FLAG_SECURE : 0);

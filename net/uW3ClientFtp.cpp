@@ -4,7 +4,10 @@
 uint32_t W3Client::ftpPutStream(const QString& remotePath, TStream& stream, bool bAscii) {
   uint32_t total = 0;
   try {
-    if (!isInetHandleOpen(hSession) || !isInetHandleOpen(hConnection)) throw notConnected("connection failed", 1347);
+    // The popup tells what goes on should the server keep the upload waiting.
+    TOperation operation(*this, QStringLiteral("Sending request..."));
+    if (bCancelled || !isInetHandleOpen(hSession) || !isInetHandleOpen(hConnection))
+      throw notConnected("connection failed", 1347);
     if (bVerbose) {
       LogDebugLine(QStringLiteral("Uri: ") + remotePath);
       LogDebugLine(QStringLiteral("Stream size: %1").arg(static_cast<int32_t>(stream.size())));

@@ -99,7 +99,9 @@ uint32_t W3Client::multipartBodyCapacity() const {
 }
 
 QByteArray W3Client::buildMultipartBody(const QString& boundaryText, uint8_t kind) {
-  LogDebugLine(QStringLiteral("Allocated buffer %1 bytes length.").arg(static_cast<int32_t>(multipartBodyCapacity())));
+  if (bVerbose)
+    LogDebugLine(
+        QStringLiteral("Allocated buffer %1 bytes length.").arg(static_cast<int32_t>(multipartBodyCapacity())));
   const QByteArray boundary = boundaryText.toLatin1();
   // The size is known before anything is copied: one allocation of exactly
   // the body, into which every stream is read once.
@@ -141,14 +143,15 @@ bool W3Client::sendMultipartPost(const QString& uri, const QString& referrer, ui
   const QString contentType =
       QStringLiteral("Content-Type: %1; boundary=%2\r\n")
           .arg(kind == 2 ? QStringLiteral("multipart/form-data") : QStringLiteral("multipart/related"), boundary);
-  if (!isInetHandleOpen(hConnection)) throw notConnected("handle not opened...", 839);
-  LogDebugLine(QStringLiteral("Opening request"));
+  if (bCancelled || !isInetHandleOpen(hConnection)) throw notConnected("handle not opened...", 839);
+  // Like every other line of the transport, only in debug mode.
+  if (bVerbose) LogDebugLine(QStringLiteral("Opening request"));
   const QStringList accept{QStringLiteral("*/*")};
   const DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_FORMS_SUBMIT |
                       (nProtocol == protoHTTPS ? INTERNET_FLAG_SECURE : 0);
   hRequest = HttpOpenRequestW(hConnection, QStringLiteral("POST"), uri, QStringLiteral("HTTP/1.0"), referrer, &accept,
                               flags, 0);
-  LogDebugLine(QStringLiteral("hRequest = %1").arg(ol::inet::handleValue(hRequest)));
+  if (bVerbose) LogDebugLine(QStringLiteral("hRequest = %1").arg(ol::inet::handleValue(hRequest)));
   if (!isInetHandleOpen(hRequest)) throw inetFailure("request failed...", 857);
   const QString acceptHeader = QStringLiteral("Accept: */*\r\n");
   if (!HttpAddRequestHeadersW(hRequest, acceptHeader, static_cast<DWORD>(acceptHeader.size()),
@@ -158,7 +161,7 @@ bool W3Client::sendMultipartPost(const QString& uri, const QString& referrer, ui
                               HTTP_ADDREQ_FLAG_ADD_IF_NEW))
     throw inetFailure("additional header failed...", 864);
   addExtraHeaders(875);
-  LogDebugLine(QStringLiteral("Allocating multipart data."));
+  if (bVerbose) LogDebugLine(QStringLiteral("Allocating multipart data."));
   const QByteArray body = buildMultipartBody(boundary, kind);
   if (bVerbose) LogDebugLine(QStringLiteral("Post multipart data."));
   const QString contentLength = QStringLiteral("Content-Length: %1\r\n").arg(body.size());

@@ -96,7 +96,9 @@ void parseUrl(const QString& url, QString& scheme, QString& user, QString& passw
 
 uint32_t W3Client::readResponse(char* buffer, uint32_t size) {
   try {
+    TOperation operation(*this);
     if (!isInetHandleOpen(hRequest)) throw inetFailure("connection failed...", 1163);
+    failIfCancelled("response failed...", 1166);
     DWORD read = 0;
     if (!InternetReadFile(hRequest, buffer, size, &read)) throw inetFailure("response failed...", 1166);
     return read;
@@ -120,6 +122,9 @@ bool W3Client::readResponseText(QString& text) {
   // zero byte. The headers are taken first: a failed read closes the
   // request, and its failure is the one the caller must see.
   const QString headers = bVerbose ? getRawHeaders() : QString();
+  // One operation for the whole body: the popup does not come and go with
+  // every piece.
+  std::optional<TOperation> operation(std::in_place, *this);
   QByteArray bytes;
   qsizetype total = 0;
   bool whole = true;
@@ -140,6 +145,7 @@ bool W3Client::readResponseText(QString& text) {
     }
     bytes.append(buffer, static_cast<qsizetype>(strnlen(buffer, count)));
   }
+  operation.reset();
   text = ol::text::decodeAnsi(bytes);
   if (bVerbose) {
     LogDebugLine(headers);

@@ -3,6 +3,7 @@
 #include "base/uVornikapOptions.h"
 #include "output/uOutputDialogs.h"
 #include "platform/shell/Process.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/StdCtrls.h"
@@ -140,7 +141,7 @@ void TExternalEditorConfig::btnDefaultEditorClick(TObject*) {
   // Any file: whether it is a program shows when it is started.
   request.filter = QStringLiteral("Programs|*");
   request.fileName = edtExternalEditor->Text();
-  const ol::ui::FileDialogResult result = ol::ui::seam().fileDialog(request);
+  const ol::ui::FileDialogResult result = ol::ui::showFileDialog(request);
   if (result.accepted && !result.files.isEmpty()) edtExternalEditor->SetText(result.files.first());
   QDir::setCurrent(ol::shell::executableFolder());
 }

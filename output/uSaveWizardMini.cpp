@@ -6,6 +6,7 @@
 #include "output/uSaver.h"
 #include "platform/shell/Process.h"
 #include "platform/shell/ShellFolders.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ComCtrls.h"
@@ -265,12 +266,22 @@ void TSaveWizardMini::setSimpleMode(bool simple) {
   // The clipboard layout has neither box: several captures are always joined.
   chkPack->SetVisible(!simple && !bClipboardLayout);
   chkConcatImages->SetVisible(!simple && !bClipboardLayout);
+  // A box the simple layout hides is no choice of the user's there: it is
+  // greyed, so nothing reads it as one, and keeps its tick for the advanced
+  // layout (and the stored settings).
+  chkPack->SetEnabled(!simple);
+  chkConcatImages->SetEnabled(!simple || bClipboardLayout);
   grpConcatenate->SetVisible(!simple || nMode == omClipboard);
   if (nMode == omSave) setFormClientHeight(this, simple ? 290 : 507);
   if (nMode == omEMail) setFormClientHeight(this, simple ? 220 : 425);
   lblMode->SetCaption(simple ? QStringLiteral("Switch to Advanced mode...") : QStringLiteral("Switch to Simple mode..."));
+  checkAccessibility();
   arrange();
 }
+
+bool TSaveWizardMini::packs() const { return chkPack->Checked() && chkPack->Enabled(); }
+
+bool TSaveWizardMini::joins() const { return chkConcatImages->Checked() && chkConcatImages->Enabled(); }
 
 void TSaveWizardMini::arrange() {
   const int h = height();
@@ -299,15 +310,15 @@ void TSaveWizardMini::checkAccessibility(TObject*) {
   const bool jpeg = cmbImageType->ItemIndex() == 1;
   for (TControl* c : std::initializer_list<TControl*>{lblCompressionQ, tbCompressionQ, edtCompressionQ})
     c->SetEnabled(jpeg);
-  const bool concat = chkConcatImages->Checked();
+  const bool concat = joins();
   lblSaveToFile->SetEnabled(concat && nMode != omClipboard);
   edtConcatFilename->SetEnabled(concat && nMode != omClipboard);
   for (TControl* c : std::initializer_list<TControl*>{lblConcatWay, cmbConcatWay, lblSpace, tbSpacerWidth,
                                                      edtSpacerWidth, chkDisplayPointers})
     c->SetEnabled(concat);
   cmbFolderPath->SetEnabled(radSaveToFolder->Checked());
-  btnSelectFolder->SetEnabled(radSaveToFolder->Checked() && !chkPack->Checked());
-  chkOpenFolder->SetEnabled(!chkPack->Checked());
+  btnSelectFolder->SetEnabled(radSaveToFolder->Checked() && !packs());
+  chkOpenFolder->SetEnabled(!packs());
 }
 
 void TSaveWizardMini::btnSelectFolderClick(TObject*) {
@@ -317,10 +328,12 @@ void TSaveWizardMini::btnSelectFolderClick(TObject*) {
 }
 
 void TSaveWizardMini::btnSaveClick(TObject*) {
-  if (nMode == omSave && chkPack->Checked()) {
+  if (nMode == omSave && packs()) {
     const QString zip = edtZIPName->Text();
+    // A name without a folder goes where the images go: the folder box names
+    // that folder itself, with or without a closing "/".
     QString folder = folderPart(zip);
-    if (folder.isEmpty()) folder = folderPart(cmbFolderPath->Text());
+    if (folder.isEmpty()) folder = cmbFolderPath->Text();
     ol::ui::FileDialogRequest request;
     request.kind = ol::ui::FileDialogRequest::Save;
     request.owner = this;
@@ -330,13 +343,13 @@ void TSaveWizardMini::btnSaveClick(TObject*) {
     request.filter = QStringLiteral("Zip files (*.zip)|*.zip");
     request.defaultExt = QStringLiteral("zip");
     request.overwritePrompt = true;
-    const ol::ui::FileDialogResult result = ol::ui::seam().fileDialog(request);
+    const ol::ui::FileDialogResult result = ol::ui::showFileDialog(request);
     if (!result.accepted || result.files.isEmpty()) {
       SetModalResult(mrCancel);
       return;
     }
     edtZIPName->SetText(result.files.first());
-  } else if (nMode == omEMail && chkPack->Checked()) {
+  } else if (nMode == omEMail && packs()) {
     QString name = edtZIPName->Text();
     if (!InputQuery(QStringLiteral("Enter archive name"), QStringLiteral("Prompt"), name)) {
       SetModalResult(mrCancel);

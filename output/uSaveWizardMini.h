@@ -50,6 +50,9 @@ public:
   void saveRecentFolders();
   void loadRecentFolders();
   void setSimpleMode(bool simple);
+  // Zipping and joining as they apply: ticked, and not hidden by the simple layout.
+  bool packs() const;
+  bool joins() const;
   void setupClipboardLayout();
   void setupMailLayout();
   void checkAccessibility(TObject* sender = nullptr);

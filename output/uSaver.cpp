@@ -154,6 +154,8 @@ bool TSaver::wizardEnabled(const char* name) const {
   return c && c->Enabled();
 }
 
+bool TSaver::wizardChosen(const char* name) const { return wizardChecked(name) && wizardEnabled(name); }
+
 int TSaver::wizardIndex(const char* name) const {
   QWidget* c = wizardControl(name);
   return c ? TRegistryOptions::getControlValue(c) : 0;

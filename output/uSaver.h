@@ -92,7 +92,8 @@ public:
   QString restageFile(const QString& staged, int page);
   // The staging folder of the mode, with a trailing "/".
   QString getStagingFolder() const;
-  // Opens the folder of the file in the desktop's file manager with the file selected.
+  // Opens the folder of the file in the desktop's file manager with the
+  // file selected; tells the user when no file manager showed it.
   void openFolderWithFile(const QString& file);
 
   // ---- the project file (uSaverProject.cpp)
@@ -101,8 +102,9 @@ public:
 
   // ---- mail and external program (uSaverMail.cpp)
   bool mailImages();
-  // One new message of the desktop's mail program with the files attached.
-  void sendMail(const QStringList* pFileList);
+  // One new message of the desktop's mail program with the files attached;
+  // false when no mail program took it.
+  bool sendMail(const QStringList* pFileList);
   bool openInExternalEditor();
 
   // ---- components
@@ -131,6 +133,9 @@ public:
   QWidget* wizardControl(const char* name) const;
   bool wizardChecked(const char* name) const;
   bool wizardEnabled(const char* name) const;
+  // Checked and enabled: a box greyed, or hidden by the dialog's simple
+  // layout, is no choice of the user's.
+  bool wizardChosen(const char* name) const;
   int wizardIndex(const char* name) const;
   QString wizardText(const char* name) const;
   void setWizardChecked(const char* name, bool checked);

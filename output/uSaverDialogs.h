@@ -8,7 +8,8 @@
 // dispatcher reads and writes: cmbImageType, chkConcatImages,
 // edtCompressionQ, tbCompressionQ, cmbConcatWay, edtSpacerWidth,
 // chkDisplayPointers, edtConcatFilename, chkPack, edtZIPName, cmbFolderPath,
-// radSaveIndividually, edtLastUsedFolder, chkOpenFolder.
+// radSaveIndividually, edtLastUsedFolder, chkOpenFolder. The check boxes for
+// zipping, joining and opening the folder count only while enabled.
 #pragma once
 #include "output/uSaver.h"
 

@@ -40,17 +40,7 @@ QString lastPathComponent(const QString& path) {
 }
 
 QString stagedFileName(const QString& folder, const QString& name, const QString& extension) {
-  // The 250-character rule of the staged names applies to the name alone
-  // (a long folder never moves the file elsewhere); 255 bytes is the file
-  // systems' own limit on a name.
-  constexpr qsizetype kMaxChars = 250;
-  constexpr qsizetype kMaxBytes = 255;
-  QString cut = name.left(std::max<qsizetype>(0, kMaxChars - extension.size()));
-  const qsizetype extensionBytes = extension.toUtf8().size();
-  while (!cut.isEmpty() && cut.toUtf8().size() + extensionBytes > kMaxBytes)
-    cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() ? 2 : 1);
-  if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
-  return folder + cut + extension;
+  return folder + ol::text::fitFileName(name, extension);
 }
 
 bool replaceFile(const QString& target, const std::function<bool(QFile&)>& write) {
@@ -90,15 +80,7 @@ bool copyFileReplacing(const QString& source, const QString& target) {
 
 QString uniqueStagedFileName(const QString& folder, const QString& name, const QString& extension,
                              QSet<QString>& given) {
-  for (int k = 0;; ++k) {
-    // The number goes before the extension and survives the cut.
-    const QString suffix = k == 0 ? QString() : QStringLiteral("_%1").arg(k);
-    const QString file = stagedFileName(folder, name, suffix + extension);
-    if (!given.contains(file.mid(folder.size()).toCaseFolded())) {
-      given.insert(file.mid(folder.size()).toCaseFolded());
-      return file;
-    }
-  }
+  return folder + ol::text::fitUniqueFileName(name, extension, given);
 }
 
 } // namespace ol::output
@@ -269,7 +251,13 @@ void TSaver::finishSaveAs(const QString& target) {
   if (pSaveWizard) ol::output::saverDialogs().saveRecentFolders(pSaveWizard.get());
 }
 
-void TSaver::openFolderWithFile(const QString& file) { ol::shell::showFileInFolder(QFileInfo(file).absoluteFilePath()); }
+void TSaver::openFolderWithFile(const QString& file) {
+  const QFileInfo info(file);
+  if (!ol::shell::showFileInFolder(info.absoluteFilePath()))
+    errorBox(QStringLiteral("Failed to open folder \"%1\".\r\nPlease check that a file manager is installed.")
+                 .arg(info.absolutePath()),
+             MB_ICONERROR);
+}
 
 bool TSaver::saveImages() {
   const QString staging = getStagingFolder();
@@ -285,7 +273,7 @@ bool TSaver::saveImages() {
   if (nMode == omClipboard) return true;
   if (files.isEmpty()) return false;
 
-  const bool pack = wizardChecked("chkPack");
+  const bool pack = wizardChosen("chkPack");
   // Save as makes the folder of the chosen file.
   const QString asked = nMode == omSaveAs ? folderOf(dlgSavePicture.FileName)
                         : pack            ? folderOf(wizardText("edtZIPName"))
@@ -346,13 +334,13 @@ bool TSaver::saveImages() {
       // Only a written file names its page and is where the next one starts.
       setWizardText("edtLastUsedFolder", folderOf(target));
       const QString chosenName = QFileInfo(target).fileName();
-      if (!wizardChecked("chkConcatImages") && page >= 0)
+      if (!wizardChosen("chkConcatImages") && page >= 0)
         renamePage(page, chosenName.chopped(std::min<qsizetype>(4, chosenName.size())));
     }
   }
   // A walk cancelled before its first file wrote nothing: there is no success to report.
   if (lastCopied.isEmpty()) return false;
-  if (wizardChecked("chkOpenFolder")) openFolderWithFile(lastCopied);
+  if (wizardChosen("chkOpenFolder")) openFolderWithFile(lastCopied);
   return allCopied;
 }
 

@@ -123,12 +123,11 @@ bool TSaver::createImages(const QString& folder, QStringList& files) {
     return false;
   }
 
-  const bool pack = wizardChecked("chkPack");
+  const bool pack = wizardChosen("chkPack");
   const QString extension = getImageExtension();
   // Each staged file with the page it shows (-1: the joined picture).
   std::vector<std::pair<QString, int>> written;
-  const bool join =
-      nMode == omClipboard || (n > 1 && wizardChecked("chkConcatImages") && wizardEnabled("chkConcatImages"));
+  const bool join = nMode == omClipboard || (n > 1 && wizardChosen("chkConcatImages"));
   if (join) {
     std::unique_ptr<TBitmap> pResultBmp = concatenateImages();
     if (!pResultBmp) {
@@ -192,7 +191,7 @@ std::unique_ptr<TBitmap> TSaver::concatenateImages() {
   if (nMode == omClipboard)
     showProgress(QStringLiteral("Please wait: copying data to clipboard..."), n);
   else
-    showProgress(QStringLiteral("Please wait: concatenating images"), wizardChecked("chkPack") ? n + 2 : n + 1);
+    showProgress(QStringLiteral("Please wait: concatenating images"), wizardChosen("chkPack") ? n + 2 : n + 1);
 
   TRect u(0, 0, 0, 0);
   bool any = false;

@@ -35,12 +35,18 @@ bool TSaver::mailImages() {
   cleanupFolder(folder, 5);
   QStringList files;
   if (!createImages(folder, files) || files.isEmpty()) return false;
-  // Whatever the mail program answers, the run is done.
-  sendMail(&files);
+  // A message nobody took is no success, whatever became of the images.
+  if (!sendMail(&files)) {
+    MessageBox(this,
+               QStringLiteral("No mail program could create the message.\r\n"
+                              "Please check that a mail program is installed and set as the default one."),
+               QStringLiteral("Error"), MB_ICONERROR | MB_TOPMOST);
+    return false;
+  }
   return true;
 }
 
-void TSaver::sendMail(const QStringList* pFileList) {
+bool TSaver::sendMail(const QStringList* pFileList) {
   OL_ASSERT(pFileList!=NULL, "uSaver");
   MapiMessage message;
   message.lpszSubject = QByteArrayLiteral("Screenshots");
@@ -55,7 +61,8 @@ void TSaver::sendMail(const QStringList* pFileList) {
     attachment.lpszFileName = ExtractFileName(file).toLocal8Bit();
     message.files.push_back(attachment);
   }
-  MAPISendMail(0, reinterpret_cast<uintptr_t>(this), message, MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_DIALOG, 0);
+  return MAPISendMail(0, reinterpret_cast<uintptr_t>(this), message, MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_DIALOG,
+                      0) == SUCCESS_SUCCESS;
 }
 
 bool TSaver::openInExternalEditor() {

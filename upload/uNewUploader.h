@@ -14,6 +14,7 @@
 #include "platform/vcl/Forms.h"
 #include "upload/uBasicClientSupport.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -82,7 +83,10 @@ public:
   // ---- upload run (uNewUploaderRun.cpp)
   void btnUploadClick(TObject* sender);
   TFilesInMemoryList prepareImageFiles();
-  std::unique_ptr<TMemoryStream> encodePage(TEditForm* page, uint8_t imageType, QString& fileName);
+  // `given`: the names of the run's earlier images, which this one's name
+  // is made unique among (and joins).
+  std::unique_ptr<TMemoryStream> encodePage(TEditForm* page, uint8_t imageType, QString& fileName,
+                                            QSet<QString>* given = nullptr);
   TUploadedFilesList uploadToQuillpix();
   TUploadedFilesList uploadToFlickr();
   TUploadedFilesList uploadToPicasa();

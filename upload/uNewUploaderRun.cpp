@@ -5,6 +5,7 @@
 #include "base/uFormOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
+#include "net/uInternetStatusForm.h"
 #include "net/uProxySettingsForm.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/ui/Seams.h"
@@ -106,9 +107,10 @@ void TUploadForm::presentLinks(const TUploadedFilesList& results) {
 
 TFilesInMemoryList TUploadForm::prepareImageFiles() {
   TFilesInMemoryList files;
+  QSet<QString> given;
   for (size_t i = 0; i < vEditForms.size(); ++i) {
     QString name;
-    std::unique_ptr<TMemoryStream> stream = encodePage(vEditForms[i], pImageProperties->getImageType(), name);
+    std::unique_ptr<TMemoryStream> stream = encodePage(vEditForms[i], pImageProperties->getImageType(), name, &given);
     if (!stream) continue;
     _TFileInMemoryDescriptor file;
     file.strFileName = name;
@@ -119,10 +121,13 @@ TFilesInMemoryList TUploadForm::prepareImageFiles() {
   return files;
 }
 
-std::unique_ptr<TMemoryStream> TUploadForm::encodePage(TEditForm* page, uint8_t imageType, QString& fileName) {
+std::unique_ptr<TMemoryStream> TUploadForm::encodePage(TEditForm* page, uint8_t imageType, QString& fileName,
+                                                       QSet<QString>* given) {
   // The page's name may come from a project file: it names the upload as
-  // the local save names a file, never a path on the server.
-  fileName = ol::text::makePlainFileName(pageName(page));
+  // the local save names a file, never a path on the server, and is cut
+  // as that file's name is (two names the cut made equal stay apart).
+  const QString name = ol::text::makePlainFileName(pageName(page));
+  QString extension;
   const TSize content = page->getContentSize();
   pImageProperties->setOriginalSize(content.cx, content.cy);
   page->resetEditingState();
@@ -146,15 +151,15 @@ std::unique_ptr<TMemoryStream> TUploadForm::encodePage(TEditForm* page, uint8_t 
   std::unique_ptr<TMemoryStream> kept;
   switch (imageType) {
   case itPNG:
-    fileName += QStringLiteral(".png");
+    extension = QStringLiteral(".png");
     kept = png();
     break;
   case itJPEG:
-    fileName += QStringLiteral(".jpg");
+    extension = QStringLiteral(".jpg");
     kept = jpeg();
     break;
   case itGIF: {
-    fileName += QStringLiteral(".gif");
+    extension = QStringLiteral(".gif");
     kept = std::make_unique<TMemoryStream>();
     page->saveGIF(kept.get(), target);
     break;
@@ -164,15 +169,16 @@ std::unique_ptr<TMemoryStream> TUploadForm::encodePage(TEditForm* page, uint8_t 
     std::unique_ptr<TMemoryStream> p = png();
     std::unique_ptr<TMemoryStream> j = jpeg();
     if (j->Size() > p->Size() && p->Size() > 0) {
-      fileName += QStringLiteral(".png");
+      extension = QStringLiteral(".png");
       kept = std::move(p);
     } else {
-      fileName += QStringLiteral(".jpg");
+      extension = QStringLiteral(".jpg");
       kept = std::move(j);
     }
     break;
   }
   }
+  fileName = given ? ol::text::fitUniqueFileName(name, extension, *given) : ol::text::fitFileName(name, extension);
   if (kept->Size() == 0) return nullptr;
   kept->SetPosition(0);
   return kept;
@@ -299,8 +305,22 @@ TUploadedFilesList TUploadForm::uploadToPicasa() {
 // ---------------------------------------------------------------- error report
 
 void TUploadForm::reportUploadError(int32_t errorCode, const QString& errorText, const QString& serviceName) {
-  // The transport's numbers for a connection time-out and an unresolved host.
-  if (errorCode == -1 && (errorText.contains(QLatin1String("12002")) || errorText.contains(QLatin1String("12007")))) {
+  // A negative number is a failure of the transport when the text is its
+  // last one: its code tells what happened.
+  const TW3Failure transport = lastW3Failure();
+  const bool fromTransport = errorCode < 0 && errorText == transport.strText;
+  if (fromTransport && transport.nCode == ERROR_INTERNET_OPERATION_CANCELLED) {
+    MessageBox(this, QStringLiteral("%1: the upload was cancelled.\r\nNothing more was sent.").arg(serviceName),
+               QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  // The transport's numbers for a connection time-out and an unresolved
+  // host; a time-out of a server that was reached is no connection problem.
+  const bool unreachable =
+      fromTransport ? transport.nCode == ERROR_INTERNET_NAME_NOT_RESOLVED ||
+                          (transport.nCode == ERROR_INTERNET_TIMEOUT && !transport.bServerReached)
+                    : errorText.contains(QLatin1String("12002")) || errorText.contains(QLatin1String("12007"));
+  if (errorCode == -1 && unreachable) {
     const QString text =
         QStringLiteral("The connection to %1 cannot be established\r\nDo you want to check your connection settings?")
             .arg(serviceName);
@@ -308,8 +328,10 @@ void TUploadForm::reportUploadError(int32_t errorCode, const QString& errorText,
       _ProxySettings->ShowModal();
     return;
   }
-  MessageBox(this, uploadErrorMessage(errorCode, errorText, serviceName), QStringLiteral("Error"),
-             MB_OK | MB_ICONERROR);
+  MessageBox(
+      this,
+      uploadErrorMessage(fromTransport ? static_cast<int32_t>(transport.nCode) : errorCode, errorText, serviceName),
+      QStringLiteral("Error"), MB_OK | MB_ICONERROR);
 }
 
 QString textForErrorBox(const QString& text) {

@@ -1,6 +1,7 @@
 // Export of the page on view to a ".cfg" settings file, and the import of
 // such a file dropped on the dialog.
 #include "base/uPromptDialog.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
@@ -28,7 +29,7 @@ void TUploadForm::saveSettingsToFile(TObject*) {
   request.filter = QStringLiteral("Configuration file|*.cfg");
   request.defaultExt = QStringLiteral("cfg");
   request.overwritePrompt = true;
-  const ol::ui::FileDialogResult answer = ol::ui::seam().fileDialog(request);
+  const ol::ui::FileDialogResult answer = ol::ui::showFileDialog(request);
   if (!answer.accepted || answer.files.isEmpty()) return;
   const QString file = answer.files.first();
   strExportFileName = file;

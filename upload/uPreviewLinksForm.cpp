@@ -138,7 +138,7 @@ void setFieldText(TCustomEdit* field, const QString& text) {
 TPreviewLinksForm::TPreviewLinksForm(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("PreviewLinksForm"));
   setAttribute(Qt::WA_DeleteOnClose);
-  SetCaption(QStringLiteral("Upload comlete!"));
+  SetCaption(QStringLiteral("Upload complete!"));
   SetPosition(poScreenCenter);
   setMinimumSize(550, 670);
   resize(550, 670);
@@ -506,7 +506,15 @@ void TPreviewLinksForm::keyPressEvent(QKeyEvent* event) {
   TForm::keyPressEvent(event);
 }
 
-void TPreviewLinksForm::closeEvent(QCloseEvent* event) { event->accept(); }
+void TPreviewLinksForm::closeEvent(QCloseEvent* event) {
+  if (pShortLinkClient) {
+    event->ignore();
+    bCloseWhenFetched = true;
+    pShortLinkClient->cancel();
+    return;
+  }
+  event->accept();
+}
 
 // ---------------------------------------------------------------- short links
 
@@ -518,10 +526,15 @@ QString TPreviewLinksForm::shortLinkService() {
 void TPreviewLinksForm::retrieveShortLinks(TObject* sender) {
   auto* widget = qobject_cast<QWidget*>(sender);
   const TLinkPanel* clicked = panelOf(widget);
-  if (!clicked || isLinkText(fieldText(clicked->pField))) return;
+  if (pShortLinkClient || !clicked || isLinkText(fieldText(clicked->pField))) return;
 
   QWidget* debug = TRegistryOptions::findControl(QStringLiteral("chkDebugMode"), liveOptionsForm());
   W3Client client(debug && TRegistryOptions::getControlValue(debug) != 0);
+  pShortLinkClient = &client;
+  struct TFetchScope {
+    W3Client*& client;
+    ~TFetchScope() { client = nullptr; }
+  } fetching{pShortLinkClient};
   {
     TProxySettings proxy(this);
     client.setProxy(proxy.getProxyInfo());
@@ -550,6 +563,11 @@ void TPreviewLinksForm::retrieveShortLinks(TObject* sender) {
       }
       if (failed) break;
     }
+  }
+  pShortLinkClient = nullptr;
+  if (bCloseWhenFetched) {
+    close();
+    return;
   }
   showCurrentImage();
   fillAllUploads();

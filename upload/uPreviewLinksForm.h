@@ -26,6 +26,7 @@ class TCustomEdit;
 class TLabel;
 class TPaintBox;
 class TPanel;
+class W3Client;
 
 // One uploaded image: its links and the picture for the preview box.
 struct _TPreviewLinkStruct {
@@ -135,4 +136,9 @@ private:
   static QString shortFieldText(const QString& longLink, const QString& shortLink);
 
   std::unique_ptr<QImage> pPreviewImage;
+  // The client of the short-link fetch under way: its requests let events
+  // run, so a second click starts no fetch of its own, and a close cancels
+  // it and closes the dialog once it has returned.
+  W3Client* pShortLinkClient = nullptr;
+  bool bCloseWhenFetched = false;
 };

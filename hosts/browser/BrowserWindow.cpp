@@ -1,5 +1,6 @@
 #include "hosts/browser/BrowserWindow.h"
 
+#include "hosts/browser/PageLoads.h"
 #include "hosts/browser/ScriptDialogs.h"
 #include "hosts/browser/ScriptDom.h"
 #include "platform/win32/Registry.h"
@@ -263,6 +264,7 @@ void BrowserWindow::navigate(const QString& url, bool newTab) {
   if (!view) {
     view = new QWebEngineView(pTabs);
     auto* page = new olhost::HostPage(pProfile, view, pTabs);
+    new olhost::PageLoads(page);
     view->setPage(page);
     const int index = pTabs->addTab(view, QStringLiteral("New tab"));
     QObject::connect(page, &QWebEnginePage::titleChanged, view, [this, view](const QString& title) {

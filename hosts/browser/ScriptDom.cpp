@@ -1,6 +1,7 @@
 #include "hosts/browser/ScriptDom.h"
 
 #include "hosts/browser/BrowserWindow.h"
+#include "hosts/browser/PageLoads.h"
 #include "hosts/browser/ScriptDialogs.h"
 
 #include <QEventLoop>
@@ -18,8 +19,11 @@
 
 #include <QPointF>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace olhost {
 
@@ -153,25 +157,74 @@ private:
   ListRef pList; // the list the expression names, if any
 };
 
-// The style an element shows with; its position is read when the element
-// is found (for a collection's elements, all at once).
-class ScriptCurrentStyle final : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLCurrentStyle>> {
-public:
-  explicit ScriptCurrentStyle(QString position) : strPosition(std::move(position)) {}
-  HRESULT get_position(BSTR* out) override { return text(out, strPosition); }
-
-private:
+// What of an element's style the band reads: its computed position and its
+// offsets as the style sheets give them ("auto" where none is given, as the
+// computed value keeps it). Empty where not read yet.
+struct ElementStyle {
   QString strPosition;
+  QString strTop;
+  QString strBottom;
 };
 
+// The script that reads an element `e`'s style, as [position, top, bottom].
+const QString kReadStyle = QStringLiteral("[getComputedStyle(e).position,String(e.computedStyleMap().get('top')),"
+                                          "String(e.computedStyleMap().get('bottom'))]");
+
+// The style an element shows with, as read when the element was found (for
+// a collection's elements, all at once); what was not read then is read
+// when asked for.
+class ScriptCurrentStyle final : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLCurrentStyle>> {
+public:
+  ScriptCurrentStyle(QWebEnginePage* page, QString expression, ListRef list, ElementStyle style)
+      : page(page), strExpression(std::move(expression)), pList(std::move(list)), style(std::move(style)) {}
+  HRESULT get_position(BSTR* out) override { return text(out, style.strPosition); }
+  HRESULT get_top(VARIANT* out) override { return offset(out, &ElementStyle::strTop); }
+  HRESULT get_bottom(VARIANT* out) override { return offset(out, &ElementStyle::strBottom); }
+
+private:
+  HRESULT offset(VARIANT* out, QString ElementStyle::*which) {
+    if (!out) return E_POINTER;
+    out->vt = VT_EMPTY;
+    if ((style.*which).isEmpty()) {
+      HRESULT hr;
+      const QVariantList v = evaluate(page, strExpression, QStringLiteral("return %1;").arg(kReadStyle), hr).toList();
+      if (FAILED(hr)) return hr;
+      if (v.size() != 3) return E_FAIL;
+      style = {v[0].toString(), v[1].toString(), v[2].toString()};
+    }
+    out->vt = VT_BSTR;
+    out->bstrVal = ol::com::toBstr(style.*which);
+    return S_OK;
+  }
+  QPointer<QWebEnginePage> page;
+  QString strExpression;
+  ListRef pList; // the list the expression names, if any
+  ElementStyle style;
+};
+
+class ScriptElement;
+
+// The elements a collection gave, by the number the page's document gave
+// each (numbers are never reused, over all documents): an element given
+// again is the same object, as one element's objects are in a browser.
+std::unordered_map<qint64, ScriptElement*>& elementsByNumber() {
+  static std::unordered_map<qint64, ScriptElement*> elements;
+  return elements;
+}
+
 // An element named by the script expression that finds it (in `list`, if
-// given). `position`, when known, is its computed position (else it is read
-// when asked for).
+// given). `style`, where known, is its style as read when it was found.
+// `number`, when not 0, is its number in the document (elementsByNumber).
 class ScriptElement final
     : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLElement>, ol::com::NoMembersDispatch<IHTMLElement2>> {
 public:
-  ScriptElement(QWebEnginePage* page, QString expression, ListRef list = {}, QString position = {})
-      : page(page), strExpression(std::move(expression)), pList(std::move(list)), strPosition(std::move(position)) {}
+  ScriptElement(QWebEnginePage* page, QString expression, ListRef list = {}, ElementStyle style = {}, qint64 number = 0)
+      : page(page), strExpression(std::move(expression)), pList(std::move(list)), style(std::move(style)),
+        nNumber(number) {
+    if (nNumber) elementsByNumber()[nNumber] = this;
+  }
+  // A later look at the document read the element's style anew.
+  void setStyle(ElementStyle now) { style = std::move(now); }
 
   HRESULT setAttribute(BSTR name, VARIANT value, LONG) override {
     const QString text = value.vt == VT_BSTR ? ol::com::fromBstr(value.bstrVal) : QString();
@@ -196,13 +249,14 @@ public:
   HRESULT get_currentStyle(IHTMLCurrentStyle** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (strPosition.isEmpty()) {
+    if (style.strPosition.isEmpty()) {
       HRESULT hr;
-      const QVariant v = run(QStringLiteral("return getComputedStyle(e).position;"), hr);
+      const QVariantList v = run(QStringLiteral("return %1;").arg(kReadStyle), hr).toList();
       if (FAILED(hr)) return hr;
-      strPosition = v.toString();
+      if (v.size() != 3) return E_FAIL;
+      style = {v[0].toString(), v[1].toString(), v[2].toString()};
     }
-    *out = new ScriptCurrentStyle(strPosition);
+    *out = new ScriptCurrentStyle(page, strExpression, pList, style);
     return S_OK;
   }
   HRESULT getBoundingClientRect(IHTMLRect** out) override {
@@ -219,6 +273,9 @@ public:
   }
 
 private:
+  ~ScriptElement() override {
+    if (nNumber) elementsByNumber().erase(nNumber);
+  }
   QVariant run(const QString& body, HRESULT& hr) { return evaluate(page, strExpression, body, hr); }
   HRESULT number(const QString& property, LONG* out) {
     if (!out) return E_POINTER;
@@ -254,35 +311,69 @@ private:
   QPointer<QWebEnginePage> page;
   QString strExpression;
   ListRef pList;
-  QString strPosition;
+  ElementStyle style;
+  qint64 nNumber;
 };
 
-// The document's elements, as they were when asked for, with the computed
-// position of each read at once (a call each would cost a round trip to the
-// page each).
+// The document's elements, as they were when asked for, with their numbers
+// and the style of the positioned ones read at once (a call each would cost
+// a round trip to the page each); the others are positioned statically.
 class ScriptCollection final : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLElementCollection>> {
 public:
-  ScriptCollection(QWebEnginePage* page, ListRef list, QStringList positions)
-      : page(page), pList(std::move(list)), vPositions(std::move(positions)) {}
+  // A run of elements numbered one after the other: the index of its first
+  // element and that one's number.
+  struct Run {
+    LONG first;
+    qint64 number;
+  };
+  ScriptCollection(QWebEnginePage* page, ListRef list, LONG length, std::vector<Run> runs,
+                   std::unordered_map<LONG, ElementStyle> positioned)
+      : page(page), pList(std::move(list)), nLength(length), vRuns(std::move(runs)),
+        mPositioned(std::move(positioned)) {}
   HRESULT get_length(LONG* out) override {
     if (!out) return E_POINTER;
-    *out = static_cast<LONG>(vPositions.size());
+    *out = nLength;
     return S_OK;
   }
   HRESULT item(VARIANT name, VARIANT, IDispatch** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (name.vt != VT_I4 || name.lVal < 0 || name.lVal >= vPositions.size()) return E_INVALIDARG;
-    auto* element = new ScriptElement(page, QStringLiteral("%1[%2]").arg(pList->name()).arg(name.lVal), pList,
-                                      vPositions[name.lVal]);
+    if (name.vt != VT_I4 || name.lVal < 0 || name.lVal >= nLength) return E_INVALIDARG;
+    const LONG index = name.lVal;
+    const auto positioned = mPositioned.find(index);
+    ElementStyle style;
+    if (positioned != mPositioned.end())
+      style = positioned->second;
+    else
+      style.strPosition = QStringLiteral("static");
+    const qint64 number = numberOf(index);
+    ScriptElement* element = nullptr;
+    const auto known = number ? elementsByNumber().find(number) : elementsByNumber().end();
+    if (known != elementsByNumber().end()) {
+      element = known->second;
+      element->AddRef();
+      element->setStyle(std::move(style));
+    } else {
+      element = new ScriptElement(page, QStringLiteral("%1[%2]").arg(pList->name()).arg(index), pList, std::move(style),
+                                  number);
+    }
     *out = static_cast<ol::com::NoMembersDispatch<IHTMLElement>*>(element);
     return S_OK;
   }
 
 private:
+  qint64 numberOf(LONG index) const {
+    const auto after =
+        std::upper_bound(vRuns.begin(), vRuns.end(), index, [](LONG i, const Run& run) { return i < run.first; });
+    if (after == vRuns.begin()) return 0;
+    const Run& run = *(after - 1);
+    return run.number + (index - run.first);
+  }
   QPointer<QWebEnginePage> page;
   ListRef pList;
-  QStringList vPositions;
+  LONG nLength;
+  std::vector<Run> vRuns;
+  std::unordered_map<LONG, ElementStyle> mPositioned;
 };
 
 class ScriptDocument final : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLDocument2>,
@@ -294,20 +385,57 @@ public:
     return element(QStringLiteral("document.documentElement"), out);
   }
   HRESULT get_all(IHTMLElementCollection** out) override {
+    // Room for the numbers of one document's elements over its life; with
+    // exact numbers in script up to 2^53, for 2^27 looks at documents.
+    constexpr int kNumbersPerDocumentBits = 26;
     if (!out) return E_POINTER;
     *out = nullptr;
-    static int lists = 0;
+    static qint64 lists = 0;
     const QString list = QStringLiteral("olElements%1").arg(++lists);
+    // A document numbers its elements from the first look on, after a base
+    // that this look gives: no two documents share a number. Reading every
+    // element's style is slow on large pages, so what a look found is kept
+    // until the document changes (its tree, an attribute, a text) or the
+    // window's size does. FIXME: a position changed only through the style
+    // sheets' object model shows after the document's next change.
     HRESULT hr;
-    const QVariant positions =
+    const QVariantList found =
         evaluate(page, QStringLiteral("document"),
-                 QStringLiteral("var all=Array.prototype.slice.call(e.all);window.%1=all;"
-                                "return all.map(function(x){return getComputedStyle(x).position;});")
-                     .arg(list),
-                 hr);
+                 QStringLiteral("var c=window.olAll;if(!c||c.stale){"
+                                "var all=Array.prototype.slice.call(e.all);"
+                                "if(!window.olNumbers){window.olNumbers=new WeakMap();window.olNextNumber=%2;"
+                                "var stale=function(){if(window.olAll)window.olAll.stale=true;};"
+                                "new MutationObserver(stale).observe(document,"
+                                "{attributes:true,childList:true,characterData:true,subtree:true});"
+                                "addEventListener('resize',stale);}"
+                                "var runs=[],positioned=[];"
+                                "for(var i=0;i<all.length;i++){var x=all[i],n=olNumbers.get(x);"
+                                "if(n===undefined){n=++olNextNumber;olNumbers.set(x,n);}"
+                                "var r=runs[runs.length-1];if(!r||r[1]+(i-r[0])!==n)runs.push([i,n]);"
+                                "var p=getComputedStyle(x).position;"
+                                "if(p!=='static'){var m=x.computedStyleMap();"
+                                "positioned.push([i,p,String(m.get('top')),String(m.get('bottom'))]);}}"
+                                "c=window.olAll={all:all,runs:runs,positioned:positioned,stale:false};}"
+                                "window.%1=c.all;return [c.all.length,c.runs,c.positioned];")
+                     .arg(list)
+                     .arg(lists << kNumbersPerDocumentBits),
+                 hr)
+            .toList();
     if (FAILED(hr)) return hr;
+    if (found.size() != 3) return E_FAIL;
+    std::vector<ScriptCollection::Run> runs;
+    for (const QVariant& run : found[1].toList()) {
+      const QVariantList r = run.toList();
+      if (r.size() == 2) runs.push_back({static_cast<LONG>(r[0].toLongLong()), r[1].toLongLong()});
+    }
+    std::unordered_map<LONG, ElementStyle> positioned;
+    for (const QVariant& entry : found[2].toList()) {
+      const QVariantList e = entry.toList();
+      if (e.size() == 4)
+        positioned[static_cast<LONG>(e[0].toLongLong())] = {e[1].toString(), e[2].toString(), e[3].toString()};
+    }
     *out = new ScriptCollection(page, std::make_shared<const ScriptList>(page, QStringLiteral("window.") + list),
-                                positions.toStringList());
+                                static_cast<LONG>(found[0].toLongLong()), std::move(runs), std::move(positioned));
     return S_OK;
   }
 
@@ -449,6 +577,13 @@ HRESULT HostBrowser::ShowBrowserBar(VARIANT* clsid, VARIANT* show, VARIANT*) {
   if (!clsid || clsid->vt != VT_BSTR) return E_INVALIDARG;
   const bool on = !show || (show->vt == VT_BOOL ? show->boolVal != 0 : show->vt != VT_I4 || show->lVal != 0);
   return window.showBand(ol::com::fromBstr(clsid->bstrVal), on);
+}
+
+HRESULT HostBrowser::get_Busy(VARIANT_BOOL* busy) {
+  if (!busy) return E_POINTER;
+  PageLoads* loads = pageLoads(window.currentPage());
+  *busy = loads && loads->busy() ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
 }
 
 // ---------------------------------------------------------------- site

@@ -44,6 +44,8 @@ public:
   HRESULT Navigate2(VARIANT* url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
                     VARIANT* headers) override;
   HRESULT ShowBrowserBar(VARIANT* clsid, VARIANT* show, VARIANT* size) override;
+  // What the current page is still fetching (PageLoads).
+  HRESULT get_Busy(VARIANT_BOOL* busy) override;
 
 private:
   BrowserWindow& window;

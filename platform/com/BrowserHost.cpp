@@ -77,6 +77,10 @@ public:
     };
     return call(strHost, kShowBrowserBar, barPayload(fromBstr(clsid->bstrVal), number(show, 1) != 0, number(size, 0)));
   }
+  HRESULT get_Busy(VARIANT_BOOL* busy) override {
+    if (busy) *busy = VARIANT_FALSE;
+    return E_NOTIMPL;
+  }
 
 private:
   template <typename T> static HRESULT notAvailable(T** out) {

@@ -46,6 +46,10 @@ struct IHTMLCurrentStyle : IDispatch {
   using Base = IDispatch;
   static constexpr const IID& kIid = IID_IHTMLCurrentStyle;
   virtual HRESULT get_position(BSTR* position) = 0;
+  // The offsets as the style sheets give them (a string VARIANT): "auto"
+  // where none is given.
+  virtual HRESULT get_top(VARIANT* top) = 0;
+  virtual HRESULT get_bottom(VARIANT* bottom) = 0;
 
 protected:
   ~IHTMLCurrentStyle() = default;
@@ -135,6 +139,8 @@ struct IWebBrowser2 : IDispatch {
   virtual HRESULT Navigate2(VARIANT* url, VARIANT* flags, VARIANT* targetFrameName, VARIANT* postData,
                             VARIANT* headers) = 0;
   virtual HRESULT ShowBrowserBar(VARIANT* clsid, VARIANT* show, VARIANT* size) = 0;
+  // Whether the browser is still fetching something for its page.
+  virtual HRESULT get_Busy(VARIANT_BOOL* busy) = 0;
 
 protected:
   ~IWebBrowser2() = default;

@@ -7,6 +7,10 @@
 namespace {
 // The records carry the locale's 8-bit text (UTF-8 here).
 QString text(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
+// xdg-email ends at once when it finds no mail program; with one it ends
+// when the compose window is handed over, or stays as long as a mail
+// program it started itself. What it has not said by then is no failure.
+constexpr int kMailProgramWatchMs = 3000;
 } // namespace
 
 namespace ol::mapi {
@@ -33,5 +37,6 @@ uint32_t MAPISendMail(uintptr_t, uintptr_t, const MapiMessage& message, uint32_t
   request.program = QStringLiteral("xdg-email");
   request.arguments = ol::mapi::xdgEmailArguments(message);
   request.hidden = true;
-  return ol::shell::startProcess(request).started ? SUCCESS_SUCCESS : MAPI_E_FAILURE;
+  request.watchMs = kMailProgramWatchMs;
+  return ol::shell::startedWell(ol::shell::startProcess(request)) ? SUCCESS_SUCCESS : MAPI_E_FAILURE;
 }

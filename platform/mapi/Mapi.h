@@ -61,9 +61,11 @@ namespace ol::mapi {
 QStringList xdgEmailArguments(const MapiMessage& message);
 } // namespace ol::mapi
 
-// Starts xdg-email for the message without waiting for it. SUCCESS_SUCCESS
-// when it started, MAPI_E_FAILURE otherwise. The session, parent window and
-// flags are accepted as Simple MAPI takes them; the compose window always
-// shows (the dialog flag's meaning).
+// Starts xdg-email for the message and watches it for a few seconds, the
+// windows painting meanwhile. MAPI_E_FAILURE when it could not start or
+// ended with an error (no mail program, none that took the message);
+// SUCCESS_SUCCESS otherwise. The session, parent window and flags are
+// accepted as Simple MAPI takes them; the compose window always shows (the
+// dialog flag's meaning).
 uint32_t MAPISendMail(uintptr_t session, uintptr_t uiParam, const MapiMessage& message, uint32_t flags,
                       uint32_t reserved);

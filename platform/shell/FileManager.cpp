@@ -6,6 +6,11 @@
 #include <QUrl>
 
 namespace ol::shell {
+namespace {
+// xdg-open ends at once when nothing on the desktop opens folders; a file
+// manager it runs itself may stay. What it has not said by then is no failure.
+constexpr int kOpenerWatchMs = 3000;
+} // namespace
 
 bool showFileInFolder(const QString& file) {
   ProcessRequest select;
@@ -28,7 +33,8 @@ bool showFileInFolder(const QString& file) {
   open.program = QStringLiteral("xdg-open");
   open.arguments = {QFileInfo(file).absolutePath()};
   open.hidden = true;
-  return startProcess(open).started;
+  open.watchMs = kOpenerWatchMs;
+  return startedWell(startProcess(open));
 }
 
 } // namespace ol::shell

@@ -7,7 +7,9 @@
 
 namespace ol::shell {
 
-// `file` is an absolute path. False when neither way could be started.
+// `file` is an absolute path. False when neither way worked: no file
+// manager took the call, and xdg-open could not start or ended with an
+// error (it is watched for a few seconds, the windows painting meanwhile).
 bool showFileInFolder(const QString& file);
 
 } // namespace ol::shell

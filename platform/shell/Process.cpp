@@ -1,7 +1,13 @@
 #include "platform/shell/Process.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+
+#include <chrono>
+#include <future>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -40,6 +46,8 @@ ProcessLauncher& launcher() { return gInstalled ? *gInstalled : gReal; }
 void installLauncher(ProcessLauncher* replacement) { gInstalled = replacement; }
 ProcessResult startProcess(const ProcessRequest& request) { return launcher().start(request); }
 
+bool startedWell(const ProcessResult& result) { return result.started && (!result.ended || result.exitCode == 0); }
+
 ProcessResult spawnProcess(const ProcessRequest& r) {
   ProcessResult result;
   if (r.program.isEmpty()) {
@@ -70,6 +78,21 @@ ProcessResult spawnProcess(const ProcessRequest& r) {
   result.started = true;
   if (r.wait) {
     result.exitCode = waitForChild(pid);
+    result.ended = true;
+  } else if (r.watchMs > 0) {
+    // A thread of its own reaps the child whenever it ends; the caller looks
+    // at its answer until the watch is over.
+    std::promise<int> exit;
+    std::future<int> ended = exit.get_future();
+    std::thread([pid, exit = std::move(exit)]() mutable { exit.set_value(waitForChild(pid)); }).detach();
+    QElapsedTimer watch;
+    watch.start();
+    while (ended.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready && !watch.hasExpired(r.watchMs))
+      if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      result.exitCode = ended.get();
+      result.ended = true;
+    }
   } else {
     std::thread([pid] { waitForChild(pid); }).detach();
   }

@@ -13,14 +13,24 @@ struct ProcessRequest {
   QString workingDir;       // empty: the caller's
   bool hidden = false;      // no terminal input for the child (there is no window to hide)
   bool wait = false;        // wait without limit and report the exit code
+  // Without wait: how long to watch the child for an early end, in
+  // milliseconds (0: not at all). The windows keep painting meanwhile; what
+  // the user types or clicks waits for the end of the watch.
+  int watchMs = 0;
 };
 
 struct ProcessResult {
   bool started = false;
-  // With wait: the exit code, or 128 + the signal that ended the child.
+  // With wait, or when the child ended while it was watched: the exit code,
+  // or 128 + the signal that ended the child.
   int exitCode = -1;
   int error = 0;            // errno of a failed start
+  bool ended = false;       // the exit code above is the child's
 };
+
+// Whether a started program gave no sign of failure: it ended with code 0,
+// or it was still running when its watch (or start) was over.
+bool startedWell(const ProcessResult& result);
 
 class ProcessLauncher {
 public:

@@ -2,6 +2,7 @@
 
 #include "platform/ui/FilePortal.h"
 #include "platform/ui/Transients.h"
+#include "platform/win32/Registry.h"
 
 #include <QDir>
 #include <QEvent>
@@ -20,8 +21,45 @@
 namespace ol::ui {
 namespace {
 
-// Taken when the library is loaded, before the program changes it.
-const QString gStartFolder = QDir::currentPath();
+std::function<QString()> gFallbackFolder;
+
+// Per user, beside the other settings of the system's own.
+const QString kLastFoldersKey = QStringLiteral("Software\\Common Dialogs\\Last Folders");
+
+bool isFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+// The folder the request names: that of its file name when it has a path,
+// else its own folder; empty when neither exists.
+QString namedFolder(const FileDialogRequest& r) {
+  const QFileInfo named(r.fileName);
+  if (!r.fileName.isEmpty() && named.isAbsolute() && named.dir().exists()) return named.absolutePath();
+  if (isFolder(r.initialDir)) return QFileInfo(r.initialDir).absoluteFilePath();
+  return {};
+}
+
+QString lastFolderOf(const QString& kind) {
+  TRegistry registry;
+  if (!registry.OpenKeyReadOnly(kLastFoldersKey)) return {};
+  return registry.ReadString(kind);
+}
+
+void rememberFolder(const QString& kind, const QString& folder) {
+  try {
+    TRegistry registry;
+    if (registry.OpenKey(kLastFoldersKey, true)) registry.WriteString(kind, folder);
+  } catch (const ERegistryException&) {
+    // A memory that cannot be written only costs the next dialog its folder.
+  }
+}
+
+// Where a dialog opens when the request names no folder.
+QString unnamedStartFolder(const FileDialogRequest& r) {
+  const QString last = lastFolderOf(dialogKind(r));
+  if (isFolder(last)) return last;
+  const QString fallback = gFallbackFolder ? gFallbackFolder() : QString();
+  if (isFolder(fallback)) return QFileInfo(fallback).absoluteFilePath();
+  return QDir::homePath();
+}
 
 // Tells what a file is from its name alone. Qt's own provider sniffs the
 // contents of a file whose name does not say, and reading a FIFO or a file
@@ -92,13 +130,40 @@ QSize roomyDialogSize(const QFileDialog& dialog) {
 
 } // namespace
 
-QString programStartFolder() { return gStartFolder; }
+void setFallbackDialogFolder(std::function<QString()> folder) { gFallbackFolder = std::move(folder); }
+
+QString dialogKind(const FileDialogRequest& r) {
+  if (r.kind == FileDialogRequest::Folder) return QStringLiteral("folder");
+  if (!r.defaultExt.isEmpty()) return r.defaultExt.toLower();
+  // The filter's entries alternate names and patterns: "PNG|*.png;*.apng|All|*.*".
+  const QStringList parts = r.filter.split(QLatin1Char('|'));
+  const int entry = r.filterIndex >= 1 && 2 * r.filterIndex <= parts.size() ? r.filterIndex : 1;
+  const QString pattern = parts.value(2 * entry - 1).split(QLatin1Char(';'), Qt::SkipEmptyParts).value(0).trimmed();
+  const qsizetype dot = pattern.lastIndexOf(QLatin1Char('.'));
+  const QString extension = dot >= 0 ? pattern.mid(dot + 1) : pattern;
+  return extension.isEmpty() ? QStringLiteral("*") : extension.toLower();
+}
 
 QString startFolderOf(const FileDialogRequest& r) {
-  const QFileInfo named(r.fileName);
-  if (!r.fileName.isEmpty() && named.isAbsolute() && named.dir().exists()) return named.absolutePath();
-  if (!r.initialDir.isEmpty() && QFileInfo(r.initialDir).isDir()) return QFileInfo(r.initialDir).absoluteFilePath();
-  return gStartFolder;
+  const QString named = namedFolder(r);
+  return named.isEmpty() ? unnamedStartFolder(r) : named;
+}
+
+FileDialogResult showFileDialog(FileDialogRequest request) {
+  // The seam is told the folder the dialog opens in; a folder the program
+  // named stays as it was written.
+  const QString start = startFolderOf(request);
+  if (request.initialDir.isEmpty() || QDir(request.initialDir).absolutePath() != start) request.initialDir = start;
+  const FileDialogResult result = seam().fileDialog(request);
+  if (!result.accepted || result.files.isEmpty() || result.files.first().isEmpty()) return result;
+  const QFileInfo picked(result.files.first());
+  const QString folder = request.kind == FileDialogRequest::Folder ? picked.absoluteFilePath() : picked.absolutePath();
+  // The kind it was asked as, and the one the user chose from its filter.
+  FileDialogRequest chosen = request;
+  chosen.filterIndex = result.filterIndex;
+  rememberFolder(dialogKind(request), folder);
+  if (dialogKind(chosen) != dialogKind(request)) rememberFolder(dialogKind(chosen), folder);
+  return result;
 }
 
 void prepareQtFileDialog(QFileDialog& dialog, const FileDialogRequest& r) {

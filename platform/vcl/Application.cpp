@@ -1,10 +1,13 @@
 #include "platform/vcl/Application.h"
 
 #include "platform/ui/Seams.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDialog>
 #include <QFile>
+#include <QPointer>
 #include <QThread>
 
 namespace {
@@ -28,6 +31,30 @@ void loadProcessCommandLine() {
     gArgv.push_back(a.data());
   gArgv.push_back(nullptr);
   gArgc = static_cast<int>(gArgStorage.size());
+}
+
+// What the platform's quit message does on its way to the main loop: every
+// modal loop it passes ends unanswered. Open menus close, modal forms end
+// with mrCancel and dialogs (message boxes among them) are rejected.
+void endModalLoops() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  // Each close takes one menu of the open chain off; a menu that stays open
+  // ends the walk.
+  while (QWidget* popup = QApplication::activePopupWidget()) {
+    popup->close();
+    if (QApplication::activePopupWidget() == popup) break;
+  }
+  std::vector<QPointer<QWidget>> modal;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->isModal()) modal.emplace_back(w);
+  for (const QPointer<QWidget>& w : modal) {
+    if (!w) continue;
+    if (auto* form = dynamic_cast<TForm*>(w.data())) {
+      if (form->Modal()) form->SetModalResult(mrCancel);
+    } else if (auto* dialog = qobject_cast<QDialog*>(w.data())) {
+      dialog->reject();
+    }
+  }
 }
 } // namespace
 
@@ -59,6 +86,7 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
   terminated = true;
+  endModalLoops();
   // Wake a loop that waits for events so that it sees the flag.
   if (auto* d = QAbstractEventDispatcher::instance(QThread::currentThread())) d->wakeUp();
 }

@@ -32,6 +32,9 @@ public:
   void ProcessMessages();
   // Runs the event loop until Terminate.
   void Run();
+  // Ends the loop of Run (and the standalone program's), and, as the
+  // platform's quit message does, every modal loop that runs meanwhile; a
+  // modal form shown afterwards ends at once with mrCancel.
   void Terminate();
   bool Terminated() const { return terminated; }
   void ResetTerminated() { terminated = false; }

@@ -1,5 +1,6 @@
 #include "platform/vcl/Dialogs.h"
 
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Graphics.h"
 
@@ -16,7 +17,7 @@ bool TSaveDialog::Execute(QWidget* owner) {
   request.filterIndex = FilterIndex;
   request.defaultExt = DefaultExt;
   request.overwritePrompt = OverwritePrompt;
-  const ol::ui::FileDialogResult result = ol::ui::seam().fileDialog(request);
+  const ol::ui::FileDialogResult result = ol::ui::showFileDialog(request);
   if (!result.accepted || result.files.isEmpty()) return false;
   QString chosen = result.files.first();
   if (!DefaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty()) chosen += QLatin1Char('.') + DefaultExt;

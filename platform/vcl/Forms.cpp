@@ -2,6 +2,7 @@
 
 #include "platform/ui/Seams.h"
 #include "platform/ui/Transients.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -53,7 +54,12 @@ int TForm::runModalLoop() {
   if (!parentWidget()) ol::ui::keepAboveOwner(this, ol::ui::ownerWindowFor(this));
   bModal = true;
   nModalResult = 0;
-  Show();
+  // As in VCL, a form shown after the application was told to terminate
+  // ends at once.
+  if (Application->Terminated())
+    nModalResult = mrCancel;
+  else
+    Show();
   QEventLoop loop;
   pModalLoop = &loop;
   if (nModalResult == 0 && isVisible()) loop.exec(QEventLoop::DialogExec);

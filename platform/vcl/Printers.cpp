@@ -12,6 +12,23 @@ TPrinter::TPrinter() : pPrinter(std::make_unique<QPrinter>(QPrinter::HighResolut
   pPrinter->setFullPage(false);
 }
 
+std::unique_ptr<QPrinter> TPrinter::copyOf(const QPrinter& old) {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(old.outputFormat());
+  if (old.outputFormat() == QPrinter::NativeFormat) printer->setPrinterName(old.printerName());
+  printer->setOutputFileName(old.outputFileName());
+  printer->setResolution(old.resolution());
+  printer->setFullPage(old.fullPage());
+  printer->setPageLayout(old.pageLayout());
+  printer->setColorMode(old.colorMode());
+  printer->setCopyCount(old.copyCount());
+  printer->setCollateCopies(old.collateCopies());
+  printer->setDuplex(old.duplex());
+  printer->setPageOrder(old.pageOrder());
+  printer->setDocName(old.docName());
+  return printer;
+}
+
 TPrinter::~TPrinter() {
   if (bPrinting) Abort();
 }
@@ -22,6 +39,11 @@ void TPrinter::BeginDoc() {
   pPainter = std::make_unique<QPainter>();
   if (!pPainter->begin(pPrinter.get())) {
     pPainter.reset();
+    // Qt leaves a printer whose job could not start marked as printing for
+    // good: it refuses every later change (a file chosen in the set-up
+    // dialog among them) and every later job. A fresh printer with the same
+    // settings takes its place.
+    pPrinter = copyOf(*pPrinter);
     throw EPrinter(QStringLiteral("Printer selected is not valid"));
   }
   bPrinting = true;
@@ -67,12 +89,9 @@ TPrinter* Printer() {
 void resetPrinter() { gPrinter.reset(); }
 
 bool TPrinterSetupDialog::Execute() {
-  QWidget standIn;
-  standIn.setObjectName(QStringLiteral("PrinterSetupDialog"));
-  QWidget* owner = pOwner;
-  return ol::ui::seam().showModal(&standIn, [owner] {
-    QPrintDialog dialog(Printer()->QtPrinter(), owner);
-    dialog.setWindowTitle(QStringLiteral("Print Setup"));
-    return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel;
-  }) == mrOk;
+  QPrintDialog dialog(Printer()->QtPrinter(), pOwner);
+  dialog.setObjectName(QStringLiteral("PrinterSetupDialog"));
+  dialog.setWindowTitle(QStringLiteral("Print Setup"));
+  return ol::ui::seam().showModal(&dialog,
+                                  [&dialog] { return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel; }) == mrOk;
 }

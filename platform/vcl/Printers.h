@@ -29,6 +29,7 @@ public:
 
   // The Qt printer behind the object (its page, resolution and output are
   // what the printer set-up dialog changes; tests point it at a PDF file).
+  // A job that could not start replaces it by a fresh one.
   QPrinter* QtPrinter() const { return pPrinter.get(); }
 
   QString Title() const { return strTitle; }
@@ -53,15 +54,19 @@ public:
   int resolution() const;
 
 private:
+  static std::unique_ptr<QPrinter> copyOf(const QPrinter& old);
+
   std::unique_ptr<QPrinter> pPrinter;
   std::unique_ptr<QPainter> pPainter;
   QString strTitle;
   bool bPrinting = false;
 };
 
-// The printer set-up dialog on the process-wide printer. It runs through the
-// UI seam's modal call under the name "PrinterSetupDialog"; only its real
-// loop makes Qt's print dialog (which asks the print system for printers).
+// The printer set-up dialog on the process-wide printer: Qt's print dialog
+// (its printers and "Print to File (PDF)" with the file's name), run through
+// the UI seam's modal call under the name "PrinterSetupDialog". A script
+// works the dialog's own controls; what the dialog accepts is what the
+// printer takes.
 class TPrinterSetupDialog {
 public:
   explicit TPrinterSetupDialog(QWidget* owner = nullptr) : pOwner(owner) {}

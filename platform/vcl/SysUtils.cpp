@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 qsizetype lastSeparator(const QString& path) {
   return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
@@ -76,8 +78,45 @@ int StrToIntDef(const QString& text, int def) {
 }
 
 namespace ol::text {
+QString replaceBidiControls(const QString& text) {
+  QString out = text;
+  for (QChar& c : out) {
+    const char16_t u = c.unicode();
+    // Embeddings, overrides and their end (U+202A-U+202E), isolates and
+    // their end (U+2066-U+2069): each can show the characters after it in
+    // another order than they have, "\u202Egnp.exe" as "exe.png".
+    if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069)) c = QLatin1Char('_');
+  }
+  return out;
+}
+
+QString fitFileName(const QString& name, const QString& extension) {
+  // The 250-character rule applies to the name alone (a long folder never
+  // moves the file elsewhere); 255 bytes is the file systems' own limit.
+  constexpr qsizetype kMaxChars = 250;
+  constexpr qsizetype kMaxBytes = 255;
+  QString cut = name.left(std::max<qsizetype>(0, kMaxChars - extension.size()));
+  const qsizetype extensionBytes = extension.toUtf8().size();
+  while (!cut.isEmpty() && cut.toUtf8().size() + extensionBytes > kMaxBytes)
+    cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() ? 2 : 1);
+  if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
+  return cut + extension;
+}
+
+QString fitUniqueFileName(const QString& name, const QString& extension, QSet<QString>& given) {
+  for (int k = 0;; ++k) {
+    // The number goes before the extension and survives the cut.
+    const QString suffix = k == 0 ? QString() : QStringLiteral("_%1").arg(k);
+    const QString file = fitFileName(name, suffix + extension);
+    if (!given.contains(file.toCaseFolded())) {
+      given.insert(file.toCaseFolded());
+      return file;
+    }
+  }
+}
+
 QString makePlainFileName(const QString& name) {
-  QString out = name;
+  QString out = replaceBidiControls(name);
   for (QChar& c : out)
     if (isSeparator(c) || c.unicode() == 0) c = QLatin1Char('_');
   // A dot name keeps its length: ".." is "__" (as saved files have always

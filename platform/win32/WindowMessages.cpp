@@ -315,6 +315,22 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
   return TRUE;
 }
 
+BOOL UpdateWindow(HWND window) {
+  auto w = findOrFail(window);
+  if (!w) return FALSE;
+  // Only the X server has a screen to bring up to date (not Qt's offscreen
+  // platform).
+  if (!w->widget || QGuiApplication::platformName() != QLatin1String("xcb")) return TRUE;
+  // The X server handles this process's requests in order, so a window of
+  // its own that went (a menu) is gone before the painting. The widget is
+  // painted whole and at once, not as its exposure events come (from Qt's
+  // reading thread, a while later); after a round trip, which also handles
+  // the events that came meanwhile, the screen shows it.
+  w->widget->repaint();
+  QGuiApplication::sync();
+  return TRUE;
+}
+
 HWND GetFocus() {
   // The widget with the keyboard focus, mapped to the innermost window that
   // stands for it or contains it.

@@ -129,6 +129,10 @@ BOOL ShowWindow(HWND window, int command);
 BOOL IsWindowVisible(HWND window);
 BOOL GetClientRect(HWND window, RECT* rect);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// Paints the window's widget now and returns once the screen shows it,
+// where a menu of this process that went had covered it included. On the X
+// server it handles the events that come meanwhile.
+BOOL UpdateWindow(HWND window);
 HWND GetFocus();
 HWND SetFocus(HWND window);
 // Only GWLP_USERDATA.

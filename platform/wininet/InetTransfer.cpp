@@ -2,6 +2,9 @@
 // a connection is set up with.
 #include "platform/wininet/InetTransfer.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
 #include <algorithm>
 #include <tuple>
 #include <cstring>
@@ -27,7 +30,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     // is what the library reports as the last response.
     r->baFtpPending += line;
     if (isReplyEnd(line)) {
-      setLastResponse(QString::fromUtf8(r->baFtpPending));
+      r->strLastResponse = QString::fromUtf8(r->baFtpPending);
+      r->bNewResponse = true;
       r->baFtpPending.clear();
     }
     return length;
@@ -84,6 +88,19 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user) {
   return CURL_READFUNC_PAUSE;
 }
 
+// A connection is there and the request is about to go.
+int onRequestReady(void* user, char*, char*, int, int) {
+  static_cast<Request*>(user)->bReachedServer = true;
+  return CURL_PREREQFUNC_OK;
+}
+
+// Called often while a transfer runs, and once a second while libcurl waits
+// inside a call for a server's reply: a cancel ends even that wait.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* r = static_cast<Request*>(user);
+  return r->connection->session->bCancelled || r->bAbandoned ? 1 : 0;
+}
+
 void collectFinished(CURLM* multi) {
   int left = 0;
   while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
@@ -135,10 +152,28 @@ void Request::stop() {
 
 bool Request::pump(const std::function<bool()>& until) {
   if (!bStarted) return until();
+  Session& session = *connection->session;
+  std::function<void()> onWait;
+  bPumping = true;
+  if (eventsRunWhileWaiting(onWait))
+    session.runWhileEventsRun([&] { drive(until); }, onWait);
+  else
+    drive(until);
+  bPumping = false;
+  // What the transfer's thread saw becomes the calling thread's.
+  if (bNewResponse) {
+    setLastResponse(strLastResponse);
+    bNewResponse = false;
+  }
+  setLastTransferReachedServer(bReachedServer);
+  return until();
+}
+
+void Request::drive(const std::function<bool()>& until) {
   CURLM* multi = connection->session->multi;
   while (!bDone) {
-    if (until()) return true;
-    if (connection->session->bCancelled) {
+    if (until()) return;
+    if (connection->session->bCancelled || bAbandoned) {
       bDone = true;
       nResult = CURLE_ABORTED_BY_CALLBACK;
       break;
@@ -149,10 +184,75 @@ bool Request::pump(const std::function<bool()>& until) {
     if (bDone || until()) break;
     curl_multi_poll(multi, nullptr, 0, 100, nullptr);
   }
-  return until();
 }
 
-DWORD Request::errorCode() const { return mapCurlError(nResult, szError, bFtp); }
+void Request::abandon() {
+  bAbandoned = true;
+  curl_multi_wakeup(connection->session->multi);
+}
+
+// ---- the session's thread
+
+void Session::cancel() {
+  bCancelled = true;
+  curl_multi_wakeup(multi);
+}
+
+void Session::serve() {
+  std::unique_lock lock(mutex);
+  for (;;) {
+    wake.wait(lock, [&] { return job || bStopping; });
+    if (!job) return;
+    std::function<void()> run = std::move(job);
+    job = nullptr;
+    lock.unlock();
+    run();
+    lock.lock();
+  }
+}
+
+void Session::runWhileEventsRun(const std::function<void()>& work, const std::function<void()>& onWait,
+                                bool cancelOnQuit) {
+  QEventLoop loop;
+  bool done = false;
+  {
+    std::lock_guard lock(mutex);
+    if (!worker.joinable()) worker = std::thread([this] { serve(); });
+    job = [&] {
+      work();
+      // Posted under the lock: the caller leaves (and the loop goes) only
+      // once it sees `done`, so the post never meets a loop being destroyed.
+      std::lock_guard doneLock(mutex);
+      done = true;
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+      finished.notify_all();
+    };
+  }
+  wake.notify_all();
+  if (onWait) onWait();
+  loop.exec();
+  std::unique_lock lock(mutex);
+  if (done) return;
+  // The application ended every event loop (it is quitting): the transfer
+  // ends now, and its thread is waited for.
+  if (cancelOnQuit) {
+    lock.unlock();
+    cancel();
+    lock.lock();
+  }
+  finished.wait(lock, [&] { return done; });
+}
+
+DWORD Request::errorCode() const {
+  // A reply whose header lines libcurl would not hold (one line beyond its
+  // bound fails as if memory ran out, all of them beyond another as a
+  // receive error) is a reply that cannot be parsed, not a local shortage.
+  if (!bFtp && !bHeadersComplete &&
+      (nResult == CURLE_OUT_OF_MEMORY ||
+       (nResult == CURLE_RECV_ERROR && QByteArray(szError).toLower().contains("too large response headers"))))
+    return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+  return mapCurlError(nResult, szError, bFtp);
+}
 
 std::optional<QByteArray> Request::replyHeader(const QByteArray& name) const {
   const QList<QByteArray> lines = baHeaders.split('\n');
@@ -182,11 +282,22 @@ bool configureTransfer(Request& r, const QString& url, const QString& host, int 
   curl_easy_setopt(e, CURLOPT_READFUNCTION, onRead);
   curl_easy_setopt(e, CURLOPT_READDATA, &r);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.dwConnectTimeout));
-  // The library's receive time-out: a transfer that moves no byte for that
-  // long fails instead of holding the thread for ever.
+  // The library's receive time-out: a transfer that moves too little for
+  // that long (a byte a second keeps no transfer alive), a command its
+  // server leaves unanswered that long, and a transfer that has not ended
+  // after many times that long all fail instead of holding on for ever.
   const DWORD receive = s.dwReceiveTimeout ? s.dwReceiveTimeout : defaultReceiveTimeout();
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<DWORD>(1, (receive + 999) / 1000)));
+  const long window = static_cast<long>(std::max<DWORD>(1, (receive + 999) / 1000));
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, kMinBytesPerSecond);
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, window);
+  curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, window);
+  curl_easy_setopt(e, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(receive));
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(receive) * static_cast<long>(kWholeTransferTimeouts));
+  curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, onRequestReady);
+  curl_easy_setopt(e, CURLOPT_PREREQDATA, &r);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &r);
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   const QString authorities = caFile();

@@ -5,7 +5,10 @@
 //
 // Each session has one multi handle: its transfers share the connection
 // cache (an FTP login is kept and re-used) and, through a share handle,
-// their cookies. A session is used by one thread at a time.
+// their cookies. A session is used by one thread at a time: the calling
+// thread, or, while the calling thread lets its events run during a wait,
+// the session's own thread, which then drives the transfer alone until the
+// call goes on.
 #pragma once
 #include "platform/wininet/WinInet.h"
 
@@ -13,8 +16,11 @@
 #include <QString>
 #include <curl/curl.h>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,6 +47,31 @@ struct Session : Handle {
   CURLSH* share = nullptr;
   // Closing the session's handle (from any thread) cancels its transfers.
   std::atomic<bool> bCancelled{false};
+  // An FTP login was made: the session's end says goodbye (QUIT) to the server.
+  bool bFtpLogin = false;
+  // Cancels the transfers and wakes the one that waits for the network.
+  void cancel();
+
+  // Runs `work` on the session's own thread while the calling thread runs a
+  // local event loop; returns once `work` has. `onWait` runs first, on the
+  // calling thread. When the application ends the loop (it is quitting),
+  // the transfer is cancelled (with `cancelOnQuit`) and waited for.
+  void runWhileEventsRun(const std::function<void()>& work, const std::function<void()>& onWait,
+                         bool cancelOnQuit = true);
+
+private:
+  // Closes the connections the session keeps. An FTP server is told goodbye
+  // and given a short while to answer; inside an EventsWhileWaiting of the
+  // user-interface thread that while runs on the session's thread as the
+  // caller's events run.
+  void closeConnections();
+  void serve();
+  std::thread worker;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable finished;
+  std::function<void()> job;
+  bool bStopping = false;
 };
 
 struct Connection : Handle {
@@ -84,6 +115,18 @@ struct Request : Handle {
   bool bDone = false;
   CURLcode nResult = CURLE_OK;
   int nRedirects = 0;
+  // A connection to the server was made (or a kept one taken up) and the
+  // request was about to go: a time-out after that is a server that stopped
+  // answering, not one that could not be reached.
+  bool bReachedServer = false;
+  // The calling thread is inside pump(); closing the handle then only ends
+  // the transfer, which the pump's caller still holds.
+  bool bPumping = false;
+  std::atomic<bool> bAbandoned{false};
+  // The FTP server's last whole reply as the transfer saw it, handed to the
+  // calling thread's last response when a pump returns.
+  QString strLastResponse;
+  bool bNewResponse = false;
 
   // Sending: the bytes the current InternetWriteFile offers.
   const char* pSource = nullptr;
@@ -107,8 +150,14 @@ struct Request : Handle {
   QByteArray baFtpPending;
 
   // Runs the transfer until `until` holds or the transfer has ended; the
-  // result of `until` then.
+  // result of `until` then. Inside an EventsWhileWaiting of the
+  // user-interface thread the transfer runs on the session's thread while
+  // the caller's events run.
   bool pump(const std::function<bool()>& until);
+  // The loop of pump() on whichever thread drives the transfer.
+  void drive(const std::function<bool()>& until);
+  // Ends the transfer that a pump drives (from the thread that waits).
+  void abandon();
   // Adds the transfer to its session's multi handle (once).
   bool start();
   void stop();
@@ -147,6 +196,11 @@ HINTERNET failHandle(DWORD code);
 std::shared_ptr<Connection> connectionFor(HINTERNET handle, DWORD service);
 // The FTP server's last reply on this thread.
 void setLastResponse(const QString& text);
+// Whether the transfer the calling thread drove last had reached its server.
+void setLastTransferReachedServer(bool reached);
+// The event-processing wait in force on the calling thread, if any: true
+// with its callback.
+bool eventsRunWhileWaiting(std::function<void()>& onWait);
 
 // Proxy credentials the user gave in the library's dialog, used by every
 // session that takes the desktop's proxy settings.

@@ -1,12 +1,16 @@
 // Sessions, connections, options, handles and the library's error texts.
 #include "platform/wininet/InetTransfer.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <arpa/inet.h>
 #include <mutex>
 #include <map>
+#include <utility>
 
 namespace ol::inet {
 namespace detail {
@@ -20,6 +24,9 @@ std::map<int, std::shared_ptr<Handle>>& table() {
 int gNextValue = 0xCC0004;
 
 std::once_flag gCurlInit;
+
+// The longest an FTP server is given to answer the goodbye of a session's end.
+constexpr long kMaxGoodbyeSeconds = 3;
 
 } // namespace
 
@@ -81,8 +88,42 @@ Session::Session() : Handle(Kind::Session) {
 }
 
 Session::~Session() {
-  curl_multi_cleanup(multi);
+  closeConnections();
+  {
+    std::lock_guard lock(mutex);
+    bStopping = true;
+  }
+  wake.notify_all();
+  if (worker.joinable()) worker.join();
   curl_share_cleanup(share);
+}
+
+void Session::closeConnections() {
+  CURLM* kept = std::exchange(multi, nullptr);
+  if (!bFtpLogin) {
+    curl_multi_cleanup(kept);
+    return;
+  }
+  // libcurl sends QUIT to each FTP server it is still logged in to when the
+  // multi handle goes, and waits for the reply as long as the transfer added
+  // to the handle last may wait for one (the handle that closes kept
+  // connections takes that transfer's time-outs): a transfer added last
+  // that may wait only a short while bounds the goodbye. A server that is
+  // there answers QUIT at once.
+  const DWORD receive = dwReceiveTimeout ? dwReceiveTimeout : defaultReceiveTimeout();
+  const long goodbye = std::clamp<long>(static_cast<long>((receive + 999) / 1000), 1, kMaxGoodbyeSeconds);
+  if (CURL* last = curl_easy_init()) {
+    curl_easy_setopt(last, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(last, CURLOPT_SERVER_RESPONSE_TIMEOUT, goodbye);
+    if (curl_multi_add_handle(kept, last) == CURLM_OK) curl_multi_remove_handle(kept, last);
+    curl_easy_cleanup(last);
+  }
+  std::function<void()> onWait;
+  if (eventsRunWhileWaiting(onWait))
+    // Nothing can cancel the goodbye; it is bounded, and waited for.
+    runWhileEventsRun([kept] { curl_multi_cleanup(kept); }, onWait, false);
+  else
+    curl_multi_cleanup(kept);
 }
 
 QString hostForUrl(const QString& host) {
@@ -122,6 +163,10 @@ std::atomic<DWORD> gReceiveTimeout{30000};
 std::atomic<SystemProxySource*> gProxySource{nullptr};
 std::function<void(DWORD)> gWriteObserver;
 thread_local QString tLastResponse;
+thread_local bool tLastReachedServer = false;
+// The innermost EventsWhileWaiting of the thread.
+thread_local bool tEventsActive = false;
+thread_local std::function<void()> tOnWait;
 } // namespace
 
 void installResolver(HostResolver* resolver) { gResolver.store(resolver); }
@@ -137,9 +182,30 @@ void setWriteObserver(std::function<void(DWORD)> observer) {
   gWriteObserver = std::move(observer);
 }
 
+EventsWhileWaiting::EventsWhileWaiting(std::function<void()> onWait)
+    : previousOnWait(std::move(tOnWait)), bPreviousActive(tEventsActive) {
+  tOnWait = std::move(onWait);
+  tEventsActive = true;
+}
+
+EventsWhileWaiting::~EventsWhileWaiting() {
+  tOnWait = std::move(previousOnWait);
+  tEventsActive = bPreviousActive;
+}
+
+bool lastTransferReachedServer() { return tLastReachedServer; }
+
 namespace detail {
 
 void setLastResponse(const QString& text) { tLastResponse = text; }
+void setLastTransferReachedServer(bool reached) { tLastReachedServer = reached; }
+
+bool eventsRunWhileWaiting(std::function<void()>& onWait) {
+  const QCoreApplication* application = QCoreApplication::instance();
+  if (!tEventsActive || !application || QThread::currentThread() != application->thread()) return false;
+  onWait = tOnWait;
+  return true;
+}
 
 namespace {
 QString gProxyUser, gProxyPassword;
@@ -393,9 +459,16 @@ BOOL InternetCloseHandle(HINTERNET handle) {
   auto h = findHandle(handle);
   if (!h) return fail(ERROR_INVALID_HANDLE);
   BOOL ok = TRUE;
-  if (h->kind == Kind::Session) std::static_pointer_cast<Session>(h)->bCancelled = true;
+  if (h->kind == Kind::Session) std::static_pointer_cast<Session>(h)->cancel();
   if (h->kind == Kind::Request) {
     auto request = std::static_pointer_cast<Request>(h);
+    if (request->bPumping) {
+      // Closed by an event handler while one of its own calls waits: the
+      // transfer ends, and that call, which holds it, frees it.
+      request->abandon();
+      removeHandle(handle);
+      return TRUE;
+    }
     // Closing an FTP file ends its upload: the rest of the transfer runs
     // here and its outcome is this call's result.
     if (request->bFtp && request->bStarted && !request->bDone) {

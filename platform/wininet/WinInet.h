@@ -255,10 +255,44 @@ void installResolver(HostResolver* resolver);
 // PEM file); empty goes back to the system's store.
 void setCertificateAuthorities(const QString& pemFile);
 
-// How long a transfer may go without any byte before it fails with
-// ERROR_INTERNET_TIMEOUT (the library's own default unless changed).
+// The receive time-out of sessions that set none (the library's own default
+// unless changed). A transfer fails with ERROR_INTERNET_TIMEOUT when it moves
+// fewer than kMinBytesPerSecond for that long, when a server leaves a
+// command unanswered that long, or when it has not ended after
+// kWholeTransferTimeouts times that long in all.
 void setDefaultReceiveTimeout(DWORD milliseconds);
 DWORD defaultReceiveTimeout();
+// Far below any working line, far above a server that trickles a byte now
+// and then to keep the connection open.
+constexpr long kMinBytesPerSecond = 1024;
+// Half an hour at the default: room for the largest page on a slow line.
+constexpr DWORD kWholeTransferTimeouts = 60;
+
+// While one lives on the user-interface thread, the calls of that thread let
+// its events run whenever they wait for the network: the transfer goes on on
+// a thread of the session's own and the caller runs a local event loop, so
+// windows keep painting and answering. An event handler may end such a wait
+// at once by closing the session's handle; the call then fails with
+// ERROR_INTERNET_OPERATION_CANCELLED. `onWait` runs on the calling thread
+// each time a wait begins. Scopes nest; on other threads they change
+// nothing.
+class EventsWhileWaiting {
+public:
+  explicit EventsWhileWaiting(std::function<void()> onWait = nullptr);
+  ~EventsWhileWaiting();
+  EventsWhileWaiting(const EventsWhileWaiting&) = delete;
+  EventsWhileWaiting& operator=(const EventsWhileWaiting&) = delete;
+
+private:
+  std::function<void()> previousOnWait;
+  bool bPreviousActive;
+};
+
+// Whether the transfer that the calling thread's calls drove last had
+// reached its server (a connection made, or a kept one taken up) before it
+// ended: a time-out then came from a server that stopped answering, not from
+// one that could not be reached.
+bool lastTransferReachedServer();
 
 // The desktop's proxy settings as the per-connection query reports them.
 struct SystemProxySettings {

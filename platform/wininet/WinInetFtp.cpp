@@ -57,6 +57,7 @@ bool ftpLogin(const std::shared_ptr<Connection>& connection) {
   // in the session's cache for the uploads.
   curl_easy_setopt(login.easy, CURLOPT_NOBODY, 1L);
   if (!login.start()) return fail(ERROR_INTERNET_INTERNAL_ERROR);
+  connection->session->bFtpLogin = true;
   login.pump([] { return false; });
   if (login.nResult != CURLE_OK) return fail(login.errorCode());
   return true;

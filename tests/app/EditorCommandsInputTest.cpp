@@ -1,7 +1,7 @@
 // The editor window's command buttons and their "Then:" links, clicked with
 // the mouse in the running program: each opens the window or dialog of its
-// own command (cancelled here), and nothing else; and the keys go where they
-// went before a command.
+// own command (cancelled here), and nothing else; the folders their file
+// dialogs open in; and the keys go where they went before a command.
 #include "app/uProgram.h"
 #include "base/uPromptDialog.h"
 #include "editor/uEditor.h"
@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +61,44 @@ TEST_F(EditorCommands, EachCommandButtonAndLinkOpensItsOwnWindow) {
   EXPECT_EQ(ui().calls()[1].kind, UiCall::FileDialog);
   EXPECT_EQ(ui().calls()[1].caption, QStringLiteral("Save Screenshot..."));
   EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+}
+
+TEST_F(EditorCommands, FileDialogsOpenInTheWorkingFolderElseWhereTheirKindWasLastPicked) {
+  TMainEditor& e = *_pMainEditor;
+  QTemporaryDir working, projects;
+  ASSERT_TRUE(working.isValid() && projects.isValid());
+  auto* workingFolder =
+      dynamic_cast<TEdit*>(TRegistryOptions::findControl(QStringLiteral("edtWorkingFolderPath"), liveOptionsForm()));
+  ASSERT_TRUE(workingFolder);
+  workingFolder->SetText(working.path());
+  // The folder the dialog a click opens was asked to open in.
+  auto openedIn = [](QWidget* button, const ol::ui::FileDialogResult& answer) {
+    ui().reset();
+    ui().answerFileDialog(answer);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+    for (const UiCall& call : ui().calls())
+      if (call.kind == UiCall::FileDialog) return QDir(call.request.initialDir).absolutePath();
+    return QStringLiteral("<no file dialog>");
+  };
+  const QString workingPath = QDir(working.path()).absolutePath(), projectsPath = QDir(projects.path()).absolutePath();
+
+  // Nothing picked yet: the working folder, not the folder the program started in.
+  EXPECT_EQ(openedIn(e.btnImage, {}), workingPath);
+  EXPECT_EQ(openedIn(e.btnSaveProjectAs, {}), workingPath);
+  // A project saved in a folder of the user's choice...
+  const QString project = projects.filePath(QStringLiteral("work.qlp"));
+  EXPECT_EQ(openedIn(e.btnSaveProjectAs, ol::ui::FileDialogResult{true, {project}, 1}), workingPath);
+  ASSERT_TRUE(QFile::exists(project));
+  // ...is where the next project is saved and opened; pictures still open in the working folder.
+  EXPECT_EQ(openedIn(e.btnSaveProjectAs, {}), projectsPath);
+  EXPECT_EQ(openedIn(e.btnLoadProject, {}), projectsPath);
+  EXPECT_EQ(openedIn(e.btnImage, {}), workingPath);
+  // The working folder changed in the options is where the next dialog goes.
+  QTemporaryDir moved;
+  workingFolder->SetText(moved.path());
+  EXPECT_EQ(openedIn(e.btnImage, {}), QDir(moved.path()).absolutePath());
+  EXPECT_FALSE(e.bBusy);
 }
 
 // A second page with a shape drawn with its tool, then selected with a

@@ -8,14 +8,17 @@
 #include "app/uProgram.h"
 #include "app/uToolbarIcon.h"
 #include "base/uMiscUtils.h"
+#include "base/uPromptDialog.h"
 #include "base/uVornikapOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/ui/Tray.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Buttons.h"
+#include "platform/vcl/ControlDrag.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/Ipc.h"
 #include "platform/win32/VirtualKeys.h"
@@ -25,16 +28,20 @@
 #include "tests/support/FakeWindowSystem.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
+#include "tests/support/TestUtil.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 
 using namespace ol::test;
 
@@ -571,16 +578,87 @@ TEST_F(Toolbar, EachTrayMenuItemRunsItsCommand) {
   });
   choose(QStringLiteral("About..."));
 
+  // The fixture's update server refuses the connection: that is told.
+  ui().answerMessageBox(IDOK, QStringLiteral("could not check for updates"));
   choose(QStringLiteral("Check for update"));
   EXPECT_TRUE(_pProgram->bManualUpdateCheck);
+  EXPECT_TRUE(waitUntil([] { return ui().unusedAnswers().isEmpty(); }, 30000));
 
   choose(QStringLiteral("Display program Toolbar"));
   EXPECT_FALSE(f->mnuDisplayToolbar->Checked());
   EXPECT_FALSE(f->bToolbarDisplayed);
 
+  // The screen's capture is still in the editor: the user agrees to lose it.
+  ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget*) { return mrYes; });
   Application->ResetTerminated();
   choose(QStringLiteral("Exit"));
   EXPECT_TRUE(Application->Terminated());
+  Application->ResetTerminated();
+}
+
+// Exit, from the tray menu or the toolbar's button, ends the program with
+// the pages the editor holds: it asks first, unless the answer was
+// remembered; with no pages it ends at once. The other instances' terminate
+// request never asks.
+TEST_F(Toolbar, ExitAsksFirstWhileTheEditorHoldsPagesUnlessTheAnswerWasRemembered) {
+  TMForm* f = make();
+  const struct {
+    const char* how;
+    int pages;
+    const char* remembered;
+    std::optional<int> answer; // none: no question
+    bool ends;
+  } cases[] = {
+      {"tray", 0, "0", std::nullopt, true}, {"button", 0, "0", std::nullopt, true},  {"tray", 1, "0", mrNo, false},
+      {"button", 2, "0", mrNo, false},      {"tray", 1, "0", mrYes, true},           {"button", 2, "0", mrYes, true},
+      {"tray", 1, "1", std::nullopt, true}, {"button", 1, "2", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + ", pages " + std::to_string(c.pages) + ", remembered " + c.remembered);
+    ui().reset();
+    while (pages() > 0)
+      _pMainEditor->removeEditForm(_pMainEditor->getEditForm(0));
+    for (int i = 0; i < c.pages; ++i) {
+      auto* page = new TEditForm(nullptr, _pMainEditor);
+      _pMainEditor->addEditForm(page, QStringLiteral("page %1").arg(i + 1));
+    }
+    TRegistryBased(settingsRoot())
+        .writeString(QStringLiteral("cmbExitWithCaptures"), QString::fromLatin1(c.remembered));
+    int asked = 0;
+    if (c.answer)
+      ui().onModal(QStringLiteral("TPromptDialog"), [&, answer = *c.answer](QWidget* w) {
+        ++asked;
+        auto* dialog = static_cast<TPromptDialog*>(w);
+        EXPECT_EQ(dialog->Caption(), QStringLiteral("Confirmation"));
+        const QString held = c.pages == 1 ? QStringLiteral("The editor holds 1 capture, which will be lost.")
+                                          : QStringLiteral("The editor holds 2 captures, which will be lost.");
+        EXPECT_EQ(dialog->mmText->Caption(), QStringLiteral("Are you sure you want to exit Ordelune?\n") + held);
+        EXPECT_TRUE(dialog->btn1->Visible() && dialog->btn2->Visible() && !dialog->btn3->Visible());
+        EXPECT_EQ(dialog->cbDontShowAgain->Caption(), QStringLiteral("Remember my choice"));
+        EXPECT_FALSE(f->mnuOptions->Enabled()) << "a modal window of the toolbar is up";
+        return answer;
+      });
+    Application->ResetTerminated();
+    if (QLatin1String(c.how) == QLatin1String("tray")) {
+      ui().choosePopupItem(QStringLiteral("Exit"));
+      tray.activate(kTrayIconId, ol::ui::TrayEvent::ContextMenu);
+    } else {
+      f->showToolbar(true);
+      QTest::mouseClick(f->tbtnExit, Qt::LeftButton);
+    }
+    EXPECT_EQ(asked, c.answer ? 1 : 0);
+    EXPECT_EQ(Application->Terminated(), c.ends);
+    EXPECT_TRUE(f->mnuOptions->Enabled());
+    EXPECT_EQ(pages(), size_t(c.pages)) << "the pages stay until the program ends";
+  }
+
+  // Another start's -TERMINATE does not ask.
+  Application->ResetTerminated();
+  TRegistryBased(settingsRoot()).writeString(QStringLiteral("cmbExitWithCaptures"), QStringLiteral("0"));
+  ui().reset();
+  ol::ipc::broadcast(kTerminateMessage);
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_TRUE(ui().calls().empty());
   Application->ResetTerminated();
 }
 
@@ -692,6 +770,103 @@ TEST_F(Toolbar, CancellingAPickingPageFreesItAndLeavesTheEditorAlone) {
   EXPECT_FALSE(_pMainEditor->isVisible());
   EXPECT_TRUE(_pToolbarIcon->isVisible());
   EXPECT_TRUE(f->mnuOptions->Enabled());
+}
+
+// The picture a fresh capture shows in the page list once the editor is up:
+// what the user picked, not the whole frozen screen.
+TEST_F(Toolbar, AFreshRegionOrWindowCapturesListPictureIsWhatWasPicked) {
+  TMForm* f = make();
+  // The frozen screen: blue, the work window red with a yellow band.
+  QImage screen(1600, 1000, QImage::Format_RGB32);
+  screen.fill(qRgb(30, 60, 200));
+  {
+    QPainter p(&screen);
+    p.fillRect(QRect(100, 100, 500, 400), qRgb(220, 40, 40));
+    p.fillRect(QRect(100, 300, 500, 50), qRgb(240, 220, 40));
+  }
+  ws.screenImage = screen;
+  // The list picture of a picture: fitted, centred on white (Qt's own
+  // scaling: the comparison allows for the difference).
+  auto fitted = [](const QImage& picture) {
+    QImage out(140, 105, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    const QImage scaled = picture.scaled(140, 105, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter(&out).drawImage((140 - scaled.width()) / 2, (105 - scaled.height()) / 2, scaled);
+    return out;
+  };
+  // The mean difference of the two pictures inside the list's frame, per
+  // colour channel.
+  auto meanDifference = [](const QImage& a, const QImage& b) {
+    int64_t sum = 0, n = 0;
+    for (int y = 2; y < 103; ++y)
+      for (int x = 2; x < 138; ++x, n += 3) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+      }
+    return double(sum) / double(n);
+  };
+  struct Case {
+    const char* name;
+    TSpeedButton* button;
+    std::function<void(TEditForm&)> pick;
+    QRect picked;
+  };
+  auto at = [](TEditForm& page, QPoint p) {
+    ui().setCursor(page.pbScreen->mapToGlobal(p));
+    return p;
+  };
+  const Case cases[] = {
+      // First: the test's windows do not stack, and the editor, up after the
+      // first capture, would take the mouse moves that find the window.
+      {"the work window clicked", f->tbtnWindow,
+       [&](TEditForm& page) {
+         QTest::mouseMove(page.pbScreen, at(page, QPoint(200, 200)));
+         QTest::mouseMove(page.pbScreen, at(page, QPoint(201, 201)));
+         QTest::mouseClick(page.pbScreen, Qt::LeftButton, {}, at(page, QPoint(201, 201)));
+       },
+       QRect(100, 100, 500, 400)},
+      {"a region dragged", f->tbtnShape,
+       [&](TEditForm& page) {
+         QTest::mousePress(page.pbScreen, Qt::LeftButton, {}, at(page, QPoint(300, 200)));
+         QTest::mouseMove(page.pbScreen, at(page, QPoint(450, 320)));
+         QTest::mouseMove(page.pbScreen, at(page, QPoint(600, 450)));
+         QTest::mouseRelease(page.pbScreen, Qt::LeftButton, {}, at(page, QPoint(600, 450)));
+       },
+       QRect(300, 200, 301, 251)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().onModal(QStringLiteral("TEditForm"), [&](QWidget* w) {
+      auto* page = static_cast<TEditForm*>(w);
+      page->show();
+      if (!QTest::qWaitForWindowExposed(page)) return int(mrCancel);
+      // Drags find their control on the frozen screen's page.
+      ol::vcl::ControlDrag::instance().findTarget = [page](QPoint global) -> TControl* {
+        for (QWidget* under = page->childAt(page->mapFromGlobal(global)); under; under = under->parentWidget())
+          if (TControl* control = asControl(under)) return control;
+        return nullptr;
+      };
+      c.pick(*page);
+      ol::vcl::ControlDrag::instance().findTarget = nullptr;
+      QTest::mouseClick(page->tbtnCapture, Qt::LeftButton);
+      page->hide();
+      return page->ModalResult();
+    });
+    const size_t before = pages();
+    QTest::mouseClick(c.button, Qt::LeftButton);
+    ASSERT_EQ(pages(), before + 1);
+    TMainEditor& e = *_pMainEditor;
+    TEditForm* page = e.vectEditForms.back();
+    TRect image;
+    page->getImageRect(image);
+    ASSERT_EQ(QSize(image.Width(), image.Height()), c.picked.size());
+    ASSERT_TRUE(waitUntil([&] { return !e.isThumbnailDeferred(page); }, 5000));
+    const QImage shown = e.ilstThumbnails->Image(e.indexOfEditForm(page)).convertToFormat(QImage::Format_RGB32);
+    saveShot(shown, QStringLiteral("fresh-capture-list-picture-") + QString::number(&c - cases));
+    EXPECT_LT(meanDifference(shown, fitted(screen.copy(c.picked))), 12.0) << "the picked area";
+    EXPECT_GT(meanDifference(shown, fitted(screen)), 40.0) << "not the whole screen";
+  }
+  saveShot(_pMainEditor, QStringLiteral("fresh-capture-list"));
 }
 
 TEST_F(Toolbar, TheDelayedCaptureComesFiveSecondsLater) {

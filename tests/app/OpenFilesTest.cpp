@@ -6,6 +6,7 @@
 #include "app/uDLLMain.h"
 #include "app/uProgram.h"
 #include "base/uReaderStream.h"
+#include "base/uStatusWnd.h"
 #include "base/uVornikapOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
@@ -245,6 +246,34 @@ TEST_F(OpenFiles, ACompoundFileIsNeverOpenedAsAPicture) {
   ASSERT_EQ(ui().messageBoxes().size(), 1u);
   EXPECT_EQ(ui().messageBoxes()[0].text,
             QStringLiteral("Cannot open file: %1 for reading.").arg(path(QStringLiteral("missing.qlp"))));
+}
+
+TEST_F(OpenFiles, ARefusedPictureTakesTheLoadingWindowAwayBeforeItsErrorBox) {
+  ASSERT_NE(_pStatusForm, nullptr);
+  const QByteArray png = pngBytes(qRgb(10, 20, 30));
+  struct Case {
+    QString name;
+    QByteArray bytes;
+    QString message;
+  };
+  const Case cases[] = {
+      {QStringLiteral("cut.bmp"), QByteArray("BM\x10\x00", 4), QStringLiteral("Error loading Bitmap image")},
+      {QStringLiteral("cut.jpg"), QByteArray("\xFF\xD8\xFF\xE0", 4), QStringLiteral("Error loading JPEG image")},
+      {QStringLiteral("picture.tif"), png, QStringLiteral("The image format is not supported")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    ui().reset();
+    ASSERT_TRUE(writeFile(path(c.name), c.bytes));
+    bool loadingWindowShown = true;
+    ui().answerMessageBox(IDOK, c.message, [&] { loadingWindowShown = _pStatusForm->isVisible(); });
+    EXPECT_FALSE(_pProgram->openFile(path(c.name), false));
+    ASSERT_EQ(ui().messageBoxes().size(), 1u);
+    EXPECT_EQ(ui().messageBoxes()[0].text, c.message);
+    EXPECT_FALSE(loadingWindowShown);
+    EXPECT_FALSE(_pStatusForm->isVisible());
+    EXPECT_TRUE(_pMainEditor->isEnabled());
+  }
 }
 
 TEST_F(OpenFiles, OnlyBothCompressedTextChunksMarkTheProgramsOwnPNG) {

@@ -37,6 +37,8 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <optional>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -441,8 +443,8 @@ TEST_F(Program, TheLayersBelowReachItsServicesExactlyWhileItIsTheProgram) {
 
   shutdownCore();
   EXPECT_EQ(ol::programServices(), nullptr);
-}
 
+}
 
 TEST_F(Program, CaptureNamesComeFromTheTemplate) {
   FakeTimers clock; // outlives the program: shut down below
@@ -757,4 +759,93 @@ TEST_F(Program, ABrowserHostStartsNoUpdateCheck) {
   EXPECT_LE(TDownloaderThread::running(), 1);
   shutdownCore();
   EXPECT_EQ(TDownloaderThread::running(), 0);
+}
+
+// An update check that cannot reach the server (the fixture's refuses every
+// connection) is told when the user asked for it, and only then.
+TEST_F(Program, AnUpdateCheckThatCannotReachTheServerIsToldOnlyWhenTheUserAskedForIt) {
+  useHost(hmStandalone);
+  TProgram* program = start();
+  program->checkForUpdates(false);
+  // The worker hands its answer on before it ends.
+  ASSERT_TRUE(waitUntil([] { return TDownloaderThread::running() == 0; }, 30000));
+  Application->ProcessMessages();
+  EXPECT_TRUE(ui().messageBoxes().empty());
+
+  ui().answerMessageBox(IDOK, QStringLiteral("could not check for updates"));
+  program->checkForUpdates(true);
+  ASSERT_TRUE(waitUntil([] { return !ui().messageBoxes().empty(); }, 30000));
+  const UiCall box = ui().messageBoxes()[0];
+  EXPECT_EQ(box.caption, QStringLiteral("Update check failed"));
+  EXPECT_EQ(box.text, QStringLiteral("Ordelune could not check for updates:\nthe update server could not be reached or "
+                                     "gave no answer.\nPlease check your Internet connection and try again later."));
+  EXPECT_EQ(box.flags & (MB_TYPEMASK | MB_ICONMASK), MB_OK | MB_ICONWARNING);
+}
+
+namespace {
+// A filter the host installed before the core: it sees the quits the core
+// lets through, and keeps them from ending the test program.
+class QuitCatcher final : public QObject {
+public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Quit) return false;
+    ++passed;
+    return true;
+  }
+  int passed = 0;
+};
+} // namespace
+
+// In a browser host the process ends when the host's application quits (as
+// it does with its last window): while the editor holds pages the quit
+// waits for the user's answer; "No" keeps it from happening and brings the
+// editor forward with the pages.
+TEST_F(Program, InABrowserHostTheHostsQuitWaitsForTheUsersAnswerWhileTheEditorHoldsPages) {
+  useHost(hmIE);
+  QuitCatcher catcher;
+  QCoreApplication::instance()->installEventFilter(&catcher);
+  start();
+  auto quit = [] {
+    QEvent event(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &event);
+  };
+  quit();
+  EXPECT_EQ(catcher.passed, 1) << "nothing held: the quit goes on";
+  EXPECT_TRUE(ui().calls().empty());
+
+  auto* page = new TEditForm(nullptr, _pMainEditor);
+  _pMainEditor->addEditForm(page, QStringLiteral("capture"));
+  _pMainEditor->Hide();
+  const struct {
+    const char* remembered;
+    std::optional<int> answer; // none: no question
+    bool passes;
+  } cases[] = {{"0", mrNo, false}, {"0", mrYes, true}, {"2", std::nullopt, false}, {"1", std::nullopt, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("remembered ") + c.remembered);
+    ui().reset();
+    _pMainEditor->Hide();
+    TRegistryBased(settingsRoot())
+        .writeString(QStringLiteral("cmbExitWithCaptures"), QString::fromLatin1(c.remembered));
+    int asked = 0;
+    if (c.answer)
+      ui().onModal(QStringLiteral("TPromptDialog"), [&asked, answer = *c.answer](QWidget* w) {
+        ++asked;
+        EXPECT_EQ(static_cast<TPromptDialog*>(w)->mmText->Caption(),
+                  QStringLiteral("Are you sure you want to close the browser?\nThe editor holds 1 capture, which "
+                                 "will be lost."));
+        return answer;
+      });
+    const int before = catcher.passed;
+    quit();
+    EXPECT_EQ(asked, c.answer ? 1 : 0);
+    EXPECT_EQ(catcher.passed - before, c.passes ? 1 : 0);
+    EXPECT_EQ(_pMainEditor->isVisible(), !c.passes) << "a refused quit shows the pages";
+  }
+
+  // Once the core has gone, quits are the host's own business.
+  shutdownCore();
+  quit();
+  EXPECT_EQ(catcher.passed, 4);
+  QCoreApplication::instance()->removeEventFilter(&catcher);
 }

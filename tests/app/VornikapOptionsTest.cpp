@@ -87,6 +87,7 @@ TEST_F(Options, EveryOptionHasItsDesignStateAfterAFirstStart) {
       {"cmbExitAfterSaving", 0},
       {"cmbDeleteCaptures", 0},
       {"cmbConfirmExit", 0},
+      {"cmbExitWithCaptures", 0},
       {"cmbShowWelcomeMessage", 0},
       {"chkPNGAssociation", 0},
       {"chkGIFAssociation", 0},

@@ -6,7 +6,11 @@
 #include "platform/vcl/Menus.h"
 #include "tests/editor/MainEditorFixture.h"
 
+#include <QScopeGuard>
 #include <QTimer>
+#include <string>
+#include <utility>
+#include <vector>
 
 
 namespace ol::test {
@@ -199,6 +203,68 @@ TEST_F(WindowControls, TheSplitterDragsThePaneWiderAndTheHandleFoldsItAwayAndBac
   EXPECT_EQ(editor.pnlLeft->width(), 0);
   QTest::mouseClick(editor.imgHandle, Qt::LeftButton, {}, QPoint(3, 10));
   EXPECT_EQ(editor.pnlLeft->width(), wider);
+}
+
+namespace {
+
+// Records what the editor window asked of the commands above it.
+class RecordedCommands final : public TEditorOutputCommands {
+public:
+  void output(TMainEditor&, TObject* sender) override { calls.push_back({"output", sender}); }
+  void savePageAs(TMainEditor&, TEditForm* page) override { calls.push_back({"savePageAs", page}); }
+  void print(TMainEditor&) override { calls.push_back({"print", nullptr}); }
+  void saveProject(TMainEditor&, TObject* sender) override { calls.push_back({"saveProject", sender}); }
+  void showAbout(TMainEditor&) override { calls.push_back({"showAbout", nullptr}); }
+  std::vector<std::pair<std::string, const QObject*>> calls;
+};
+
+} // namespace
+
+// The window's output, print, project and about commands lie above the
+// editor: a click hands over to the commands installed, and does nothing
+// while none are.
+TEST_F(WindowControls, TheOutputButtonsHandOverToTheInstalledCommands) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  editor.tbtnAbout->show();
+  RecordedCommands commands;
+  TMainEditor::setOutputCommands(&commands);
+  const auto uninstall = qScopeGuard([] { TMainEditor::setOutputCommands(nullptr); });
+  using Call = std::pair<std::string, const QObject*>;
+  const std::pair<TToolButton*, Call> cases[] = {
+      {editor.btnUpload, {"output", editor.btnUpload}},
+      {editor.btnPublish, {"output", editor.btnPublish}},
+      {editor.btnCopy, {"output", editor.btnCopy}},
+      {editor.btnMail, {"output", editor.btnMail}},
+      {editor.btnExternalViewer, {"output", editor.btnExternalViewer}},
+      {editor.btnPrint, {"print", nullptr}},
+      {editor.btnSaveProject, {"saveProject", editor.btnSaveProject}},
+      {editor.btnSaveProjectAs, {"saveProject", editor.btnSaveProjectAs}},
+      {editor.tbtnAbout, {"showAbout", nullptr}},
+  };
+  for (const auto& [button, call] : cases) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    commands.calls.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(commands.calls, std::vector<Call>{call});
+  }
+  // The list's menu: "Save as..." on the page's item.
+  commands.calls.clear();
+  ui().choosePopupItem(QStringLiteral("Save as..."));
+  rightClickList(itemCaption(0));
+  EXPECT_EQ(commands.calls, (std::vector<Call>{{"output", editor.mnuSaveAs}}));
+  // The program's capture action saves one page.
+  commands.calls.clear();
+  editor.savePageAs(page);
+  EXPECT_EQ(commands.calls, (std::vector<Call>{{"savePageAs", page}}));
+
+  TMainEditor::setOutputCommands(nullptr);
+  commands.calls.clear();
+  ui().reset();
+  for (const auto& [button, call] : cases)
+    QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(commands.calls.empty());
+  EXPECT_TRUE(ui().calls().empty()) << "no window opens";
 }
 
 } // namespace ol::test

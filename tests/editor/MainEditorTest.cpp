@@ -4,6 +4,7 @@
 // worker and applied to the right page; the rename dialog; the busy flag
 // and the project name; key-up, the wheel and canvas drags handed from the
 // window's controls to the page.
+#include "app/uMainEditorOutput.h"
 #include "editor/uNameInput.h"
 #include "editor/uThumbnails.h"
 #include "editor/uZoomWnd.h"
@@ -20,21 +21,44 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <new>
 #include <random>
 
 using namespace ol::test;
 
 namespace {
 
+// A page made in the one place the test keeps for it, so that a page made
+// after the last one went has that page's address, as the allocator may
+// give a freed address to the next page.
+class PageInTheSlot : public TEditForm {
+public:
+  using TEditForm::TEditForm;
+  static void* operator new(size_t size) {
+    if (size > sizeof(slot) || taken) throw std::bad_alloc();
+    taken = true;
+    return slot;
+  }
+  static void operator delete(void*) { taken = false; }
+
+private:
+  alignas(TEditForm) static inline unsigned char slot[sizeof(TEditForm)];
+  static inline bool taken = false;
+};
+
 class MainEditor : public PageTest {
 protected:
+  // The window's output commands, as the program installs them at start.
+  MainEditor() { installEditorOutputCommands(); }
+
   // A page of one colour, added under `name`.
+  template <class Page = TEditForm>
   TEditForm* addPage(const QString& name, QRgb colour, int w = 40, int h = 30, bool deferThumbnail = false) {
     auto bitmap = std::make_unique<TBitmap>();
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
     bitmap->AssignImage(image);
-    auto* page = new TEditForm(nullptr, &editor, nullptr, std::move(bitmap));
+    auto* page = new Page(nullptr, &editor, nullptr, std::move(bitmap));
     page->startEditing(false, false);
     editor.addEditForm(page, name, deferThumbnail);
     colours[page] = colour;
@@ -147,6 +171,33 @@ TEST_F(MainEditor, NamesAreMadeUniqueAndLongNamesAreCutInTheList) {
   EXPECT_EQ(editor.Caption(), QString(80, QLatin1Char('n')));
   EXPECT_EQ(editor.getEditFormName(editor.vectEditForms[2]), QStringLiteral("Report_2"));
   EXPECT_EQ(editor.getCaptureName(9), QString());
+}
+
+TEST_F(MainEditor, AReversingNameShowsInItsStoredOrderInTheListAndTheCaption) {
+  // Shown as is, U+202E would make this read "exe.png".
+  const QString reversing = QString::fromUtf16(u"\u202Egnp.exe");
+  addPage(reversing, qRgb(200, 40, 40));
+  addPage(reversing, qRgb(40, 200, 40));
+  addPage(QString::fromUtf16(u"Quarterly \u2067report\u2069 \u202Bfinal\u202C"), qRgb(40, 40, 200));
+  struct Case {
+    int index;
+    QString name;
+  };
+  const Case cases[] = {{0, QStringLiteral("_gnp.exe")},
+                        {1, QStringLiteral("_gnp.exe_1")},
+                        {2, QStringLiteral("Quarterly _report_ _final_")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(editor.getCaptureName(c.index), c.name);
+    EXPECT_EQ(editor.lvAnnotations->ItemCaption(c.index), c.name);
+    editor.activateEditFormAt(c.index, false);
+    EXPECT_EQ(editor.Caption(), c.name);
+    EXPECT_EQ(editor.windowTitle(), c.name);
+  }
+  editor.activateEditFormAt(0, false);
+  editor.resize(900, 600);
+  editor.show();
+  saveShot(editor.lvAnnotations, QStringLiteral("page-list-bidi-names"));
 }
 
 TEST_F(MainEditor, DeletingMakesTheNeighbourCurrentAndKeysWalkThePages) {
@@ -347,24 +398,17 @@ TEST_F(MainEditor, ANewPageAtADeletedPagesAddressKeepsItsOwnThumbnail) {
   TEditForm* stays = addPage(QStringLiteral("stays"), qRgb(9, 9, 9));
   Latch latch;
   // A page changes, its job starts, and the page goes while the job runs;
-  // the next page is made until the allocator hands out the same address.
-  TEditForm* fresh = nullptr;
-  for (int attempt = 0; attempt < 40 && !fresh; ++attempt) {
-    TEditForm* old = addPage(QStringLiteral("old"), qRgb(255, 0, 0), 60, 40);
-    editor.activateEditForm(old, false);
-    old->pImageBmp->Image().fill(qRgb(250, 250, 0));
-    old->rebuildImage();
-    old->redraw();
-    editor.queueThumbnail(old);
-    editor.activateEditForm(stays, false);
-    editor.removeEditForm(old);
-    TEditForm* next = addPage(QStringLiteral("new"), qRgb(0, 0, 255), 60, 40);
-    if (next == old)
-      fresh = next;
-    else
-      editor.removeEditForm(next);
-  }
-  if (!fresh) GTEST_SKIP() << "the allocator never gave a deleted page's address to the next page";
+  // the next page is made at its address.
+  TEditForm* old = addPage<PageInTheSlot>(QStringLiteral("old"), qRgb(255, 0, 0), 60, 40);
+  editor.activateEditForm(old, false);
+  old->pImageBmp->Image().fill(qRgb(250, 250, 0));
+  old->rebuildImage();
+  old->redraw();
+  editor.queueThumbnail(old);
+  editor.activateEditForm(stays, false);
+  editor.removeEditForm(old);
+  TEditForm* fresh = addPage<PageInTheSlot>(QStringLiteral("new"), qRgb(0, 0, 255), 60, 40);
+  ASSERT_EQ(fresh, old);
   latch.release();
   waitForJobs(editor);
   editor.tmrUpdateThumbnailsTimer(nullptr);
@@ -420,7 +464,11 @@ TEST(NameInput, ForbiddenCharactersBeepAndAreReplacedOnClose) {
     const char* text;
     const char* cleaned;
   };
-  const Case cases[] = {{"a:b*c", "a_b_c"}, {"a\r\nb", "a__b"}, {"\xd0\x96\xc5\xbe", "\xd0\x96\xc5\xbe"}, {"q\"<>|?\\/", "q_______"}, {"", ""}};
+  const Case cases[] = {{"a:b*c", "a_b_c"},
+                        {"a\r\nb", "a__b"},
+                        {"\xd0\x96\xc5\xbe", "\xd0\x96\xc5\xbe"},
+                        {"q\"<>|?\\/", "q_______"},
+                        {"", ""}};
   for (const Case& c : cases) {
     dialog.memName->setPlainText(QString::fromUtf8(c.text));
     dialog.FormClose();
@@ -438,8 +486,10 @@ TEST_F(MainEditor, RenamingThroughTheDialogAppliesTheCleanedName) {
     const char* typed;
     const char* result;
   };
-  const Case cases[] = {{Qt::Key_Return, "a:b*c", "a_b_c"}, {Qt::Key_Escape, "ignored", "a_b_c"},
-                        {Qt::Key_Return, "first", "first_1"}};
+  const Case cases[] = {{Qt::Key_Return, "a:b*c", "a_b_c"},
+                        {Qt::Key_Escape, "ignored", "a_b_c"},
+                        {Qt::Key_Return, "first", "first_1"},
+                        {Qt::Key_Return, "\xe2\x80\xaegnp.exe", "_gnp.exe"}};
   for (const Case& c : cases) {
     ui().onModal(QStringLiteral("NameInput"), [&](QWidget* form) {
       auto* dialog = static_cast<TNameInput*>(form);
@@ -471,7 +521,8 @@ TEST_F(MainEditor, TheBusyFlagRefusesANestedOutputAndSurvivesAnException) {
   EXPECT_FALSE(editor.bBusy);
   EXPECT_TRUE(editor.lvAnnotations->ItemSelected(0)) << "nothing selected: the current page is";
 
-  ui().onModal(QStringLiteral("UploadForm"), [&](QWidget*) -> int { throw Exception(QStringLiteral("upload failed")); });
+  ui().onModal(QStringLiteral("UploadForm"),
+               [&](QWidget*) -> int { throw Exception(QStringLiteral("upload failed")); });
   EXPECT_THROW(editor.btnCopyClick(editor.btnUpload), Exception);
   EXPECT_FALSE(editor.bBusy) << "an error does not leave every output disabled";
 
@@ -496,8 +547,10 @@ TEST_F(MainEditor, TheKeyTableSelectsToolsAndClicksButtons) {
     Qt::Key key;
     TToolButton* TMainEditor::*tool;
   };
-  const Case cases[] = {{Qt::Key_5, &TMainEditor::btnText}, {Qt::Key_6, &TMainEditor::btnTextLine},
-                        {Qt::Key_3, &TMainEditor::btnTextShape}, {Qt::Key_1, &TMainEditor::btnPointer}};
+  const Case cases[] = {{Qt::Key_5, &TMainEditor::btnText},
+                        {Qt::Key_6, &TMainEditor::btnTextLine},
+                        {Qt::Key_3, &TMainEditor::btnTextShape},
+                        {Qt::Key_1, &TMainEditor::btnPointer}};
   for (const Case& c : cases) {
     QTest::keyClick(editor.lvAnnotations, c.key, Qt::AltModifier);
     EXPECT_TRUE((editor.*c.tool)->Down()) << c.key;
@@ -540,8 +593,9 @@ TEST_F(MainEditor, TheToolbarIsSetUpForTheHost) {
     EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
   EXPECT_FALSE(editor.tbtnAbout->isHidden());
   EXPECT_EQ(editor.btnCopy->toolTip(), QStringLiteral("Copy Screenshot to Clipboard\nHotkey: Ctrl + F3"));
-  EXPECT_EQ(editor.btnUpload->toolTip(),
-            QStringLiteral("Upload Screenshot to web server and get links on it for blogs, forums, etc.\nHotkey: Ctrl + F1"));
+  EXPECT_EQ(
+      editor.btnUpload->toolTip(),
+      QStringLiteral("Upload Screenshot to web server and get links on it for blogs, forums, etc.\nHotkey: Ctrl + F1"));
   selectSettingsFile(hmFirefox);
   editor.setupToolbar();
   EXPECT_TRUE(editor.btnWndSelector->isHidden()) << "a browser host has no window tool";
@@ -790,4 +844,3 @@ TEST_F(MainEditorInput, OnANarrowWindowEveryToolbarCommandIsReachedWithTheMouse)
   for (TToolButton* b : commands)
     EXPECT_TRUE(wholeInWindow(b)) << b->objectName().toStdString();
 }
-

@@ -13,8 +13,10 @@
 #include "tests/base/ModuleFolder.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
+#include "tests/support/WindowManager.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -104,6 +106,48 @@ TEST(MainEditorX11, TheWindowWithTwoPagesShowsToolbarThumbnailsAndPage) {
   ASSERT_TRUE(editor.pnlHints->isVisible());
   EXPECT_LE(current->scrollBox->geometry().bottom(), editor.pnlHints->geometry().top());
   EXPECT_EQ(editor.pnlHints->geometry().bottom(), editor.pnlEditor->height() - 1);
+  editor.hide();
+}
+
+// A name whose U+202E would show it reversed ("exe.png") shows in the
+// order it is stored, in the window manager's title bar and in the list.
+TEST(MainEditorX11, AReversingNameShowsInItsStoredOrderInTheTitleBarAndTheList) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  ol::test::WindowManager wm;
+  ASSERT_TRUE(wm.running()) << wm.error().toStdString();
+  ol::test::ModuleFolder module;
+  selectSettingsFile(hmStandalone);
+  TVornikapOptions options(nullptr);
+  setLiveOptionsForm(&options);
+  struct Unset {
+    ~Unset() { setLiveOptionsForm(nullptr); }
+  } unset;
+  TMainEditor editor;
+  auto* page = new TEditForm(nullptr, &editor, nullptr, solid(500, 300, qRgb(60, 160, 90)));
+  page->startEditing(false, false);
+  editor.addEditForm(page, QString::fromUtf16(u"\u202Egnp.exe"));
+  editor.activateEditForm(page, false);
+  editor.setupToolbar();
+  editor.SetWindowState(wsNormal);
+  editor.setGeometry(60, 80, 800, 500);
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, 10000));
+  EXPECT_EQ(editor.lvAnnotations->ItemCaption(0), QStringLiteral("_gnp.exe"));
+  // The name the window manager is given to draw, read by an outside tool.
+  QProcess xprop;
+  xprop.start(QStringLiteral("xprop"),
+              {QStringLiteral("-id"), QString::number(editor.winId()), QStringLiteral("_NET_WM_NAME")});
+  ASSERT_TRUE(xprop.waitForFinished(10000));
+  EXPECT_EQ(QString::fromUtf8(xprop.readAllStandardOutput()).trimmed(),
+            QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"_gnp.exe\""));
+
+  // The frame with its title bar, once the manager has put it round.
+  ASSERT_TRUE(ol::test::waitUntil([&] { return editor.frameGeometry() != editor.geometry(); }, 10000));
+  QTest::qWait(300);
+  const QRect frame = editor.frameGeometry();
+  const QImage shot = ol::x11::windowSystem().grabScreen(Bounds(frame.x(), frame.y(), frame.width(), frame.height()));
+  ASSERT_FALSE(shot.isNull());
+  ol::test::saveShot(shot, QStringLiteral("main-editor-title-bidi-x11"));
   editor.hide();
 }
 

@@ -8,7 +8,9 @@
 #include "tests/editor/MainEditorFixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <string>
 
 namespace ol::test {
 namespace {
@@ -205,6 +207,60 @@ TEST_F(DragKeys, EscapeEndsAMoveOrResizeAndPutsTheAnnotationBack) {
     EXPECT_TRUE(page->renderToBitmap()->Image() == picture) << "the page's picture is what it was";
     walkHistory(*page);
     if (HasFailure()) return;
+  }
+}
+
+TEST_F(DragKeys, ADragEndedWithNoDropPutsTheAnnotationBackInOneRender) {
+  // However the drag ends with no drop, putting the annotation back and
+  // ending the drag show together: one render of the page, not one each.
+  // The buttons still held go up afterwards.
+  // The right button goes down over the other annotation.
+  const TPoint overFirst(60, 60);
+  struct Ending {
+    const char* name;
+    std::function<void(TEditForm&, TPoint last)> end;
+    std::function<void(TEditForm&, TPoint last)> buttonsUp;
+  };
+  const Ending endings[] = {
+      {"Escape", [&](TEditForm& page, TPoint) { QTest::keyClick(keysGoTo(page), Qt::Key_Escape); },
+       [&](TEditForm& page, TPoint last) { release(page, last); }},
+      {"the right button",
+       [&](TEditForm& page, TPoint) {
+         QTest::mousePress(page.pbScreen, Qt::RightButton, Qt::NoModifier, at(page, overFirst));
+       },
+       [&](TEditForm& page, TPoint last) {
+         QTest::mouseRelease(page.pbScreen, Qt::RightButton, Qt::NoModifier, at(page, overFirst));
+         release(page, last);
+       }},
+      {"a release where nothing takes the drop",
+       [&](TEditForm& page, TPoint) { release(page, TPoint(2000, 2000)); }, // off the editor window
+       [](TEditForm&, TPoint) {}},
+  };
+  struct Drag {
+    const char* name;
+    TPoint from;
+  };
+  for (const Drag& drag : {Drag{"move", TPoint(180, 90)}, Drag{"resize", TPoint(220, 120)}}) {
+    for (const Ending& ending : endings) {
+      SCOPED_TRACE(std::string(drag.name) + " ended by " + ending.name);
+      editor.closeAllEditForms();
+      TEditForm* page = dockedPage();
+      ASSERT_TRUE(exposed);
+      prepare(*page);
+      const TPoint last(drag.from.x + 40, drag.from.y + 30);
+      press(*page, drag.from);
+      moveTo(*page, TPoint(drag.from.x + 20, drag.from.y + 10));
+      moveTo(*page, last);
+      ASSERT_TRUE(page->pbScreen->Dragging());
+      ASSERT_NE(second->getShapeObject()->getRect(), before) << "the drag changed the annotation";
+      const uint32_t renders = page->renderCount();
+      ending.end(*page, last);
+      EXPECT_FALSE(page->pbScreen->Dragging());
+      EXPECT_EQ(second->getShapeObject()->getRect(), before) << "put back";
+      EXPECT_EQ(page->renderCount() - renders, 1u);
+      ending.buttonsUp(*page, last);
+      expectConsistent(*page);
+    }
   }
 }
 

@@ -2,3 +2,6 @@
 add_library(regtestlib SHARED ${CMAKE_CURRENT_LIST_DIR}/lib/regtestlib.cpp)
 target_link_libraries(test_hosts PRIVATE dl)
 add_dependencies(test_hosts regtestlib regsvr32 ordlune)
+if(TARGET test_hosts_x11)
+  add_dependencies(test_hosts_x11 ordlune)
+endif()

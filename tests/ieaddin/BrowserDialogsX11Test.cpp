@@ -8,6 +8,7 @@
 #include "platform/win32/Registry.h"
 #include "platform/x11/WindowSystemX11.h"
 #include "tests/ieaddin/BrowserPages.h"
+#include "tests/ieaddin/RealInput.h"
 #include "tests/support/PyServer.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
@@ -37,15 +38,6 @@ using namespace ol::test;
 
 namespace {
 
-bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
-
-// A click of the real pointer on the middle of the widget.
-bool clickOn(QWidget* widget) {
-  const QPoint at = widget->mapToGlobal(widget->rect().center());
-  return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}) &&
-         xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
-
 // The dialog a page's script has open, once it shows.
 QDialog* scriptDialog() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -67,58 +59,6 @@ bool shownOnScreen(QDialog* dialog) {
   const QImage own = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
   return !screen.isNull() && screen.size() == own.size() && screen == own;
 }
-
-// Steps taken by a timer, each once its condition holds. A script's dialog
-// holds its caller in a loop of its own until it is answered; a test that
-// waited in place would be held under it for ever, so the user's part runs
-// from here, inside whatever loop runs.
-class Steps {
-public:
-  // `act` (may be empty) runs once `ready` holds; it must not wait.
-  void add(std::string what, std::function<bool()> ready, std::function<void()> act = {}) {
-    steps.push_back({std::move(what), std::move(ready), std::move(act)});
-  }
-  // Takes every step, each within `stepTimeoutMs`; the step that did not
-  // come in time, or "".
-  std::string run(int stepTimeoutMs) {
-    if (steps.empty()) return {};
-    size_t next = 0;
-    std::string late;
-    bool finished = false;
-    QDeadlineTimer deadline(stepTimeoutMs);
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (finished) return;
-      if (steps[next].ready()) {
-        // Counted first: an action may start a loop of its own, in which
-        // this timer goes on.
-        const size_t now = next++;
-        deadline.setRemainingTime(stepTimeoutMs);
-        if (next == steps.size()) {
-          finished = true;
-          poll.stop();
-        }
-        if (steps[now].act) steps[now].act();
-      } else if (deadline.hasExpired()) {
-        late = steps[next].what;
-        finished = true;
-        poll.stop();
-      }
-    });
-    poll.start();
-    waitUntil([&] { return finished; }, stepTimeoutMs * static_cast<int>(steps.size() + 1));
-    return finished ? late : std::string("the steps did not end");
-  }
-
-private:
-  struct Step {
-    std::string what;
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  std::vector<Step> steps;
-};
 
 class BrowserOnX11 : public ::testing::Test {
 protected:

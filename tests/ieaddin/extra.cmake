@@ -22,6 +22,7 @@ add_dependencies(test_ieaddin_x11 VkAddin fakeolx regsvr32 ol-iexplore)
 target_sources(test_ieaddin_x11 PRIVATE ${CMAKE_SOURCE_DIR}/hosts/browser/BrowserWindow.cpp
                                         ${CMAKE_SOURCE_DIR}/hosts/browser/ScriptDom.cpp
                                         ${CMAKE_SOURCE_DIR}/hosts/browser/ScriptDialogs.cpp
+                                        ${CMAKE_SOURCE_DIR}/hosts/browser/PageLoads.cpp
                                         ${CMAKE_CURRENT_LIST_DIR}/../base/ModuleFolder.cpp)
 target_link_libraries(test_ieaddin_x11 PRIVATE Qt6::WebEngineWidgets Qt6::QuickWidgets dl)
 add_dependencies(test_ieaddin_x11 olmoduleprobe)

@@ -1,16 +1,34 @@
 #!/usr/bin/python3
 """Fails when a source file includes a layer above or beside its own.
 
-Reads the `#include "..."` lines of every source file under the layer
-folders of a checkout and prints each include that reaches outside the pairs
-of LAYERS, as `file:line: includes "x" (layer a may not include layer b)`.
-Exit status 0 when there is none, 1 otherwise, 2 on bad usage.
+    check_layers.py <checkout> [<build>]
 
-Tests, benchmarks and fuzz harnesses are not read: they drive the layers from
-outside, with the program object running, and may reach any of them.
+Two readings, each printing what reaches outside the pairs of LAYERS:
+
+- The text of every file in the layer folders (whatever its suffix; only the
+  READMEs are left out): each `#include "..."` and `#include <...>` is placed
+  as the compiler would place it (beside the including file, else from the
+  checkout's root) with its path normalised, so "platform/../app/x.h" is
+  app/x.h. An include named through a macro cannot be placed from the text
+  and is refused where it stands. Printed as
+  `file:line: includes "x" (layer a may not include layer b)`.
+- With the build folder, what the compiler itself read: the dependency
+  records ninja keeps of every object it compiled (`ninja -t deps`, with
+  the ninja that $OL_NINJA names, else the one on the path). Every header a
+  translation unit of a layer read, through whatever include, must lie in a
+  layer that one may use (its own or one below). Printed once for each
+  translation unit, naming the first such file it read, as
+  `file: reads x (layer a may not include layer b) and n more files beyond
+  its layers`.
+
+Exit status 0 when nothing reaches outside, 1 otherwise, 2 on bad usage.
+
+Tests, benchmarks and fuzz harnesses are not checked: they drive the layers
+from outside, with the program object running, and may reach any of them.
 """
 import os
 import re
+import subprocess
 import sys
 
 # Each layer and the layers its files may include besides its own, bottom to
@@ -31,66 +49,186 @@ LAYERS = {
     'hosts': ('platform',),
 }
 
-# Every layer is a folder of its own.
-FOLDER_LAYERS = {}
-UNIT_LAYERS = {}
+# Folders of the checkout whose files a layer's translation unit may read
+# although they are no layer: the precompiled header's list of Qt headers.
+TOOL_FOLDERS = ('cmake',)
 
-SOURCE_SUFFIXES = ('.h', '.hpp', '.c', '.cpp')
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\b\s*(.*)$')
+QUOTED = re.compile(r'^"([^"]+)"')
+ANGLED = re.compile(r'^<([^>]+)>')
+# The headers of a translation unit in ninja's dependency records: the
+# object's line, then one indented line per file it read.
+DEPS_RECORD = re.compile(r'^(\S.*): #deps \d+')
 
 
 def layer_of(path):
     """The layer of a path relative to the checkout ("editor/uEditor.h"),
     or None when it lies outside the layers."""
-    unit = os.path.splitext(path)[0]
-    if unit in UNIT_LAYERS:
-        return UNIT_LAYERS[unit]
     folder = path.split('/', 1)[0]
-    if folder in FOLDER_LAYERS:
-        return FOLDER_LAYERS[folder]
     return folder if folder in LAYERS else None
 
 
-def source_files(root):
-    folders = sorted(set(LAYERS) | set(FOLDER_LAYERS))
-    for folder in folders:
+def reachable(layer):
+    """The layers a layer's files may read, directly or through the headers
+    they include: its own and every layer below, following the pairs."""
+    seen = {layer}
+    todo = [layer]
+    while todo:
+        for lower in LAYERS[todo.pop()]:
+            if lower not in seen:
+                seen.add(lower)
+                todo.append(lower)
+    return seen
+
+
+def why_not(own, other):
+    """Why a file of layer `own` may not include `other` (a layer or None),
+    or None when it may."""
+    if other is None:
+        return 'outside the layers'
+    if other != own and other not in LAYERS[own]:
+        return f'layer {own} may not include layer {other}'
+    return None
+
+
+def layer_files(root):
+    for folder in sorted(LAYERS):
         top = os.path.join(root, folder)
         for directory, subdirs, files in os.walk(top):
             subdirs.sort()
             for name in sorted(files):
-                if name.endswith(SOURCE_SUFFIXES):
-                    yield os.path.relpath(os.path.join(directory, name), root).replace(os.sep, '/')
+                if name == 'README.md':
+                    continue
+                yield os.path.relpath(os.path.join(directory, name), root).replace(os.sep, '/')
 
 
-def violations(root):
-    """(file, line number, include, message) of every include outside the pairs."""
+def place(root, path, text):
+    """Where an include of `path` (relative to the checkout) lands, relative
+    to the checkout and normalised; None for a header from outside the
+    checkout (a system or library header)."""
+    quoted = QUOTED.match(text)
+    if quoted:
+        target = quoted.group(1)
+        beside = os.path.normpath(os.path.join(os.path.dirname(path), target)).replace(os.sep, '/')
+        from_root = os.path.normpath(target).replace(os.sep, '/')
+        if os.path.isfile(os.path.join(root, beside)):
+            return beside
+        if os.path.isfile(os.path.join(root, from_root)):
+            return from_root
+        # A file not written yet: a plain name or a path starting with "."
+        # is taken beside the including file, any other path from the root.
+        return beside if '/' not in target or target.startswith('.') else from_root
+    angled = ANGLED.match(text)
+    if angled:
+        target = os.path.normpath(angled.group(1)).replace(os.sep, '/')
+        # Only a path into a layer folder names a file of the checkout; the
+        # rest are headers of the system and the libraries.
+        return target if layer_of(target) else None
+    return None
+
+
+def text_violations(root):
+    """(file, line number, include, message) of every include in the text of
+    the layer folders that reaches outside the pairs."""
     found = []
-    for path in source_files(root):
+    for path in layer_files(root):
         own = layer_of(path)
         with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
             for number, line in enumerate(f, 1):
                 match = INCLUDE.match(line)
                 if not match:
                     continue
-                target = match.group(1)
-                if '/' not in target:
-                    continue  # beside the including file: its own folder
-                other = layer_of(target)
-                if other is None:
-                    found.append((path, number, target, 'outside the layers'))
-                elif other != own and other not in LAYERS[own]:
-                    found.append((path, number, target, f'layer {own} may not include layer {other}'))
+                text = match.group(1).split('//', 1)[0].strip()
+                if not QUOTED.match(text) and not ANGLED.match(text):
+                    found.append((path, number, text, 'through a macro, which this check cannot place'))
+                    continue
+                target = place(root, path, text)
+                if target is None:
+                    continue
+                why = why_not(own, layer_of(target))
+                if why:
+                    found.append((path, number, text.strip('"<>'), why))
     return found
 
 
+def dependency_records(build):
+    """(object, [files read]) of every object ninja compiled in the build
+    folder, the paths as ninja recorded them (relative to the build folder or
+    absolute); the first file read is the translation unit itself."""
+    ninja = os.environ.get('OL_NINJA') or 'ninja'
+    done = subprocess.run([ninja, '-C', build, '-t', 'deps'], capture_output=True, text=True, timeout=120)
+    if done.returncode != 0:
+        raise RuntimeError(f'ninja -t deps in {build} failed: {done.stderr.strip()}')
+    records = []
+    for line in done.stdout.splitlines():
+        match = DEPS_RECORD.match(line)
+        if match:
+            records.append((match.group(1), []))
+        elif line.startswith((' ', '\t')) and line.strip() and records:
+            records[-1][1].append(line.strip())
+    return records
+
+
+def read_violations(root, build):
+    """(translation unit, [(file read, message)]) of every translation unit
+    of a layer that read files outside the layers it may use, those files in
+    the order the compiler read them: the first is where it left them."""
+    root = os.path.realpath(root)
+    build = os.path.realpath(build)
+
+    placed = {}
+
+    def in_checkout(path):
+        if path not in placed:
+            placed[path] = checkout_path(path)
+        return placed[path]
+
+    def checkout_path(path):
+        full = os.path.realpath(os.path.join(build, path))
+        if full == build or full.startswith(build + os.sep):
+            return None  # made by the build (moc files, the precompiled header)
+        relative = os.path.relpath(full, root).replace(os.sep, '/')
+        return None if relative.startswith('../') else relative
+
+    found = {}
+    for _, files in dependency_records(build):
+        if not files:
+            continue
+        unit = in_checkout(files[0])
+        own = layer_of(unit) if unit else None
+        if own is None or unit in found:
+            continue  # tests, benchmarks, generated files; a unit compiled twice
+        allowed = reachable(own)
+        beyond = []
+        for header in files[1:]:
+            read = in_checkout(header)
+            if read is None or read.split('/', 1)[0] in TOOL_FOLDERS:
+                continue
+            other = layer_of(read)
+            if other is None:
+                beyond.append((read, 'outside the layers'))
+            elif other not in allowed:
+                beyond.append((read, f'layer {own} may not include layer {other}'))
+        if beyond:
+            found[unit] = beyond
+    return sorted(found.items())
+
+
 def main(argv):
-    if len(argv) != 2 or not os.path.isdir(argv[1]):
-        print(f'usage: {argv[0]} <checkout>', file=sys.stderr)
+    if len(argv) not in (2, 3) or not os.path.isdir(argv[1]) or (len(argv) == 3 and not os.path.isdir(argv[2])):
+        print(f'usage: {argv[0]} <checkout> [<build>]', file=sys.stderr)
         return 2
-    found = violations(argv[1])
-    for path, number, target, why in found:
+    failed = False
+    for path, number, target, why in text_violations(argv[1]):
         print(f'{path}:{number}: includes "{target}" ({why})')
-    return 1 if found else 0
+        failed = True
+    if len(argv) == 3:
+        for unit, beyond in read_violations(argv[1], argv[2]):
+            read, why = beyond[0]
+            more = f' and {len(beyond) - 1} more files beyond its layers' if len(beyond) > 1 else ''
+            print(f'{unit}: reads {read} ({why}){more}')
+            failed = True
+    return 1 if failed else 0
 
 
 if __name__ == '__main__':

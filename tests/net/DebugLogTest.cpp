@@ -66,8 +66,6 @@ TEST_F(DebugLog, SecretValuesAreMaskedWhereverTheyStand) {
       {"<user token=\"abc\" nsid=\"1\"/>", "<user token=\"***\" nsid=\"1\"/>"},
       {"{\"password\": \"pw\", \"user\": \"u\"}", "{\"password\": \"***\", \"user\": \"u\"}"},
       {"Connecting to: example.com", "Connecting to: example.com"},
-      {"Uri: ftp://bob:s3cret@files.test:21/pics/a.png", "Uri: ftp://bob:***@files.test:21/pics/a.png"},
-      {"http://bob:p@ss:w@rd@h/x?y=1 and ftp://anon@h/", "http://bob:***@h/x?y=1 and ftp://anon@h/"},
       {"oauth_consumer_key=k1&oauth_signature=Zm9v%3D&oauth_nonce=7",
        "oauth_consumer_key=k1&oauth_signature=***&oauth_nonce=7"},
       {"Headers: X-Api-Key: 0123abcd\r\nAccept: */*", "Headers: X-Api-Key: ***\r\nAccept: */*"},
@@ -77,6 +75,39 @@ TEST_F(DebugLog, SecretValuesAreMaskedWhereverTheyStand) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST_F(DebugLog, TheLoginOfAnAddressIsMaskedUpToItsLastAtWhateverItHolds) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Uri: ftp://bob:s3cret@files.test:21/pics/a.png", "Uri: ftp://***@files.test:21/pics/a.png"},
+      {"ftp://user:pa/ss@host/x", "ftp://***@host/x"},
+      {"ftp://user:pa#ss@host/x", "ftp://***@host/x"},
+      {"ftp://user:pa?ss@host/x", "ftp://***@host/x"},
+      {"ftp://user:pa ss@host/x", "ftp://***@host/x"},
+      {"ftp://user:a/b#c?d e@host:21/x", "ftp://***@host:21/x"},
+      {"ftp://me@mail.test:pw@host/x", "ftp://***@host/x"},
+      {"ftp://me@mail.test@host/x", "ftp://***@host/x"},
+      {"ftp://anon@h/", "ftp://***@h/"},
+      {"HTTPS://u:p%40w@h/", "HTTPS://***@h/"},
+      {"http://bob:p@ss:w@rd@h/x?y=1 and ftp://anon@h/", "http://***@h/x?y=1 and ftp://***@h/"},
+      {"<a href=\"http://h/\">ftp://u:p@h/</a>", "<a href=\"http://h/\">ftp://***@h/</a>"},
+      // A password that looks like an address of its own.
+      {"ftp://u:x://y@h/", "ftp://***@h/"},
+      // Each line is an entry of its own.
+      {"ftp://u:p@h/\r\nmail me@home", "ftp://***@h/\r\nmail me@home"},
+      {"Uri: ftp://h:21/x", "Uri: ftp://h:21/x"},
+      {"Connecting to: files.test", "Connecting to: files.test"},
+      {"mail me@home: //x", "mail me@home: //x"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)).toStdString(), std::string(c.out));
+  // Through the log itself.
+  LogDebugLine(QStringLiteral("Uri: ftp://user:pa/ss@host/x"));
+  EXPECT_FALSE(debugLog().contains("pa/ss")) << debugLog().constData();
+  EXPECT_TRUE(debugLog().contains("Uri: ftp://***@host/x"));
 }
 
 TEST_F(DebugLog, ErrorTextsNameTheFailureTheAddressAndTheCodesDescription) {

@@ -139,8 +139,8 @@ TEST_F(Http, GetFollowsRedirectsUpToTenAndFailsOnALoop) {
   // A POST is not sent again: the redirect is its reply.
   ASSERT_TRUE(client.request(QStringLiteral("/redirect/0"), 1));
   EXPECT_EQ(client.queryStatusCode(), 302);
-  const auto seen = requests(*server, 4 + 11 + 1);
-  EXPECT_EQ(seen.size(), 16u); // 3 redirects + target, 11 of the loop, the POST
+  const auto seen = requests(*server, 5 + 11 + 1);
+  EXPECT_EQ(seen.size(), 17u); // 4 redirects + target, 11 of the loop, the POST
 }
 
 TEST_F(Http, ConnectionFailuresGiveTheLibrarysNumbersAndTexts) {
@@ -404,6 +404,80 @@ TEST_F(Http, AReplyThatIsNotHttpCannotBeParsed) {
   EXPECT_EQ(getLastW3Error(), QStringLiteral("request failed... (line 516)\r\n\r\nhttp://127.0.0.1:%1/garbage\r\n\r\n"
                                              "[12152] - The server response could not be parsed.\r\n")
                                   .arg(server->port()));
+}
+
+TEST_F(Http, ReplyHeadersTooLargeToHoldCannotBeParsed) {
+  auto server = startHttp();
+  // One line of 10 MB, and eight lines of 50,000 bytes: neither is a
+  // shortage of memory here, both are replies the library will not parse.
+  for (const QString& path : {QStringLiteral("/bigheader/10485760"), QStringLiteral("/manyheaders/8")}) {
+    SCOPED_TRACE(path.toStdString());
+    W3Client client(false);
+    ASSERT_TRUE(client.connect(url(*server, path), QString(), QString(), kAgent, true));
+    EXPECT_FALSE(client.request(QString(), 0));
+    EXPECT_EQ(getLastW3Error(), QStringLiteral("request failed... (line 516)\r\n\r\nhttp://127.0.0.1:%1%2\r\n\r\n"
+                                               "[12152] - The server response could not be parsed.\r\n")
+                                    .arg(server->port())
+                                    .arg(path));
+    EXPECT_EQ(lastW3Failure().nCode, ERROR_HTTP_INVALID_SERVER_RESPONSE);
+  }
+}
+
+TEST_F(Http, TooLittleProgressTimesOutAndTellsWhetherTheServerWasReached) {
+  auto http = startHttp();
+  PyServer silent(QStringLiteral("silent_server.py"), {}, 60);
+  PyServer full(QStringLiteral("silent_server.py"), {QStringLiteral("--full")}, 60);
+  ASSERT_TRUE(silent.started() && full.started());
+  // A window of one second: a hundred bytes a second are far too little,
+  // though they never stop.
+  ol::inet::setDefaultReceiveTimeout(1000);
+  struct Case {
+    QString url;
+    bool requestGoes; // the reply's headers come, its body does not
+    bool reached;
+  };
+  const Case cases[] = {
+      {url(*http, QStringLiteral("/trickle/100")), true, true},
+      {url(*http, QStringLiteral("/hang")), false, true},
+      {silent.url(QStringLiteral("/accepted")), false, true},
+      // Its queue is full: the connection is never made (5 s to connect).
+      {full.url(QStringLiteral("/queued")), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url.toStdString());
+    W3Client client(false);
+    ASSERT_TRUE(client.connect(c.url, QString(), QString(), kAgent, true));
+    if (c.requestGoes) {
+      ASSERT_TRUE(client.request(QString(), 0)) << getLastW3Error().toStdString();
+      QString text;
+      EXPECT_FALSE(client.readResponseText(text));
+      EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("response failed... (line 1166)")));
+    } else {
+      EXPECT_FALSE(client.request(QString(), 0));
+      EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("request failed... (line 516)")));
+    }
+    EXPECT_TRUE(getLastW3Error().endsWith(QStringLiteral("[12002] - The operation timed out.\r\n")))
+        << getLastW3Error().toStdString();
+    EXPECT_EQ(lastW3Failure().nCode, ERROR_INTERNET_TIMEOUT);
+    EXPECT_EQ(lastW3Failure().bServerReached, c.reached);
+  }
+}
+
+TEST_F(Http, ATransferFastEnoughButEndlessEndsAtTheBoundOfTheWholeTransfer) {
+  auto server = startHttp();
+  // 5,000 bytes a second keep well above the minimum rate; a receive
+  // time-out of 0.1 s bounds the whole transfer to 6 s, long before the
+  // 100,000 bytes the reply declares are there.
+  ol::inet::setDefaultReceiveTimeout(100);
+  W3Client client(false);
+  ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/trickle/5000")), QString(), QString(), kAgent, true));
+  ASSERT_TRUE(client.request(QString(), 0)) << getLastW3Error().toStdString();
+  QString text;
+  EXPECT_FALSE(client.readResponseText(text));
+  EXPECT_GT(text.size(), 5000) << "bytes flowed above the minimum rate";
+  EXPECT_LT(text.size(), 100000);
+  EXPECT_TRUE(getLastW3Error().endsWith(QStringLiteral("[12002] - The operation timed out.\r\n")))
+      << getLastW3Error().toStdString();
 }
 
 TEST_F(Http, ARedirectToAnotherHostGoesWithoutTheRequestsCredentials) {

@@ -2,10 +2,13 @@
 // content types chosen by file name.
 #include "tests/net/NetFixture.h"
 
+#include "base/uMiscUtils.h"
 #include "platform/win32/CRandom.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -186,22 +189,30 @@ TEST_F(Multipart, ABodyTheServerDoesNotTakeWholeIsAFailedRequest) {
   EXPECT_FALSE(isInetHandleOpen(client.hRequest));
 }
 
-TEST_F(Multipart, FourLinesAreLoggedEvenWithoutDebugMode) {
+TEST_F(Multipart, ItsLinesGoToTheLogOnlyInDebugMode) {
   auto server = startHttp();
-  W3Client client(false);
-  ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/up")), QString(), QString(), kAgent, true));
-  client.addArgument(QStringLiteral("k"), QStringLiteral("abcd"));
-  client.addStreamArgument(QStringLiteral("f"), memoryStream("12345"), QStringLiteral("f.txt"));
-  client.addHeader(QStringLiteral("X-A"), QStringLiteral("1"));
-  ASSERT_TRUE(client.request(QString(), 2));
-  const QByteArray log = debugLog();
-  EXPECT_TRUE(log.contains("\t Opening request\r\n"));
-  EXPECT_TRUE(log.contains("\t hRequest = "));
-  EXPECT_TRUE(log.contains("\t Allocating multipart data.\r\n"));
-  // 1 + (4 + 4096) + (5 + 6144)
-  EXPECT_TRUE(log.contains("\t Allocated buffer 10250 bytes length.\r\n"));
-  EXPECT_FALSE(log.contains("Headers: "));
-  EXPECT_FALSE(log.contains("Post multipart data."));
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose);
+    QFile::remove(getDebugLogPath());
+    W3Client client(verbose);
+    ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/up")), QString(), QString(), kAgent, true));
+    client.addArgument(QStringLiteral("k"), QStringLiteral("abcd"));
+    client.addStreamArgument(QStringLiteral("f"), memoryStream("12345"), QStringLiteral("f.txt"));
+    client.addHeader(QStringLiteral("X-A"), QStringLiteral("1"));
+    ASSERT_TRUE(client.request(QString(), 2));
+    const QByteArray log = debugLog();
+    if (!verbose) {
+      EXPECT_FALSE(QFileInfo::exists(getDebugLogPath())) << log.constData();
+      continue;
+    }
+    EXPECT_TRUE(log.contains("\t Opening request\r\n"));
+    EXPECT_TRUE(log.contains("\t hRequest = "));
+    EXPECT_TRUE(log.contains("\t Allocating multipart data.\r\n"));
+    // 1 + (4 + 4096) + (5 + 6144)
+    EXPECT_TRUE(log.contains("\t Allocated buffer 10250 bytes length.\r\n"));
+    EXPECT_TRUE(log.contains("\t Headers: X-A: 1"));
+    EXPECT_TRUE(log.contains("\t Post multipart data.\r\n"));
+  }
 }
 
 TEST(MimeType, TheLastExtensionOfTheFileNameDecides) {

@@ -9,6 +9,7 @@
 #include "app/uProgram.h"
 #include "base/uPromptDialog.h"
 #include "app/uUpdater.h"
+#include "base/uStatusWnd.h"
 #include "platform/shell/Process.h"
 #include "platform/win32/Module.h"
 #include "platform/wininet/InetTransfer.h"
@@ -16,7 +17,9 @@
 #include "platform/win32/VirtualKeys.h"
 #include "tests/app/FakeHost.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
+#include "tests/support/UserAtTheMouse.h"
 #include "tests/support/ZipWriter.h"
 
 #include <QCoreApplication>
@@ -25,8 +28,11 @@
 #include <QLineEdit>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -530,4 +536,51 @@ TEST_F(Updater, AProxyAskingForCredentialsGetsThemFromTheDialogAndTheProbeIsRepe
   EXPECT_EQ(seen[4].header(QStringLiteral("Proxy-Authorization")), QStringLiteral("Basic cHU6cHB3"));
   EXPECT_EQ(ui().calls().size(), 1u);
   ol::inet::detail::setPreconfiguredProxyCredentials(QString(), QString());
+}
+
+TEST_F(Updater, TheAddOnsStepsAnswerTheUserWhileTheServerKeepsThemWaitingAndCancelEndsThem) {
+  TForm probeWindow;
+  probeWindow.resize(200, 80);
+  TButton* probe = makeControl<TButton>(&probeWindow, QStringLiteral("btnProbe"), 10, 10, 120, 25);
+  probe->SetCaption(QStringLiteral("Probe"));
+  probeWindow.show();
+  // The package announces 100000 bytes and comes a byte a second.
+  serve(QStringLiteral("update.dat"), "2.5\r\n" + site.toLatin1() + "/trickle/1\r\n");
+  auto silent = startHttpsWith({QStringLiteral("--hang")});
+  ASSERT_TRUE(silent->started());
+  const QString silentSite = QStringLiteral("https://127.0.0.1:%1").arg(silent->port());
+  char16_t folder[kHostPathChars] = {}, version[kHostPathChars] = {};
+  const struct {
+    const char* name;
+    QString site;
+    std::function<bool(TUpdater&)> step;
+    const char* shot;
+  } cases[] = {
+      {"the download step, while the package trickles in", site,
+       [&](TUpdater& u) { return u.downloadUpdate(folder, version); }, "updater-download-waiting"},
+      {"the check the user asked for, while the server keeps silent", silentSite,
+       [](TUpdater& u) { return u.isUpdateAvailable(QStringLiteral("1.0"), false); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    TUpdater updater(true, c.site);
+    // The user clicks the updater window's Cancel, which is up while the step waits.
+    TUserAtTheMouse user(probe, std::chrono::milliseconds(1500), [&] {
+      auto* cancel = updater.pStatusWindow->findChild<TButton*>(QStringLiteral("btnCancel"));
+      if (!updater.pStatusWindow->isVisible() || !cancel || !cancel->isVisible()) return false;
+      if (c.shot) saveShot(updater.pStatusWindow.get(), QString::fromLatin1(c.shot));
+      QTest::mouseClick(cancel, Qt::LeftButton);
+      return true;
+    });
+    // Any message (a connection error, an answer) fails the test: the user
+    // who cancelled is told nothing.
+    EXPECT_FALSE(c.step(updater));
+    user.stop();
+    EXPECT_TRUE(user.bCancelled);
+    EXPECT_FALSE(updater.pStatusWindow->isVisible());
+    EXPECT_TRUE(ui().calls().empty());
+    expectAnswered(user, 10);
+  }
+  EXPECT_EQ(QString::fromUtf16(folder), QString());
 }

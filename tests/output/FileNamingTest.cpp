@@ -27,6 +27,7 @@ TEST(FileNaming, OutsideNamesBecomePlainFileNames) {
       {QStringLiteral("."), QStringLiteral("_")},
       {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("a_b")},
       {QStringLiteral("...hidden"), QStringLiteral("...hidden")},
+      {QString::fromUtf16(u"\u202Egnp.exe"), QStringLiteral("_gnp.exe")},
   };
   for (const Case& c : cases)
     EXPECT_EQ(plainFileName(c.name), c.plain) << c.name.toStdString();

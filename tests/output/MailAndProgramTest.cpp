@@ -3,19 +3,24 @@
 // archive or joined picture), the program started once per image with its
 // own arguments, the folder errors, and the working folder's clean-up.
 #include "base/uMiscUtils.h"
+#include "base/uPromptDialog.h"
 #include "base/uVornikapOptions.h"
+#include "editor/uMainEditor.h"
 #include "output/uExternalEditorConfig.h"
 #include "platform/mapi/Mapi.h"
 #include "platform/shell/ShellFolders.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/output/OutputFixture.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/Shots.h"
+#include "tests/support/TestUtil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,6 +123,66 @@ TEST_F(MailAndProgram, ACancelledSaveDialogSendsNothing) {
   dialogs.wizardResult = mrCancel;
   EXPECT_FALSE(run(omEMail));
   EXPECT_TRUE(launcher.requests.empty());
+}
+
+TEST_F(MailAndProgram, TheMailButtonSaysSoWhenNoMailProgramTookTheMessage) {
+  // xdg-email as the desktop has it, or none; the real start.
+  ol::shell::installLauncher(nullptr);
+  const struct {
+    const char* name;
+    const char* script; // null: no xdg-email at all
+    bool created;
+  } cases[] = {
+      {"no xdg-email", nullptr, false},
+      {"no mail program", "echo \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n", false},
+      {"the mail program failed", "exit 4\n", false},
+      {"a compose window opened", "exit 0\n", true},
+      // A mail program that xdg-email started itself keeps it running.
+      {"a mail program stays", "exec /bin/sleep 10\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    if (c.script) {
+      const QString tool = bin.filePath(QStringLiteral("xdg-email"));
+      ASSERT_TRUE(writeFile(tool, QByteArray("#!/bin/sh\n") + c.script, true));
+    }
+    ScopedEnv path("PATH", QFile::encodeName(bin.path()));
+    if (c.created)
+      ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget* w) {
+        auto* prompt = qobject_cast<TPromptDialog*>(w);
+        EXPECT_TRUE(prompt);
+        if (!prompt) return mrCancel;
+        EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Created successfully"));
+        QTest::mouseClick(prompt->visibleButtons().back(), Qt::LeftButton); // "No": the editor stays
+        return prompt->ModalResult();
+      });
+    else
+      ui().answerMessageBox(IDOK, QStringLiteral("mail"));
+    _pMainEditor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(_pMainEditor));
+    QTest::mouseClick(_pMainEditor->btnMail, Qt::LeftButton);
+    EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QStringLiteral("; ")).toStdString();
+    const auto boxes = ui().messageBoxes();
+    if (c.created) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, QStringLiteral("No mail program could create the message.\r\n"
+                                              "Please check that a mail program is installed and set as the default "
+                                              "one."));
+      EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+      EXPECT_EQ(boxes[0].flags, MB_ICONERROR | MB_TOPMOST);
+      for (const UiCall& call : ui().calls())
+        EXPECT_NE(call.formClass, QStringLiteral("TPromptDialog"));
+      if (!c.script)
+        saveMessageBoxShot(boxes[0].text, boxes[0].caption, boxes[0].flags, QStringLiteral("output-mail-failed"));
+    }
+    EXPECT_TRUE(_pMainEditor->isVisible());
+    EXPECT_FALSE(_pMainEditor->bBusy);
+  }
 }
 
 TEST(MailMessage, TheRecordsBecomeXdgEmailArguments) {

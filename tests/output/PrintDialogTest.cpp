@@ -1,23 +1,33 @@
 // The print dialog and its preview: the layout arithmetic, the dialog's
 // defaults, units and typing, the preview's numbers and drags, the stored
-// "\Printer" settings, and pages printed to PDF and read back.
+// "\Printer" settings, pages printed to PDF and read back, and printing to
+// a PDF file chosen in Print Setup on a machine without a printer.
 #include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
+#include "app/uProgram.h"
+#include "base/uPromptDialog.h"
+#include "editor/uMainEditor.h"
 #include "output/uPrintDialog.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Printers.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/DialogLayout.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -418,11 +428,180 @@ TEST_F(PrintDialog, APrinterThatCannotStartTakesTheErrorPath) {
   EXPECT_EQ(d.ModalResult(), mrNone);
 }
 
+// The dialog as it shows, for one capture fitted to the page and centred,
+// and for several placed freely (the wider Print button, and the hint on
+// using the mouse): every control inside the dialog and over no other, the
+// preview, the three groups and the buttons shown. Saved for a person to
+// look at.
 TEST_F(PrintDialog, DialogPictures) {
-  TPrintWindow fitted(nullptr, capture(400, 300), false);
-  saveShot(&fitted, QStringLiteral("output-print-dialog"));
-  TPrintWindow free(nullptr, capture(400, 300), true);
-  placeFreely(free);
-  free.edtScale->SetText(QStringLiteral("120%"));
-  saveShot(&free, QStringLiteral("output-print-dialog-free"));
+  const QStringList always{QStringLiteral("pbPreview"), QStringLiteral("grpPosition"), QStringLiteral("grpSize"),
+                           QStringLiteral("grpMargins"), QStringLiteral("btnPrint"), QStringLiteral("Button2"),
+                           QStringLiteral("Button3")};
+  const QStringList hint{QStringLiteral("labHint1"), QStringLiteral("labHint2")};
+  for (bool several : {false, true}) {
+    SCOPED_TRACE(several ? "several placed freely" : "one fitted");
+    TPrintWindow d(nullptr, capture(400, 300), several);
+    if (several) {
+      placeFreely(d);
+      d.edtScale->SetText(QStringLiteral("120%"));
+    }
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    saveShot(&d, several ? QStringLiteral("output-print-dialog-free") : QStringLiteral("output-print-dialog"));
+    EXPECT_EQ(dialogLayoutProblems(&d), "");
+    EXPECT_EQ(controlsNotAsShown(&d, always, true), "") << "not shown";
+    EXPECT_EQ(controlsNotAsShown(&d, hint, several), "") << (several ? "not shown" : "shown");
+  }
+}
+
+namespace {
+
+// The program with one page, on a machine without a system printer: Qt's
+// printer then starts as a PDF printer with no file (where the machine has
+// printers, they are taken out of the road the same way).
+class PrintingWithoutAPrinter : public CoreTest {
+protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    resetPrinter();
+    Printer()->QtPrinter()->setOutputFormat(QPrinter::PdfFormat);
+    ASSERT_TRUE(Printer()->QtPrinter()->outputFileName().isEmpty());
+    ASSERT_TRUE(ensureProgram());
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->AssignImage(quarters());
+    ASSERT_NE(
+        _pProgram->captureToEditor(QStringLiteral("page"), nullptr, std::move(bitmap), QString(), QString(), false),
+        nullptr);
+    _pMainEditor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(_pMainEditor));
+  }
+  void TearDown() override {
+    resetPrinter();
+    CoreTest::TearDown();
+  }
+
+  // A capture of four coloured quarters, so that a page printed turned,
+  // mirrored or cut shows.
+  static QImage quarters() {
+    QImage image(240, 120, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        image.setPixelColor(x, y, quarterColour(x * 2 / image.width(), y * 2 / image.height()));
+    return image;
+  }
+  static QColor quarterColour(int column, int row) {
+    const QColor colours[2][2] = {{QColor(200, 30, 40), QColor(20, 40, 220)},
+                                  {QColor(30, 160, 60), QColor(230, 200, 20)}};
+    return colours[row][column];
+  }
+
+  // The next Print Setup: the user picks "Print to File (PDF)" from the
+  // printer list, types the file's name and clicks the dialog's Print.
+  void onSetupPrintToFile(const QString& file) {
+    ui().onModal(QStringLiteral("PrinterSetupDialog"), [file](QWidget* w) {
+      auto* dialog = qobject_cast<QPrintDialog*>(w);
+      EXPECT_TRUE(dialog) << "Qt's print dialog";
+      if (!dialog) return mrCancel;
+      EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Print Setup"));
+      dialog->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+      auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      EXPECT_TRUE(printers && name && buttons);
+      if (!printers || !name || !buttons) return mrCancel;
+      const int toFile = printers->findText(QStringLiteral("Print to File (PDF)"));
+      EXPECT_GE(toFile, 0);
+      printers->setFocus();
+      QTest::keyClick(printers, Qt::Key_End);
+      EXPECT_EQ(printers->currentIndex(), toFile);
+      name->setFocus();
+      QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(name, file);
+      saveShot(dialog, QStringLiteral("output-print-setup-to-file"));
+      QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+      dialog->hide();
+      return dialog->result() == QDialog::Accepted ? mrOk : mrCancel;
+    });
+  }
+
+  QTemporaryDir out;
+};
+
+} // namespace
+
+TEST_F(PrintingWithoutAPrinter, APdfFileChosenInPrintSetupIsPrintedAlsoAfterAPrintThatFoundNoPrinter) {
+  const QString pdf = out.path() + QStringLiteral("/printed page.pdf");
+  ui().onModal(QStringLiteral("PrintWindow"), [&](QWidget* w) {
+    auto* d = static_cast<TPrintWindow*>(w);
+    d->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+    // Print with nothing to print on: the printer's error, and the dialog stays.
+    ui().answerMessageBox(IDOK, QStringLiteral("Printer selected is not valid"));
+    QTest::mouseClick(d->btnPrint, Qt::LeftButton);
+    EXPECT_EQ(d->ModalResult(), mrNone);
+    EXPECT_FALSE(Printer()->Printing());
+    // Print Setup: to a PDF file (below); then Print.
+    QTest::mouseClick(d->Button2, Qt::LeftButton);
+    saveShot(d, QStringLiteral("output-print-dialog-after-setup"));
+    QTest::mouseClick(d->btnPrint, Qt::LeftButton);
+    d->hide();
+    return d->ModalResult();
+  });
+  onSetupPrintToFile(pdf);
+  ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget* w) {
+    auto* prompt = qobject_cast<TPromptDialog*>(w);
+    EXPECT_TRUE(prompt);
+    if (!prompt) return mrCancel;
+    EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Printed successfully"));
+    // "No": the editor stays.
+    QTest::mouseClick(prompt->visibleButtons().back(), Qt::LeftButton);
+    return prompt->ModalResult();
+  });
+  QTest::mouseClick(_pMainEditor->btnPrint, Qt::LeftButton);
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QStringLiteral("; ")).toStdString();
+  ASSERT_EQ(ui().messageBoxes().size(), 1u);
+  const UiCall noPrinter = ui().messageBoxes()[0];
+  EXPECT_EQ(noPrinter.caption, QStringLiteral("An exception occured"));
+  saveMessageBoxShot(noPrinter.text, noPrinter.caption, noPrinter.flags, QStringLiteral("output-print-no-printer"));
+
+  ASSERT_TRUE(QFile::exists(pdf));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {pdf});
+  ASSERT_TRUE(info.waitForFinished(30000));
+  const QString text = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << text.toStdString();
+
+  // The sheet at 100 dpi: the capture, fitted and centred, quarter by quarter.
+  QProcess raster;
+  raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
+                                            QStringLiteral("-singlefile"), pdf, out.path() + QStringLiteral("/sheet")});
+  ASSERT_TRUE(raster.waitForFinished(60000));
+  const QImage sheet(out.path() + QStringLiteral("/sheet.png"));
+  ASSERT_FALSE(sheet.isNull());
+  saveShot(sheet, QStringLiteral("output-printed-to-file-sheet"));
+  QRect inked;
+  for (int y = 0; y < sheet.height(); ++y)
+    for (int x = 0; x < sheet.width(); ++x)
+      if (qGray(sheet.pixel(x, y)) < 245) inked |= QRect(x, y, 1, 1);
+  ASSERT_FALSE(inked.isEmpty());
+  // Fitted between one-inch margins: the capture's proportions, across
+  // most of the sheet's width.
+  EXPECT_NEAR(double(inked.width()) / inked.height(), 2.0, 0.03);
+  EXPECT_GE(inked.width(), sheet.width() * 2 / 3);
+  // The capture is enlarged smoothly and kept compressed in the file: along
+  // its seams and edges the colours blend over two capture pixels.
+  const int blend = inked.width() * 2 / quarters().width() + 1;
+  int wrong = 0;
+  for (int y = 0; y < inked.height(); ++y)
+    for (int x = 0; x < inked.width(); ++x) {
+      const int fromSeamX = std::abs(2 * x - inked.width()) / 2, fromSeamY = std::abs(2 * y - inked.height()) / 2;
+      if (std::min({x, y, inked.width() - 1 - x, inked.height() - 1 - y, fromSeamX, fromSeamY}) < blend) continue;
+      const QColor want = quarterColour(x * 2 / inked.width(), y * 2 / inked.height());
+      const QColor got = sheet.pixelColor(inked.topLeft() + QPoint(x, y));
+      if (std::abs(got.red() - want.red()) > 30 || std::abs(got.green() - want.green()) > 30 ||
+          std::abs(got.blue() - want.blue()) > 30)
+        ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
 }

@@ -7,6 +7,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/DialogLayout.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace ol::test;
@@ -116,6 +118,7 @@ TEST_F(SaveWizard, ControlsAreEnabledByTypeJoiningZippingAndDestination) {
   d.checkAccessibility();
   EXPECT_TRUE(d.tbCompressionQ->Enabled());
   EXPECT_TRUE(d.edtCompressionQ->Enabled());
+  d.lblModeClick(nullptr);
   d.chkConcatImages->SetChecked(true);
   EXPECT_TRUE(d.edtConcatFilename->Enabled());
   EXPECT_TRUE(d.tbSpacerWidth->Enabled());
@@ -125,6 +128,17 @@ TEST_F(SaveWizard, ControlsAreEnabledByTypeJoiningZippingAndDestination) {
   d.chkPack->SetChecked(true);
   EXPECT_FALSE(d.btnSelectFolder->Enabled());
   EXPECT_FALSE(d.chkOpenFolder->Enabled());
+  EXPECT_TRUE(d.packs());
+  EXPECT_TRUE(d.joins());
+  // The simple layout hides both boxes: they keep their ticks but apply no more.
+  d.lblModeClick(nullptr);
+  EXPECT_TRUE(d.chkPack->Checked());
+  EXPECT_TRUE(d.chkConcatImages->Checked());
+  EXPECT_FALSE(d.packs());
+  EXPECT_FALSE(d.joins());
+  EXPECT_TRUE(d.btnSelectFolder->Enabled());
+  EXPECT_TRUE(d.chkOpenFolder->Enabled());
+  EXPECT_FALSE(d.edtConcatFilename->Enabled());
 }
 
 TEST_F(SaveWizard, SettingsAndRecentFoldersAreStoredOnSaveOnly) {
@@ -206,31 +220,35 @@ TEST_F(SaveWizard, ASkippedOrSaveAsClosedDialogStoresNothing) {
 }
 
 TEST_F(SaveWizard, TheArchiveNameIsAskedOnSave) {
+  QTemporaryDir zips, dest;
+  const QString zipFolder = zips.path() + QLatin1Char('/'), destFolder = dest.path() + QLatin1Char('/');
   {
     TSaveWizardMini d(nullptr, omSave);
+    d.lblModeClick(nullptr);
     d.chkPack->SetChecked(true);
-    d.edtZIPName->SetText(QStringLiteral("/zips/old.zip"));
-    ui().answerFileDialog(QStringLiteral("/zips/new.zip"));
+    d.edtZIPName->SetText(zipFolder + QStringLiteral("old.zip"));
+    ui().answerFileDialog(zipFolder + QStringLiteral("new.zip"));
     d.btnSave->Click();
     EXPECT_EQ(d.ModalResult(), mrOk);
-    EXPECT_EQ(d.edtZIPName->Text(), QStringLiteral("/zips/new.zip"));
+    EXPECT_EQ(d.edtZIPName->Text(), zipFolder + QStringLiteral("new.zip"));
     const UiCall& call = ui().calls().back();
     EXPECT_EQ(call.request.title, QStringLiteral("Add files to archive..."));
-    EXPECT_EQ(call.request.initialDir, QStringLiteral("/zips/"));
+    EXPECT_EQ(call.request.initialDir, zipFolder);
     EXPECT_EQ(call.request.fileName, QStringLiteral("old.zip"));
     EXPECT_EQ(call.request.defaultExt, QStringLiteral("zip"));
     EXPECT_TRUE(call.request.overwritePrompt);
     // A name without a folder opens in the destination folder; cancelling gives 2.
     d.edtZIPName->SetText(QStringLiteral("3"));
-    d.cmbFolderPath->SetText(QStringLiteral("/dest/"));
+    d.cmbFolderPath->SetText(destFolder);
     ui().answerFileDialog(ol::ui::FileDialogResult{});
     d.btnSave->Click();
     EXPECT_EQ(d.ModalResult(), mrCancel);
-    EXPECT_EQ(ui().calls().back().request.initialDir, QStringLiteral("/dest/"));
+    EXPECT_EQ(ui().calls().back().request.initialDir, destFolder);
     EXPECT_EQ(d.edtZIPName->Text(), QStringLiteral("3"));
   }
   {
     TSaveWizardMini d(nullptr, omEMail);
+    d.lblModeClick(nullptr);
     d.chkPack->SetChecked(true);
     ui().onModal(QStringLiteral("TInputQueryForm"), [](QWidget* w) {
       EXPECT_EQ(w->windowTitle(), QStringLiteral("Enter archive name"));
@@ -279,17 +297,45 @@ TEST_F(SaveWizard, TypedNumbersMoveTheTrackbarsWithinTheirRange) {
   EXPECT_EQ(d.edtSpacerWidth->Text(), QStringLiteral("12"));
 }
 
+// The dialog of each mode and layout as it shows: every control inside the
+// dialog and over no other, the controls of the layout shown and the others
+// not. The link to the advanced layout is clicked as the user clicks it.
+// Saved for a person to look at.
 TEST_F(SaveWizard, DialogPictures) {
+  const QStringList folder{QStringLiteral("radSaveIndividually"), QStringLiteral("radSaveToFolder"),
+                           QStringLiteral("cmbFolderPath"), QStringLiteral("btnSelectFolder"),
+                           QStringLiteral("chkOpenFolder")};
+  const QStringList image{QStringLiteral("GroupBox1"), QStringLiteral("cmbImageType"), QStringLiteral("tbCompressionQ"),
+                          QStringLiteral("edtCompressionQ")};
+  const QStringList joining{QStringLiteral("grpConcatenate"), QStringLiteral("cmbConcatWay"),
+                            QStringLiteral("tbSpacerWidth"), QStringLiteral("chkDisplayPointers")};
+  const QStringList advanced{QStringLiteral("chkPack"), QStringLiteral("chkConcatImages"),
+                             QStringLiteral("edtConcatFilename")};
+  const QStringList closing{QStringLiteral("chkDontDisplay"), QStringLiteral("btnSave"), QStringLiteral("btnCancel")};
+  const QStringList link{QStringLiteral("lblMode")};
+  const QStringList warning{QStringLiteral("lblWarning")};
   const struct {
     TOutputMode mode;
     bool advanced;
     const char* name;
-  } cases[] = {{omSave, false, "output-save-simple"}, {omSave, true, "output-save-advanced"},
-               {omEMail, false, "output-mail-simple"}, {omEMail, true, "output-mail-advanced"},
-               {omClipboard, false, "output-clipboard"}};
+    QStringList shown;
+    QStringList hidden;
+  } cases[] = {
+      {omSave, false, "output-save-simple", folder + image + closing + link, joining + advanced + warning},
+      {omSave, true, "output-save-advanced", folder + image + joining + advanced + closing + link, warning},
+      {omEMail, false, "output-mail-simple", image + closing + link, folder + joining + advanced + warning},
+      {omEMail, true, "output-mail-advanced", image + joining + advanced + closing + link, folder + warning},
+      {omClipboard, false, "output-clipboard", warning + joining + closing, folder + image + advanced + link},
+  };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     TSaveWizardMini d(nullptr, c.mode);
-    if (c.advanced) d.lblModeClick(nullptr);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    if (c.advanced) QTest::mouseClick(d.lblMode, Qt::LeftButton);
     saveShot(&d, QString::fromLatin1(c.name));
+    EXPECT_EQ(dialogLayoutProblems(&d), "");
+    EXPECT_EQ(controlsNotAsShown(&d, c.shown, true), "") << "not shown";
+    EXPECT_EQ(controlsNotAsShown(&d, c.hidden, false), "") << "shown";
   }
 }

@@ -287,3 +287,203 @@ TEST_F(SaverWithDialogs, AFileTakesTheTypePickedForItInItsOwnDialog) {
   EXPECT_EQ(formatOf(target.filePath(QStringLiteral("joined.bmp"))), QByteArray("bmp"));
   EXPECT_EQ(picture(target.filePath(QStringLiteral("joined.bmp"))).width(), 64 + 40 + 30);
 }
+
+TEST_F(SaverWithDialogs, OnlyAnOpenFolderBoxTheUserCanTickOpensTheFolder) {
+  addPage(QStringLiteral("shot"), 40, 30, 0xFF0000);
+  select({0});
+  const struct {
+    const char* name;
+    bool pack; // zipping greys the box
+    bool ticked;
+    bool manual; // back in the simple layout, the files named one by one (the zip box hidden, still ticked)
+  } cases[] = {{"ticked", false, true, false},
+               {"not ticked", false, false, false},
+               {"greyed by zipping", true, true, false},
+               {"not greyed by the zip box the simple manual layout hides", true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    launcher.requests.clear();
+    const bool zips = c.pack && !c.manual;
+    if (zips) ui().answerFileDialog(target.filePath(QStringLiteral("shots.zip")));
+    if (c.manual) ui().answerFileDialog(target.filePath(QStringLiteral("shot.png")));
+    onSaveDialog([&](TSaveWizardMini& d) {
+      advanced(d);
+      toFolder(d, target.path());
+      setBox(d.chkOpenFolder, c.ticked);
+      setBox(d.chkPack, c.pack);
+      if (c.manual) {
+        QTest::mouseClick(d.lblMode, Qt::LeftButton, {}, QPoint(5, 5));
+        clickBox(d.radSaveIndividually);
+        EXPECT_TRUE(d.chkSimpleMode->Checked());
+      }
+      EXPECT_EQ(d.chkOpenFolder->isEnabled(), !zips);
+      EXPECT_EQ(d.chkOpenFolder->isChecked(), c.ticked);
+      if (c.manual) saveShot(&d, QStringLiteral("output-save-manual-open-folder"));
+    });
+    ASSERT_TRUE(run(omSave));
+    EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(filesIn(target.path()), QStringList{zips ? QStringLiteral("shots.zip") : QStringLiteral("shot.png")});
+    const bool opened = c.ticked && !zips;
+    EXPECT_EQ(launcher.requests.size(), opened ? 1u : 0u);
+    if (!launcher.requests.empty()) {
+      EXPECT_EQ(launcher.requests[0].program, QStringLiteral("dbus-send"));
+      EXPECT_TRUE(launcher.requests[0].arguments.join(QLatin1Char(' ')).contains(QStringLiteral("shot.png")));
+    }
+    for (const QString& f : filesIn(target.path()))
+      ASSERT_TRUE(QFile::remove(target.filePath(f)));
+  }
+}
+
+TEST_F(SaverWithDialogs, AFolderNoFileManagerCouldOpenIsTold) {
+  addPage(QStringLiteral("shot"), 40, 30, 0xFF0000);
+  select({0});
+  // The desktop as it is: no file manager on the bus, and xdg-open as the
+  // desktop has it, or none; the real start.
+  ol::shell::installLauncher(nullptr);
+  const struct {
+    const char* name;
+    const char* opener; // null: no xdg-open at all
+    bool told;
+  } cases[] = {{"no xdg-open", nullptr, true},
+               {"nothing opens folders", "echo 'xdg-open: no method available' >&2\nexit 3\n", true},
+               {"the file manager failed", "exit 4\n", true},
+               {"a file manager opened it", "exit 0\n", false},
+               {"a file manager stays", "exec /bin/sleep 10\n", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    ASSERT_TRUE(writeFile(bin.filePath(QStringLiteral("dbus-send")), "#!/bin/sh\nexit 1\n", true));
+    if (c.opener) {
+      ASSERT_TRUE(writeFile(bin.filePath(QStringLiteral("xdg-open")), QByteArray("#!/bin/sh\n") + c.opener, true));
+    }
+    ScopedEnv path("PATH", QFile::encodeName(bin.path()));
+    if (c.told) ui().answerMessageBox(IDOK, QStringLiteral("Failed to open folder"));
+    onSaveDialog([this](TSaveWizardMini& d) {
+      toFolder(d, target.path());
+      setBox(d.chkOpenFolder, true);
+    });
+    // The images were saved: the run succeeds either way.
+    ASSERT_TRUE(run(omSave));
+    EXPECT_TRUE(QFile::exists(target.filePath(QStringLiteral("shot.png"))));
+    EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
+    const auto boxes = ui().messageBoxes();
+    ASSERT_EQ(boxes.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_EQ(boxes[0].text, QStringLiteral("Failed to open folder \"%1\".\r\nPlease check that a file manager is "
+                                              "installed.")
+                                   .arg(QFileInfo(target.path()).absoluteFilePath()));
+      EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+      EXPECT_EQ(boxes[0].flags, MB_OK | MB_ICONERROR | MB_TOPMOST);
+      if (!c.opener)
+        saveMessageBoxShot(boxes[0].text, boxes[0].caption, boxes[0].flags,
+                           QStringLiteral("output-open-folder-failed"));
+    }
+  }
+}
+
+TEST_F(SaverWithDialogs, TheArchiveDialogOpensInTheFolderTheImagesGoTo) {
+  addPage(QStringLiteral("shot"), 40, 30, 0xFF0000);
+  select({0});
+  QTemporaryDir zips;
+  const QString folder = QDir(target.path()).absolutePath();
+  const struct {
+    const char* name;
+    QString folderBox;
+    QString zipName;
+    QString opensIn;
+  } cases[] = {{"the folder as the folder browser gives it", folder, QStringLiteral("3"), folder},
+               {"the folder with a closing slash", folder + QLatin1Char('/'), QStringLiteral("3"), folder},
+               {"an archive named with its folder", folder, zips.filePath(QStringLiteral("old.zip")),
+                QDir(zips.path()).absolutePath()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    // The user cancels the archive dialog: nothing is saved.
+    ui().answerFileDialog(ol::ui::FileDialogResult{});
+    onSaveDialog([&](TSaveWizardMini& d) {
+      advanced(d);
+      toFolder(d, c.folderBox);
+      setBox(d.chkPack, true);
+      d.edtZIPName->SetText(c.zipName);
+    });
+    EXPECT_FALSE(run(omSave));
+    std::vector<ol::ui::FileDialogRequest> asked;
+    for (const UiCall& call : ui().calls())
+      if (call.kind == UiCall::FileDialog) asked.push_back(call.request);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Add files to archive..."));
+    EXPECT_EQ(QDir(asked[0].initialDir).absolutePath(), c.opensIn);
+  }
+}
+
+TEST_F(SaverWithDialogs, ZipAndJoinTickedInTheAdvancedModeDoNotApplyInTheSimpleMode) {
+  threePages();
+  const QStringList pageFiles{QStringLiteral("blue.png"), QStringLiteral("green.png"), QStringLiteral("red.png")};
+  const struct {
+    TOutputMode mode;
+    const char* section;
+  } cases[] = {{omSave, "\\PublishSettings"}, {omEMail, "\\MailSettings"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    ui().reset();
+    launcher.requests.clear();
+    // No archive name is scripted: a dialog or prompt asking for one fails the test.
+    onSaveDialog([&](TSaveWizardMini& d) {
+      advanced(d);
+      setBox(d.chkPack, true);
+      setBox(d.chkConcatImages, true);
+      if (c.mode == omSave) {
+        toFolder(d, target.path());
+        setBox(d.chkOpenFolder, false);
+      }
+      QTest::mouseClick(d.lblMode, Qt::LeftButton, {}, QPoint(5, 5));
+      EXPECT_TRUE(d.chkSimpleMode->Checked());
+      EXPECT_TRUE(d.chkPack->isHidden());
+      EXPECT_TRUE(d.chkConcatImages->isHidden());
+      // The hidden zip box greys nothing that the simple layout shows.
+      if (c.mode == omSave) {
+        EXPECT_TRUE(d.btnSelectFolder->isEnabled());
+        EXPECT_TRUE(d.chkOpenFolder->isEnabled());
+      }
+    });
+    ASSERT_TRUE(run(c.mode));
+    EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
+    QStringList delivered;
+    if (c.mode == omSave) {
+      delivered = filesIn(target.path());
+    } else {
+      ASSERT_EQ(launcher.requests.size(), 1u);
+      const QStringList& args = launcher.requests[0].arguments;
+      for (int i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == QStringLiteral("--attach")) delivered << QFileInfo(args[i + 1]).fileName();
+      delivered.sort();
+    }
+    // One plain picture per page: no archive, no joined picture.
+    EXPECT_EQ(delivered, pageFiles);
+    // The boxes keep what the user ticked for the advanced mode.
+    const QString section = settingsRoot() + QString::fromLatin1(c.section);
+    EXPECT_EQ(storedValue(section, QStringLiteral("chkSimpleMode")), QStringLiteral("1"));
+    EXPECT_EQ(storedValue(section, QStringLiteral("chkPack")), QStringLiteral("1"));
+    EXPECT_EQ(storedValue(section, QStringLiteral("chkConcatImages")), QStringLiteral("1"));
+  }
+
+  // Back in the advanced mode both boxes show ticked and apply again.
+  ui().reset();
+  for (const QString& f : pageFiles)
+    ASSERT_TRUE(QFile::remove(target.filePath(f)));
+  const QString zip = target.filePath(QStringLiteral("joined.zip"));
+  ui().answerFileDialog(zip);
+  onSaveDialog([](TSaveWizardMini& d) {
+    advanced(d);
+    EXPECT_TRUE(d.chkPack->isChecked());
+    EXPECT_TRUE(d.chkConcatImages->isChecked());
+    EXPECT_FALSE(d.chkOpenFolder->isEnabled());
+    saveShot(&d, QStringLiteral("output-save-advanced-kept"));
+  });
+  ASSERT_TRUE(run(omSave));
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
+  EXPECT_EQ(readZip(zip).names(), QStringList{QStringLiteral("concatenated_images.png")});
+}

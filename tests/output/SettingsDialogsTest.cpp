@@ -7,11 +7,13 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/DialogLayout.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace ol::test;
@@ -196,9 +198,32 @@ TEST(ExternalProgramArguments, ATitleFullOfMacrosAndQuotesStaysOneArgument) {
   }
 }
 
+// Both dialogs as they show: every control inside the dialog, over no other,
+// and shown. Saved for a person to look at.
 TEST_F(OutputSettingsDialogs, DialogPictures) {
   TJPEGSettings jpeg(nullptr);
-  saveShot(&jpeg, QStringLiteral("output-jpeg-settings"));
   TExternalEditorConfig editor(nullptr);
-  saveShot(&editor, QStringLiteral("output-external-program"));
+  const struct {
+    QWidget* dialog;
+    const char* name;
+    QStringList shown;
+  } cases[] = {
+      {&jpeg,
+       "output-jpeg-settings",
+       {QStringLiteral("lblCompressionQ"), QStringLiteral("tbCompressionQ"), QStringLiteral("edtCompressionQ"),
+        QStringLiteral("chkDontDisplay"), QStringLiteral("Button2"), QStringLiteral("Button1")}},
+      {&editor,
+       "output-external-program",
+       {QStringLiteral("Label1"), QStringLiteral("edtExternalEditor"), QStringLiteral("btnDefaultEditor"),
+        QStringLiteral("Label3"), QStringLiteral("edtCmdLine"), QStringLiteral("Label2"),
+        QStringLiteral("chkDontDisplay"), QStringLiteral("Button2"), QStringLiteral("Button1")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.dialog));
+    saveShot(c.dialog, QString::fromLatin1(c.name));
+    EXPECT_EQ(dialogLayoutProblems(c.dialog), "");
+    EXPECT_EQ(controlsNotAsShown(c.dialog, c.shown, true), "");
+  }
 }

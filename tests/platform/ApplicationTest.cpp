@@ -1,9 +1,13 @@
 #include "platform/vcl/Application.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
 #include "tests/support/ScriptedUi.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QMenu>
 #include <QObject>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -54,4 +58,57 @@ TEST(Application, RunReturnsAfterTerminate) {
   EXPECT_TRUE(Application->Terminated());
   Application->ResetTerminated();
   EXPECT_FALSE(ol::vcl::ensureApplication()); // the test main's application is reused
+}
+
+// As the platform's quit message does, Terminate ends every modal loop that
+// runs: a menu opened from a box opened from a modal form all close
+// unanswered, innermost first, and a form shown afterwards ends at once.
+TEST(Application, TerminateEndsTheModalLoopsThatRunAndThoseThatStartAfterIt) {
+  ol::ui::installSeam(&ol::ui::realSeam());
+  Application->ResetTerminated();
+  TForm form;
+  form.SetCaption(QStringLiteral("Modal form"));
+  QMenu menu;
+  menu.addAction(QStringLiteral("Item"));
+  QStringList ended;
+  bool menuShown = false, boxShown = false;
+  // Kept from waiting for ever where a loop does not end.
+  bool watchdogFired = false;
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    watchdogFired = true;
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    form.SetModalResult(mrCancel);
+  });
+  watchdog.start(10000);
+
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] {
+      QTimer::singleShot(0, [&] {
+        menuShown = menu.isVisible();
+        Application->Terminate();
+      });
+      boxShown = QApplication::activeModalWidget() != &form;
+      const QAction* chosen = ol::ui::seam().popupMenu(&menu, QPoint(10, 10));
+      ended << (chosen ? QStringLiteral("menu: chosen") : QStringLiteral("menu: dismissed"));
+    });
+    const int answer = MessageBox(&form, QStringLiteral("Text"), QStringLiteral("Box"), MB_YESNO | MB_ICONQUESTION);
+    ended << QStringLiteral("box: %1").arg(answer);
+  });
+  const int result = form.ShowModal();
+  ended << QStringLiteral("form: %1").arg(result);
+  EXPECT_TRUE(menuShown);
+  EXPECT_TRUE(boxShown);
+  EXPECT_EQ(ended, (QStringList{QStringLiteral("menu: dismissed"), QStringLiteral("box: %1").arg(IDCANCEL),
+                                QStringLiteral("form: %1").arg(mrCancel)}));
+
+  TForm later;
+  EXPECT_EQ(later.ShowModal(), mrCancel);
+  EXPECT_FALSE(later.isVisible());
+  EXPECT_FALSE(watchdogFired);
+  Application->ResetTerminated();
+  ol::ui::installSeam(&ol::test::ui());
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/FilePortal.h"
 #include "tests/support/PyServer.h"
+#include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 
 #include <QAbstractItemModel>
@@ -29,35 +30,147 @@ namespace {
 
 // ---------------------------------------------------------------- where a dialog starts
 
-TEST(FileDialogs, ADialogStartsInItsFolderElseWhereTheProgramWasStarted) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString start = ui::programStartFolder();
-  ASSERT_TRUE(QFileInfo(start).isDir());
+using ui::dialogKind;
+using ui::FileDialogRequest;
+using ui::FileDialogResult;
+using ui::prepareQtFileDialog;
+using ui::setFallbackDialogFolder;
+using ui::showFileDialog;
+using ui::startFolderOf;
+
+// A scripted answer for the seam: the user picks `file`.
+FileDialogResult picked(const QString& file, int filterIndex = 1) {
+  return FileDialogResult{true, {file}, filterIndex};
+}
+
+// The folder the seam was last asked to open a dialog in.
+QString lastAskedFolder() {
+  const auto& calls = ui().calls();
+  return calls.empty() ? QString() : calls.back().request.initialDir;
+}
+
+TEST(FileDialogs, TheKindOfADialogIsTheTypeOfFileItIsFor) {
+  const struct {
+    FileDialogRequest::Kind kind;
+    const char* filter;
+    int filterIndex;
+    const char* defaultExt;
+    const char* expected;
+  } cases[] = {
+      {FileDialogRequest::Save, "Ordelune Project file (*.qlp)|*.qlp", 1, "qlp", "qlp"},
+      {FileDialogRequest::OpenMultiple, "All supported files|*.QLP;*.png;|Pictures|*.png", 1, "", "qlp"},
+      {FileDialogRequest::Save, "PNG|*.png|JPEG|*.jpg|GIF|*.gif", 2, "", "jpg"},
+      {FileDialogRequest::Save, "PNG|*.png|JPEG|*.jpg", 7, "", "png"},
+      {FileDialogRequest::Save, "Zip files (*.zip)|*.zip", 1, "ZIP", "zip"},
+      {FileDialogRequest::Open, "Programs|*", 1, "", "*"},
+      {FileDialogRequest::Open, "", 1, "", "*"},
+      {FileDialogRequest::Folder, "", 1, "", "folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    FileDialogRequest request;
+    request.kind = c.kind;
+    request.filter = QString::fromUtf8(c.filter);
+    request.filterIndex = c.filterIndex;
+    request.defaultExt = QString::fromLatin1(c.defaultExt);
+    EXPECT_EQ(dialogKind(request), QString::fromLatin1(c.expected));
+  }
+}
+
+TEST(FileDialogs, ADialogOpensInItsFolderElseWhereItsKindWasLastPickedElseInTheFallbackFolder) {
+  QTemporaryDir named, fallback, picks;
+  ASSERT_TRUE(named.isValid() && fallback.isValid() && picks.isValid());
+  QString fallbackFolder = fallback.path();
+  setFallbackDialogFolder([&fallbackFolder] { return fallbackFolder; });
   // The program changes its own folder; the dialogs do not follow it.
   const QString before = QDir::currentPath();
   QDir::setCurrent(QDir::rootPath());
+  // Kinds of this test's own, so that no other test's picks count.
+  auto request = [](const char* kind, const QString& initialDir, const QString& fileName) {
+    FileDialogRequest r;
+    r.kind = FileDialogRequest::Save;
+    r.defaultExt = QString::fromLatin1(kind);
+    r.filter = QStringLiteral("Test files|*.") + r.defaultExt;
+    r.initialDir = initialDir;
+    r.fileName = fileName;
+    return r;
+  };
+
+  const QString pickedFolder = picks.filePath(QStringLiteral("picked"));
+  ASSERT_TRUE(QDir().mkpath(pickedFolder));
+  ui().reset();
+  ui().answerFileDialog(picked(pickedFolder + QStringLiteral("/one.tkb")));
+  EXPECT_TRUE(showFileDialog(request("tkb", QString(), QStringLiteral("one.tkb"))).accepted);
+  EXPECT_EQ(lastAskedFolder(), fallback.path()) << "nothing of the kind picked yet";
+
   const struct {
     const char* name;
-    QString initialDir;
-    QString fileName;
+    FileDialogRequest request;
     QString expected;
-  } cases[] = {{"the last save folder", dir.path(), QStringLiteral("shot.png"), dir.path()},
-               {"no folder", QString(), QStringLiteral("shot.png"), start},
-               {"a folder that is gone", dir.path() + QStringLiteral("/gone"), QString(), start},
-               {"a full name", QString(), dir.path() + QStringLiteral("/old.png"), dir.path()}};
+  } cases[] = {
+      {"its folder", request("tkb", named.path(), QStringLiteral("shot.tkb")), named.path()},
+      {"a full name", request("tkb", QString(), named.path() + QStringLiteral("/old.tkb")), named.path()},
+      {"no folder: the last pick of its kind", request("tkb", QString(), QStringLiteral("shot.tkb")), pickedFolder},
+      {"a folder that is gone", request("tkb", named.path() + QStringLiteral("/gone"), QString()), pickedFolder},
+      {"another kind: the fallback", request("tkc", QString(), QString()), fallback.path()},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ui::FileDialogRequest request;
-    request.kind = ui::FileDialogRequest::Save;
-    request.initialDir = c.initialDir;
-    request.fileName = c.fileName;
-    EXPECT_EQ(ui::startFolderOf(request), c.expected);
+    EXPECT_EQ(startFolderOf(c.request), c.expected);
+    ui().reset();
+    ui().answerFileDialog(FileDialogResult{});
+    EXPECT_FALSE(showFileDialog(c.request).accepted);
+    EXPECT_EQ(QDir(lastAskedFolder()).absolutePath(), QDir(c.expected).absolutePath());
     QFileDialog dialog;
-    ui::prepareQtFileDialog(dialog, request);
+    prepareQtFileDialog(dialog, c.request);
     EXPECT_EQ(dialog.directory().absolutePath(), QDir(c.expected).absolutePath());
   }
+
+  // A remembered folder that is gone, or a fallback that is gone, is passed over.
+  ASSERT_TRUE(QDir(pickedFolder).removeRecursively());
+  EXPECT_EQ(startFolderOf(request("tkb", QString(), QString())), fallback.path());
+  fallbackFolder = fallback.filePath(QStringLiteral("gone"));
+  EXPECT_EQ(startFolderOf(request("tkb", QString(), QString())), QDir::homePath());
+  setFallbackDialogFolder({});
+  EXPECT_EQ(startFolderOf(request("tkb", QString(), QString())), QDir::homePath());
   QDir::setCurrent(before);
+  ui().reset();
+}
+
+TEST(FileDialogs, WhatTheUserPicksIsRememberedForTheKindAskedAndTheKindChosen) {
+  QTemporaryDir first, second, folders;
+  setFallbackDialogFolder({});
+  FileDialogRequest save;
+  save.kind = FileDialogRequest::Save;
+  save.filter = QStringLiteral("First|*.tka|Second|*.tkd");
+  // Picked through the second filter entry: both kinds remember the folder.
+  ui().reset();
+  ui().answerFileDialog(picked(first.filePath(QStringLiteral("a.tkd")), 2));
+  ASSERT_TRUE(showFileDialog(save).accepted);
+  EXPECT_EQ(startFolderOf(save), QDir(first.path()).absolutePath());
+  FileDialogRequest asSecond = save;
+  asSecond.filterIndex = 2;
+  EXPECT_EQ(startFolderOf(asSecond), QDir(first.path()).absolutePath());
+  // Cancelling remembers nothing.
+  ui().answerFileDialog(FileDialogResult{});
+  EXPECT_FALSE(showFileDialog(asSecond).accepted);
+  EXPECT_EQ(startFolderOf(asSecond), QDir(first.path()).absolutePath());
+  // An open dialog of the same kind shares the folder; a folder dialog
+  // remembers the folder picked itself.
+  FileDialogRequest open;
+  open.kind = FileDialogRequest::Open;
+  open.filter = QStringLiteral("Either|*.tka;*.tkd");
+  ui().answerFileDialog(picked(second.filePath(QStringLiteral("b.tka"))));
+  ASSERT_TRUE(showFileDialog(open).accepted);
+  EXPECT_EQ(startFolderOf(save), QDir(second.path()).absolutePath());
+  EXPECT_EQ(startFolderOf(asSecond), QDir(first.path()).absolutePath());
+  FileDialogRequest folder;
+  folder.kind = FileDialogRequest::Folder;
+  ui().answerFileDialog(picked(folders.path()));
+  ASSERT_TRUE(showFileDialog(folder).accepted);
+  EXPECT_EQ(startFolderOf(folder), QDir(folders.path()).absolutePath());
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+  ui().reset();
 }
 
 // ---------------------------------------------------------------- Qt's dialog on special files

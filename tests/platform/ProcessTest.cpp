@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace ol::shell;
@@ -111,4 +112,41 @@ TEST(Process, KnowsItsOwnExecutable) {
   EXPECT_TRUE(executablePath().endsWith(QStringLiteral("/test_platform")));
   EXPECT_TRUE(executableFolder().endsWith(QLatin1Char('/')));
   EXPECT_TRUE(executablePath().startsWith(executableFolder()));
+}
+
+TEST(Process, AWatchedChildThatEndsEarlyTellsHowAndOneThatStaysCountsAsStartedWell) {
+  const struct {
+    const char* name;
+    const char* script;
+    bool ended;
+    int exitCode;
+    bool well;
+  } cases[] = {{"fails at once", "exit 3", true, 3, false},
+               {"succeeds at once", "exit 0", true, 0, true},
+               {"is killed", "kill -9 $$", true, 128 + 9, false},
+               {"stays", "exec /bin/sleep 10", false, -1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessRequest r;
+    r.program = QStringLiteral("/bin/sh");
+    r.arguments = {QStringLiteral("-c"), QString::fromLatin1(c.script)};
+    r.watchMs = 1500;
+    // The windows' own events go on while the child is watched.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(20);
+    const ProcessResult res = startProcess(r);
+    ASSERT_TRUE(res.started);
+    EXPECT_EQ(res.ended, c.ended);
+    EXPECT_EQ(res.exitCode, c.exitCode);
+    EXPECT_EQ(startedWell(res), c.well);
+    if (!c.ended) {
+      EXPECT_GT(ticks, 0);
+    }
+  }
+  ProcessRequest missing;
+  missing.program = QStringLiteral("/nonexistent/xdg-tool");
+  missing.watchMs = 1500;
+  EXPECT_FALSE(startedWell(startProcess(missing)));
 }

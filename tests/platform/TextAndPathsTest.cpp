@@ -71,6 +71,69 @@ TEST(SysUtils, OutsideNamesBecomePlainFileNames) {
   EXPECT_EQ(makePlainFileName(QStringLiteral("Capture 1.png")), QStringLiteral("Capture 1.png"));
 }
 
+TEST(SysUtils, BidirectionalControlsBecomeAMarkThatKeepsTheStoredOrder) {
+  struct Case {
+    const char16_t* in;
+    const char16_t* out;
+  };
+  const Case cases[] = {
+      {u"\u202Egnp.exe", u"_gnp.exe"},
+      {u"a\u202Ab\u202Bc\u202Cd\u202De", u"a_b_c_d_e"},
+      {u"\u2066x\u2067y\u2068z\u2069", u"_x_y_z_"},
+      // Their neighbours and ordinary right-to-left text stay.
+      {u"\u2029\u2065\u206A\u2029\u200F\u05D0\u05D1", u"\u2029\u2065\u206A\u2029\u200F\u05D0\u05D1"},
+      {u"Report", u"Report"},
+  };
+  for (const Case& c : cases) {
+    const QString in = QString::fromUtf16(c.in);
+    EXPECT_EQ(replaceBidiControls(in), QString::fromUtf16(c.out)) << in.toStdString();
+  }
+  EXPECT_EQ(makePlainFileName(QString::fromUtf16(u"\u202Egnp.exe/..")), QStringLiteral("_gnp.exe_.."));
+}
+
+TEST(SysUtils, ANameIsCutToTheFileSystemsLimitBetweenCharacters) {
+  const QString han(250, QChar(0x6F22)); // three bytes each in UTF-8
+  QString emoji;
+  for (int i = 0; i < 130; ++i)
+    emoji += QString::fromUcs4(U"\U0001F600");
+  struct Case {
+    const char* what;
+    QString name, extension, want;
+  };
+  const Case cases[] = {
+      {"CJK to 255 bytes", han, QStringLiteral(".png"), QString(83, QChar(0x6F22)) + QStringLiteral(".png")},
+      {"Latin to 250 characters", QString(300, QLatin1Char('a')), QStringLiteral(".jpg"),
+       QString(246, QLatin1Char('a')) + QStringLiteral(".jpg")},
+      // Four bytes and two UTF-16 units a character: never half of one.
+      {"pairs", emoji, QStringLiteral(".gif"), emoji.left(2 * 62) + QStringLiteral(".gif")},
+      {"a pair at the character limit", QStringLiteral("a") + emoji, QStringLiteral(".png"),
+       QStringLiteral("a") + emoji.left(2 * 62) + QStringLiteral(".png")},
+      {"short", QStringLiteral("shot"), QStringLiteral(".bmp"), QStringLiteral("shot.bmp")},
+      {"no room for the name", QStringLiteral("x"), QString(251, QLatin1Char('e')), QString(251, QLatin1Char('e'))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString fitted = fitFileName(c.name, c.extension);
+    EXPECT_EQ(fitted, c.want);
+    if (fitted != c.extension) EXPECT_LE(fitted.toUtf8().size(), 255);
+    EXPECT_EQ(QString::fromUtf8(fitted.toUtf8()), fitted) << "whole characters only";
+  }
+}
+
+TEST(SysUtils, NamesTheCutMakesEqualAreNumberedWithTheNumberKept) {
+  const QString han(250, QChar(0x6F22));
+  QSet<QString> given;
+  const QString first = fitUniqueFileName(han, QStringLiteral(".png"), given);
+  const QString second = fitUniqueFileName(han + QStringLiteral("_1"), QStringLiteral(".png"), given);
+  const QString third = fitUniqueFileName(QStringLiteral("Shot"), QStringLiteral(".png"), given);
+  const QString fourth = fitUniqueFileName(QStringLiteral("shot"), QStringLiteral(".png"), given);
+  EXPECT_EQ(first, QString(83, QChar(0x6F22)) + QStringLiteral(".png"));
+  EXPECT_EQ(second, QString(83, QChar(0x6F22)) + QStringLiteral("_1.png"));
+  EXPECT_LE(second.toUtf8().size(), 255);
+  EXPECT_EQ(third, QStringLiteral("Shot.png"));
+  EXPECT_EQ(fourth, QStringLiteral("shot_1.png")) << "compared without case";
+}
+
 TEST(SysUtils, StrToIntDefReadsDecimalAndHex) {
   EXPECT_EQ(StrToIntDef(QStringLiteral("42"), 0), 42);
   EXPECT_EQ(StrToIntDef(QStringLiteral("$ff"), 0), 255);

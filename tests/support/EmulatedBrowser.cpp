@@ -73,6 +73,16 @@ private:
       *out = com::toBstr(QStringLiteral("static"));
       return S_OK;
     }
+    HRESULT get_top(VARIANT* out) override { return autoOffset(out); }
+    HRESULT get_bottom(VARIANT* out) override { return autoOffset(out); }
+
+  private:
+    static HRESULT autoOffset(VARIANT* out) {
+      if (!out) return E_POINTER;
+      out->vt = VT_BSTR;
+      out->bstrVal = com::toBstr(QStringLiteral("auto"));
+      return S_OK;
+    }
   };
   EmulatedElement& e() { return (*state).*which; }
   static HRESULT get(LONG* out, LONG value) {
@@ -172,6 +182,12 @@ public:
                                   .arg(show && show->vt == VT_BOOL ? show->boolVal : -99)
                                   .arg(size && size->vt == VT_I4 ? size->lVal : -99);
     return state->showBarResult;
+  }
+  // The emulated page has everything it shows at once.
+  HRESULT get_Busy(VARIANT_BOOL* out) override {
+    if (!out) return E_POINTER;
+    *out = VARIANT_FALSE;
+    return S_OK;
   }
 
 private:

@@ -2,6 +2,7 @@
 // FTP server (pyftpdlib) that stores what it gets in a temporary folder,
 // and a recording HTTP server whose reply bodies are files of the test.
 // Also the field list of the HTTP page and the two small dialogs.
+#include "base/uMiscUtils.h"
 #include "net/uInternetStatusForm.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Buttons.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -169,7 +171,7 @@ TEST_F(FtpTarget, ARefusedLoginIsReportedAndNothingIsSent) {
   ASSERT_EQ(messageTexts().size(), 1);
   const QString text = messageTexts()[0];
   EXPECT_TRUE(text.startsWith(
-      QStringLiteral("Custom FTP upload returned the following error info:\r\n\r\n[0] - connect failed...")))
+      QStringLiteral("Custom FTP upload returned the following error info:\r\n\r\n[12003] - connect failed...")))
       << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("530 "))) << text.toStdString();
   EXPECT_TRUE(stores().isEmpty());
@@ -192,7 +194,7 @@ TEST_F(FtpTarget, TheFirstFailedTransferStopsTheImagesAfterIt) {
   EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("pics/C.png"))));
   ASSERT_EQ(messageTexts().size(), 1);
   EXPECT_TRUE(messageTexts()[0].startsWith(
-      QStringLiteral("Custom FTP upload returned the following error info:\r\n\r\n[0] - request failed...")))
+      QStringLiteral("Custom FTP upload returned the following error info:\r\n\r\n[12003] - request failed...")))
       << messageTexts()[0].toStdString();
 }
 
@@ -209,6 +211,37 @@ TEST_F(FtpTarget, APageNameIsStoredAsAPlainFileNameInTheChosenFolder) {
   EXPECT_EQ(readFile(root.filePath(QStringLiteral("pics/.._.._index.png"))), pngOf(*form, 0));
   EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("index.png"))));
   EXPECT_TRUE(ui().messageBoxes().empty());
+}
+
+TEST_F(FtpTarget, LongAndReversingPageNamesAreStoredCutAndInTheirOwnOrder) {
+  startServer(QStringLiteral("secret"));
+  const QString han(250, QChar(0x6F22));
+  addPage(han, 20, 20);
+  // The editor names this one han + "_1": cut, the two would meet.
+  addPage(han, 30, 20);
+  addPage(QString::fromUtf16(u"\u202Egnp.exe"), 20, 20);
+  chkHidePreviewLinks->SetChecked(true);
+  auto form = dialogFor(engCustomFTP);
+  pointAtServer(*form, QStringLiteral("secret"), QStringLiteral("/pics"));
+  form->chkFTPIncludeAuthInfo->SetChecked(false);
+  form->show();
+  QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+  EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join(QStringLiteral("\n")).toStdString();
+
+  const QString cut(83, QChar(0x6F22));
+  const QStringList names{cut + QStringLiteral(".png"), cut + QStringLiteral("_1.png"), QStringLiteral("_gnp.exe.png")};
+  QStringList paths;
+  for (const QString& name : names)
+    paths << QStringLiteral("/pics/") + name;
+  EXPECT_EQ(stores(), paths);
+  for (int i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(names[i].toUtf8().size(), 255);
+    EXPECT_EQ(readFile(root.filePath(QStringLiteral("pics/") + names[i])), pngOf(*form, static_cast<size_t>(i)));
+  }
+  QStringList sorted = names;
+  sorted.sort();
+  EXPECT_EQ(QDir(root.filePath(QStringLiteral("pics"))).entryList(QDir::Files, QDir::Name), sorted);
 }
 
 // ---------------------------------------------------------------- HTTP
@@ -300,6 +333,27 @@ TEST_F(HttpTarget, TheUsersFieldsGoFirstInListOrderThenTheImagesByIndex) {
   }
 }
 
+TEST_F(HttpTarget, NamesAreAnnouncedCutAndCleanAndWithoutDebugModeNothingIsLogged) {
+  addPage(QString(250, QChar(0x6F22)), 20, 20);
+  addPage(QString::fromUtf16(u"\u202Egnp.exe"), 20, 20);
+  reply(QStringLiteral("link.txt"), "https://img.test/a.png");
+  QFile::remove(getDebugLogPath());
+  chkDebugMode->SetChecked(false);
+  chkHidePreviewLinks->SetChecked(true);
+  auto form = httpDialog(QStringLiteral("/file/link.txt"));
+  form->show();
+  QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+  EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join(QStringLiteral("\n")).toStdString();
+
+  const std::vector<SeenRequest> seen = requests(1);
+  ASSERT_EQ(seen.size(), 1u);
+  ASSERT_EQ(seen[0].parts.size(), 2);
+  EXPECT_EQ(seen[0].parts[0].toObject().value(QStringLiteral("filename")).toString(),
+            QString(83, QChar(0x6F22)) + QStringLiteral(".png"));
+  EXPECT_EQ(seen[0].parts[1].toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("_gnp.exe.png"));
+  EXPECT_FALSE(QFileInfo::exists(getDebugLogPath())) << readFile(getDebugLogPath()).constData();
+}
+
 TEST_F(HttpTarget, EachReplyModeGivesItsLinksOrItsMessage) {
   addPage(QStringLiteral("One"), 20, 20);
   addPage(QStringLiteral("Two"), 20, 20);
@@ -374,13 +428,14 @@ TEST_F(HttpTarget, AnErrorStatusIsReportedAsAFailedUploadAndGivesNoLink) {
 
 TEST_F(HttpTarget, AReplyThatDidNotComeWholeIsAFailedUploadWithTheTransportsError) {
   addPage(QStringLiteral("One"), 20, 20);
+  // The number shown is the transport's own.
   struct Case {
     QString path;
     QString error;
   };
-  const QString tooLarge = QStringLiteral("The server's reply is too large");
+  const QString tooLarge = QStringLiteral("[223] - The server's reply is too large");
   const Case cases[] = {
-      {QStringLiteral("/short"), QStringLiteral("response failed... (line 1166)")},
+      {QStringLiteral("/short"), QStringLiteral("[12030] - response failed... (line 1166)")},
       {QStringLiteral("/declared/%1").arg(W3Client::kMaxReplyBytes + 1), tooLarge},
       {QStringLiteral("/endless"), tooLarge},
   };
@@ -392,7 +447,7 @@ TEST_F(HttpTarget, AReplyThatDidNotComeWholeIsAFailedUploadWithTheTransportsErro
     EXPECT_TRUE(form->uploadToHTTP().empty());
     ASSERT_EQ(messageTexts().size(), 1);
     EXPECT_TRUE(messageTexts()[0].startsWith(
-        QStringLiteral("Custom HTTP upload returned the following error info:\r\n\r\n[0] - ") + c.error))
+        QStringLiteral("Custom HTTP upload returned the following error info:\r\n\r\n") + c.error))
         << messageTexts()[0].left(300).toStdString();
   }
 }

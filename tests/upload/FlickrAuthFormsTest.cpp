@@ -2,6 +2,7 @@
 // one-shot start, the token handed to the upload dialog, failures, cancel,
 // a close after the editor window went, and the program's shut-down while
 // the completion dialog waits.
+#include "app/uMainEditorOutput.h"
 #include "app/uProgram.h"
 #include "editor/uMainEditor.h"
 #include "net/uProxySettingsForm.h"
@@ -44,6 +45,7 @@ struct TShownAgain {
 class FlickrAuth : public FlickrTest {
 protected:
   FlickrAuth() {
+    installEditorOutputCommands(); // as the program does at start
     _pMainEditor = &editor;
     form = new TUploadForm(nullptr);
   }

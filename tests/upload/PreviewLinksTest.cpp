@@ -76,6 +76,13 @@ TEST_F(PreviewLinks, TheLinkTextsOfARecord) {
   for (const Case& c : cases) EXPECT_EQ(TPreviewLinksForm::makeLinkTexts(c.r), c.expected);
 }
 
+TEST_F(PreviewLinks, TheDialogSaysTheUploadIsComplete) {
+  std::vector<_TPreviewLinkStruct> single;
+  single.push_back(record(QStringLiteral("https://p.test/1"), QStringLiteral("https://i.test/1")));
+  auto form = show(std::move(single));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Upload complete!"));
+}
+
 TEST_F(PreviewLinks, OneImageHidesTheSecondPageAndTwoShowIt) {
   auto one = show({});
   one->close();

@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 using namespace ol::test;
 
@@ -115,6 +117,39 @@ TEST_F(ShortLinks, AServiceNotReachedOverHttpsIsNotAsked) {
   form->retrieveShortLinks(form->LinkPanels[0][1].pField->AsWidget());
   EXPECT_TRUE(server->lines(1, 300).isEmpty());
   EXPECT_EQ(form->LinkPanels[0][1].pField->Text(), QStringLiteral("Click to retrieve..."));
+}
+
+TEST_F(ShortLinks, WhileAFetchWaitsASecondClickAsksNothingAndACloseCancelsItThenClosesTheDialog) {
+  // The service takes the connection and never answers.
+  PyServer silent(QStringLiteral("silent_server.py"));
+  ASSERT_TRUE(silent.started()) << silent.errorText().toStdString();
+  useService(QStringLiteral("https://127.0.0.1:%1").arg(silent.port()));
+  std::vector<_TPreviewLinkStruct> records;
+  records.push_back(record(QStringLiteral("https://pics.test/p"), QStringLiteral("https://pics.test/i")));
+  QPointer<TPreviewLinksForm> form = show(std::move(records));
+  QWidget* imageShort = form->LinkPanels[0][1].pField->AsWidget();
+  QWidget* pageShort = form->LinkPanels[0][3].pField->AsWidget();
+  bool secondClickDone = false;
+  bool openAfterEscape = false;
+  // The user, while the first click's fetch waits: the other short link,
+  // then Escape.
+  QTimer::singleShot(300, form, [&] {
+    QTest::mouseClick(pageShort, Qt::LeftButton);
+    secondClickDone = true;
+  });
+  QTimer::singleShot(600, form, [&] {
+    QTest::keyClick(form.data(), Qt::Key_Escape);
+    openAfterEscape = form && form->isVisible();
+  });
+  QTest::mouseClick(imageShort, Qt::LeftButton);
+  EXPECT_TRUE(secondClickDone);
+  EXPECT_TRUE(openAfterEscape) << "the dialog waits for its fetch to end";
+  EXPECT_EQ(lastW3Failure().nCode, ERROR_INTERNET_OPERATION_CANCELLED);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form.isNull()) << "closed once the fetch was cancelled";
+  // One connection: the second click started no fetch of its own (the
+  // server may be slow to tell).
+  EXPECT_EQ(silent.lines(2, 3000), QStringList{QStringLiteral("ACCEPTED")});
 }
 
 } // namespace

@@ -14,6 +14,10 @@ length, digest and start, multipart parts parsed back) and answers by path:
   /goto?to=ADDRESS   302 to ADDRESS (percent-decoded)
   /garbage           a line that is no HTTP reply, then closes
   /hang              reads the request and never answers
+  /trickle/N         declares 100000 bytes, then sends N bytes a second (in
+                     tenths) until the client goes; N may be below 10
+  /bigheader/N       200 with one header line of N bytes
+  /manyheaders/N     200 with N header lines of 50,000 bytes each
   /early             answers before reading the body, and closes
   /auth              401 (Basic) until the request carries credentials
   /nolength          200 without a Content-Length, closed after the body
@@ -176,6 +180,25 @@ class Handler(socketserver.StreamRequestHandler):
             pass
         serverlib.log("STREAMED %d" % sent)
 
+    def trickle(self, rate):
+        """Declares 100000 bytes and sends `rate` bytes a second: a tenth
+        every 100 ms, or one byte every 1/rate seconds below 10."""
+        sent = 0
+        try:
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                             b"Content-Length: 100000\r\nConnection: close\r\n\r\n")
+            self.wfile.flush()
+            piece, pause = (rate // 10, 0.1) if rate >= 10 else (1, 1.0 / rate)
+            while sent + piece <= 100000:
+                time.sleep(pause)
+                self.wfile.write(b"t" * piece)
+                self.wfile.flush()
+                sent += piece
+        except OSError:
+            pass
+        serverlib.log("TRICKLED %d" % sent)
+        return False
+
     def answer(self, line, headers):
         method, target, _ = (line.split(" ") + ["", ""])[:3]
         if args.proxy:
@@ -230,6 +253,20 @@ class Handler(socketserver.StreamRequestHandler):
             return False
         if path == "/hang":
             time.sleep(args.time_limit)
+            return False
+        if path.startswith("/trickle/"):
+            rate = int(path[len("/trickle/"):])
+            return self.trickle(rate)
+        if path.startswith("/bigheader/") or path.startswith("/manyheaders/"):
+            n = int(path.split("/")[2])
+            lines = [b"X-Big: " + b"a" * n] if path.startswith("/bigheader/") else \
+                [b"X-Many-%d: " % i + b"m" * 50000 for i in range(n)]
+            try:
+                self.wfile.write(b"HTTP/1.1 200 OK\r\n" + b"\r\n".join(lines) +
+                                 b"\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok")
+                self.wfile.flush()
+            except OSError:
+                pass
             return False
         if path == "/auth":
             if not header(headers, "Authorization"):

@@ -1,0 +1,201 @@
+// The browser host ends with its last window, and the core's captures with
+// it. The user captures a served page with the band's button, closes the
+// editor (which only hides it) and then the browser, each as the window
+// manager closes a window: the program asks first. "No" keeps the captures,
+// the editor comes back with them and the process stays; "Yes" ends it. A
+// browser whose editor holds nothing closes without a question.
+#include "platform/x11/WindowSystemX11.h"
+#include "tests/ieaddin/BrowserPages.h"
+#include "tests/support/PyServer.h"
+#include "tests/support/Shots.h"
+#include "tests/support/TestUtil.h"
+#include "tests/support/WindowClose.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+
+using namespace ol::test;
+
+namespace {
+
+constexpr int kWaitMs = 120000;
+
+class Browser {
+public:
+  explicit Browser(const QString& url) {
+    // The host draws on the display: its windows are the user's.
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(binPath(QStringLiteral("ol-iexplore")),
+                  {QStringLiteral("--report-loads"), QStringLiteral("--script"), url});
+  }
+  ~Browser() {
+    if (process.state() == QProcess::NotRunning) return;
+    process.kill();
+    process.waitForFinished(5000);
+  }
+  void command(const QByteArray& line) {
+    process.write(line + '\n');
+    process.waitForBytesWritten(5000);
+  }
+  bool waitFor(const QByteArray& prefix, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+      while (process.canReadLine())
+        if (process.readLine().trimmed().startsWith(prefix)) return true;
+      if (process.state() == QProcess::NotRunning) return false;
+      process.waitForReadyRead(200);
+    }
+    return false;
+  }
+  bool running() const { return process.state() == QProcess::Running; }
+  bool ended(int timeoutMs) {
+    return waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs) &&
+           process.exitStatus() == QProcess::NormalExit;
+  }
+
+private:
+  QProcess process;
+};
+
+bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
+
+class BrowserQuit : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(ws.available());
+    ASSERT_TRUE(dir.isValid());
+    // The real core beside the add-in: its editor is the one the user sees.
+    ASSERT_EQ(installAddinFor(dir, QStringLiteral("libOlx.so"), false), "");
+    ASSERT_TRUE(server.started()) << server.errorText().toStdString();
+  }
+
+  // The visible top-level window whose caption matches, once it shows.
+  HWND waitForWindow(const QRegularExpression& caption, int timeoutMs = kWaitMs) {
+    HWND found = nullptr;
+    waitUntil(
+        [&] {
+          found = nullptr;
+          for (HWND w : ws.topLevelWindows())
+            if (ws.isWindowVisible(w) && caption.match(ws.windowText(w)).hasMatch()) found = w;
+          return found != nullptr;
+        },
+        timeoutMs);
+    return found;
+  }
+  bool shows(HWND window) {
+    const std::vector<HWND> all = ws.topLevelWindows();
+    return std::find(all.begin(), all.end(), window) != all.end() && ws.isWindowVisible(window);
+  }
+  // Once the window is painted: more than a few colours in its picture, and
+  // the same picture a moment later.
+  void shotWhenPainted(HWND window, const QString& name) {
+    TRect r;
+    if (!ws.windowRect(window, r)) return;
+    QImage picture, before;
+    waitUntil(
+        [&] {
+          before = std::exchange(picture, ws.grabScreen(r));
+          QSet<QRgb> colours;
+          for (int y = 0; y < picture.height(); y += 3)
+            for (int x = 0; x < picture.width(); x += 3)
+              colours.insert(picture.pixel(x, y));
+          if (colours.size() <= 8 || picture != before) {
+            QThread::msleep(200);
+            return false;
+          }
+          return true;
+        },
+        10000);
+    saveShot(picture, name);
+  }
+  // A click of the real pointer at a place of the window's own area.
+  bool clickIn(HWND window, QPoint at) {
+    const QString id = QString::number(idOfHwnd(window));
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(at.x()),
+                    QString::number(at.y())}) &&
+           xdotool({QStringLiteral("click"), QStringLiteral("1")});
+  }
+  QSize clientSize(HWND window) {
+    const RunResult r =
+        runProgram(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::number(idOfHwnd(window))});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(QString::fromLatin1(r.out));
+    return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
+  }
+  // The prompt's buttons stand centred at its bottom, Yes then No, 75 wide
+  // and 12 apart.
+  bool answer(HWND question, bool yes) {
+    const QSize size = clientSize(question);
+    return size.isValid() && clickIn(question, QPoint(size.width() / 2 + (yes ? -44 : 43), size.height() - 20));
+  }
+
+  ol::x11::WindowSystemX11 ws;
+  QTemporaryDir dir;
+  PyServer server{QStringLiteral("grid_page.py"), {}, 280};
+  const QRegularExpression browserCaption{QStringLiteral("^Browser$")};
+  const QRegularExpression questionCaption{QStringLiteral("^Confirmation$")};
+  const QRegularExpression editorCaption{QStringLiteral("capture #001")};
+};
+
+} // namespace
+
+TEST_F(BrowserQuit, ClosingTheBrowserAfterItsEditorAsksWhileTheEditorHoldsCaptures) {
+  Browser browser(server.url(QStringLiteral("/grid?w=1280&h=3000")));
+  ASSERT_TRUE(browser.waitFor("loaded 1", kWaitMs)) << "the host did not load the page";
+  const HWND window = waitForWindow(browserCaption);
+  ASSERT_TRUE(window);
+
+  browser.command("click");
+  ASSERT_TRUE(browser.waitFor("clicked", kWaitMs));
+  // The editor comes up with the capture, named after it.
+  HWND editor = waitForWindow(editorCaption);
+  ASSERT_TRUE(editor) << "no editor came up with the capture";
+  shotWhenPainted(editor, QStringLiteral("browser-quit-editor-x11"));
+
+  // The editor's close only hides it; the browser goes on.
+  ASSERT_TRUE(closeAsTheWindowManagerDoes(idOfHwnd(editor)));
+  ASSERT_TRUE(waitUntil([&] { return !shows(editor); }, kWaitMs));
+  EXPECT_TRUE(browser.running());
+
+  ASSERT_TRUE(closeAsTheWindowManagerDoes(idOfHwnd(window)));
+  HWND question = nullptr;
+  waitUntil(
+      [&] {
+        question = waitForWindow(questionCaption, 0);
+        return question || !browser.running();
+      },
+      kWaitMs);
+  ASSERT_TRUE(question) << "the browser ended with the captures";
+  shotWhenPainted(question, QStringLiteral("browser-quit-question-x11"));
+  ASSERT_TRUE(answer(question, false));
+  // No: the captures stay, in the editor brought back, and so does the process.
+  editor = waitForWindow(editorCaption);
+  EXPECT_TRUE(editor) << "the editor did not come back";
+  EXPECT_TRUE(browser.running());
+
+  // Closing the editor again ends the process, once the user agrees.
+  ASSERT_TRUE(closeAsTheWindowManagerDoes(idOfHwnd(editor)));
+  question = waitForWindow(questionCaption);
+  ASSERT_TRUE(question);
+  shotWhenPainted(question, QStringLiteral("browser-quit-question-again-x11"));
+  ASSERT_TRUE(answer(question, true));
+  EXPECT_TRUE(browser.ended(kWaitMs));
+}
+
+TEST_F(BrowserQuit, ABrowserWhoseEditorHoldsNothingClosesAtOnce) {
+  Browser browser(server.url(QStringLiteral("/grid?w=1280&h=3000")));
+  ASSERT_TRUE(browser.waitFor("loaded 1", kWaitMs));
+  const HWND window = waitForWindow(browserCaption);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(closeAsTheWindowManagerDoes(idOfHwnd(window)));
+  EXPECT_TRUE(browser.ended(kWaitMs));
+}

@@ -1,0 +1,154 @@
+// "Capture Browser window and..." chosen from the band's drop-down menu
+// with the real pointer, in a browser window on the engine with the real
+// core: the editor gets the browser window as it shows once the menu has
+// gone, cell for cell, without the menu and without the pointer that chose
+// the command.
+#include "editor/uEditor.h"
+#include "editor/uMainEditor.h"
+#include "hosts/browser/BrowserWindow.h"
+#include "platform/com/Com.h"
+#include "platform/shell/Process.h"
+#include "platform/x11/WindowSystemX11.h"
+#include "tests/ieaddin/BrowserPages.h"
+#include "tests/ieaddin/RealInput.h"
+#include "tests/support/PyServer.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/SoundRecorder.h"
+#include "tests/support/TestUtil.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace ol::test;
+
+namespace {
+
+// The shown menu with an item of this text, and the item.
+QMenu* shownMenuWith(const QString& text, QAction** item) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* menu = qobject_cast<QMenu*>(w);
+    if (!menu || !menu->isVisible()) continue;
+    for (QAction* action : menu->actions())
+      if (action->text() == text) {
+        *item = action;
+        return menu;
+      }
+  }
+  return nullptr;
+}
+
+bool pointTo(const QPoint& at) {
+  return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+}
+
+// The middle of a menu's item on the screen.
+QPoint middleOf(QMenu* menu, QAction* item) { return menu->mapToGlobal(menu->actionGeometry(item).center()); }
+
+} // namespace
+
+TEST(BrowserWindowCapture, TheMenusCommandCapturesTheWindowWithoutTheMenuAndThePointer) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_EQ(installAddinFor(dir, QStringLiteral("libOlx.so"), true), "");
+  ol::shell::overrideExecutablePath(QStringLiteral("/opt/iexplore/bin/iexplore"));
+  SoundRecorder sounds;
+  PyServer server(QStringLiteral("grid_page.py"), {}, 200);
+  ASSERT_TRUE(server.started()) << server.errorText().toStdString();
+  BrowserWindow::prepareEngine();
+  {
+    BrowserWindow window(false);
+    window.resize(1100, 800);
+    window.move(40, 40);
+    window.show();
+    window.loadRegisteredBands();
+    ASSERT_EQ(window.bandWindows().size(), 1u);
+    window.navigate(server.url(QStringLiteral("/grid?w=1000&h=700")), true);
+    bool loaded = false;
+    QObject::connect(window.currentPage(), &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+    ASSERT_TRUE(waitUntil([&] { return loaded; }, 120000)) << "the page did not load";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+    // The user sees the page before choosing the command.
+    auto* view = window.findChild<QWebEngineView*>();
+    ASSERT_TRUE(view);
+    const QPoint viewAt = view->mapToGlobal(QPoint(0, 0));
+    int samples = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const QImage shown = ol::x11::WindowSystemX11().grabScreen(Bounds(viewAt.x(), viewAt.y(), 1000, 700));
+          return !shown.isNull() && checkGridCells(shown, samples).empty();
+        },
+        30000))
+        << "the page does not show";
+    QToolButton* button = window.findChild<QToolButton*>(QStringLiteral("btnVornikap"));
+    ASSERT_TRUE(button);
+    QStyleOptionToolButton option;
+    option.initFrom(button);
+    option.features = QStyleOptionToolButton::MenuButtonPopup;
+    option.subControls = QStyle::SC_ToolButtonMenu;
+    const QRect arrow =
+        button->style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, button);
+    ASSERT_TRUE(arrow.isValid());
+
+    // The band's menu as it shows on the screen, where the band puts it.
+    ui().onPopupMenu([](QMenu* menu) { return menu->exec(ui().calls().back().at); });
+    // The arrow, then the sub-menu's item over the page, clicked there.
+    ASSERT_TRUE(pointTo(button->mapToGlobal(arrow.center())));
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QMenu* menu = nullptr;
+    QAction* item = nullptr;
+    Steps steps;
+    steps.add(
+        "the menu opens",
+        [&] { return (menu = shownMenuWith(QStringLiteral("Capture Browser window and..."), &item)); },
+        [&] { EXPECT_TRUE(pointTo(middleOf(menu, item))); });
+    steps.add(
+        "its sub-menu opens", [&] { return (menu = shownMenuWith(QStringLiteral("Edit..."), &item)); },
+        [&] {
+          EXPECT_TRUE(pointTo(middleOf(menu, item)));
+          EXPECT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        });
+    steps.add("the capture reaches the editor", [] { return _pMainEditor && _pMainEditor->getEditFormCount() == 1; });
+    ASSERT_EQ(steps.run(60000), "");
+
+    TEditForm* page = _pMainEditor->getEditForm(0);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->vShapes.empty()) << "the pointer went in as an annotation";
+    std::unique_ptr<TBitmap> picture = page->renderToBitmap();
+    ASSERT_TRUE(picture);
+    const QImage captured = picture->ToImage().convertToFormat(QImage::Format_RGB32);
+    picture.reset();
+    // The window as it draws itself, where it lies in the capture (inside
+    // the window manager's frame, where there is one).
+    const QImage own = window.screenshot().convertToFormat(QImage::Format_RGB32);
+    const QRect frame = window.frameGeometry();
+    const QPoint inFrame = window.geometry().topLeft() - frame.topLeft();
+    EXPECT_EQ(captured.size(), frame.size());
+    QImage shown = captured.copy(QRect(inFrame, own.size()));
+    QImage marked = own;
+    int wrong = 0;
+    for (int y = 0; y < own.height(); ++y)
+      for (int x = 0; x < own.width(); ++x)
+        if (shown.pixel(x, y) != own.pixel(x, y)) {
+          ++wrong;
+          marked.setPixel(x, y, qRgb(255, 0, 0));
+        }
+    captured.save(testOutputPath(QStringLiteral("browser-window-capture.png")));
+    own.save(testOutputPath(QStringLiteral("browser-window-own.png")));
+    marked.save(testOutputPath(QStringLiteral("browser-window-diff.png")));
+    EXPECT_EQ(wrong, 0) << "pixels differ from the window's own picture";
+    _pMainEditor->removeEditForm(page);
+  }
+  CoFreeUnusedLibraries();
+  ol::shell::overrideExecutablePath(QString());
+}
