@@ -13,11 +13,15 @@
 #include "platform/vcl/SysUtils.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 namespace {
+
+constexpr qint64 kProgressIntervalMs = 40;
 
 void errorBox(const QString& text) {
   MessageBox(nullptr, text, QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
@@ -122,6 +126,21 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     if (!quiet) stepProgress(1);
     project.readNames(stream, names);
   }
+  // The progress window advances by every element, but draws (and lets the
+  // program's windows draw) at most every few hundredths of a second: a
+  // project of thousands of small pages would otherwise spend most of its
+  // opening there.
+  int unshownSteps = 0;
+  QElapsedTimer sinceShown;
+  sinceShown.start();
+  const auto step = [&](bool last) {
+    if (quiet) return;
+    ++unshownSteps;
+    if (!last && sinceShown.elapsed() < kProgressIntervalMs) return;
+    stepProgress(std::exchange(unshownSteps, 0));
+    sinceShown.restart();
+  };
+
   // How a page is called in a message: its capture name, or its stream's.
   const auto nameOf = [&](size_t ordinal) {
     const QString name =
@@ -137,7 +156,7 @@ bool TProgram::openProject(const QString& path, bool quiet) {
   size_t notOpened = 0;
   int loaded = 0;
   for (size_t ordinal = 0; ordinal < pageStreams.size(); ++ordinal) {
-    if (!quiet) stepProgress(1);
+    step(ordinal + 1 == pageStreams.size());
     // Every page takes memory: once it runs low, the rest stays unopened,
     // said once.
     if (isMemoryLow()) {
@@ -162,10 +181,20 @@ bool TProgram::openProject(const QString& path, bool quiet) {
       continue;
     }
     ++loaded;
-    if (TEditForm* page = captureToEditor(boundedName(stream.pwcsName), &png, nullptr, QString(), QString(), false))
+    // The pages join the editor one after the other; only the last is
+    // brought up (below), as it would be the current one in the end.
+    TEditForm* page = captureToEditor(boundedName(stream.pwcsName), &png, nullptr, QString(), QString(), true);
+    if (page && _pMainEditor) {
+      _pMainEditor->addEditForm(page, boundedName(stream.pwcsName), false);
       made.emplace_back(page, ordinal);
-    else
+    } else {
+      delete page;
       skipped << nameOf(ordinal);
+    }
+  }
+  if (!made.empty() && _pMainEditor) {
+    _pMainEditor->activateEditForm(made.back().first, false, false);
+    _pMainEditor->setupToolbar();
   }
 
   if (_pMainEditor) {

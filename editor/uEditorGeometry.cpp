@@ -213,8 +213,11 @@ void TEditForm::createWorkingBitmaps(bool bForOutput) {
   getContentRect(c);
   pCanvasBmp = std::make_unique<TBitmap>();
   pCanvasBmp->SetHandleType(bDIBImage || bForOutput ? bmDIB : bmDDB);
-  ol::vcl::setSizeUncleared(*pCanvasBmp, std::max({pDisplayBmp->Width(), scrollBox->ClientWidth(), c.Width() + 50}),
-                      std::max({pDisplayBmp->Height(), scrollBox->ClientHeight(), c.Height() + 50}));
+  // A page without its controls (rendered for output) has no view to fill.
+  const int viewWidth = scrollBox ? scrollBox->ClientWidth() : 0,
+            viewHeight = scrollBox ? scrollBox->ClientHeight() : 0;
+  ol::vcl::setSizeUncleared(*pCanvasBmp, std::max({pDisplayBmp->Width(), viewWidth, c.Width() + 50}),
+                            std::max({pDisplayBmp->Height(), viewHeight, c.Height() + 50}));
 }
 
 void TEditForm::recreateWorkingBitmaps() {
@@ -229,7 +232,7 @@ void TEditForm::recreateWorkingBitmaps() {
 
 TPoint TEditForm::getCanvasOffset() const {
   if (ptOutputOrigin) return *ptOutputOrigin;
-  if (!pCanvasBmp) return TPoint(0, 0);
+  if (!pCanvasBmp || !pbScreen) return TPoint(0, 0);
   TRect r;
   getImageRect(r);
   const int x = pbScreen->width() > r.Width() ? (pbScreen->width() - r.Width()) / 2 : 0;
@@ -238,7 +241,7 @@ TPoint TEditForm::getCanvasOffset() const {
 }
 
 void TEditForm::scrollBoxResize(TObject*) {
-  if (!pImageBmp) return;
+  if (!pImageBmp || !scrollBox) return;
   TRect r;
   getImageRect(r);
   const int w = r.Width(), h = r.Height();

@@ -83,7 +83,8 @@ void setPicture(TBitmap& bitmap, const QImage& pixels) {
 
 void TEditForm::applyPageSize() {
   const int w = pImageBmp ? pImageBmp->Width() : 0, h = pImageBmp ? pImageBmp->Height() : 0;
-  pbScreen->resize(std::max(w, scrollBox->ClientWidth()), std::max(h, scrollBox->ClientHeight()));
+  // Without its controls the page sizes its canvas when it makes them.
+  if (pbScreen) pbScreen->resize(std::max(w, scrollBox->ClientWidth()), std::max(h, scrollBox->ClientHeight()));
   hImageRgn = CreateRectRgn(0, 0, w, h);
 }
 
@@ -137,11 +138,18 @@ bool TEditForm::loadPNG() {
 
 TQKShape* TEditForm::createShapeFromStruct(const TAnnotationStruct& as) {
   TQKShape* shape = addShape();
+  TAnnotationSettings settings = as.settings;
+  settings.bSelected = false;
+  // A page without its controls keeps the note for the note list it makes
+  // when it is shown.
+  if (!hasControls()) {
+    vShapes.back().strNote = as.settings.text.strText;
+    shape->importSettings(settings);
+    return shape;
+  }
   TAnnotationCtrl* ctrl = getAnnotationCtrl(shape);
   if (!ctrl) ol::reportAssertion("pAC!=NULL", __LINE__, kUnit);
   ctrl->setNoteText(as.settings.text.strText);
-  TAnnotationSettings settings = as.settings;
-  settings.bSelected = false;
   shape->importSettings(settings);
   if (TBasicObject* main = shape->getMainObject()) ctrl->setGripColor(main->getColor());
   return shape;

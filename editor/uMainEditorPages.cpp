@@ -199,6 +199,7 @@ void TMainEditor::activateEditForm(TEditForm* page, bool keepSelection, bool sho
   }
   pnlEditor->hide();
   if (current && current != page) deactivateEditForm(current);
+  page->buildControls();
   page->scrollBox->setParent(pnlEditor);
   page->pnlTools->setParent(pnlEditor);
   page->scrollBox->show();
@@ -222,13 +223,16 @@ void TMainEditor::activateEditFormAt(int index, bool keepSelection) {
 void TMainEditor::deactivateEditForm(TEditForm* page) { parkEditForm(page, true); }
 
 void TMainEditor::parkEditForm(TEditForm* page, bool updateThumbnail) {
-  if (!page) return;
+  if (!page || !page->hasControls()) return;
   if (updateThumbnail && page->takeThumbnailChange()) queueThumbnail(page);
   page->FormHide(page);
   page->pnlTools->setParent(page);
   page->scrollBox->setParent(page);
   page->pnlTools->show();
   page->scrollBox->show();
+  // A hidden page keeps its picture, annotations and histories, not its
+  // controls.
+  page->releaseControls();
 }
 
 // ================================================================ deleting

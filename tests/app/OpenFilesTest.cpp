@@ -1,8 +1,11 @@
 // Opening files as pages: project files (compound files) with their names,
 // in numeric order, with damaged streams skipped without shifting names;
 // foreign compound files never opened as pictures; PNG files recognised as
-// the program's own only by both compressed text chunks; the capture-name
-// template on a fixed clock; the host's reading stream.
+// the program's own only by both compressed text chunks; what a hidden page
+// of a project costs; the capture-name template on a fixed clock; the host's
+// reading stream.
+#include "annotation/uPNGChunk.h"
+#include "annotation/uShapes.h"
 #include "app/uDLLMain.h"
 #include "app/uProgram.h"
 #include "base/uReaderStream.h"
@@ -12,6 +15,7 @@
 #include "platform/storage/Storage.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/PngImage.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Streams.h"
@@ -21,11 +25,14 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestUtil.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QTest>
 #include <QTemporaryDir>
 #include <cstring>
+#include <malloc.h>
+#include <optional>
 #include <zlib.h>
 #include <gtest/gtest.h>
 
@@ -57,6 +64,41 @@ bool writeProject(const QString& path, const std::vector<std::pair<QString, QByt
   }
   return SUCCEEDED(storage->Commit(STGC_DEFAULT));
 }
+
+// An annotated file of the program's own kind: a w x h picture with these
+// annotations (shapes only), written by the program's chunk writer.
+QByteArray annotatedPng(int w, int h, const std::vector<TRect>& shapes) {
+  std::vector<std::unique_ptr<TQKShape>> owned;
+  std::vector<TQKShape*> list;
+  for (const TRect& r : shapes) {
+    TAnnotationSettings s;
+    s.bVisible = true;
+    s.shape.bVisible = true;
+    s.shape.rect = r;
+    s.shape.color = clRed;
+    owned.push_back(std::make_unique<TQKShape>(nullptr));
+    owned.back()->importSettings(s);
+    list.push_back(owned.back().get());
+  }
+  QImage picture(w, h, QImage::Format_RGB32);
+  picture.fill(qRgb(30, 90, 150));
+  TPngImage png;
+  png.AssignImage(picture);
+  QImage zero(w, h, QImage::Format_RGB32);
+  zero.fill(0xFF000000u);
+  TBitmap difference;
+  difference.AssignImage(zero);
+  addAnnotationChunks(png, TRect(0, 0, w, h), list, difference);
+  TMemoryStream file;
+  png.SaveToStream(file);
+  return file.data();
+}
+
+// A tiny page, as small captures of a control or an icon are, and what a
+// hidden one may cost besides its picture and its list picture.
+constexpr int kTinyWidth = 64;
+constexpr int kTinyHeight = 48;
+constexpr qint64 kFixedPartBound = 32 * 1024;
 
 class OpenFiles : public CoreTest {
 protected:
@@ -222,6 +264,53 @@ TEST_F(OpenFiles, FewerNamesLeaveTheStreamNamesAndNamesReadInEitherCodePage) {
   EXPECT_EQ(name(0), QStringLiteral("Caf") + QChar(0xE9));
   EXPECT_EQ(name(1), QStringLiteral("second"));
   EXPECT_EQ(name(2), QStringLiteral("7"));
+}
+
+TEST_F(OpenFiles, AHiddenPageOfAProjectCostsItsPictureItsThumbnailAndAFewKilobytes) {
+  // What a project of n tiny pages adds to the program: heap bytes in use
+  // and widgets, once the pages are open and their list pictures made. The
+  // difference between 10 and 60 pages is what 50 hidden pages cost.
+  struct Cost {
+    qint64 heapBytes = 0;
+    qsizetype widgets = 0;
+  };
+  const auto heapInUse = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+  };
+  const auto added = [&](int n) -> std::optional<Cost> {
+    std::vector<std::pair<QString, QByteArray>> streams;
+    for (int i = 0; i < n; ++i)
+      streams.push_back({QString::number(i), annotatedPng(kTinyWidth, kTinyHeight, {})});
+    const QString file = path(QStringLiteral("pages%1.qlp").arg(n));
+    if (!writeProject(file, streams)) return std::nullopt;
+    _pMainEditor->closeAllEditForms();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const Cost before{heapInUse(), QApplication::allWidgets().size()};
+    if (!_pProgram->openFile(file, true) || pages() != n) return std::nullopt;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return Cost{heapInUse() - before.heapBytes, QApplication::allWidgets().size() - before.widgets};
+  };
+  // Once, so that what the first opening makes for good (caches, the
+  // shown page's controls) is there before the counting.
+  ASSERT_TRUE(added(10));
+  const std::optional<Cost> ten = added(10), sixty = added(60);
+  ASSERT_TRUE(ten && sixty);
+  const qint64 picture = qint64(kTinyWidth) * kTinyHeight * 4;
+  const qint64 thumbnail = qint64(_pMainEditor->ilstThumbnails->Width()) * _pMainEditor->ilstThumbnails->Height() * 4;
+  const qint64 perPage = (sixty->heapBytes - ten->heapBytes) / 50;
+  std::printf("a hidden %dx%d page: %.1f KB (picture %.1f KB, thumbnail %.1f KB, the rest %.1f KB)\n", kTinyWidth,
+              kTinyHeight, perPage / 1024.0, picture / 1024.0, thumbnail / 1024.0,
+              (perPage - picture - thumbnail) / 1024.0);
+  EXPECT_LE(perPage, picture + thumbnail + kFixedPartBound);
+  // A hidden page is a window of its own and no more; only the page shown
+  // has its controls.
+  EXPECT_LE(sixty->widgets - ten->widgets, 50 * 2) << "widgets for 50 more hidden pages";
+  TEditForm* current = _pMainEditor->getCurrentEditForm();
+  ASSERT_EQ(current, _pMainEditor->vectEditForms.back());
+  EXPECT_TRUE(current->hasControls());
+  for (TEditForm* page : _pMainEditor->vectEditForms)
+    if (page != current) EXPECT_FALSE(page->hasControls());
 }
 
 TEST_F(OpenFiles, ACompoundFileIsNeverOpenedAsAPicture) {
