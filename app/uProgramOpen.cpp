@@ -57,6 +57,11 @@ QString listOfNames(const QStringList& names) {
 bool TProgram::openFile(const QString& path, bool quiet) {
   // A compound file is opened only as a project.
   if (StgIsStorageFile(path) == S_OK) return openProject(path, quiet);
+  // One the storage reader refuses is a damaged project, not a picture.
+  if (TProjectReader::hasCompoundSignature(path)) {
+    errorBox(QStringLiteral("The project %1 could not be read: the file is damaged.").arg(path));
+    return false;
+  }
   return openPicture(path, quiet);
 }
 

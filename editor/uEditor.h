@@ -316,6 +316,8 @@ public:
   // The image rectangle united with every annotation's bounds (shadow
   // included when shown), each grown by one pixel right and down.
   void getContentRect(TRect& r) const;
+  // What one annotation adds to it; nothing for one that shows nothing.
+  static std::optional<TRect> contentBoundsOf(const TQKShape* pShape, bool bShadows);
   // Draws one operation onto a canvas (the edited picture's).
   void applyBmpOperation(TCanvas* pCanvas, const TBmpOperation& op);
 

@@ -283,14 +283,17 @@ void TEditForm::getImageRect(TRect& r) const {
 void TEditForm::getContentRect(TRect& r) const {
   getImageRect(r);
   const bool shadows = optionOn("chkDisplayShadows");
-  for (TQKShape* pShape : vDrawingOrder) {
-    const TRect bounds = shadows ? pShape->getExtentRect() : pShape->getBoundsRect();
-    // An annotation with no visible part reports an inside-out rectangle;
-    // like every empty one, it adds nothing to the union.
-    if (bounds.Right < bounds.Left || bounds.Bottom < bounds.Top) continue;
-    TRect b = bounds;
-    b.Right += 1;
-    b.Bottom += 1;
-    r = unite(r, b);
-  }
+  for (TQKShape* pShape : vDrawingOrder)
+    if (const std::optional<TRect> b = contentBoundsOf(pShape, shadows)) r = unite(r, *b);
+}
+
+std::optional<TRect> TEditForm::contentBoundsOf(const TQKShape* pShape, bool bShadows) {
+  const TRect bounds = bShadows ? pShape->getExtentRect() : pShape->getBoundsRect();
+  // An annotation with no visible part reports an inside-out rectangle;
+  // like every empty one, it adds nothing to the union.
+  if (bounds.Right < bounds.Left || bounds.Bottom < bounds.Top) return std::nullopt;
+  TRect b = bounds;
+  b.Right += 1;
+  b.Bottom += 1;
+  return b;
 }

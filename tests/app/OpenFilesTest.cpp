@@ -2,7 +2,8 @@
 // in numeric order, with damaged streams skipped without shifting names;
 // foreign compound files never opened as pictures; PNG files recognised as
 // the program's own only by both compressed text chunks; what a hidden page
-// of a project costs; the capture-name template on a fixed clock; the host's
+// of a project costs; damaged projects and annotations that reach too far
+// told as such; the capture-name template on a fixed clock; the host's
 // reading stream.
 #include "annotation/uPNGChunk.h"
 #include "annotation/uShapes.h"
@@ -22,12 +23,15 @@
 #include "platform/win32/Memory.h"
 #include "platform/win32/SysTime.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/FileDrop.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
 #include <QTemporaryDir>
 #include <cstring>
@@ -92,6 +96,15 @@ QByteArray annotatedPng(int w, int h, const std::vector<TRect>& shapes) {
   TMemoryStream file;
   png.SaveToStream(file);
   return file.data();
+}
+
+// The message box a recorded call shows, as the user sees it.
+void saveBoxShot(const UiCall& call, const QString& name) {
+  QMessageBox box((call.flags & MB_ICONMASK) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::Information,
+                  call.caption, call.text, QMessageBox::Ok);
+  box.show();
+  QApplication::processEvents();
+  saveShot(&box, name);
 }
 
 // A tiny page, as small captures of a control or an icon are, and what a
@@ -311,6 +324,60 @@ TEST_F(OpenFiles, AHiddenPageOfAProjectCostsItsPictureItsThumbnailAndAFewKilobyt
   EXPECT_TRUE(current->hasControls());
   for (TEditForm* page : _pMainEditor->vectEditForms)
     if (page != current) EXPECT_FALSE(page->hasControls());
+}
+
+TEST_F(OpenFiles, APictureWhoseAnnotationLiesFarBeyondItSaysItsAnnotationsAreTooLarge) {
+  // A picture whose second annotation lies at (30000, 30000), opened with
+  // the Open button.
+  const QString far = path(QStringLiteral("far.png"));
+  ASSERT_TRUE(writeFile(far, annotatedPng(64, 48, {TRect(10, 10, 40, 30), TRect(30000, 30000, 30040, 30030)})));
+  ui().answerFileDialog(far);
+  ui().answerMessageBox(IDOK, QStringLiteral("too large"));
+  QTest::mouseClick(_pMainEditor->btnLoadProject, Qt::LeftButton);
+  ASSERT_EQ(pages(), 1);
+  EXPECT_EQ(_pMainEditor->getCurrentEditForm()->vShapes.size(), 1u);
+  const std::vector<UiCall> boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Some annotations in the file are too large: they reach far beyond its "
+                                          "picture. The page opens without them."));
+  saveBoxShot(boxes[0], QStringLiteral("open-annotations-too-large"));
+}
+
+TEST_F(OpenFiles, ADamagedProjectSaysTheProjectCouldNotBeRead) {
+  // A project whose storage is damaged past its header, dropped on the
+  // editor window.
+  std::vector<std::pair<QString, QByteArray>> streams;
+  for (int i = 0; i < 3; ++i)
+    streams.push_back({QString::number(i), pngBytes(0xFF000000 | static_cast<QRgb>(i), 300, 200)});
+  const QString damaged = path(QStringLiteral("damaged.qlp"));
+  ASSERT_TRUE(writeProject(damaged, streams));
+  QFile file(damaged);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  QByteArray bytes = file.readAll();
+  ASSERT_GT(bytes.size(), 1024);
+  // The header's sector tables and the directory sector go, the signature stays.
+  for (qsizetype i = 0x2C; i < bytes.size(); i += 7)
+    bytes[i] = static_cast<char>(0xA5);
+  file.seek(0);
+  file.write(bytes);
+  file.close();
+  ASSERT_NE(StgIsStorageFile(damaged), S_OK);
+  ui().answerMessageBox(IDOK, QStringLiteral("could not be read"));
+  _pMainEditor->show();
+  QApplication::processEvents();
+  const FileDropResult dropped = dropFiles(_pMainEditor, _pMainEditor->rect().center(), {damaged});
+  EXPECT_TRUE(dropped.accepted);
+  // The files of a drop are opened once the drop has been answered.
+  EXPECT_TRUE(waitUntil([] { return !ui().messageBoxes().empty(); }, 5000));
+  QApplication::processEvents();
+  EXPECT_EQ(pages(), 0);
+  const std::vector<UiCall> boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u) << "no picture reader's message after the project's";
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+  EXPECT_EQ(boxes[0].flags & (MB_ICONMASK | MB_TOPMOST), MB_ICONERROR | MB_TOPMOST);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("The project %1 could not be read: the file is damaged.").arg(damaged));
+  saveBoxShot(boxes[0], QStringLiteral("open-damaged-project"));
 }
 
 TEST_F(OpenFiles, ACompoundFileIsNeverOpenedAsAPicture) {
