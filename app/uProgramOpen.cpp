@@ -77,37 +77,36 @@ std::unique_ptr<TPngImage> TProgram::loadNativePNG(const QString& path) {
 }
 
 bool TProgram::openPicture(const QString& path, bool quiet) {
-  const QFileInfo info(path);
-  const QString extension = QLatin1Char('.') + info.suffix().toUpper();
-  const QString name = info.completeBaseName();
   if (!quiet) {
     showProgress(QStringLiteral("Please wait: loading picture..."), 3);
     stepProgress(1);
   }
+  TEditForm* page = nullptr;
+  try {
+    page = pageOfPicture(path, true);
+  } catch (...) {
+    // The window goes also when the PNG decoder's error passes on.
+    if (!quiet) hideProgress();
+    throw;
+  }
+  if (!quiet) {
+    stepProgress(2);
+    hideProgress();
+  }
+  return page != nullptr;
+}
+
+TEditForm* TProgram::pageOfPicture(const QString& path, bool add) {
+  const QFileInfo info(path);
+  const QString extension = QLatin1Char('.') + info.suffix().toUpper();
+  const QString name = info.completeBaseName();
   if (extension == QLatin1String(".PNG")) {
-    if (std::unique_ptr<TPngImage> png = loadNativePNG(path)) {
-      const bool made = captureToEditor(name, png.get(), nullptr, QString(), QString(), false) != nullptr;
-      png.reset();
-      if (!quiet) {
-        stepProgress(1);
-        hideProgress();
-      }
-      return made;
-    }
+    if (std::unique_ptr<TPngImage> png = loadNativePNG(path))
+      return captureToEditor(name, png.get(), nullptr, QString(), QString(), !add);
   }
   uint32_t transparent = 0;
   std::unique_ptr<TBitmap> bitmap = loadImageFile(path, transparent);
-  if (!quiet) stepProgress(1);
-  if (bitmap) {
-    const bool made = captureToEditor(name, nullptr, std::move(bitmap), QString(), QString(), false) != nullptr;
-    if (!quiet) {
-      stepProgress(1);
-      hideProgress();
-    }
-    if (made) return true;
-  }
-  if (!quiet) hideProgress();
-  return false;
+  return bitmap ? captureToEditor(name, nullptr, std::move(bitmap), QString(), QString(), !add) : nullptr;
 }
 
 bool TProgram::openProject(const QString& path, bool quiet) {

@@ -156,7 +156,7 @@ bool TEditForm::loadPNG() {
 
   TAnnotationContent content;
   try {
-    content = readAnnotationChunks(*pPNGImport);
+    content = readAnnotationChunks(*pPNGImport, kMaxFileAnnotations);
   } catch (const Exception& e) {
     showError(this, e.Message);
     return false;
@@ -192,6 +192,10 @@ bool TEditForm::loadPNG() {
   if (tooLarge > 0)
     showError(this, QStringLiteral("Some annotations in the file are too large: they reach far beyond its picture. "
                                    "The page opens without them."));
+  if (content.nOverCount > 0)
+    showError(this, QStringLiteral("The file holds more annotations than a page takes (%1); the page opens with "
+                                   "the first %1.")
+                        .arg(kMaxFileAnnotations));
   return true;
 }
 

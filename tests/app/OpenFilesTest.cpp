@@ -344,6 +344,56 @@ TEST_F(OpenFiles, APictureWhoseAnnotationLiesFarBeyondItSaysItsAnnotationsAreToo
   saveBoxShot(boxes[0], QStringLiteral("open-annotations-too-large"));
 }
 
+TEST_F(OpenFiles, PicturesTheFuzzerMadeOpenWithoutWhatReachesTooFar) {
+  // Mutations of an annotated PNG of the program's own (CRCs put right)
+  // that made a page of hundreds of thousands of pixels a side: opened as
+  // the user opens a file, each is a page of its own 24 x 16 picture with
+  // the annotations that stay near it, and says once what it left out
+  // (shadows shown, as by default).
+  const QString tooLarge = QStringLiteral(
+      "Some annotations in the file are too large: they reach far beyond its picture. The page opens without them.");
+  struct Case {
+    const char* file;
+    bool unreadable;        // some of the mutated records do not read, which is said too
+    size_t annotationsLeft; // of the six or three the file holds
+  } cases[] = {
+      {"fuzzed-shape-far-left.png", true, 5},    // a shape 196,000 pixels wide
+      {"fuzzed-shape-far-right.png", false, 2},  // a shape from 327,730 back to the picture
+      {"fuzzed-text-largest-font.png", true, 5}, // a text at 1,638 points
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ui().reset();
+    if (c.unreadable) ui().answerMessageBox(IDOK, QStringLiteral("could not be read"));
+    ui().answerMessageBox(IDOK, tooLarge);
+    const int before = pages();
+    ASSERT_TRUE(
+        _pProgram->openFile(QStringLiteral(OL_TEST_DATA_DIR "/app/data/") + QString::fromLatin1(c.file), false));
+    ASSERT_EQ(pages(), before + 1);
+    TEditForm* page = _pMainEditor->getCurrentEditForm();
+    ASSERT_EQ(page, _pMainEditor->vectEditForms.back());
+    EXPECT_EQ(page->pImageBmp->Width(), 24);
+    EXPECT_EQ(page->pImageBmp->Height(), 16);
+    EXPECT_EQ(page->vShapes.size(), c.annotationsLeft);
+    QStringList texts;
+    for (const UiCall& call : ui().messageBoxes())
+      texts << call.text;
+    EXPECT_EQ(texts.count(tooLarge), 1) << texts.join(QStringLiteral(" | ")).toStdString();
+    // What is left spans about the file's own picture, and so does what
+    // the page paints it on.
+    TRect content;
+    page->getContentRect(content);
+    EXPECT_LE(content.Width(), 1100);
+    EXPECT_LE(content.Height(), 1100);
+    ASSERT_TRUE(page->pCanvasBmp);
+    EXPECT_LE(qint64(page->pCanvasBmp->Width()) * page->pCanvasBmp->Height(), qint64(2000) * 2000);
+    const std::unique_ptr<TBitmap> flat = page->renderToBitmap();
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->Width(), content.Width());
+    EXPECT_EQ(flat->Height(), content.Height());
+  }
+}
+
 TEST_F(OpenFiles, ADamagedProjectSaysTheProjectCouldNotBeRead) {
   // A project whose storage is damaged past its header, dropped on the
   // editor window.

@@ -110,6 +110,21 @@ TEST_F(PageLoadLimits, ManyAnnotationsCoverTogetherAtMostSomePagesOfArea) {
   EXPECT_EQ(boxTexts(), QStringList{kTooLarge});
 }
 
+TEST_F(PageLoadLimits, AFileWithMoreAnnotationsThanAPageTakesOpensWithTheFirst) {
+  std::vector<TRect> shapes;
+  for (int i = 0; i < kMaxFileAnnotations + 20; ++i)
+    shapes.push_back(Bounds(i % 50, i / 50, 4, 4));
+  const QString said = QStringLiteral("The file holds more annotations than a page takes (%1); the page opens with "
+                                      "the first %1.")
+                           .arg(kMaxFileAnnotations);
+  ui().answerMessageBox(IDOK, said);
+  TRect content;
+  std::unique_ptr<TEditForm> page = open(annotatedFile(100, 80, shapes), content, false);
+  ASSERT_EQ(page->vShapes.size(), size_t(kMaxFileAnnotations));
+  EXPECT_EQ(page->vShapes.back().pShape->getShapeObject()->getRect(), shapes[kMaxFileAnnotations - 1]);
+  EXPECT_EQ(boxTexts(), QStringList{said});
+}
+
 TEST_F(PageLoadLimits, AFileOfOurOwnWithAnnotationsPastEveryEdgeComesBackWhole) {
   // Saved without shadows and opened with them, and the other way round:
   // the annotations' bounds differ by their shadows and all come back.
