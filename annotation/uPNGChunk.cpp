@@ -347,7 +347,7 @@ void TLoadedAnnotation::applyTo(TQKShape& shape) const {
     part->setFixedPicture(pPicture.get());
 }
 
-TAnnotationContent readAnnotationChunks(const TPngImage& png) {
+TAnnotationContent readAnnotationChunks(const TPngImage& png, size_t maxAnnotations) {
   TAnnotationContent content;
 
   // First pass: the picture rectangle and the difference picture; the
@@ -379,6 +379,10 @@ TAnnotationContent readAnnotationChunks(const TPngImage& png) {
   for (const auto& chunk : png.Chunks()) {
     const auto* in = dynamic_cast<const TChunkqKIn*>(chunk.get());
     if (!in || in->getKind() != ckAnnotation) continue;
+    if (content.vAnnotations.size() >= maxAnnotations) {
+      ++content.nOverCount;
+      continue;
+    }
     TLoadedAnnotation loaded;
     if (!loaded.strRecord.readFrom(in->getPayload().data())) {
       ++content.nUnreadable;

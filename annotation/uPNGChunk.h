@@ -52,6 +52,10 @@ constexpr qint64 kMaxFilePicturePixels = qint64(1) << 28;
 // The freehand drawings of one file together: the work of making their
 // bitmaps (TShapeObject::drawingWork), about a second of painting.
 constexpr qint64 kMaxFileDrawingWork = qint64(1) << 28;
+// The annotations of one file that a page takes: each becomes a note of the
+// page's note list when the page is shown, a text control of its own, and
+// many hundreds of those take seconds to make.
+constexpr int kMaxFileAnnotations = 500;
 
 class TChunkqKIn : public TChunk {
 public:
@@ -202,12 +206,15 @@ struct TAnnotationContent {
   // Records refused (another version, damaged, beyond the bounds) and
   // pictures that could not be read; the rest loaded without them.
   int nUnreadable = 0;
+  // Annotation records after the first maxAnnotations, not read.
+  int nOverCount = 0;
 };
 
-// Reads the private chunks of a PNG in file order. Throws EInvalidGraphic
-// when the plain picture cannot be rebuilt: a damaged difference picture, one
-// larger than the file's picture, or a picture rectangle beyond the bounds.
-TAnnotationContent readAnnotationChunks(const TPngImage& png);
+// Reads the private chunks of a PNG in file order, the first maxAnnotations
+// annotation records of them. Throws EInvalidGraphic when the plain picture
+// cannot be rebuilt: a damaged difference picture, one larger than the
+// file's picture, or a picture rectangle beyond the bounds.
+TAnnotationContent readAnnotationChunks(const TPngImage& png, size_t maxAnnotations = SIZE_MAX);
 
 // Whether the program wrote the PNG: its compressed text chunks say
 // "CREATOR" = "ORDELUNE" and "VERSION" = "1.8".

@@ -669,9 +669,13 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
   }
 
   const bool fromScreen = !png && !bitmap;
-  // The page only reads the PNG.
+  // The page only reads the PNG. A page of a given picture makes its
+  // controls when the editor shows it: one among many opened at once costs
+  // its picture, not a page's worth of controls.
   std::unique_ptr<TEditForm> page = fromScreen ? takeSparePage() : nullptr;
-  if (!page) page = std::make_unique<TEditForm>(nullptr, _pMainEditor, const_cast<TPngImage*>(png), std::move(bitmap));
+  if (!page)
+    page =
+        std::make_unique<TEditForm>(nullptr, _pMainEditor, const_cast<TPngImage*>(png), std::move(bitmap), fromScreen);
   if (fromScreen) scheduleSparePage(1500);
   page->setCaptureSource(url, title);
   if (!page->startEditing(bCaptureTopWindow, mainMemory)) {

@@ -96,6 +96,10 @@ public:
   bool openProject(const QString& path, bool quiet);
   // Whether the picture became a page; a PNG the program wrote keeps its annotations.
   bool openPicture(const QString& path, bool quiet);
+  // The page of a picture file, as openPicture makes it: added to the
+  // editor window, or (add false) left to the caller; null when none could
+  // be made (after its messages). Throws EInvalidGraphic for a damaged PNG.
+  TEditForm* pageOfPicture(const QString& path, bool add);
   // The file loaded as PNG when the program wrote it, else null. Throws
   // EInvalidGraphic for a damaged PNG.
   std::unique_ptr<TPngImage> loadNativePNG(const QString& path);

@@ -13,11 +13,15 @@
 #include "platform/vcl/SysUtils.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 namespace {
+
+constexpr qint64 kProgressIntervalMs = 40;
 
 void errorBox(const QString& text) {
   MessageBox(nullptr, text, QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
@@ -53,6 +57,11 @@ QString listOfNames(const QStringList& names) {
 bool TProgram::openFile(const QString& path, bool quiet) {
   // A compound file is opened only as a project.
   if (StgIsStorageFile(path) == S_OK) return openProject(path, quiet);
+  // One the storage reader refuses is a damaged project, not a picture.
+  if (TProjectReader::hasCompoundSignature(path)) {
+    errorBox(QStringLiteral("The project %1 could not be read: the file is damaged.").arg(path));
+    return false;
+  }
   return openPicture(path, quiet);
 }
 
@@ -68,37 +77,36 @@ std::unique_ptr<TPngImage> TProgram::loadNativePNG(const QString& path) {
 }
 
 bool TProgram::openPicture(const QString& path, bool quiet) {
-  const QFileInfo info(path);
-  const QString extension = QLatin1Char('.') + info.suffix().toUpper();
-  const QString name = info.completeBaseName();
   if (!quiet) {
     showProgress(QStringLiteral("Please wait: loading picture..."), 3);
     stepProgress(1);
   }
+  TEditForm* page = nullptr;
+  try {
+    page = pageOfPicture(path, true);
+  } catch (...) {
+    // The window goes also when the PNG decoder's error passes on.
+    if (!quiet) hideProgress();
+    throw;
+  }
+  if (!quiet) {
+    stepProgress(2);
+    hideProgress();
+  }
+  return page != nullptr;
+}
+
+TEditForm* TProgram::pageOfPicture(const QString& path, bool add) {
+  const QFileInfo info(path);
+  const QString extension = QLatin1Char('.') + info.suffix().toUpper();
+  const QString name = info.completeBaseName();
   if (extension == QLatin1String(".PNG")) {
-    if (std::unique_ptr<TPngImage> png = loadNativePNG(path)) {
-      const bool made = captureToEditor(name, png.get(), nullptr, QString(), QString(), false) != nullptr;
-      png.reset();
-      if (!quiet) {
-        stepProgress(1);
-        hideProgress();
-      }
-      return made;
-    }
+    if (std::unique_ptr<TPngImage> png = loadNativePNG(path))
+      return captureToEditor(name, png.get(), nullptr, QString(), QString(), !add);
   }
   uint32_t transparent = 0;
   std::unique_ptr<TBitmap> bitmap = loadImageFile(path, transparent);
-  if (!quiet) stepProgress(1);
-  if (bitmap) {
-    const bool made = captureToEditor(name, nullptr, std::move(bitmap), QString(), QString(), false) != nullptr;
-    if (!quiet) {
-      stepProgress(1);
-      hideProgress();
-    }
-    if (made) return true;
-  }
-  if (!quiet) hideProgress();
-  return false;
+  return bitmap ? captureToEditor(name, nullptr, std::move(bitmap), QString(), QString(), !add) : nullptr;
 }
 
 bool TProgram::openProject(const QString& path, bool quiet) {
@@ -122,6 +130,21 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     if (!quiet) stepProgress(1);
     project.readNames(stream, names);
   }
+  // The progress window advances by every element, but draws (and lets the
+  // program's windows draw) at most every few hundredths of a second: a
+  // project of thousands of small pages would otherwise spend most of its
+  // opening there.
+  int unshownSteps = 0;
+  QElapsedTimer sinceShown;
+  sinceShown.start();
+  const auto step = [&](bool last) {
+    if (quiet) return;
+    ++unshownSteps;
+    if (!last && sinceShown.elapsed() < kProgressIntervalMs) return;
+    stepProgress(std::exchange(unshownSteps, 0));
+    sinceShown.restart();
+  };
+
   // How a page is called in a message: its capture name, or its stream's.
   const auto nameOf = [&](size_t ordinal) {
     const QString name =
@@ -137,7 +160,7 @@ bool TProgram::openProject(const QString& path, bool quiet) {
   size_t notOpened = 0;
   int loaded = 0;
   for (size_t ordinal = 0; ordinal < pageStreams.size(); ++ordinal) {
-    if (!quiet) stepProgress(1);
+    step(ordinal + 1 == pageStreams.size());
     // Every page takes memory: once it runs low, the rest stays unopened,
     // said once.
     if (isMemoryLow()) {
@@ -162,10 +185,20 @@ bool TProgram::openProject(const QString& path, bool quiet) {
       continue;
     }
     ++loaded;
-    if (TEditForm* page = captureToEditor(boundedName(stream.pwcsName), &png, nullptr, QString(), QString(), false))
+    // The pages join the editor one after the other; only the last is
+    // brought up (below), as it would be the current one in the end.
+    TEditForm* page = captureToEditor(boundedName(stream.pwcsName), &png, nullptr, QString(), QString(), true);
+    if (page && _pMainEditor) {
+      _pMainEditor->addEditForm(page, boundedName(stream.pwcsName), false);
       made.emplace_back(page, ordinal);
-    else
+    } else {
+      delete page;
       skipped << nameOf(ordinal);
+    }
+  }
+  if (!made.empty() && _pMainEditor) {
+    _pMainEditor->activateEditForm(made.back().first, false, false);
+    _pMainEditor->setupToolbar();
   }
 
   if (_pMainEditor) {

@@ -2,6 +2,7 @@
 
 #include "platform/win32/CodePage.h"
 
+#include <QFile>
 #include <algorithm>
 
 namespace {
@@ -37,6 +38,13 @@ QStringList projectNamesFromText(const QByteArray& bytes) {
   QStringList lines = text.split(QLatin1Char('\n'));
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
+}
+
+bool TProjectReader::hasCompoundSignature(const QString& path) {
+  // [MS-CFB] 2.2: the header's first eight bytes.
+  static const QByteArray kSignature = QByteArray::fromHex("D0CF11E0A1B11AE1");
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) && file.read(kSignature.size()) == kSignature;
 }
 
 TProjectReader::TOpenResult TProjectReader::open(const QString& path) {

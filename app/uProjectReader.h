@@ -18,6 +18,10 @@ QStringList projectNamesFromText(const QByteArray& bytes);
 
 class TProjectReader {
 public:
+  // The file begins as a compound file does (its signature), whatever the
+  // rest of it holds: a project, though perhaps one too damaged to read.
+  static bool hasCompoundSignature(const QString& path);
+
   enum TOpenResult { orOpened, orCannotOpen, orCannotEnumerate };
   // Opens the file for reading (exclusively) and lists its root.
   TOpenResult open(const QString& path);

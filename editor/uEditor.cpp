@@ -1,5 +1,6 @@
-// The page's construction, the start of editing, showing, hiding, capture
-// mode and destruction. The page's form is never shown while it is docked:
+// The page's construction, its controls (made when the editor window shows
+// the page, let go when it parks it), the start of editing, showing,
+// hiding, capture mode and destruction. The page's form is never shown while it is docked:
 // the editor window moves its scroll box and tool column into its own panel
 // and calls FormShow and FormHide itself; only capture mode shows the form.
 #include "editor/uEditor.h"
@@ -25,6 +26,7 @@
 #include <QFont>
 #include <QResizeEvent>
 #include <QTextDocument>
+#include <QTextOption>
 #include <utility>
 
 namespace {
@@ -59,8 +61,12 @@ uint64_t nextPageSerial() {
 }
 } // namespace
 
+TEditFormControls::TEditFormControls() = default;
+TEditFormControls::~TEditFormControls() = default;
+TEditFormControls& TEditFormControls::operator=(TEditFormControls&&) noexcept = default;
+
 TEditForm::TEditForm(QWidget* owner, TMainEditor* mainEditor, TPngImage* pngImport,
-                     std::unique_ptr<TBitmap> sourceBitmap)
+                     std::unique_ptr<TBitmap> sourceBitmap, bool bWithControls)
     : TForm(owner), pPNGImport(pngImport), pSourceBitmap(std::move(sourceBitmap)), pMainEditor(mainEditor),
       nSerial(nextPageSerial()) {
   setObjectName(QStringLiteral("EditForm"));
@@ -72,7 +78,13 @@ TEditForm::TEditForm(QWidget* owner, TMainEditor* mainEditor, TPngImage* pngImpo
   QFont f(QStringLiteral("Tahoma"));
   f.setPixelSize(11);
   setFont(f);
+  if (bWithControls) makeControls();
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnHide = [this](TObject* s) { FormHide(s); };
+  FormCreate(this);
+}
 
+void TEditForm::makeControls() {
   scrollBox = make<TScrollBox>(this, "scrollBox");
   scrollBox->HorzScrollBar()->SetVisible(false);
   scrollBox->VertScrollBar()->SetVisible(false);
@@ -99,7 +111,6 @@ TEditForm::TEditForm(QWidget* owner, TMainEditor* mainEditor, TPngImage* pngImpo
   pnlSelectionIcons->hide();
   edtAnnotationEdit = make<TRichEdit>(content, "edtAnnotationEdit");
   edtAnnotationEdit->hide();
-  pPaintingDocument = new QTextDocument(this);
   pnlMain = make<TPanel>(content, "pnlMain");
   pnlMain->hide();
   pnlPens = make<TPanel>(content, "pnlPens");
@@ -125,17 +136,12 @@ TEditForm::TEditForm(QWidget* owner, TMainEditor* mainEditor, TPngImage* pngImpo
   // The focus holder: focusable, out of sight.
   Edit1 = make<TEdit>(this, "Edit1");
   Edit1->setGeometry(-20, -20, 1, 1);
-  pBadgeBmp = createBadgePicture();
 
   createSelectionToolbar();
   createPropertyPanel();
   createPenPanel();
   createCapturePanel();
   createShapeMenu();
-
-  OnShow = [this](TObject* s) { FormShow(s); };
-  OnHide = [this](TObject* s) { FormHide(s); };
-  FormCreate(this);
 }
 
 TEditForm::~TEditForm() {
@@ -152,6 +158,7 @@ void TEditForm::resizeEvent(QResizeEvent* event) {
 void TEditForm::layoutControls() {
   // pnlTools is aligned right, scrollBox takes the rest (while they are the
   // form's; docked, the editor window lays them out).
+  if (!hasControls()) return;
   int right = width();
   if (pnlTools->parentWidget() == this && !pnlTools->isHidden()) {
     right -= pnlTools->width();
@@ -182,29 +189,31 @@ void TEditForm::clickTool(TToolButton* TMainEditor::*which) {
 
 void TEditForm::FormCreate(TObject*) {
   bThumbnailStale = true;
+  clrLastBlank = 0;
+  if (hasControls()) fillControlsFromOptions();
+  bScreenCursorSet = false;
+  bNotesWereVisible = false;
+}
+
+void TEditForm::fillControlsFromOptions() {
   // A page made before the program's options exist keeps the panel's own
   // defaults.
   if (QWidget* color = optionControl("clrPenColor"); imgInkColor && color)
     paintSwatch(imgInkColor, TRegistryOptions::getControlValue(color));
-  clrLastBlank = 0;
   createPickers();
   if (QWidget* width = optionControl("spnPenSize"); cmbInkWidth && width) {
     const QString size = QString::number(TRegistryOptions::getControlValue(width));
     cmbInkWidth->setCurrentIndex(cmbInkWidth->findText(size, Qt::MatchExactly));
   }
-  bScreenCursorSet = false;
-  bNotesWereVisible = false;
 }
 
 bool TEditForm::startEditing(bool bSelectTopWindow, bool bDIB) {
   bDIBImage = bDIB;
   bEditingStarted = false;
+  bEditingBegun = true;
   bCaptureMode = false;
   bUpdatingPanel = false;
   ptLastClick = TPoint(20, 20);
-  pnlMain->move(0, 0);
-  pnlSelectionIcons->move(0, 0);
-  pnlPens->move(0, 0);
   bClickInText = false;
   bSyncingText = false;
   hHoverRgn = nullptr;
@@ -212,17 +221,15 @@ bool TEditForm::startEditing(bool bSelectTopWindow, bool bDIB) {
   pSelection.reset();
   pShapeBeforeDrag.reset();
   pZoomWnd.reset();
-  installHooks();
-  layoutControls();
   const TSize desktop = ol::x11::windowSystem().screenSize();
   hImageRgn = CreateRectRgn(0, 0, desktop.cx, desktop.cy);
   hHoverAreaRgn = CreateRectRgn(0, 0, 0, 0);
   pCanvasBmp.reset();
   pDisplayBmp.reset();
   pInkBmp.reset();
-  pAnnotationsForm = std::make_unique<TAnnotationsForm>(this);
   pSelectedShape = nullptr;
   pDraggedShape = nullptr;
+  if (hasControls()) readyControlsForEditing();
   clickTool(&TMainEditor::btnPointer);
   pWindows = std::make_unique<TWindows>();
 
@@ -239,7 +246,95 @@ bool TEditForm::startEditing(bool bSelectTopWindow, bool bDIB) {
   return true;
 }
 
+void TEditForm::readyControlsForEditing() {
+  pnlMain->move(0, 0);
+  pnlSelectionIcons->move(0, 0);
+  pnlPens->move(0, 0);
+  installHooks();
+  layoutControls();
+  pAnnotationsForm = std::make_unique<TAnnotationsForm>(this);
+  // The annotations already on the page get their notes back, numbered
+  // and worded as they were.
+  for (TShapeDescriptor& d : vShapes) {
+    TAnnotationCtrl* ctrl = pAnnotationsForm->addEdit();
+    d.pCtrl = ctrl;
+    if (d.nNumber > 0) ctrl->setNumber(d.nNumber);
+    ctrl->setGripColor(d.pShape->getMainObject()->getColor());
+    if (!d.strNote.isEmpty()) ctrl->setNoteText(d.strNote);
+    d.strNote.clear();
+  }
+}
+
+// ---------------------------------------------------------------- controls made and let go
+
+void TEditForm::buildControls() {
+  if (hasControls()) return;
+  makeControls();
+  fillControlsFromOptions();
+  if (keptControls) {
+    paintSwatch(imgInkColor, keptControls->clrInk);
+    cmbInkWidth->setCurrentIndex(cmbInkWidth->findText(keptControls->strInkWidth, Qt::MatchExactly));
+    tbtnPen->SetDown(!keptControls->bEraser);
+    tbtnEraser->SetDown(keptControls->bEraser);
+  }
+  if (!bEditingBegun) return;
+  readyControlsForEditing();
+  if (pAnnotationsForm && keptControls && keptControls->rcNotes.isValid())
+    pAnnotationsForm->setGeometry(keptControls->rcNotes);
+  if (pImageBmp)
+    pbScreen->resize(std::max(pImageBmp->Width(), scrollBox->ClientWidth()),
+                     std::max(pImageBmp->Height(), scrollBox->ClientHeight()));
+  applySettings();
+}
+
+void TEditForm::releaseControls() {
+  if (!hasControls() || bCaptureMode) return;
+  // An unfinished drawing lives in the pen panel's tools and ink.
+  if (!pnlPens->isHidden()) return;
+  endTextEditing();
+  TKeptControls kept;
+  kept.clrInk = getSwatchColor(imgInkColor);
+  kept.strInkWidth = cmbInkWidth->Text();
+  kept.bEraser = tbtnEraser->Down();
+  kept.ptMainPanel = pnlMain->pos();
+  kept.ptSelectionIcons = pnlSelectionIcons->pos();
+  kept.ptPens = pnlPens->pos();
+  kept.ptScroll = QPoint(scrollBox->HorzScrollBar()->Position(), scrollBox->VertScrollBar()->Position());
+  if (pAnnotationsForm) kept.rcNotes = pAnnotationsForm->geometry();
+  for (TShapeDescriptor& d : vShapes) {
+    if (d.pCtrl) {
+      d.nNumber = d.pCtrl->nId;
+      d.strNote = d.pCtrl->getNoteText();
+    }
+    d.pCtrl = nullptr;
+  }
+  removeHooks();
+  for (TTimer* timer : {tmrEditingAnnotation, tmrCanvasCursor, tmrScrolling})
+    timer->SetEnabled(false);
+  pZoomWnd.reset();
+  pAnnotationsForm.reset();
+  // The controls may be on the stack (a key of the page brought another
+  // page up): they go once the events under way are handled, hidden and
+  // cut off from the page until then.
+  const auto letGo = [](QObject* object) {
+    if (!object) return;
+    if (object->isWidgetType()) static_cast<QWidget*>(object)->hide();
+    object->deleteLater();
+  };
+  letGo(pFontPicker.release());
+  letGo(pStylePicker.release());
+  for (QObject* object : std::initializer_list<QObject*>{scrollBox, pnlTools, pmShapeMenu, popLineLeft, popLineRight,
+                                                         tmrEditingAnnotation, tmrCanvasCursor, tmrScrolling, Edit1})
+    letGo(object);
+  static_cast<TEditFormControls&>(*this) = TEditFormControls();
+  pPaintingDocument.reset();
+  pBadgeBmp.reset();
+  keptControls = kept;
+}
+
 void TEditForm::freezeScreen(bool bSelectTopWindow) {
+  // The frozen screen is worked on with the page's tools at once.
+  buildControls();
   auto& ws = ol::x11::windowSystem();
   if (isStandalone()) pWindows->build();
   const TSize desktop = ws.screenSize();
@@ -280,12 +375,13 @@ void TEditForm::redraw(bool, bool) {
     return;
   }
   // Content that grew past the paint box or drew back: the scroll range
-  // follows (laying the box out renders it).
-  if (pageSizeChanged())
+  // follows (laying the box out renders it). A page without its controls
+  // only renders.
+  if (scrollBox && pageSizeChanged())
     scrollBoxResize(scrollBox);
   else
     renderCanvas(true, false);
-  pbScreen->Repaint();
+  if (pbScreen) pbScreen->Repaint();
 }
 
 TEditForm::RedrawHold::~RedrawHold() {
@@ -299,6 +395,7 @@ TEditForm::RedrawHold::~RedrawHold() {
 
 void TEditForm::FormShow(TObject*) {
   if (!pImageBmp) return;
+  buildControls();
   if (!pCanvasBmp || !pDisplayBmp) {
     createWorkingBitmaps(false);
     rebuildImage();
@@ -310,6 +407,16 @@ void TEditForm::FormShow(TObject*) {
   update();
   updateAnnotationTools();
   if (pSelection) updatePropertyPanel(pSelection.get(), true);
+  // Controls made again show the page where it was scrolled to, and the
+  // panels where they were.
+  if (keptControls) {
+    if (!pnlMain->isHidden()) pnlMain->move(keptControls->ptMainPanel);
+    if (!pnlSelectionIcons->isHidden()) pnlSelectionIcons->move(keptControls->ptSelectionIcons);
+    pnlPens->move(keptControls->ptPens);
+    scrollBox->HorzScrollBar()->SetPosition(keptControls->ptScroll.x());
+    scrollBox->VertScrollBar()->SetPosition(keptControls->ptScroll.y());
+    keptControls.reset();
+  }
   tmrCanvasCursor->SetEnabled(true);
   if (bNotesWereVisible && pAnnotationsForm) {
     pAnnotationsForm->Show();
@@ -321,6 +428,7 @@ void TEditForm::FormHide(TObject*) {
   pDisplayBmp.reset();
   pCanvasBmp.reset();
   pZoomWnd.reset();
+  if (!hasControls()) return;
   tmrCanvasCursorTimer(nullptr);
   tmrCanvasCursor->SetEnabled(false);
   if (isToolDown(&TMainEditor::btnWndSelector)) clickTool(&TMainEditor::btnPointer);
@@ -386,8 +494,20 @@ void TEditForm::FormDestroy(TObject*) {
 
 // ---------------------------------------------------------------- TAnnotationPage
 
-QTextDocument* TEditForm::getPaintingDocument() { return pPaintingDocument; }
+QTextDocument* TEditForm::getPaintingDocument() {
+  if (!pPaintingDocument) {
+    pPaintingDocument = std::make_unique<QTextDocument>();
+    // As a rich edit's document wraps its lines.
+    QTextOption option = pPaintingDocument->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    pPaintingDocument->setDefaultTextOption(option);
+  }
+  return pPaintingDocument.get();
+}
 
 bool TEditForm::isTextEditorShown() { return edtAnnotationEdit && !edtAnnotationEdit->isHidden(); }
 
-TBitmap* TEditForm::getBadgePicture() { return pBadgeBmp.get(); }
+TBitmap* TEditForm::getBadgePicture() {
+  if (!pBadgeBmp) pBadgeBmp = createBadgePicture();
+  return pBadgeBmp.get();
+}

@@ -25,6 +25,8 @@
 #include "platform/win32/Regions.h"
 #include "platform/win32/WinTypes.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <deque>
 #include <memory>
@@ -67,21 +69,166 @@ struct TAnnotationStruct;
 struct TShapeDescriptor {
   std::unique_ptr<TQKShape> pShape; // the annotation; the page's
   TAnnotationCtrl* pCtrl = nullptr; // the note control; the dialog's; null until attached
+  // While the page has no note list (its controls are not built): the
+  // number and text its note shows when the list is made again.
+  int nNumber = 0;
+  QString strNote;
 };
 
-class TEditForm : public TForm, public TAnnotationPage, public TZoomSource {
+// The page's controls: they exist while the page is on the screen (and
+// from its construction when it is built with them), and go when the
+// editor window parks the page, so that a hidden page holds only its
+// picture, annotations, regions and histories. Null while they do not exist.
+struct TEditFormControls {
+  TEditFormControls();
+  ~TEditFormControls();
+  TEditFormControls(const TEditFormControls&) = delete;
+  TEditFormControls& operator=(const TEditFormControls&) = delete;
+  TEditFormControls& operator=(TEditFormControls&&) noexcept;
+
+  TScrollBox* scrollBox = nullptr; // hosts the canvas; never erases
+  TPaintBox* pbScreen = nullptr;   // the canvas
+  TImage* imgLogo = nullptr;
+  TImage* imgCircle = nullptr;
+  TPanel* pnlSelectionIcons = nullptr; // the selection tool bar (bitmap operations)
+  TShape* Shape2 = nullptr;
+  TToolBar* tbShapes = nullptr;
+  TToolButton* tbtnPasteShape1 = nullptr;
+  TToolButton* tbtnCopyShape1 = nullptr;
+  TToolButton* tbtnDelete = nullptr;
+  TToolButton* tbtnInvertSelection = nullptr;
+  TToolButton* tbtnAnnotate = nullptr;
+  TToolButton* tbtnCrop = nullptr;
+  TToolButton* tbtnBlank = nullptr;
+  TToolButton* tbtnBlur = nullptr;
+  TToolButton* tbtnBW = nullptr;
+  TToolButton* tbtnInvertColors = nullptr;
+  TToolButton* tbtnGlow = nullptr;
+  TToolButton* tbtnInterlace = nullptr;
+  TRichEdit* edtAnnotationEdit = nullptr; // in-place text editor
+  TPanel* pnlMain = nullptr;              // the property panel
+  TShape* shpDragHeader = nullptr;
+  TPanel* pnlDeleteAnnotation = nullptr;
+  TToolButton* tbtnDeleteAnnotation = nullptr;
+  TToolButton* tbtnCopyShape = nullptr;
+  TToolButton* tbtnCutShape = nullptr;
+  TToolButton* tbtnPasteShape = nullptr;
+  TPanel* pnlStyle = nullptr;
+  TLabel* lblStyle = nullptr;
+  TPanel* pnlRectShape = nullptr;
+  TCheckBox* chkShowShape = nullptr;
+  TImage* imgShapeFrame = nullptr;
+  TImage* imgShapeForeground = nullptr;
+  TToolButton* tbtnShowRectFilled = nullptr;
+  TToolButton* tbtnShowRect = nullptr;
+  TToolButton* tbtnShowEllipseFilled = nullptr;
+  TToolButton* tbtnShowEllipse = nullptr;
+  TToolButton* tbtnShowDrawing = nullptr;
+  TTrackBar* spnShapeOpacity = nullptr;
+  TPanel* pnlTextShape = nullptr;
+  TCheckBox* chkShowText = nullptr;
+  TImage* imgFontBackgroundColor = nullptr;
+  TImage* imgFontFrameColor = nullptr;
+  TImage* imgFontColor = nullptr;
+  TComboBox* cmbFontSize = nullptr;
+  TToolButton* tbtnTextFill = nullptr;
+  TToolButton* tbtnIsBold = nullptr;
+  TToolButton* tbtnIsItalic = nullptr;
+  TToolButton* tbtnIsUnderlined = nullptr;
+  TToolButton* tbtnTextAlignLeft = nullptr;
+  TToolButton* tbtnTextAlignCenter = nullptr;
+  TToolButton* tbtnTextAlignRight = nullptr;
+  TLabel* lblFontName = nullptr;
+  TPanel* pnlLineShape = nullptr;
+  TCheckBox* chkShowLine = nullptr;
+  TImage* imgLineFrameColor = nullptr;
+  TImage* imgLineColor = nullptr;
+  TToolButton* tbtnLeftEnd = nullptr;
+  TToolButton* tbtnRightEnd = nullptr;
+  TTrackBar* spnLineWidth = nullptr;
+  TPanel* pnlNumber = nullptr;
+  TCheckBox* chkShowNumber = nullptr;
+  TPanel* pnlPens = nullptr; // the pen panel
+  TShape* Shape1 = nullptr;
+  TLabel* Label1 = nullptr;
+  TImage* imgInkColor = nullptr;
+  TToolBar* tbPens = nullptr;
+  TToolButton* tbtnNewDrawing = nullptr;
+  TToolButton* tbtnPen = nullptr;
+  TToolButton* tbtnEraser = nullptr;
+  TComboBox* cmbInkWidth = nullptr;
+  TButton* btnApply = nullptr;
+  TPanel* pnlCapturing = nullptr; // Capture / Cancel in capture mode
+  TToolBar* tbCapturing = nullptr;
+  TToolButton* tbtnCapture = nullptr;
+  TToolButton* tbtnCancel = nullptr;
+  TPanel* pnlTools = nullptr; // right-aligned column, 96 wide
+  TPopupMenu* pmShapeMenu = nullptr;
+  TPopupMenu* popLineLeft = nullptr;
+  TPopupMenu* popLineRight = nullptr;
+  TMenuItem* mnuAddAnnotation = nullptr;
+  TMenuItem* mnuDeleteAnnotation = nullptr;
+  TMenuItem* mnuRenumber = nullptr;
+  TMenuItem* mnuCopyShape = nullptr;
+  TMenuItem* mnuCutShape = nullptr;
+  TMenuItem* mnuPasteShape = nullptr;
+  TMenuItem* mnuBringToFront = nullptr;
+  TMenuItem* mnuSendToBack = nullptr;
+  TMenuItem* mnuShapeOptions = nullptr;
+  TMenuItem* mnuShapeShowHide = nullptr;
+  TMenuItem* mnuShapeKind = nullptr;
+  TMenuItem* mnuFilledRectangle = nullptr;
+  TMenuItem* mnuRectangle = nullptr;
+  TMenuItem* mnuFilledEllipse = nullptr;
+  TMenuItem* mnuEllipse = nullptr;
+  TMenuItem* mnuDrawing = nullptr;
+  TMenuItem* mnuTextOptions = nullptr;
+  TMenuItem* mnuTextShowHide = nullptr;
+  TMenuItem* mnuTextPos = nullptr;
+  TMenuItem* mnuLineOptions = nullptr;
+  TMenuItem* mnuLineShowHide = nullptr;
+  TMenuItem* mnuLineFront = nullptr;
+  TMenuItem* mnuLineBack = nullptr;
+  TMenuItem* mnuNumberOptions = nullptr;
+  TMenuItem* mnuNumberShowHide = nullptr;
+  TMenuItem* mnuNumberSet = nullptr;
+  TMenuItem* mnuNumberPos = nullptr;
+  std::unique_ptr<TImageList> lstIcons;
+  // The property panel's buttons.
+  std::unique_ptr<TImageList> lstPanelIcons;
+  TTimer* tmrEditingAnnotation = nullptr; // 500 ms
+  TTimer* tmrCanvasCursor = nullptr;      // 10 ms
+  TTimer* tmrScrolling = nullptr;         // 50 ms
+  TEdit* Edit1 = nullptr;                 // focus holder
+};
+
+class TEditForm : public TForm, public TAnnotationPage, public TZoomSource, public TEditFormControls {
   Q_OBJECT
 public:
   // ================================================================ lifecycle (uEditor.cpp)
 
-  // Builds the form and its controls and runs FormCreate. The page keeps the
-  // editor window (not owned), the PNG to import (the caller's) and the
-  // source bitmap, which becomes its picture in startEditing (and is freed
-  // with the page if editing never starts).
+  // Builds the form and, unless bWithControls is false, its controls, and
+  // runs FormCreate. The page keeps the editor window (not owned), the PNG
+  // to import (the caller's) and the source bitmap, which becomes its
+  // picture in startEditing (and is freed with the page if editing never
+  // starts). A page built without its controls gets them when the editor
+  // window shows it (buildControls).
   explicit TEditForm(QWidget* owner, TMainEditor* mainEditor = nullptr, TPngImage* pngImport = nullptr,
-                     std::unique_ptr<TBitmap> sourceBitmap = nullptr);
+                     std::unique_ptr<TBitmap> sourceBitmap = nullptr, bool bWithControls = true);
   // Runs FormDestroy.
   ~TEditForm() override;
+
+  // The controls exist.
+  bool hasControls() const { return scrollBox != nullptr; }
+  // Makes the controls when they do not exist, as they were when they went
+  // (panel places, notes, pen colour and width, scroll position); a page
+  // whose editing has started gets them ready for editing.
+  void buildControls();
+  // Lets the controls go (the editor window parks the page): whatever the
+  // user was typing in place is applied first. A page in capture mode or
+  // with an unfinished pen drawing keeps them. The controls are deleted once
+  // the events under way are handled.
+  void releaseControls();
 
   // The captured web page's URL and title (empty for other captures).
   void setCaptureSource(const QString& url, const QString& title);
@@ -177,6 +324,8 @@ public:
   // The image rectangle united with every annotation's bounds (shadow
   // included when shown), each grown by one pixel right and down.
   void getContentRect(TRect& r) const;
+  // What one annotation adds to it; nothing for one that shows nothing.
+  static std::optional<TRect> contentBoundsOf(const TQKShape* pShape, bool bShadows);
   // Draws one operation onto a canvas (the edited picture's).
   void applyBmpOperation(TCanvas* pCanvas, const TBmpOperation& op);
 
@@ -208,6 +357,9 @@ public:
   void sendToBack(TQKShape* pShape);
   // The annotation's note control, or null.
   TAnnotationCtrl* getAnnotationCtrl(TQKShape* pShape);
+  // The number its note shows (kept while the page has no note list); 0
+  // for none.
+  int noteNumber(TQKShape* pShape) const;
   // The note list dialog pairs a new note with the selected annotation.
   void attachAnnotationCtrl(TAnnotationCtrl* pCtrl);
   // A note gained the focus or was right-clicked: select its annotation.
@@ -598,127 +750,8 @@ public:
   bool bCaptureMode = false;    // running over the frozen screen
   bool bCanvasDragging = false; // a drag begun on the canvas runs (set by the drag handling)
   std::unique_ptr<TAnnotationsForm> pAnnotationsForm;
-
-  // ================================================================ controls
-
-  TScrollBox* scrollBox = nullptr; // hosts the canvas; never erases
-  TPaintBox* pbScreen = nullptr;   // the canvas
-  TImage* imgLogo = nullptr;
-  TImage* imgCircle = nullptr;
-  TPanel* pnlSelectionIcons = nullptr; // the selection tool bar (bitmap operations)
-  TShape* Shape2 = nullptr;
-  TToolBar* tbShapes = nullptr;
-  TToolButton* tbtnPasteShape1 = nullptr;
-  TToolButton* tbtnCopyShape1 = nullptr;
-  TToolButton* tbtnDelete = nullptr;
-  TToolButton* tbtnInvertSelection = nullptr;
-  TToolButton* tbtnAnnotate = nullptr;
-  TToolButton* tbtnCrop = nullptr;
-  TToolButton* tbtnBlank = nullptr;
-  TToolButton* tbtnBlur = nullptr;
-  TToolButton* tbtnBW = nullptr;
-  TToolButton* tbtnInvertColors = nullptr;
-  TToolButton* tbtnGlow = nullptr;
-  TToolButton* tbtnInterlace = nullptr;
-  TRichEdit* edtAnnotationEdit = nullptr;        // in-place text editor
-  // Lays out and paints annotation text. A document of no control: a
-  // control's own layout would wrap it to the control's width whenever its
-  // scroll bars came or went, in the middle of a measure.
-  QTextDocument* pPaintingDocument = nullptr;
-  TPanel* pnlMain = nullptr;                     // the property panel
-  TShape* shpDragHeader = nullptr;
-  TPanel* pnlDeleteAnnotation = nullptr;
-  TToolButton* tbtnDeleteAnnotation = nullptr;
-  TToolButton* tbtnCopyShape = nullptr;
-  TToolButton* tbtnCutShape = nullptr;
-  TToolButton* tbtnPasteShape = nullptr;
-  TPanel* pnlStyle = nullptr;
-  TLabel* lblStyle = nullptr;
-  TPanel* pnlRectShape = nullptr;
-  TCheckBox* chkShowShape = nullptr;
-  TImage* imgShapeFrame = nullptr;
-  TImage* imgShapeForeground = nullptr;
-  TToolButton* tbtnShowRectFilled = nullptr;
-  TToolButton* tbtnShowRect = nullptr;
-  TToolButton* tbtnShowEllipseFilled = nullptr;
-  TToolButton* tbtnShowEllipse = nullptr;
-  TToolButton* tbtnShowDrawing = nullptr;
-  TTrackBar* spnShapeOpacity = nullptr;
-  TPanel* pnlTextShape = nullptr;
-  TCheckBox* chkShowText = nullptr;
-  TImage* imgFontBackgroundColor = nullptr;
-  TImage* imgFontFrameColor = nullptr;
-  TImage* imgFontColor = nullptr;
-  TComboBox* cmbFontSize = nullptr;
-  TToolButton* tbtnTextFill = nullptr;
-  TToolButton* tbtnIsBold = nullptr;
-  TToolButton* tbtnIsItalic = nullptr;
-  TToolButton* tbtnIsUnderlined = nullptr;
-  TToolButton* tbtnTextAlignLeft = nullptr;
-  TToolButton* tbtnTextAlignCenter = nullptr;
-  TToolButton* tbtnTextAlignRight = nullptr;
-  TLabel* lblFontName = nullptr;
-  TPanel* pnlLineShape = nullptr;
-  TCheckBox* chkShowLine = nullptr;
-  TImage* imgLineFrameColor = nullptr;
-  TImage* imgLineColor = nullptr;
-  TToolButton* tbtnLeftEnd = nullptr;
-  TToolButton* tbtnRightEnd = nullptr;
-  TTrackBar* spnLineWidth = nullptr;
-  TPanel* pnlNumber = nullptr;
-  TCheckBox* chkShowNumber = nullptr;
-  TPanel* pnlPens = nullptr; // the pen panel
-  TShape* Shape1 = nullptr;
-  TLabel* Label1 = nullptr;
-  TImage* imgInkColor = nullptr;
-  TToolBar* tbPens = nullptr;
-  TToolButton* tbtnNewDrawing = nullptr;
-  TToolButton* tbtnPen = nullptr;
-  TToolButton* tbtnEraser = nullptr;
-  TComboBox* cmbInkWidth = nullptr;
-  TButton* btnApply = nullptr;
-  TPanel* pnlCapturing = nullptr; // Capture / Cancel in capture mode
-  TToolBar* tbCapturing = nullptr;
-  TToolButton* tbtnCapture = nullptr;
-  TToolButton* tbtnCancel = nullptr;
-  TPanel* pnlTools = nullptr; // right-aligned column, 96 wide
-  TPopupMenu* pmShapeMenu = nullptr;
-  TPopupMenu* popLineLeft = nullptr;
-  TPopupMenu* popLineRight = nullptr;
-  TMenuItem* mnuAddAnnotation = nullptr;
-  TMenuItem* mnuDeleteAnnotation = nullptr;
-  TMenuItem* mnuRenumber = nullptr;
-  TMenuItem* mnuCopyShape = nullptr;
-  TMenuItem* mnuCutShape = nullptr;
-  TMenuItem* mnuPasteShape = nullptr;
-  TMenuItem* mnuBringToFront = nullptr;
-  TMenuItem* mnuSendToBack = nullptr;
-  TMenuItem* mnuShapeOptions = nullptr;
-  TMenuItem* mnuShapeShowHide = nullptr;
-  TMenuItem* mnuShapeKind = nullptr;
-  TMenuItem* mnuFilledRectangle = nullptr;
-  TMenuItem* mnuRectangle = nullptr;
-  TMenuItem* mnuFilledEllipse = nullptr;
-  TMenuItem* mnuEllipse = nullptr;
-  TMenuItem* mnuDrawing = nullptr;
-  TMenuItem* mnuTextOptions = nullptr;
-  TMenuItem* mnuTextShowHide = nullptr;
-  TMenuItem* mnuTextPos = nullptr;
-  TMenuItem* mnuLineOptions = nullptr;
-  TMenuItem* mnuLineShowHide = nullptr;
-  TMenuItem* mnuLineFront = nullptr;
-  TMenuItem* mnuLineBack = nullptr;
-  TMenuItem* mnuNumberOptions = nullptr;
-  TMenuItem* mnuNumberShowHide = nullptr;
-  TMenuItem* mnuNumberSet = nullptr;
-  TMenuItem* mnuNumberPos = nullptr;
-  std::unique_ptr<TImageList> lstIcons;
-  // The property panel's buttons.
-  std::unique_ptr<TImageList> lstPanelIcons;
-  TTimer* tmrEditingAnnotation = nullptr; // 500 ms
-  TTimer* tmrCanvasCursor = nullptr;      // 10 ms
-  TTimer* tmrScrolling = nullptr;         // 50 ms
-  TEdit* Edit1 = nullptr;                 // focus holder
+  // Lays out and paints annotation text (made when first asked for).
+  std::unique_ptr<QTextDocument> pPaintingDocument;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -758,8 +791,28 @@ private:
   void installHooks();
   void removeHooks();
 
-  std::unique_ptr<TBitmap> pBadgeBmp; // the number badge picture
+  // The controls' own making (the constructor's, or buildControls'), and
+  // what they take from the options (FormCreate).
+  void makeControls();
+  void fillControlsFromOptions();
+  // What startEditing prepares in the controls: panels at the top-left, the
+  // page's hooks, the layout and the note list with a note for each
+  // annotation.
+  void readyControlsForEditing();
+
+  std::unique_ptr<TBitmap> pBadgeBmp; // the number badge picture; made when first asked for
   bool bHooksInstalled = false;
+  bool bEditingBegun = false; // startEditing has run (or runs)
+  // What the controls showed when they went; buildControls gives it back.
+  struct TKeptControls {
+    TColor clrInk = 0;
+    QString strInkWidth;
+    bool bEraser = false;
+    QPoint ptMainPanel, ptSelectionIcons, ptPens;
+    QPoint ptScroll; // the scroll bars' positions
+    QRect rcNotes;   // the note list's place on the screen
+  };
+  std::optional<TKeptControls> keptControls;
   // The canvas is a whole fast render of the page as it is but for the
   // dragged object, which was drawn inside rcDragArea (canvas coordinates).
   bool bDragAreaValid = false;

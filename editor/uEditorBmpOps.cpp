@@ -320,6 +320,8 @@ void TEditForm::resetEditingState() {
   if (pSelection) discardSelection();
   if (isToolDown(&TMainEditor::btnWndSelector)) selectShape(nullptr, false);
   Screen->SetCursor(crDefault);
+  // A page without its controls has no tools to reset.
+  if (!hasControls()) return;
   if (isPenMode()) {
     startNewDrawing();
   } else if (isDrawing()) {

@@ -213,8 +213,11 @@ void TEditForm::createWorkingBitmaps(bool bForOutput) {
   getContentRect(c);
   pCanvasBmp = std::make_unique<TBitmap>();
   pCanvasBmp->SetHandleType(bDIBImage || bForOutput ? bmDIB : bmDDB);
-  ol::vcl::setSizeUncleared(*pCanvasBmp, std::max({pDisplayBmp->Width(), scrollBox->ClientWidth(), c.Width() + 50}),
-                      std::max({pDisplayBmp->Height(), scrollBox->ClientHeight(), c.Height() + 50}));
+  // A page without its controls (rendered for output) has no view to fill.
+  const int viewWidth = scrollBox ? scrollBox->ClientWidth() : 0,
+            viewHeight = scrollBox ? scrollBox->ClientHeight() : 0;
+  ol::vcl::setSizeUncleared(*pCanvasBmp, std::max({pDisplayBmp->Width(), viewWidth, c.Width() + 50}),
+                            std::max({pDisplayBmp->Height(), viewHeight, c.Height() + 50}));
 }
 
 void TEditForm::recreateWorkingBitmaps() {
@@ -229,7 +232,7 @@ void TEditForm::recreateWorkingBitmaps() {
 
 TPoint TEditForm::getCanvasOffset() const {
   if (ptOutputOrigin) return *ptOutputOrigin;
-  if (!pCanvasBmp) return TPoint(0, 0);
+  if (!pCanvasBmp || !pbScreen) return TPoint(0, 0);
   TRect r;
   getImageRect(r);
   int boxW = pbScreen->width(), boxH = pbScreen->height();
@@ -265,7 +268,7 @@ TSize TEditForm::getPictureBox(bool& showHorz, bool& showVert) const {
 }
 
 void TEditForm::scrollBoxResize(TObject*) {
-  if (!pImageBmp) return;
+  if (!pImageBmp || !scrollBox) return;
   TRect r;
   getImageRect(r);
   const int w = r.Width(), h = r.Height();
@@ -327,14 +330,17 @@ void TEditForm::getImageRect(TRect& r) const {
 void TEditForm::getContentRect(TRect& r) const {
   getImageRect(r);
   const bool shadows = optionOn("chkDisplayShadows");
-  for (TQKShape* pShape : vDrawingOrder) {
-    const TRect bounds = shadows ? pShape->getExtentRect() : pShape->getBoundsRect();
-    // An annotation with no visible part reports an inside-out rectangle;
-    // like every empty one, it adds nothing to the union.
-    if (bounds.Right < bounds.Left || bounds.Bottom < bounds.Top) continue;
-    TRect b = bounds;
-    b.Right += 1;
-    b.Bottom += 1;
-    r = unite(r, b);
-  }
+  for (TQKShape* pShape : vDrawingOrder)
+    if (const std::optional<TRect> b = contentBoundsOf(pShape, shadows)) r = unite(r, *b);
+}
+
+std::optional<TRect> TEditForm::contentBoundsOf(const TQKShape* pShape, bool bShadows) {
+  const TRect bounds = bShadows ? pShape->getExtentRect() : pShape->getBoundsRect();
+  // An annotation with no visible part reports an inside-out rectangle;
+  // like every empty one, it adds nothing to the union.
+  if (bounds.Right < bounds.Left || bounds.Bottom < bounds.Top) return std::nullopt;
+  TRect b = bounds;
+  b.Right += 1;
+  b.Bottom += 1;
+  return b;
 }

@@ -539,7 +539,7 @@ void TEditForm::pbScreenMouseDown(TObject*, TMouseButton Button, TShiftState Shi
       hidden->setSelected(false);
       hidden->setVisible(false);
       pDraggedShape = hidden.get();
-      vShapes.push_back(TShapeDescriptor{std::move(hidden), getAnnotationCtrl(pShape)});
+      vShapes.push_back(TShapeDescriptor{std::move(hidden), getAnnotationCtrl(pShape), 0, QString()});
       vDrawingOrder.push_back(pDraggedShape);
       pShapeBeforeDrag = pShape->clone();
       pShape->beginMove(P.x, P.y);

@@ -10,6 +10,7 @@
 #include "annotation/uPNGChunk.h"
 #include "annotation/uShapeObject.h"
 #include "base/uAssert.h"
+#include "base/uFormOptions.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/PngImage.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -72,6 +74,52 @@ QImage plainPicture(const QImage& flat, const QImage& difference, const TRect& r
   return plain;
 }
 
+// What a file's annotations may make of its page. The program's own files
+// hold the page flattened to the content rectangle it had (the picture and
+// every annotation), so their annotations never reach beyond that picture;
+// a crafted one that does would ask for a canvas of gigabytes, and many
+// large ones for minutes of painting. The content the annotations span is
+// held to half as much again as the larger of the flattened and the plain
+// picture (and some room: fonts and shadows may make them larger here than
+// where they were saved), and the area they cover together to a number of
+// such pages.
+class TAnnotationReach {
+public:
+  TAnnotationReach(int flatWidth, int flatHeight, int plainWidth, int plainHeight)
+      : rcContent(0, 0, plainWidth, plainHeight), nMaxWidth(roomFor(flatWidth, plainWidth)),
+        nMaxHeight(roomFor(flatHeight, plainHeight)), nAreaLeft(kPagesOfArea * nMaxWidth * nMaxHeight) {}
+
+  // Whether an annotation of these bounds (none: it shows nothing) stays
+  // within the bounds; if so, it counts.
+  bool admit(const std::optional<TRect>& bounds) {
+    if (!bounds) return true;
+    const TRect grown(std::min(rcContent.Left, bounds->Left), std::min(rcContent.Top, bounds->Top),
+                      std::max(rcContent.Right, bounds->Right), std::max(rcContent.Bottom, bounds->Bottom));
+    const qint64 covered = (qint64(bounds->Right) - bounds->Left) * (qint64(bounds->Bottom) - bounds->Top);
+    if (qint64(grown.Right) - grown.Left > nMaxWidth || qint64(grown.Bottom) - grown.Top > nMaxHeight ||
+        covered > nAreaLeft)
+      return false;
+    rcContent = grown;
+    nAreaLeft -= covered;
+    return true;
+  }
+
+private:
+  static constexpr qint64 kRoom = 1024;
+  static constexpr qint64 kPagesOfArea = 64;
+  static qint64 roomFor(int flat, int plain) {
+    const qint64 larger = std::max(flat, plain);
+    return larger + larger / 2 + kRoom;
+  }
+
+  TRect rcContent;
+  qint64 nMaxWidth, nMaxHeight, nAreaLeft;
+};
+
+bool optionOn(const char* name) {
+  return TRegistryOptions::getControlValue(TRegistryOptions::findControl(QLatin1String(name), liveOptionsForm())) != 0;
+}
+
 // The bitmap as a device-independent bitmap of exactly these pixels.
 void setPicture(TBitmap& bitmap, const QImage& pixels) {
   bitmap.SetHandleType(bmDIB);
@@ -83,7 +131,8 @@ void setPicture(TBitmap& bitmap, const QImage& pixels) {
 
 void TEditForm::applyPageSize() {
   const int w = pImageBmp ? pImageBmp->Width() : 0, h = pImageBmp ? pImageBmp->Height() : 0;
-  pbScreen->resize(std::max(w, scrollBox->ClientWidth()), std::max(h, scrollBox->ClientHeight()));
+  // Without its controls the page sizes its canvas when it makes them.
+  if (pbScreen) pbScreen->resize(std::max(w, scrollBox->ClientWidth()), std::max(h, scrollBox->ClientHeight()));
   hImageRgn = CreateRectRgn(0, 0, w, h);
 }
 
@@ -107,7 +156,7 @@ bool TEditForm::loadPNG() {
 
   TAnnotationContent content;
   try {
-    content = readAnnotationChunks(*pPNGImport);
+    content = readAnnotationChunks(*pPNGImport, kMaxFileAnnotations);
   } catch (const Exception& e) {
     showError(this, e.Message);
     return false;
@@ -119,8 +168,16 @@ bool TEditForm::loadPNG() {
   setPicture(*pImageBmp, plainPicture(overBlack(*pPNGImport), content.pDifference->Image(), content.rcImage));
   content.pDifference.reset();
 
+  TAnnotationReach reach(pPNGImport->Width(), pPNGImport->Height(), pImageBmp->Width(), pImageBmp->Height());
+  const bool shadows = optionOn("chkDisplayShadows");
+  int tooLarge = 0;
   for (TLoadedAnnotation& loaded : content.vAnnotations) {
     TQKShape* shape = createShapeFromStruct(loaded.strRecord);
+    if (!reach.admit(contentBoundsOf(shape, shadows))) {
+      deleteShape(&shape, false, false);
+      ++tooLarge;
+      continue;
+    }
     if (!loaded.pPicture) continue;
     TShapeObject* part = shape->getShapeObject();
     if (part->getShapeType() == kBlendedPictureType)
@@ -132,16 +189,30 @@ bool TEditForm::loadPNG() {
   applyPageSize();
   if (content.nUnreadable > 0)
     showError(this, QStringLiteral("Some annotations in the file could not be read; the page opens without them."));
+  if (tooLarge > 0)
+    showError(this, QStringLiteral("Some annotations in the file are too large: they reach far beyond its picture. "
+                                   "The page opens without them."));
+  if (content.nOverCount > 0)
+    showError(this, QStringLiteral("The file holds more annotations than a page takes (%1); the page opens with "
+                                   "the first %1.")
+                        .arg(kMaxFileAnnotations));
   return true;
 }
 
 TQKShape* TEditForm::createShapeFromStruct(const TAnnotationStruct& as) {
   TQKShape* shape = addShape();
+  TAnnotationSettings settings = as.settings;
+  settings.bSelected = false;
+  // A page without its controls keeps the note for the note list it makes
+  // when it is shown.
+  if (!hasControls()) {
+    vShapes.back().strNote = as.settings.text.strText;
+    shape->importSettings(settings);
+    return shape;
+  }
   TAnnotationCtrl* ctrl = getAnnotationCtrl(shape);
   if (!ctrl) ol::reportAssertion("pAC!=NULL", __LINE__, kUnit);
   ctrl->setNoteText(as.settings.text.strText);
-  TAnnotationSettings settings = as.settings;
-  settings.bSelected = false;
   shape->importSettings(settings);
   if (TBasicObject* main = shape->getMainObject()) ctrl->setGripColor(main->getColor());
   return shape;

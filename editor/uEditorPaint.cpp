@@ -214,7 +214,7 @@ void TEditForm::drawShapes(TBitmap* pTarget, bool bOpaqueShapes, TQKShape* pExcl
     pShape->draw(canvas, canvas, bFastOne, bShadow);
     part->setOpacity(opacity);
     if (bNumber && bNumbers) {
-      if (TAnnotationCtrl* ctrl = getAnnotationCtrl(pShape)) pShape->drawNumber(canvas, picture, ctrl->nId);
+      if (const int number = noteNumber(pShape); number > 0) pShape->drawNumber(canvas, picture, number);
     }
   };
 

@@ -490,6 +490,7 @@ int TEditForm::stackPropertyPanel() {
 }
 
 void TEditForm::updatePropertyPanel(TQKShape* pObject, bool bMove) {
+  if (!hasControls()) return;
   const bool annotation = pObject && pObject != pSelection.get();
   if ((!pObject && !hSelectedRgn) || (bCaptureMode && pSelectedShape)) {
     hideFloatingPanels();
@@ -687,6 +688,8 @@ void TEditForm::updateNoteColor(TQKShape* pShape) {
 // ---------------------------------------------------------------- options
 
 void TEditForm::applySettings() {
+  // A page without its controls takes the settings when it makes them.
+  if (!hasControls()) return;
   endTextEditing();
   const bool floating = optionOn("chkFloatingToolbar");
   QWidget* home = floating ? scrollBox->Content() : static_cast<QWidget*>(pnlTools);

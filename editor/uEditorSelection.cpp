@@ -59,7 +59,7 @@ void TEditForm::selectShape(TQKShape* pShape, bool bFocusPage, bool bForce) {
       pMainEditor->LastUsedStyle.assignFrom(s);
     }
     pSelectedShape = pShape;
-    if (bFocusPage && isVisible() && Edit1->isVisible() && Edit1->isEnabled()) Edit1->SetFocus();
+    if (bFocusPage && isVisible() && Edit1 && Edit1->isVisible() && Edit1->isEnabled()) Edit1->SetFocus();
     updatePropertyPanel(pShape);
   }
   redraw();
@@ -104,7 +104,7 @@ std::unique_ptr<TQKShape> TEditForm::removeShape(TQKShape* pShape, bool bKeepCtr
   updateAnnotationTools();
   if (vShapes.empty()) {
     hideFloatingPanels();
-    pbScreen->SetHint(QString());
+    if (pbScreen) pbScreen->SetHint(QString());
   }
   return owned;
 }
@@ -176,6 +176,12 @@ TAnnotationCtrl* TEditForm::getAnnotationCtrl(TQKShape* pShape) {
   return nullptr;
 }
 
+int TEditForm::noteNumber(TQKShape* pShape) const {
+  for (const TShapeDescriptor& d : vShapes)
+    if (d.pShape.get() == pShape) return d.pCtrl ? d.pCtrl->nId : d.nNumber;
+  return 0;
+}
+
 TAnnotationCtrl* TEditForm::getSelectedAnnotationCtrl() { return getAnnotationCtrl(pSelectedShape); }
 
 void TEditForm::attachAnnotationCtrl(TAnnotationCtrl* pCtrl) {
@@ -204,14 +210,20 @@ TQKShape* TEditForm::addShape(const TAnnotationSettings* pSettings, std::unique_
   if (!pShape) pShape = std::make_unique<TQKShape>(this);
   TQKShape* shape = pShape.get();
   TAnnotationCtrl* pCtrl = pAnnotationsForm ? pAnnotationsForm->addEdit() : nullptr;
-  vShapes.push_back(TShapeDescriptor{std::move(pShape), pCtrl});
+  vShapes.push_back(TShapeDescriptor{std::move(pShape), pCtrl, 0, QString()});
   if (pSettings) shape->importSettings(*pSettings);
+  // The note is the annotation's text: one that comes back (an undone
+  // deletion or crop) brings its note with it.
+  const QString text = shape->getTextObject()->getText();
   if (pCtrl) {
     pCtrl->setGripColor(shape->getMainObject()->getColor());
-    // The note is the annotation's text: one that comes back (an undone
-    // deletion or crop) brings its note with it.
-    const QString text = shape->getTextObject()->getText();
     if (!text.isEmpty()) pCtrl->setNoteText(text);
+  } else if (bEditingBegun) {
+    // Without its note list (the page's controls are not made) the note is
+    // kept for it: numbered as the list numbers a new note after the notes
+    // 1..n it has.
+    vShapes.back().nNumber = static_cast<int>(std::min<size_t>(vShapes.size(), 999));
+    vShapes.back().strNote = text;
   }
   vDrawingOrder.push_back(shape);
   updateAnnotationTools();
@@ -228,7 +240,7 @@ TQKShape* TEditForm::addShapeCopy(TQKShape* pShape) {
     pCtrl->setGripColor(shape->getMainObject()->getColor());
     if (TAnnotationCtrl* original = getAnnotationCtrl(pShape)) pCtrl->setNoteText(original->getNoteText());
   }
-  vShapes.push_back(TShapeDescriptor{std::move(copy), pCtrl});
+  vShapes.push_back(TShapeDescriptor{std::move(copy), pCtrl, 0, QString()});
   vDrawingOrder.push_back(shape);
   return shape;
 }
@@ -248,6 +260,7 @@ void TEditForm::clearSelectedRegion() {
 }
 
 void TEditForm::hideFloatingPanels() {
+  if (!hasControls()) return;
   // A control of the panels that has the keyboard gives it to the canvas
   // first: hidden with it, it would hand it on to the next control of the
   // window, the page list, where Delete deletes pages.

@@ -66,7 +66,9 @@ bool TEditForm::takeThumbnailChange() {
   return true;
 }
 
-bool TEditForm::isCanvasDragging() const { return bCanvasDragging || QWidget::mouseGrabber() == pbScreen; }
+bool TEditForm::isCanvasDragging() const {
+  return bCanvasDragging || (pbScreen && QWidget::mouseGrabber() == pbScreen);
+}
 
 void TEditForm::fadeFrozenScreen() {
   if (!pImageBmp || !pCanvasBmp) {

@@ -203,6 +203,7 @@ void TMainEditor::activateEditForm(TEditForm* page, bool keepSelection, bool sho
   }
   pnlEditor->hide();
   if (current && current != page) deactivateEditForm(current);
+  page->buildControls();
   page->scrollBox->setParent(pnlEditor);
   page->pnlTools->setParent(pnlEditor);
   page->scrollBox->show();
@@ -226,7 +227,7 @@ void TMainEditor::activateEditFormAt(int index, bool keepSelection) {
 void TMainEditor::deactivateEditForm(TEditForm* page) { parkEditForm(page, true); }
 
 void TMainEditor::parkEditForm(TEditForm* page, bool stays) {
-  if (!page) return;
+  if (!page || !page->hasControls()) return;
   // Before the page is hidden: its canvas places the drawing's annotation.
   page->endDrawing(stays);
   if (stays && page->takeThumbnailChange()) queueThumbnail(page);
@@ -235,6 +236,9 @@ void TMainEditor::parkEditForm(TEditForm* page, bool stays) {
   page->scrollBox->setParent(page);
   page->pnlTools->show();
   page->scrollBox->show();
+  // A hidden page keeps its picture, annotations and histories, not its
+  // controls.
+  page->releaseControls();
 }
 
 // ================================================================ deleting

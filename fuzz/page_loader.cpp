@@ -1,42 +1,48 @@
-// Annotated PNG files opened into an editor page, as opening a file does:
-// the picture read, a new page importing it (the plain picture rebuilt from
-// the difference, every annotation made live) and the page flattened again.
-// Messages are answered at once; a file the page refuses falls back to an
-// empty screen.
+// Picture files opened into an editor page on the program's own road: the
+// whole program runs (its settings in a private folder, every question
+// answered at once), each input is a file that TProgram::pageOfPicture
+// makes a page of, as opening a file does (an annotated PNG of the
+// program's own with its annotations live again, any other picture as it
+// is), and the page is then rendered as showing and saving render it (its
+// whole content) and given its list picture. The page is the harness's, not
+// the editor window's: the controls made when a page is shown are the same
+// for every file and would cost each run more than the rest (the one note
+// each annotation then gets is held to the number of annotations a file
+// may bring).
+#include "app/uDLLMain.h"
+#include "app/uProgram.h"
+#include "base/uFormOptions.h"
 #include "editor/uEditor.h"
-#include "editor/uMainEditor.h"
 #include "fuzz/FuzzSupport.h"
 
-#include <QBuffer>
-
-namespace {
-TMainEditor* editor = nullptr;
-}
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ol::fuzz::initWidgets();
-  static ol::bench::PageOptions options;
-  editor = new TMainEditor;
+  static QTemporaryDir home;
+  for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+    const QString folder = home.filePath(QString::fromLatin1(var).toLower());
+    QDir().mkpath(folder);
+    qputenv(var, QFile::encodeName(folder));
+  }
+  qputenv("HOME", QFile::encodeName(home.path()));
+  selectSettingsFile(hmStandalone);
+  ensureProgram();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray file = ol::fuzz::withFixedCrcs(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-  TPngImage png;
+  const QString path = ol::fuzz::asFile(reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size()),
+                                        QStringLiteral("page.png"));
   try {
-    QBuffer source;
-    source.setData(file);
-    source.open(QIODevice::ReadOnly);
-    png.LoadFromStream(source);
-  } catch (const Exception&) {
-    return 0;
-  }
-  try {
-    TEditForm page(nullptr, editor, &png);
-    page.resize(400, 300);
-    page.startEditing(false, false);
-    page.FormShow(&page);
-    (void)page.renderToBitmap();
+    const std::unique_ptr<TEditForm> page(_pProgram->pageOfPicture(path, false));
+    if (!page) return 0;
+    (void)page->makeThumbnail();
+    (void)page->renderToBitmap();
   } catch (const Exception&) {
   }
   return 0;

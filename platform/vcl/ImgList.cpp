@@ -10,10 +10,18 @@ void TImageList::SetSize(int w, int h) {
 }
 
 QImage TImageList::cell(const QImage& source, const QImage& mask, int column) const {
+  // An opaque picture that fills the cell is kept as it is (a list view's
+  // icon then shares its pixels instead of holding a copy of its own).
+  const int x0 = column * width;
+  if (mask.isNull() && !source.hasAlphaChannel() && source.width() >= x0 + width && source.height() >= height) {
+    const QImage part = column == 0 && source.width() == width && source.height() == height
+                            ? source
+                            : source.copy(x0, 0, width, height);
+    return part.format() == QImage::Format_RGB32 ? part : part.convertToFormat(QImage::Format_RGB32);
+  }
   QImage out(width, height, QImage::Format_ARGB32);
   out.fill(0);
   const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
-  const int x0 = column * width;
   const int cols = std::min(width, argb.width() - x0), rows = std::min(height, argb.height());
   for (int y = 0; y < rows; ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(argb.constScanLine(y)) + x0;

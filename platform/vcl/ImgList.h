@@ -37,7 +37,9 @@ public:
   void Draw(TCanvas* canvas, int x, int y, int index) const;
   // The image as a 32-bit bitmap; false for an index out of range.
   bool GetBitmap(int index, TBitmap* bitmap) const;
-  // The image (Format_ARGB32), null for an index out of range.
+  // The image (Format_ARGB32; Format_RGB32 for an opaque picture that was
+  // added without a mask and filled its cell), null for an index out of
+  // range.
   QImage Image(int index) const;
 
 private:

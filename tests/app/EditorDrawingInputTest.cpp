@@ -87,7 +87,7 @@ protected:
   }
   static bool anyPenPanelShown() {
     for (TEditForm* page : _pMainEditor->vectEditForms)
-      if (page->pInkBmp || !page->pnlPens->isHidden()) return true;
+      if (page->pInkBmp || (page->hasControls() && !page->pnlPens->isHidden())) return true;
     return false;
   }
 

@@ -1,8 +1,12 @@
 // Opening files as pages: project files (compound files) with their names,
 // in numeric order, with damaged streams skipped without shifting names;
 // foreign compound files never opened as pictures; PNG files recognised as
-// the program's own only by both compressed text chunks; the capture-name
-// template on a fixed clock; the host's reading stream.
+// the program's own only by both compressed text chunks; what a hidden page
+// of a project costs; damaged projects and annotations that reach too far
+// told as such; the capture-name template on a fixed clock; the host's
+// reading stream.
+#include "annotation/uPNGChunk.h"
+#include "annotation/uShapes.h"
 #include "app/uDLLMain.h"
 #include "app/uProgram.h"
 #include "base/uReaderStream.h"
@@ -13,20 +17,27 @@
 #include "platform/storage/Storage.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/ImgList.h"
 #include "platform/vcl/PngImage.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Streams.h"
 #include "platform/win32/Memory.h"
 #include "platform/win32/SysTime.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/FileDrop.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
 #include <QTemporaryDir>
 #include <cstring>
+#include <malloc.h>
+#include <optional>
 #include <zlib.h>
 #include <gtest/gtest.h>
 
@@ -58,6 +69,50 @@ bool writeProject(const QString& path, const std::vector<std::pair<QString, QByt
   }
   return SUCCEEDED(storage->Commit(STGC_DEFAULT));
 }
+
+// An annotated file of the program's own kind: a w x h picture with these
+// annotations (shapes only), written by the program's chunk writer.
+QByteArray annotatedPng(int w, int h, const std::vector<TRect>& shapes) {
+  std::vector<std::unique_ptr<TQKShape>> owned;
+  std::vector<TQKShape*> list;
+  for (const TRect& r : shapes) {
+    TAnnotationSettings s;
+    s.bVisible = true;
+    s.shape.bVisible = true;
+    s.shape.rect = r;
+    s.shape.color = clRed;
+    owned.push_back(std::make_unique<TQKShape>(nullptr));
+    owned.back()->importSettings(s);
+    list.push_back(owned.back().get());
+  }
+  QImage picture(w, h, QImage::Format_RGB32);
+  picture.fill(qRgb(30, 90, 150));
+  TPngImage png;
+  png.AssignImage(picture);
+  QImage zero(w, h, QImage::Format_RGB32);
+  zero.fill(0xFF000000u);
+  TBitmap difference;
+  difference.AssignImage(zero);
+  addAnnotationChunks(png, TRect(0, 0, w, h), list, difference);
+  TMemoryStream file;
+  png.SaveToStream(file);
+  return file.data();
+}
+
+// The message box a recorded call shows, as the user sees it.
+void saveBoxShot(const UiCall& call, const QString& name) {
+  QMessageBox box((call.flags & MB_ICONMASK) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::Information,
+                  call.caption, call.text, QMessageBox::Ok);
+  box.show();
+  QApplication::processEvents();
+  saveShot(&box, name);
+}
+
+// A tiny page, as small captures of a control or an icon are, and what a
+// hidden one may cost besides its picture and its list picture.
+constexpr int kTinyWidth = 64;
+constexpr int kTinyHeight = 48;
+constexpr qint64 kFixedPartBound = 32 * 1024;
 
 class OpenFiles : public CoreTest {
 protected:
@@ -223,6 +278,157 @@ TEST_F(OpenFiles, FewerNamesLeaveTheStreamNamesAndNamesReadInEitherCodePage) {
   EXPECT_EQ(name(0), QStringLiteral("Caf") + QChar(0xE9));
   EXPECT_EQ(name(1), QStringLiteral("second"));
   EXPECT_EQ(name(2), QStringLiteral("7"));
+}
+
+TEST_F(OpenFiles, AHiddenPageOfAProjectCostsItsPictureItsThumbnailAndAFewKilobytes) {
+  // What a project of n tiny pages adds to the program: heap bytes in use
+  // and widgets, once the pages are open and their list pictures made. The
+  // difference between 10 and 60 pages is what 50 hidden pages cost.
+  struct Cost {
+    qint64 heapBytes = 0;
+    qsizetype widgets = 0;
+  };
+  const auto heapInUse = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+  };
+  const auto added = [&](int n) -> std::optional<Cost> {
+    std::vector<std::pair<QString, QByteArray>> streams;
+    for (int i = 0; i < n; ++i)
+      streams.push_back({QString::number(i), annotatedPng(kTinyWidth, kTinyHeight, {})});
+    const QString file = path(QStringLiteral("pages%1.qlp").arg(n));
+    if (!writeProject(file, streams)) return std::nullopt;
+    _pMainEditor->closeAllEditForms();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const Cost before{heapInUse(), QApplication::allWidgets().size()};
+    if (!_pProgram->openFile(file, true) || pages() != n) return std::nullopt;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return Cost{heapInUse() - before.heapBytes, QApplication::allWidgets().size() - before.widgets};
+  };
+  // Once, so that what the first opening makes for good (caches, the
+  // shown page's controls) is there before the counting.
+  ASSERT_TRUE(added(10));
+  const std::optional<Cost> ten = added(10), sixty = added(60);
+  ASSERT_TRUE(ten && sixty);
+  const qint64 picture = qint64(kTinyWidth) * kTinyHeight * 4;
+  const qint64 thumbnail = qint64(_pMainEditor->ilstThumbnails->Width()) * _pMainEditor->ilstThumbnails->Height() * 4;
+  const qint64 perPage = (sixty->heapBytes - ten->heapBytes) / 50;
+  std::printf("a hidden %dx%d page: %.1f KB (picture %.1f KB, thumbnail %.1f KB, the rest %.1f KB)\n", kTinyWidth,
+              kTinyHeight, perPage / 1024.0, picture / 1024.0, thumbnail / 1024.0,
+              (perPage - picture - thumbnail) / 1024.0);
+  EXPECT_LE(perPage, picture + thumbnail + kFixedPartBound);
+  // A hidden page is a window of its own and no more; only the page shown
+  // has its controls.
+  EXPECT_LE(sixty->widgets - ten->widgets, 50 * 2) << "widgets for 50 more hidden pages";
+  TEditForm* current = _pMainEditor->getCurrentEditForm();
+  ASSERT_EQ(current, _pMainEditor->vectEditForms.back());
+  EXPECT_TRUE(current->hasControls());
+  for (TEditForm* page : _pMainEditor->vectEditForms)
+    if (page != current) EXPECT_FALSE(page->hasControls());
+}
+
+TEST_F(OpenFiles, APictureWhoseAnnotationLiesFarBeyondItSaysItsAnnotationsAreTooLarge) {
+  // A picture whose second annotation lies at (30000, 30000), opened with
+  // the Open button.
+  const QString far = path(QStringLiteral("far.png"));
+  ASSERT_TRUE(writeFile(far, annotatedPng(64, 48, {TRect(10, 10, 40, 30), TRect(30000, 30000, 30040, 30030)})));
+  ui().answerFileDialog(far);
+  ui().answerMessageBox(IDOK, QStringLiteral("too large"));
+  QTest::mouseClick(_pMainEditor->btnLoadProject, Qt::LeftButton);
+  ASSERT_EQ(pages(), 1);
+  EXPECT_EQ(_pMainEditor->getCurrentEditForm()->vShapes.size(), 1u);
+  const std::vector<UiCall> boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Some annotations in the file are too large: they reach far beyond its "
+                                          "picture. The page opens without them."));
+  saveBoxShot(boxes[0], QStringLiteral("open-annotations-too-large"));
+}
+
+TEST_F(OpenFiles, PicturesTheFuzzerMadeOpenWithoutWhatReachesTooFar) {
+  // Mutations of an annotated PNG of the program's own (CRCs put right)
+  // that made a page of hundreds of thousands of pixels a side: opened as
+  // the user opens a file, each is a page of its own 24 x 16 picture with
+  // the annotations that stay near it, and says once what it left out
+  // (shadows shown, as by default).
+  const QString tooLarge = QStringLiteral(
+      "Some annotations in the file are too large: they reach far beyond its picture. The page opens without them.");
+  struct Case {
+    const char* file;
+    bool unreadable;        // some of the mutated records do not read, which is said too
+    size_t annotationsLeft; // of the six or three the file holds
+  } cases[] = {
+      {"fuzzed-shape-far-left.png", true, 5},    // a shape 196,000 pixels wide
+      {"fuzzed-shape-far-right.png", false, 2},  // a shape from 327,730 back to the picture
+      {"fuzzed-text-largest-font.png", true, 5}, // a text at 1,638 points
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ui().reset();
+    if (c.unreadable) ui().answerMessageBox(IDOK, QStringLiteral("could not be read"));
+    ui().answerMessageBox(IDOK, tooLarge);
+    const int before = pages();
+    ASSERT_TRUE(
+        _pProgram->openFile(QStringLiteral(OL_TEST_DATA_DIR "/app/data/") + QString::fromLatin1(c.file), false));
+    ASSERT_EQ(pages(), before + 1);
+    TEditForm* page = _pMainEditor->getCurrentEditForm();
+    ASSERT_EQ(page, _pMainEditor->vectEditForms.back());
+    EXPECT_EQ(page->pImageBmp->Width(), 24);
+    EXPECT_EQ(page->pImageBmp->Height(), 16);
+    EXPECT_EQ(page->vShapes.size(), c.annotationsLeft);
+    QStringList texts;
+    for (const UiCall& call : ui().messageBoxes())
+      texts << call.text;
+    EXPECT_EQ(texts.count(tooLarge), 1) << texts.join(QStringLiteral(" | ")).toStdString();
+    // What is left spans about the file's own picture, and so does what
+    // the page paints it on.
+    TRect content;
+    page->getContentRect(content);
+    EXPECT_LE(content.Width(), 1100);
+    EXPECT_LE(content.Height(), 1100);
+    ASSERT_TRUE(page->pCanvasBmp);
+    EXPECT_LE(qint64(page->pCanvasBmp->Width()) * page->pCanvasBmp->Height(), qint64(2000) * 2000);
+    const std::unique_ptr<TBitmap> flat = page->renderToBitmap();
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->Width(), content.Width());
+    EXPECT_EQ(flat->Height(), content.Height());
+  }
+}
+
+TEST_F(OpenFiles, ADamagedProjectSaysTheProjectCouldNotBeRead) {
+  // A project whose storage is damaged past its header, dropped on the
+  // editor window.
+  std::vector<std::pair<QString, QByteArray>> streams;
+  for (int i = 0; i < 3; ++i)
+    streams.push_back({QString::number(i), pngBytes(0xFF000000 | static_cast<QRgb>(i), 300, 200)});
+  const QString damaged = path(QStringLiteral("damaged.qlp"));
+  ASSERT_TRUE(writeProject(damaged, streams));
+  QFile file(damaged);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  QByteArray bytes = file.readAll();
+  ASSERT_GT(bytes.size(), 1024);
+  // The header's sector tables and the directory sector go, the signature stays.
+  for (qsizetype i = 0x2C; i < bytes.size(); i += 7)
+    bytes[i] = static_cast<char>(0xA5);
+  file.seek(0);
+  file.write(bytes);
+  file.close();
+  ASSERT_NE(StgIsStorageFile(damaged), S_OK);
+  ui().answerMessageBox(IDOK, QStringLiteral("could not be read"));
+  _pMainEditor->show();
+  QApplication::processEvents();
+  const FileDropResult dropped = dropFiles(_pMainEditor, _pMainEditor->rect().center(), {damaged});
+  EXPECT_TRUE(dropped.accepted);
+  // The files of a drop are opened once the drop has been answered.
+  EXPECT_TRUE(waitUntil([] { return !ui().messageBoxes().empty(); }, 5000));
+  QApplication::processEvents();
+  EXPECT_EQ(pages(), 0);
+  const std::vector<UiCall> boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u) << "no picture reader's message after the project's";
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+  EXPECT_EQ(boxes[0].flags & (MB_ICONMASK | MB_TOPMOST), MB_ICONERROR | MB_TOPMOST);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("The project %1 could not be read: the file is damaged.").arg(damaged));
+  saveBoxShot(boxes[0], QStringLiteral("open-damaged-project"));
 }
 
 TEST_F(OpenFiles, ACompoundFileIsNeverOpenedAsAPicture) {

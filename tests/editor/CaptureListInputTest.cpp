@@ -188,4 +188,57 @@ TEST_F(CaptureListInput, DraggingTheOneSelectedItemOntoAnotherMovesItsPageThere)
   EXPECT_EQ(editor.getCurrentEditForm(), pages[2]);
 }
 
+TEST_F(CaptureListInput, APageBroughtBackFromTheListIsAsItWasLeft) {
+  // A page larger than the view, scrolled, with notes worded and the pen's
+  // colour and width changed; another page beside it.
+  TEditForm* first = dockedPage(QStringLiteral("first"), patternBitmap(2000, 1500));
+  TEditForm* second = dockedPage(QStringLiteral("second"));
+  editor.activateEditFormAt(0, false);
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(first->hasControls());
+  std::vector<TQKShape*> shapes;
+  for (int i = 0; i < 3; ++i)
+    shapes.push_back(addBox(*first, TRect(100 + 300 * i, 900, 250 + 300 * i, 1000), true));
+  for (int i = 0; i < 3; ++i) {
+    shapes[i]->getNumberObject()->setVisible(true);
+    first->getAnnotationCtrl(shapes[i])->setNoteText(QStringLiteral("note %1").arg(i + 1));
+  }
+  first->paintSwatch(first->imgInkColor, static_cast<TColor>(0x3366CC));
+  first->cmbInkWidth->setCurrentIndex(first->cmbInkWidth->findText(QStringLiteral("9")));
+  first->redraw();
+  first->scrollBox->HorzScrollBar()->SetPosition(700);
+  first->scrollBox->VertScrollBar()->SetPosition(650);
+  QApplication::processEvents();
+  const QPoint scrolled(first->scrollBox->HorzScrollBar()->Position(), first->scrollBox->VertScrollBar()->Position());
+  ASSERT_GT(scrolled.y(), 0);
+  const QImage canvas = first->pCanvasBmp->Image().copy();
+  std::vector<std::pair<int, QString>> notes;
+  for (TQKShape* shape : shapes)
+    notes.emplace_back(first->getAnnotationCtrl(shape)->nId, first->getAnnotationCtrl(shape)->getNoteText());
+
+  // Away and back with clicks in the list: hidden, the page holds no controls.
+  QTest::mouseClick(listViewport(), Qt::LeftButton, {}, itemPicture(1));
+  ASSERT_EQ(editor.getCurrentEditForm(), second);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(first->hasControls());
+  QTest::mouseClick(listViewport(), Qt::LeftButton, {}, itemPicture(0));
+  ASSERT_EQ(editor.getCurrentEditForm(), first);
+  QApplication::processEvents();
+
+  ASSERT_TRUE(first->hasControls());
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    TAnnotationCtrl* note = first->getAnnotationCtrl(shapes[i]);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->nId, notes[i].first);
+    EXPECT_EQ(note->getNoteText(), notes[i].second);
+  }
+  EXPECT_EQ(first->getSwatchColor(first->imgInkColor), static_cast<TColor>(0x3366CC));
+  EXPECT_EQ(first->cmbInkWidth->Text(), QStringLiteral("9"));
+  EXPECT_EQ(QPoint(first->scrollBox->HorzScrollBar()->Position(), first->scrollBox->VertScrollBar()->Position()),
+            scrolled);
+  EXPECT_TRUE(first->pCanvasBmp->Image().convertToFormat(QImage::Format_RGB32) ==
+              canvas.convertToFormat(QImage::Format_RGB32));
+  saveShot(&editor, QStringLiteral("page-brought-back"));
+}
+
 } // namespace ol::test

@@ -4,6 +4,7 @@
 // what a hidden page or a selection frame leaves in the output.
 #include "tests/editor/PageFixture.h"
 
+#include "annotation/uNumberObject.h"
 #include "annotation/uPNGChunk.h"
 #include "platform/vcl/BitmapMemory.h"
 #include "platform/vcl/PngImage.h"
@@ -114,13 +115,14 @@ protected:
     return m.data();
   }
 
-  // A new page importing the file, as opening it does.
-  std::unique_ptr<TEditForm> reopened(const QByteArray& file, TPngImage& holder) {
+  // A new page importing the file, as opening it does (with its controls
+  // made when it is shown, when withControls is false).
+  std::unique_ptr<TEditForm> reopened(const QByteArray& file, TPngImage& holder, bool withControls = true) {
     QBuffer b;
     b.setData(file);
     b.open(QIODevice::ReadOnly);
     holder.LoadFromStream(b);
-    auto page = std::make_unique<TEditForm>(nullptr, &editor, &holder);
+    auto page = std::make_unique<TEditForm>(nullptr, &editor, &holder, nullptr, withControls);
     page->resize(800, 600);
     page->startEditing(false, false);
     return page;
@@ -296,6 +298,39 @@ TEST_F(PageRender, JpegGifAndBmpDecodeToTheContentRectangle) {
   const QRgb want = flat->Image().pixel(probe.x, probe.y), got = fromJpeg.pixel(probe.x, probe.y);
   EXPECT_NEAR(qRed(got), qRed(want), 24);
   EXPECT_NEAR(qGreen(got), qGreen(want), 24);
+}
+
+TEST_F(PageRender, APageOpenedWithoutItsControlsSavesAsAShownOneAndNumbersItsNotesAlike) {
+  setOption("chkDisplayNumbers", true);
+  auto page = annotatedPage();
+  page->pSelection.reset();
+  page->selectShape(nullptr, false);
+  for (const TShapeDescriptor& d : page->vShapes)
+    d.pShape->getNumberObject()->setVisible(true);
+  const QByteArray file = savedPNG(*page);
+
+  TPngImage shownHolder, hiddenHolder;
+  auto shown = reopened(file, shownHolder);
+  shown->FormShow(shown.get());
+  auto hidden = reopened(file, hiddenHolder, false);
+  ASSERT_FALSE(hidden->hasControls());
+  EXPECT_EQ(settingsOf(*hidden), settingsOf(*shown));
+  // Text laid out and number badges drawn without a control: the same file.
+  EXPECT_EQ(savedPNG(*hidden), savedPNG(*shown));
+  EXPECT_FALSE(hidden->hasControls());
+  // Shown, it makes its notes as the other has them.
+  hidden->FormShow(hidden.get());
+  ASSERT_TRUE(hidden->hasControls());
+  ASSERT_EQ(hidden->vShapes.size(), shown->vShapes.size());
+  for (size_t i = 0; i < shown->vShapes.size(); ++i) {
+    SCOPED_TRACE(i);
+    TAnnotationCtrl* expected = shown->vShapes[i].pCtrl;
+    TAnnotationCtrl* made = hidden->vShapes[i].pCtrl;
+    ASSERT_TRUE(expected && made);
+    EXPECT_EQ(made->nId, expected->nId);
+    EXPECT_EQ(made->getNoteText(), expected->getNoteText());
+  }
+  EXPECT_EQ(rgb(hidden->pCanvasBmp->Image()), rgb(shown->pCanvasBmp->Image()));
 }
 
 TEST_F(PageRender, AHiddenPageEncodesAsWhenShownAndIsLeftWithoutBitmaps) {
