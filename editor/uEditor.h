@@ -677,8 +677,8 @@ public:
   void tbtnCancelClick(TObject* Sender);
   void cropPanelMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
   void tbtnShowRectFilledMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-  // The left button went down on the opacity slider: one undo step for the
-  // whole slide.
+  // The left button went down on the opacity or the line-width slider (one
+  // undo step for the whole slide), or a notch of the wheel moves it.
   void spnShapeOpacityMouseDown();
   // A ready-made text annotation (a captured page's URL or title); not
   // selected, not recorded.

@@ -261,6 +261,15 @@ void TEditForm::clearSelectedRegion() {
 
 void TEditForm::hideFloatingPanels() {
   if (!hasControls()) return;
+  // A control of the panels that has the keyboard gives it to the canvas
+  // first: hidden with it, it would hand it on to the next control of the
+  // window, the page list, where Delete deletes pages.
+  if (QWidget* keys = pnlMain->window()->focusWidget(); keys && scrollBox->isVisible())
+    for (QWidget* panel : {pnlMain, pnlSelectionIcons, pnlCapturing})
+      if (panel->isAncestorOf(keys)) {
+        scrollBox->setFocus(Qt::OtherFocusReason);
+        break;
+      }
   pnlMain->hide();
   pnlSelectionIcons->hide();
   pnlCapturing->hide();

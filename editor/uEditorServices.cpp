@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace {
@@ -139,10 +140,13 @@ void TEditForm::scrollBoxMouseWheel(TObject*, TShiftState, int WheelDelta, TPoin
 void TEditForm::installHooks() {
   if (bHooksInstalled) return;
   bHooksInstalled = true;
-  // The opacity slider reports the press that starts a slide; the canvas's
-  // events pass through the page's procedure. (The scroll box and the canvas
-  // paint their whole area and are never erased; see the constructor.)
+  // The opacity and line-width sliders report the press that starts a
+  // slide and the wheel's notches (the steps an undo takes back); the
+  // canvas's events pass through the page's procedure. (The scroll box and
+  // the canvas paint their whole area and are never erased; see the
+  // constructor.)
   if (spnShapeOpacity) spnShapeOpacity->installEventFilter(this);
+  if (spnLineWidth) spnLineWidth->installEventFilter(this);
   pbScreen->installEventFilter(this);
   installInputHooks();
 }
@@ -151,6 +155,7 @@ void TEditForm::removeHooks() {
   if (!bHooksInstalled) return;
   bHooksInstalled = false;
   if (spnShapeOpacity) spnShapeOpacity->removeEventFilter(this);
+  if (spnLineWidth) spnLineWidth->removeEventFilter(this);
   pbScreen->removeEventFilter(this);
   removeInputHooks();
 }
@@ -159,8 +164,18 @@ bool TEditForm::pbScreenWndProc(QEvent*) { return false; }
 
 bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pbScreen && pbScreenWndProc(event)) return true;
-  if (spnShapeOpacity && watched == spnShapeOpacity && event->type() == QEvent::MouseButtonPress &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-    ol::vcl::runGuarded([this] { spnShapeOpacityMouseDown(); });
+  if (watched && (watched == spnShapeOpacity || watched == spnLineWidth)) {
+    auto* slider = static_cast<TTrackBar*>(watched);
+    // The press that starts a slide, and each notch of the wheel that moves
+    // the slider, is a step of its own.
+    const bool press =
+        event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+    bool notch = false;
+    if (event->type() == QEvent::Wheel && slider->isEnabled()) {
+      const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+      notch = (delta > 0 && slider->Position() < slider->Max()) || (delta < 0 && slider->Position() > slider->Min());
+    }
+    if (press || notch) ol::vcl::runGuarded([this] { spnShapeOpacityMouseDown(); });
+  }
   return TForm::eventFilter(watched, event);
 }

@@ -240,6 +240,13 @@ void TEditForm::beginTextEditing() {
 
 void TEditForm::endTextEditing() {
   if (!edtAnnotationEdit) return;
+  // The editor's keyboard goes back to the page's canvas, where a click
+  // puts it, also while a dialog is up: hidden with it, the editor would
+  // hand it to the next control of the window, or, the window being
+  // inactive, leave the window to give it to its first control, the page
+  // list, where Delete deletes pages.
+  if (edtAnnotationEdit->window()->focusWidget() == edtAnnotationEdit && scrollBox->isVisible())
+    scrollBox->setFocus(Qt::OtherFocusReason);
   edtAnnotationEdit->hide();
   // No control of the page keeps the focus; the page's keys come back.
   if (QWidget* focus = QApplication::focusWidget(); focus && (focus == this || isAncestorOf(focus)))

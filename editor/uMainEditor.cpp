@@ -536,9 +536,14 @@ void TMainEditor::showEvent(QShowEvent* event) {
   setWindowIcon(smallDialogIcon());
   pnlLeftResize();
   if (TEditForm* page = getCurrentEditForm()) page->FormShow(page);
+  giveKeysBack(std::exchange(pKeysBeforeHidden, nullptr));
 }
 
 void TMainEditor::hideEvent(QHideEvent* event) {
+  // Hidden, the window forgets which control had the keyboard, and shown
+  // again it would hand it to the first control that takes keys, the page
+  // list, where Delete deletes pages.
+  if (!event->spontaneous()) pKeysBeforeHidden = focusWidget();
   TForm::hideEvent(event);
   if (TEditForm* page = getCurrentEditForm()) page->FormHide(page);
 }
@@ -622,10 +627,22 @@ void TMainEditor::setWindowEnabled(bool on) {
     return;
   }
   setEnabled(true);
-  QWidget* keys = std::exchange(pKeysBeforeDisabled, nullptr);
+  giveKeysBack(std::exchange(pKeysBeforeDisabled, nullptr));
+}
+
+void TMainEditor::giveKeysBack(QWidget* keys) {
+  if (!keys) return;
+  if (keys->window() != this || !keys->isVisible() || !keys->isEnabled()) {
+    // The control went meanwhile (the in-place text editor the command
+    // ended, a page put away): the keys go to the page in front, to its
+    // canvas, where a click puts them.
+    TEditForm* page = getCurrentEditForm();
+    keys = page ? page->scrollBox : nullptr;
+    if (!keys || keys->window() != this || !keys->isVisible() || !keys->isEnabled()) return;
+  }
   // Also while another window is active: the control takes the keys when
   // this window is activated again.
-  if (keys && keys->window() == this && keys->isVisible() && keys->isEnabled()) keys->setFocus(Qt::OtherFocusReason);
+  keys->setFocus(Qt::OtherFocusReason);
 }
 
 void TMainEditor::applySettings() {

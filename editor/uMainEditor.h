@@ -347,8 +347,13 @@ private:
   // Gives every control under `root` without a drag-over handler the stub.
   void takeCanvasDrags(QWidget* root);
   std::unique_ptr<TQKShape> pClipboardShape;
-  // The control that had the keyboard when the window was disabled.
+  // The control that had the keyboard when the window was disabled, and
+  // when it was hidden.
   QPointer<QWidget> pKeysBeforeDisabled;
+  QPointer<QWidget> pKeysBeforeHidden;
+  // Gives the keyboard back to a control of this window that had it (when
+  // it is still there).
+  void giveKeysBack(QWidget* keys);
   bool bDestroying = false;
   bool bPaneDragging = false;
 };

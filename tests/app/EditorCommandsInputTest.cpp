@@ -17,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -100,32 +101,65 @@ TEST_F(EditorCommands, FileDialogsOpenInTheWorkingFolderElseWhereTheirKindWasLas
   EXPECT_FALSE(e.bBusy);
 }
 
-TEST_F(EditorCommands, AfterTheToolbarsCopyTheKeysStillGoToThePage) {
+// A second page with a shape drawn with its tool, then selected with a
+// click of the pointer: the keys go to the page, not to the page list.
+struct SelectedShape {
+  TEditForm* page = nullptr;
+  QWidget* keys = nullptr;
+};
+
+static SelectedShape selectDrawnShape() {
   TMainEditor& e = *_pMainEditor;
   auto bitmap = std::make_unique<TBitmap>();
   QImage image(400, 300, QImage::Format_RGB32);
   image.fill(0xFF80A0C0);
   bitmap->AssignImage(image);
-  TEditForm* page =
+  SelectedShape out;
+  out.page =
       _pProgram->captureToEditor(QStringLiteral("second"), nullptr, std::move(bitmap), QString(), QString(), false);
-  ASSERT_NE(page, nullptr);
+  if (!out.page) return out;
   e.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-  QWidget* canvas = page->pbScreen;
-  const QPoint o(page->getCanvasOffset().x, page->getCanvasOffset().y);
-  // A shape drawn with its tool, then selected with a click of the pointer.
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
+  QWidget* canvas = out.page->pbScreen;
+  const QPoint o(out.page->getCanvasOffset().x, out.page->getCanvasOffset().y);
   QTest::mouseClick(e.btnTextShape, Qt::LeftButton);
   QTest::mousePress(canvas, Qt::LeftButton, {}, o + QPoint(60, 60));
   QTest::mouseMove(canvas, o + QPoint(120, 100));
   QTest::mouseMove(canvas, o + QPoint(180, 140));
   QTest::mouseRelease(canvas, Qt::LeftButton, {}, o + QPoint(180, 140));
-  ASSERT_EQ(page->vShapes.size(), 1u);
+  EXPECT_EQ(out.page->vShapes.size(), 1u);
   QTest::mouseClick(canvas, Qt::LeftButton, {}, o + QPoint(300, 250));
   QTest::mouseClick(canvas, Qt::LeftButton, {}, o + QPoint(61, 61), 600);
-  ASSERT_NE(page->pSelectedShape, nullptr);
-  QWidget* keys = QApplication::focusWidget();
-  ASSERT_NE(keys, nullptr);
-  ASSERT_FALSE(e.lvAnnotations->isAncestorOf(keys) || keys == e.lvAnnotations);
+  EXPECT_NE(out.page->pSelectedShape, nullptr);
+  out.keys = QApplication::focusWidget();
+  EXPECT_NE(out.keys, nullptr);
+  EXPECT_FALSE(out.keys && (e.lvAnnotations->isAncestorOf(out.keys) || out.keys == e.lvAnnotations));
+  return out;
+}
+
+// Delete and Ctrl+Z, typed where the keys go, work on the annotation and
+// ask nothing (`boxes`: the calls of the seam the command made).
+static void expectDeleteAndUndoWorkOnTheAnnotation(const SelectedShape& s, size_t boxes) {
+  TMainEditor& e = *_pMainEditor;
+  // The focused control; else the one the window gives the keys to.
+  auto keysGoTo = [&] {
+    QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : e.focusWidget();
+    return keys ? keys : static_cast<QWidget*>(&e);
+  };
+  const size_t annotations = s.page->vShapes.size();
+  QTest::keyClick(keysGoTo(), Qt::Key_Delete);
+  EXPECT_EQ(e.getEditFormCount(), 2) << "no page was deleted";
+  EXPECT_EQ(s.page->vShapes.size(), annotations - 1) << "the annotation was deleted";
+  QTest::keyClick(keysGoTo(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(s.page->vShapes.size(), annotations) << "and comes back on undo";
+  EXPECT_EQ(ui().calls().size(), boxes) << "no box asked about deleting the page";
+}
+
+TEST_F(EditorCommands, AfterTheToolbarsCopyTheKeysStillGoToThePage) {
+  TMainEditor& e = *_pMainEditor;
+  const SelectedShape s = selectDrawnShape();
+  ASSERT_NE(s.page, nullptr);
+  ASSERT_TRUE(s.keys);
 
   // Copied, and "No" to leaving the editor: each box comes up over the
   // editor, takes the activation and gives it back when it goes.
@@ -144,14 +178,130 @@ TEST_F(EditorCommands, AfterTheToolbarsCopyTheKeysStillGoToThePage) {
     });
   QTest::mouseClick(e.btnCopy, Qt::LeftButton);
   EXPECT_TRUE(ui().unusedAnswers().isEmpty());
-  EXPECT_EQ(QApplication::focusWidget(), keys) << "the keys are where they were";
+  EXPECT_EQ(QApplication::focusWidget(), s.keys) << "the keys are where they were";
+  expectDeleteAndUndoWorkOnTheAnnotation(s, 2);
+}
 
-  // Delete and Ctrl+Z, typed where the keys go.
-  auto keysGoTo = [&] { return QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&e); };
-  QTest::keyClick(keysGoTo(), Qt::Key_Delete);
-  EXPECT_EQ(e.getEditFormCount(), 2) << "no page was deleted";
-  EXPECT_TRUE(page->vShapes.empty()) << "the annotation was deleted";
-  QTest::keyClick(keysGoTo(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(page->vShapes.size(), 1u) << "and comes back on undo";
-  EXPECT_EQ(ui().calls().size(), 2u) << "no box asked about deleting the page";
+TEST_F(EditorCommands, AfterLoadingAFileThatFailsTheKeysStillGoToThePage) {
+  // The window hides while the files open and comes back after the error.
+  TMainEditor& e = *_pMainEditor;
+  const SelectedShape s = selectDrawnShape();
+  ASSERT_NE(s.page, nullptr);
+  ASSERT_TRUE(s.keys);
+  ui().reset();
+  ui().answerFileDialog(QStringLiteral("/nonexistent/missing.png"));
+  ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG image"));
+  QTest::mouseClick(e.btnLoadProject, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+  EXPECT_EQ(QApplication::focusWidget(), s.keys) << "the keys are where they were";
+  expectDeleteAndUndoWorkOnTheAnnotation(s, 2);
+}
+
+TEST_F(EditorCommands, AfterTheEditorIsLeftAndBroughtBackTheKeysStillGoToThePage) {
+  // Copied, and "Yes" to leaving the editor; while it is away, a picture
+  // handed to the program fails to load (the progress window comes and
+  // goes); then the editor is resumed.
+  TMainEditor& e = *_pMainEditor;
+  const SelectedShape s = selectDrawnShape();
+  ASSERT_NE(s.page, nullptr);
+  ASSERT_TRUE(s.keys);
+  for (int result : {-1, int(mrYes)})
+    ui().onModal(QStringLiteral("TPromptDialog"), [result](QWidget* w) {
+      auto* d = qobject_cast<TPromptDialog*>(w);
+      if (!d) return -1;
+      d->show();
+      d->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+      TButton* chosen = d->visibleButtons().back();
+      for (TButton* b : d->visibleButtons())
+        if (b->ModalResult() == result) chosen = b;
+      QTest::mouseClick(chosen, Qt::LeftButton);
+      d->hide();
+      return d->ModalResult();
+    });
+  QTest::mouseClick(e.btnCopy, Qt::LeftButton);
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+  ASSERT_FALSE(e.isVisible()) << "the editor was left";
+  ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG image"));
+  EXPECT_FALSE(_pProgram->openFile(QStringLiteral("/nonexistent/missing.png"), false));
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+  _pProgram->showEditor();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+  EXPECT_EQ(e.focusWidget(), s.keys) << "the keys are where they were";
+  expectDeleteAndUndoWorkOnTheAnnotation(s, 3);
+}
+
+TEST_F(EditorCommands, AfterAProjectIsSavedWhileANoteIsTypedTheKeysGoToThePage) {
+  // A shape drawn with its tool opens the text editor on its new note; the
+  // text typed, the project is saved from the toolbar, which ends the
+  // editing (the progress window comes and goes meanwhile).
+  TMainEditor& e = *_pMainEditor;
+  const SelectedShape s = selectDrawnShape();
+  ASSERT_NE(s.page, nullptr);
+  QTest::mouseClick(e.btnTextShape, Qt::LeftButton);
+  QWidget* canvas = s.page->pbScreen;
+  const QPoint o(s.page->getCanvasOffset().x, s.page->getCanvasOffset().y);
+  QTest::mousePress(canvas, Qt::LeftButton, {}, o + QPoint(220, 60));
+  QTest::mouseMove(canvas, o + QPoint(280, 100));
+  QTest::mouseMove(canvas, o + QPoint(340, 140));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, o + QPoint(340, 140));
+  ASSERT_EQ(s.page->vShapes.size(), 2u);
+  ASSERT_TRUE(s.page->isTextEditorShown());
+  ASSERT_EQ(QApplication::focusWidget(), s.page->edtAnnotationEdit);
+  QTest::keyClicks(s.page->edtAnnotationEdit, QStringLiteral("Fix"));
+
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ui().reset();
+  ui().answerFileDialog(folder.filePath(QStringLiteral("work.olp")));
+  QTest::mouseClick(e.btnSaveProjectAs, Qt::LeftButton);
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+  ASSERT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("work.olp"))));
+  ASSERT_FALSE(s.page->isTextEditorShown());
+  ASSERT_NE(s.page->pSelectedShape, nullptr);
+  e.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+  EXPECT_EQ(e.focusWidget(), s.page->scrollBox) << "the keys are on the page's canvas";
+  expectDeleteAndUndoWorkOnTheAnnotation(s, 1);
+}
+
+TEST_F(EditorCommands, AfterADialogOpenedWhileANoteIsTypedTheKeysGoToThePage) {
+  // A shape drawn with its tool opens the text editor on its new note; the
+  // text typed, Mail brings up its settings dialog over the editor, which
+  // ends the editing, and the dialog is cancelled.
+  TMainEditor& e = *_pMainEditor;
+  const SelectedShape s = selectDrawnShape();
+  ASSERT_NE(s.page, nullptr);
+  QTest::mouseClick(e.btnTextShape, Qt::LeftButton);
+  QWidget* canvas = s.page->pbScreen;
+  const QPoint o(s.page->getCanvasOffset().x, s.page->getCanvasOffset().y);
+  QTest::mousePress(canvas, Qt::LeftButton, {}, o + QPoint(220, 60));
+  QTest::mouseMove(canvas, o + QPoint(280, 100));
+  QTest::mouseMove(canvas, o + QPoint(340, 140));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, o + QPoint(340, 140));
+  ASSERT_EQ(s.page->vShapes.size(), 2u);
+  ASSERT_TRUE(s.page->isTextEditorShown());
+  ASSERT_EQ(QApplication::focusWidget(), s.page->edtAnnotationEdit);
+  QTest::keyClicks(s.page->edtAnnotationEdit, QStringLiteral("Fix"));
+
+  ui().reset();
+  ui().onModal(QStringLiteral("TSaveWizardMini"), [](QWidget* w) {
+    w->show();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    auto* cancel = w->findChild<TButton*>(QStringLiteral("btnCancel"));
+    if (!cancel) return int(mrCancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    w->hide();
+    return int(mrCancel);
+  });
+  QTest::mouseClick(e.btnMail, Qt::LeftButton);
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty());
+  ASSERT_FALSE(s.page->isTextEditorShown());
+  ASSERT_NE(s.page->pSelectedShape, nullptr);
+  e.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+  EXPECT_EQ(e.focusWidget(), s.page->scrollBox) << "the keys are on the page's canvas";
+  expectDeleteAndUndoWorkOnTheAnnotation(s, 1);
 }

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QWheelEvent>
 
 namespace ol::test {
 namespace {
@@ -241,8 +242,9 @@ TEST_F(PanelInput, EachControlOfThePropertyPanelChangesTheSelectedAnnotation) {
       {"opacity slid", [&] { slideAway(page->spnShapeOpacity); },
        [&](auto& was, auto& s) { return s.shape.nOpacity == page->spnShapeOpacity->Position() && s.shape.nOpacity != was.shape.nOpacity; }},
       {"line width slid", [&] { slideAway(page->spnLineWidth); },
-       [&](auto& was, auto& s) { return s.line.nPenWidth == page->spnLineWidth->Position() && s.line.nPenWidth != was.line.nPenWidth; },
-       0}, // the width slider keeps no step of its own
+       [&](auto& was, auto& s) {
+         return s.line.nPenWidth == page->spnLineWidth->Position() && s.line.nPenWidth != was.line.nPenWidth;
+       }},
       {"front end an arrow",
        [&] {
          chooseMenuItem(QStringLiteral("Arrow"));
@@ -302,6 +304,78 @@ TEST_F(PanelInput, EachControlOfThePropertyPanelChangesTheSelectedAnnotation) {
   QTest::mouseClick(page->tbtnCutShape, Qt::LeftButton);
   EXPECT_EQ(page->vShapes.size(), 1u);
   EXPECT_EQ(page->stkUndo.back().nOperation, uoShapeRemoved);
+}
+
+TEST_F(PanelInput, ASlideOrAWheelNotchOnEitherSliderIsOneStepAnUndoTakesBack) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  // Filled, so that the opacity slider is enabled.
+  QTest::mouseClick(page->tbtnShowRectFilled, Qt::LeftButton);
+  struct Slider {
+    const char* name;
+    TTrackBar* bar;
+    int (*value)(const TAnnotationSettings&);
+  };
+  const Slider sliders[] = {
+      {"opacity", page->spnShapeOpacity, [](const TAnnotationSettings& s) { return int(s.shape.nOpacity); }},
+      {"line width", page->spnLineWidth, [](const TAnnotationSettings& s) { return int(s.line.nPenWidth); }},
+  };
+  for (const Slider& slider : sliders) {
+    TTrackBar* bar = slider.bar;
+    ASSERT_TRUE(bar->isVisible() && bar->isEnabled()) << slider.name;
+    // Toward the end the slider is further from.
+    auto up = [bar] { return bar->Position() - bar->Min() < bar->Max() - bar->Position(); };
+    const struct {
+      const char* how;
+      std::function<void()> move;
+    } moves[] = {
+        {"a click on the groove",
+         [&] { QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(up() ? bar->width() - 3 : 3, bar->height() / 2)); }},
+        {"a wheel notch over it",
+         [&] {
+           const QPoint at(bar->width() / 2, bar->height() / 2);
+           QWheelEvent wheel(QPointF(at), QPointF(bar->mapToGlobal(at)), QPoint(), QPoint(0, up() ? 120 : -120),
+                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+           QApplication::sendEvent(bar, &wheel);
+         }},
+    };
+    for (const auto& move : moves) {
+      SCOPED_TRACE(std::string(slider.name) + ", " + move.how);
+      const int before = slider.value(settingsOf(a));
+      const size_t steps = page->stkUndo.size();
+      move.move();
+      ASSERT_NE(slider.value(settingsOf(a)), before) << "the slider changed the annotation";
+      EXPECT_EQ(slider.value(settingsOf(a)), bar->Position());
+      EXPECT_EQ(page->stkUndo.size(), steps + 1);
+      page->undoRedo(true);
+      EXPECT_EQ(slider.value(settingsOf(a)), before) << "the undo takes it back";
+      EXPECT_EQ(page->stkUndo.size(), steps);
+    }
+  }
+}
+
+TEST_F(PanelInput, APanelHiddenWithTheKeyboardInItGivesItToTheCanvas) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  editor.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  ASSERT_TRUE(page->pnlMain->isVisible());
+  // Tab from the canvas into the annotation's panel.
+  ASSERT_EQ(QApplication::focusWidget(), page->scrollBox);
+  QTest::keyClick(page->scrollBox, Qt::Key_Tab);
+  QWidget* keys = QApplication::focusWidget();
+  ASSERT_TRUE(keys && page->pnlMain->isAncestorOf(keys)) << "the keyboard is in the panel";
+
+  // Escape, typed there, lets go of the annotation, and its panel goes.
+  for (int i = 0; i < 2 && page->pSelectedShape; ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_EQ(page->pSelectedShape, nullptr);
+  EXPECT_FALSE(page->pnlMain->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), page->scrollBox) << "the keyboard is on the canvas, not in the page list";
 }
 
 TEST_F(PanelInput, AFloatingPanelFollowsItsHeaderDraggedByTheMouse) {

@@ -52,6 +52,23 @@ protected:
   }
 };
 
+TEST_F(PageTextTest, ATextBoxHasTheSizeOfItsTextUnwrappedFromItsFirstMeasure) {
+  // Each text is the first measured on a page of its own: measuring it
+  // again (as a change of its style does) finds the box it already has.
+  for (const QString& text : {QStringLiteral("https://example.invalid/page"),
+                              QStringLiteral("A note long enough to be wider than any small control"),
+                              QStringLiteral("Two lines,\nthe second one longer than the first")}) {
+    SCOPED_TRACE(text.toStdString());
+    auto page = shownPage();
+    TQKShape* a = textBox(*page, text);
+    const TRect first = a->getTextObject()->getRect();
+    a->getTextObject()->relayoutAll();
+    EXPECT_EQ(a->getTextObject()->getRect(), first);
+    EXPECT_EQ(first.Height(), a->getTextObject()->getTextHeight() + 12);
+    EXPECT_EQ(a->getTextObject()->getTextHeight(), 18 * (text.count(QLatin1Char('\n')) + 1)) << "one line per line";
+  }
+}
+
 TEST_F(PageTextTest, TypingRunUpdatesAnnotationAndNoteAtEveryKeyAndUndoesInOneStep) {
   auto page = visiblePage();
   ASSERT_TRUE(exposed);

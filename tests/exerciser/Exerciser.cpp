@@ -3,7 +3,12 @@
 // real input, and the checks after each.
 #include "tests/exerciser/Exerciser.h"
 
+#include "tests/exerciser/PageWatch.h"
+
+#include "annotation/uGraphUtils.h"
+#include "annotation/uPalette.h"
 #include "annotation/uShapes.h"
+#include "editor/uBmpOperation.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/vcl/ComCtrls.h"
@@ -13,6 +18,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
@@ -21,10 +27,13 @@
 #include <QTextStream>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -305,6 +314,11 @@ bool isLeftAlone(const QWidget* w) {
   return false;
 }
 
+// A combo box takes clicks itself (its list opens), whatever it holds.
+bool isComboBox(const QWidget* w) { return qobject_cast<const QComboBox*>(w) != nullptr; }
+// An arrow of an up-down box.
+bool isSpinArrow(const QWidget* w) { return w->parentWidget() && w->parentWidget()->inherits("TUpDown"); }
+
 bool isUndo(const Input& in) {
   return (in.kind == Input::Key && in.key == Qt::Key_Z && in.mods == Qt::ControlModifier) ||
          (in.kind == Input::Click && in.button == Qt::LeftButton && in.target.contains(QLatin1String(":tbtnUndo#")));
@@ -319,10 +333,43 @@ struct Candidate {
   double weight;
 };
 
+bool isEscape(const Input& in) { return in.kind == Input::Key && in.key == Qt::Key_Escape && in.mods == 0; }
+
+// The mode the page is in that Escape leaves, or null.
+const char* modeOf(TEditForm* page) {
+  if (QApplication::activePopupWidget()) return "a menu";
+  if (!page) return nullptr;
+  if ((page->pbScreen && page->pbScreen->Dragging()) || vcl::ControlDrag::instance().source()) return "a drag";
+  if (page->isTextEditorShown()) return "the text editor";
+  if (page->pnlPens && !page->pnlPens->isHidden()) return "a drawing";
+  if (page->pSelection) return "a selection frame";
+  return nullptr;
+}
+
 } // namespace
 
-// A menu that runs its own loop (a tool button's drop-down) gets its answer
-// once it is up, as real input: a click on the chosen item, or Escape.
+QStringList menuPaths(QMenu* menu) {
+  QStringList out;
+  std::function<void(QMenu*, const QString&, int)> walk = [&](QMenu* m, const QString& prefix, int depth) {
+    if (!m || depth > 3) return;
+    for (QAction* a : m->actions()) {
+      if (a->isSeparator() || !a->isVisible() || !a->isEnabled()) continue;
+      const QString text = QString(a->text()).remove(QLatin1Char('&'));
+      if (a->menu())
+        walk(a->menu(), prefix + text + QLatin1Char('/'), depth + 1);
+      else
+        out << prefix + text;
+    }
+  };
+  walk(menu, QString(), 0);
+  return out;
+}
+
+// Every menu that comes up (a context menu, a tool button's drop-down) runs
+// its own loop; once it is up it gets its answer as real input: the chosen
+// item's path taken with the mouse (a click on each item, sub-menus opening
+// on theirs) or with the keys (Down to the item, Right into a sub-menu,
+// Return on the last), or Escape.
 class MenuWatcher final : public QObject {
 public:
   explicit MenuWatcher(AnswerSource& answers) : answers(answers) { qApp->installEventFilter(this); }
@@ -333,25 +380,67 @@ protected:
     if (event->type() != QEvent::Show || !watched->inherits("QMenu")) return false;
     QPointer<QMenu> menu = static_cast<QMenu*>(watched);
     QTimer::singleShot(0, menu, [this, menu] {
-      if (!menu || !menu->isVisible()) return;
-      QStringList items;
-      for (QAction* a : menu->actions())
-        if (a->isVisible() && a->isEnabled() && !a->isSeparator() && !a->menu())
-          items << QString(a->text()).remove(QLatin1Char('&'));
-      const Answer answer = answers.next(Answer::Menu, items);
-      for (QAction* a : menu->actions())
-        if (!answer.text.isEmpty() && a->isVisible() && a->isEnabled() && !a->menu() &&
-            QString(a->text()).remove(QLatin1Char('&')) == answer.text) {
-          QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-          break;
-        }
-      if (menu && menu->isVisible()) QTest::keyClick(menu, Qt::Key_Escape);
+      if (menu && menu->isVisible()) act(menu);
     });
     return false;
   }
 
 private:
+  void act(QMenu* menu) {
+    if (root && root->isVisible() && menu != root && path.isEmpty()) return; // a sub-menu nobody asked for
+    if (path.isEmpty()) {
+      const Answer answer = answers.next(Answer::Menu, menuPaths(menu));
+      root = menu;
+      byKeys = answer.value == 1;
+      if (answer.text.isEmpty()) {
+        QTest::keyClick(menu, Qt::Key_Escape);
+        return;
+      }
+      path = answer.text.split(QLatin1Char('/'));
+    }
+    const QString step = path.takeFirst();
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+      if (!item && a->isVisible() && a->isEnabled() && !a->isSeparator() &&
+          QString(a->text()).remove(QLatin1Char('&')) == step)
+        item = a;
+    if (!item) {
+      // Not there (a replayed list on another menu): the menu is dismissed.
+      path.clear();
+      for (QPointer<QMenu> m = menu; m && m->isVisible();) {
+        QTest::keyClick(m, Qt::Key_Escape);
+        m = m == root ? nullptr : root.data();
+      }
+      return;
+    }
+    if (!item->menu()) path.clear();
+    if (byKeys) {
+      for (int i = 0; i <= int(menu->actions().size()) && menu->activeAction() != item; ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+      if (menu->activeAction() == item) {
+        QTest::keyClick(menu, item->menu() ? Qt::Key_Right : Qt::Key_Return);
+        return;
+      }
+    }
+    const QPoint at = menu->actionGeometry(item).center();
+    QTest::mouseMove(menu, at);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+    // A sub-menu that the click did not open opens with the key; one that
+    // does not open at all ends the menu.
+    if (item->menu() && menu->isVisible() && !item->menu()->isVisible()) {
+      if (menu->activeAction() == item) QTest::keyClick(menu, Qt::Key_Right);
+      if (!item->menu()->isVisible()) {
+        path.clear();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        if (root && root != menu && root->isVisible()) QTest::keyClick(root, Qt::Key_Escape);
+      }
+    }
+  }
+
   AnswerSource& answers;
+  QPointer<QMenu> root;
+  QStringList path; // the steps still to take, into the sub-menus
+  bool byKeys = false;
 };
 
 struct Runner::Impl : AnswerSource {
@@ -386,6 +475,17 @@ struct Runner::Impl : AnswerSource {
   };
   std::optional<UndoProbe> probe;
   Runner::Slowest slowest;
+  PageWatch watch{world};
+  // Escapes sent in a row to the editor window, none while a menu was up.
+  int nEscapes = 0;
+  // Generation: the events still to draw for the modal form that is up,
+  // and its answer among the event's; replay: that answer and its next.
+  int nModalInputsLeft = 0;
+  size_t nModalAnswer = 0;
+  const Answer* pReplayModal = nullptr;
+  size_t nReplayModalInput = 0;
+  // An item a planned run asks the next menu for (the start of its path).
+  QString strMenuChoice;
 
   int below(int n) { return n <= 1 ? 0 : int(rng() % uint64_t(n)); }
   bool chance(double p) { return double(rng() % 1000000) < p * 1000000.0; }
@@ -405,8 +505,15 @@ struct Runner::Impl : AnswerSource {
       if (!pReplayStep) return a;
       while (nReplayAnswer < pReplayStep->answers.size()) {
         const Answer& r = pReplayStep->answers[nReplayAnswer++];
-        if (r.kind == kind) return r;
+        if (r.kind == kind) {
+          if (kind == Answer::Modal) {
+            pReplayModal = &r;
+            nReplayModalInput = 0;
+          }
+          return r;
+        }
       }
+      if (kind == Answer::Modal) pReplayModal = nullptr;
       return a;
     }
     switch (kind) {
@@ -414,57 +521,108 @@ struct Runner::Impl : AnswerSource {
       a.value = choices.isEmpty() ? -1 : choices[below(int(choices.size()))].toInt();
       break;
     case Answer::Modal:
-      a.value = chance(0.35) ? 1 : 2; // mrOk, mrCancel
-      a.inputs = modalInputs();
+      // OK a third of the time; otherwise any of the form's closing buttons.
+      a.value = choices.contains(QStringLiteral("1")) && chance(0.35)
+                    ? 1
+                    : (choices.isEmpty() ? 2 : choices[below(int(choices.size()))].toInt());
+      nModalInputsLeft = below(4);
       break;
     case Answer::File:
       if (!choices.isEmpty() && chance(0.6)) a.text = choices[below(int(choices.size()))];
       break;
     case Answer::Menu:
       if (!choices.isEmpty() && chance(0.8)) a.text = choices[below(int(choices.size()))];
+      a.value = chance(0.4) ? 1 : 0;
+      // A planned run may ask for an item of its own.
+      if (!strMenuChoice.isEmpty())
+        for (const QString& c : choices)
+          if (c.startsWith(strMenuChoice)) a.text = c;
+      strMenuChoice.clear();
       break;
     case Answer::Colour:
       a.value = chance(0.5) ? int(rng() & 0xFFFFFF) : -1;
       break;
     }
-    if (pSteps && !pSteps->empty()) pSteps->back().answers.push_back(a);
+    if (pSteps && !pSteps->empty()) {
+      pSteps->back().answers.push_back(a);
+      if (kind == Answer::Modal) nModalAnswer = pSteps->back().answers.size() - 1;
+    }
     write(formatAnswer(a));
-    for (const Input& in : a.inputs)
-      write(QStringLiteral("    i ") + formatInput(in));
     return a;
   }
 
-  // A few clicks and keys for a form that just came up (the newest
-  // visible top-level window that is not the editor).
-  std::vector<Input> modalInputs() {
-    std::vector<Input> out;
-    QWidget* form = nullptr;
-    for (QWidget* top : visibleTopLevels())
-      if (top != _pMainEditor && !top->inherits("TZoomWnd") && top->isActiveWindow()) form = top;
+  std::optional<Input> nextModalInput() override {
+    if (!bGenerating) {
+      if (!pReplayModal || nReplayModalInput >= pReplayModal->inputs.size()) return std::nullopt;
+      return pReplayModal->inputs[nReplayModalInput++];
+    }
+    if (nModalInputsLeft <= 0 || !pSteps || pSteps->empty() || nModalAnswer >= pSteps->back().answers.size())
+      return std::nullopt;
+    --nModalInputsLeft;
+    const std::optional<Input> in = modalInput();
+    if (!in) return std::nullopt;
+    pSteps->back().answers[nModalAnswer].inputs.push_back(*in);
+    write(QStringLiteral("    i ") + formatInput(*in));
+    return in;
+  }
+
+  // A click or a key for the form that is up (the modal one, else the
+  // newest visible top-level window that is not the editor), or for the
+  // list a combo box of it opened.
+  std::optional<Input> modalInput() {
+    if (QWidget* popup = QApplication::activePopupWidget()) return popupInput(popup);
+    QWidget* form = QApplication::activeModalWidget();
+    if (!form)
+      for (QWidget* top : visibleTopLevels())
+        if (top != _pMainEditor && !top->inherits("TZoomWnd") && top->isActiveWindow()) form = top;
     if (!form) {
       for (QWidget* top : visibleTopLevels())
         if (top != _pMainEditor && !top->inherits("TZoomWnd") && !top->inherits("TEditForm")) form = top;
     }
-    if (!form) return out;
-    std::vector<QWidget*> leaves;
+    if (!form) return std::nullopt;
+    std::vector<QWidget*> leaves, arrows;
     for (QWidget* w : form->findChildren<QWidget*>())
-      if (w->isVisible() && w->isEnabled() && !isLeftAlone(w) && childWidgets(w).empty()) leaves.push_back(w);
-    const int n = below(4);
-    for (int i = 0; i < n && !leaves.empty(); ++i) {
-      QWidget* w = leaves[size_t(below(int(leaves.size())))];
-      Input in;
-      in.target = widgetPath(w);
-      if (chance(0.6)) {
-        in.kind = Input::Click;
-        in.button = Qt::LeftButton;
-        in.pos = pointWithin(w->size());
-      } else {
-        in.kind = Input::Key;
-        drawKey(in);
+      if (w->isVisible() && w->isEnabled() && !isLeftAlone(w) && (childWidgets(w).empty() || isComboBox(w))) {
+        leaves.push_back(w);
+        if (isSpinArrow(w)) arrows.push_back(w);
       }
-      out.push_back(in);
+    if (leaves.empty()) return std::nullopt;
+    // The arrows of the up-down boxes are small among many controls: they
+    // get a share of their own.
+    const bool arrow = !arrows.empty() && chance(0.2);
+    QWidget* w = arrow ? arrows[size_t(below(int(arrows.size())))] : leaves[size_t(below(int(leaves.size())))];
+    Input in;
+    in.target = widgetPath(w);
+    if (arrow || chance(0.6)) {
+      in.kind = Input::Click;
+      in.button = Qt::LeftButton;
+      in.pos = pointIn(w);
+    } else {
+      in.kind = Input::Key;
+      drawKey(in);
     }
-    return out;
+    return in;
+  }
+
+  // An event for a popup that is up (a combo box's list): a click on what
+  // lies under a point of it, or a key to what has the keyboard in it.
+  Input popupInput(QWidget* popup) {
+    Input in;
+    in.advanceMs = drawAdvance();
+    if (chance(0.5)) {
+      in.kind = Input::Key;
+      in.key = chance(0.5) ? Qt::Key_Escape : (chance(0.6) ? Qt::Key_Down : Qt::Key_Return);
+      QWidget* focus = QApplication::focusWidget();
+      in.target = widgetPath(focus && popup->isAncestorOf(focus) ? focus : popup);
+      return in;
+    }
+    const QPoint p = pointWithin(popup->size());
+    QWidget* under = popup->childAt(p);
+    in.kind = Input::Click;
+    in.button = Qt::LeftButton;
+    in.target = widgetPath(under ? under : popup);
+    in.pos = under ? under->mapFrom(popup, p) : p;
+    return in;
   }
 
   // ---- drawing events
@@ -519,7 +677,7 @@ struct Runner::Impl : AnswerSource {
       std::vector<QWidget*> v;
       if (!root || !root->isVisible()) return v;
       for (QWidget* w : root->findChildren<QWidget*>())
-        if (w->isVisible() && !isLeftAlone(w) && childWidgets(w).empty()) v.push_back(w);
+        if (w->isVisible() && !isLeftAlone(w) && (childWidgets(w).empty() || isComboBox(w))) v.push_back(w);
       return v;
     };
     std::vector<QWidget*> used;
@@ -555,7 +713,12 @@ struct Runner::Impl : AnswerSource {
     return out;
   }
 
+  // A point of the widget's part on the screen: what its scroll area or
+  // its neighbours hide takes no click (and a press there would not move
+  // the keyboard as the window system's would).
   QPoint pointIn(QWidget* w) {
+    QRect seen = w->visibleRegion().boundingRect();
+    if (seen.isEmpty()) seen = w->rect();
     TEditForm* page = world.page();
     if (page && w == page->pbScreen && !page->vShapes.empty() && chance(0.6)) {
       // Near an annotation: on its edges and handles, or inside.
@@ -568,9 +731,18 @@ struct Runner::Impl : AnswerSource {
       const int dy = below(9) - 4;
       const int x = xs[below(3)];
       const int dx = below(9) - 4;
-      return QPoint(x + o.x + dx, y + o.y + dy);
+      const QPoint p(x + o.x + dx, y + o.y + dy);
+      if (seen.contains(p)) return p;
+      return seen.topLeft() + pointWithin(seen.size());
     }
-    return pointWithin(w->size());
+    // Half the clicks on a combo box go to its arrow, where an editable one
+    // opens its list too.
+    if (isComboBox(w) && chance(0.5)) {
+      const int y = below(std::max(1, w->height()));
+      const int x = w->width() - 1 - below(std::min(16, std::max(1, w->width())));
+      return QPoint(x, y);
+    }
+    return seen.topLeft() + pointWithin(seen.size());
   }
 
   // Each draw is a statement of its own: two draws in one expression come in
@@ -595,21 +767,416 @@ struct Runner::Impl : AnswerSource {
     return 100 + below(600);
   }
 
+  // ---- planned runs of events
+
+  // The rare steps made common: now and then a run of one to three
+  // deletions and picture operations, the kinds undone least so far first,
+  // then a chain of two to six undos and some redos; and Escape twice over
+  // a page in a mode. Each event of a run is drawn when its turn comes,
+  // against the window as it is then.
+  struct Planned {
+    enum What { Send, Skip, Abort } what = Send;
+    Input in;
+  };
+  // The steps to come, each with the part of the run it belongs to (an
+  // operation, a deletion, a chain of undos): a step that cannot be taken
+  // drops the rest of its part.
+  struct PlanStep {
+    int part = 0;
+    std::function<Planned()> step;
+  };
+  std::deque<PlanStep> plan;
+  int nPlanPart = 0;
+  void then(std::function<Planned()> step) { plan.push_back({nPlanPart, std::move(step)}); }
+  int nSincePlan = 0;
+
+  static Planned skip() { return Planned{Planned::Skip, {}}; }
+  static Planned abort() { return Planned{Planned::Abort, {}}; }
+  static Planned mouse(Input::Kind kind, QWidget* w, QPoint at, int button = Qt::LeftButton) {
+    Planned p;
+    p.in.kind = kind;
+    p.in.target = widgetPath(w);
+    p.in.pos = at;
+    p.in.button = button;
+    return p;
+  }
+  static Planned key(QWidget* w, int key, int mods = 0) {
+    Planned p;
+    p.in.kind = Input::Key;
+    p.in.target = widgetPath(w);
+    p.in.key = key;
+    p.in.mods = mods;
+    return p;
+  }
+  static bool usable(const QWidget* w) { return w && w->isVisible() && w->isEnabled(); }
+  static QPoint middle(const QWidget* w) { return QPoint(w->width() / 2, w->height() / 2); }
+  // The canvas, where the page takes its keys and clicks.
+  QWidget* canvas() {
+    TEditForm* page = world.page();
+    return page && usable(page->pbScreen) ? page->pbScreen : nullptr;
+  }
+  static QPoint onCanvas(TEditForm* page, TPoint p) {
+    const TPoint o = page->getCanvasOffset();
+    return QPoint(p.x + o.x, p.y + o.y);
+  }
+  // The part of the canvas on the screen, in the canvas's coordinates.
+  static QRect seenOf(const QWidget* w) { return w->visibleRegion().boundingRect(); }
+  // A point of the picture on the screen that no annotation covers, in the
+  // canvas's coordinates; none when the tries find none.
+  std::optional<QPoint> freePoint(TEditForm* page) {
+    TRect r;
+    page->getImageRect(r);
+    const QRect picture = QRect(onCanvas(page, TPoint(r.Left, r.Top)), QSize(r.Width(), r.Height()))
+                              .intersected(seenOf(page->pbScreen).adjusted(0, 0, -10, -10));
+    if (picture.width() < 20 || picture.height() < 20) return std::nullopt;
+    const TPoint o = page->getCanvasOffset();
+    for (int i = 0; i < 20; ++i) {
+      const QPoint p = picture.topLeft() + pointWithin(picture.size());
+      if (!page->shapeAt(p.x() - o.x, p.y() - o.y)) return p;
+    }
+    return std::nullopt;
+  }
+  // The middle of an annotation when it is on the screen.
+  static std::optional<QPoint> middleOf(TEditForm* page, const TQKShape* s) {
+    const TRect r = s->getMainRect();
+    const QPoint p = onCanvas(page, TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    if (!seenOf(page->pbScreen).contains(p)) return std::nullopt;
+    return p;
+  }
+  // The page has the keyboard.
+  static bool keysOnPage(TEditForm* page) {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == page->scrollBox || page->scrollBox->isAncestorOf(focus));
+  }
+  // A key, where the keyboard is.
+  Planned typed(int k, int mods = 0) {
+    const QString to = keyTarget();
+    if (to.isEmpty()) return abort();
+    Planned p = key(nullptr, k, mods);
+    p.in.target = to;
+    return p;
+  }
+
+  std::optional<Input> fromPlan() {
+    while (!plan.empty()) {
+      const PlanStep step = std::move(plan.front());
+      plan.pop_front();
+      Planned p = step.step();
+      if (p.what == Planned::Send && !p.in.target.isEmpty()) {
+        p.in.advanceMs = below(40);
+        return p.in;
+      }
+      if (p.what == Planned::Abort)
+        while (!plan.empty() && plan.front().part == step.part)
+          plan.pop_front();
+    }
+    return std::nullopt;
+  }
+
+  // A point on the screen where a click finds the annotation: its middle,
+  // or one of a few points of its bounds.
+  std::optional<QPoint> pointOn(TEditForm* page, const TQKShape* s) {
+    const TPoint o = page->getCanvasOffset();
+    const QRect seen = seenOf(page->pbScreen);
+    auto finds = [&](QPoint p) { return seen.contains(p) && page->shapeAt(p.x() - o.x, p.y() - o.y) == s; };
+    if (const std::optional<QPoint> p = middleOf(page, s); p && finds(*p)) return p;
+    TRect r = s->getBoundsRect();
+    normalizeRect(r);
+    for (int i = 0; i < 20; ++i) {
+      const int y = r.Top + below(std::max(1, r.Height()));
+      const int x = r.Left + below(std::max(1, r.Width()));
+      const QPoint p = onCanvas(page, TPoint(x, y));
+      if (finds(p)) return p;
+    }
+    return std::nullopt;
+  }
+
+  // A click on an annotation on the screen selects it (and gives the canvas
+  // the keyboard); the next steps work on the selected one.
+  void planSelection() {
+    then([this] {
+      TEditForm* page = world.page();
+      if (!page || !canvas() || page->vDrawingOrder.empty()) return abort();
+      const TQKShape* s = page->vDrawingOrder[size_t(below(int(page->vDrawingOrder.size())))];
+      const std::optional<QPoint> p = pointOn(page, s);
+      return p ? mouse(Input::Click, page->pbScreen, *p) : abort();
+    });
+  }
+
+  // The selected annotation dragged a little by a point on it.
+  void planMove() {
+    ++nPlanPart;
+    planSelection();
+    auto from = std::make_shared<QPoint>();
+    auto by = std::make_shared<QPoint>();
+    then([this, from, by] {
+      TEditForm* page = world.page();
+      if (!page || !canvas() || !page->pSelectedShape) return abort();
+      const std::optional<QPoint> p = pointOn(page, page->pSelectedShape);
+      if (!p) return abort();
+      *from = *p;
+      const int dy = below(81) - 40;
+      const int dx = below(81) - 40;
+      *by = QPoint(dx, dy);
+      return mouse(Input::Press, page->pbScreen, *from);
+    });
+    for (int k = 1; k <= 3; ++k)
+      then([this, from, by, k] {
+        return canvas() ? mouse(k < 3 ? Input::Move : Input::Release, canvas(), *from + *by * k / 2) : abort();
+      });
+  }
+
+  // A control of the selected annotation's panel (a box or a button)
+  // clicked.
+  void planStyle() {
+    ++nPlanPart;
+    planSelection();
+    then([this] {
+      TEditForm* page = world.page();
+      if (!page || !page->pSelectedShape || !usable(page->pnlMain)) return abort();
+      std::vector<QWidget*> controls;
+      for (QWidget* w : page->pnlMain->findChildren<QWidget*>())
+        if (usable(w) && !isLeftAlone(w) && (w->inherits("TCheckBox") || w->inherits("TToolButton")))
+          controls.push_back(w);
+      if (controls.empty()) return abort();
+      QWidget* w = controls[size_t(below(int(controls.size())))];
+      return mouse(Input::Click, w, middle(w));
+    });
+  }
+
+  // The selected annotation copied and pasted, with the keys or the
+  // panel's buttons.
+  void planPaste() {
+    ++nPlanPart;
+    planSelection();
+    then([this] {
+      TEditForm* page = world.page();
+      if (!page || !canvas() || !page->pSelectedShape) return abort();
+      if (chance(0.5) && usable(page->tbtnCopyShape))
+        return mouse(Input::Click, page->tbtnCopyShape, middle(page->tbtnCopyShape));
+      return typed(Qt::Key_C, Qt::ControlModifier);
+    });
+    then([this] {
+      TEditForm* page = world.page();
+      if (!page || !canvas()) return abort();
+      if (chance(0.5) && usable(page->tbtnPasteShape))
+        return mouse(Input::Click, page->tbtnPasteShape, middle(page->tbtnPasteShape));
+      return typed(Qt::Key_V, Qt::ControlModifier);
+    });
+  }
+
+  // A drawing begun with the pen, then another page from the page list.
+  void planDrawingThenPage() {
+    ++nPlanPart;
+    then([this] {
+      TMainEditor* editor = _pMainEditor;
+      if (!editor || !usable(editor->btnTextPen) || !canvas()) return abort();
+      return mouse(Input::Click, editor->btnTextPen, middle(editor->btnTextPen));
+    });
+    auto from = std::make_shared<QPoint>();
+    then([this, from] {
+      TEditForm* page = world.page();
+      const std::optional<QPoint> p = page && canvas() ? freePoint(page) : std::nullopt;
+      if (!p) return abort();
+      *from = *p;
+      return mouse(Input::Press, page->pbScreen, *from);
+    });
+    then([this, from] { return canvas() ? mouse(Input::Move, canvas(), *from + QPoint(30, 20)) : abort(); });
+    then([this, from] { return canvas() ? mouse(Input::Release, canvas(), *from + QPoint(30, 20)) : abort(); });
+    then([this] {
+      TMainEditor* editor = _pMainEditor;
+      TEditForm* page = world.page();
+      if (!editor || !page || editor->getEditFormCount() < 2 || !usable(editor->lvAnnotations->viewport()))
+        return abort();
+      const int current = editor->indexOfEditForm(page);
+      const int other = (current + 1 + below(editor->getEditFormCount() - 1)) % editor->getEditFormCount();
+      const QRect item = editor->lvAnnotations->visualRect(editor->lvAnnotations->model()->index(other, 0));
+      if (!seenOf(editor->lvAnnotations->viewport()).contains(item.center())) return abort();
+      return mouse(Input::Click, editor->lvAnnotations->viewport(), item.center());
+    });
+  }
+
+  void planDeletion() {
+    ++nPlanPart;
+    // A click in the middle of an annotation on the screen selects it (and
+    // gives the canvas the keyboard).
+    then([this] {
+      TEditForm* page = world.page();
+      if (!page || !canvas()) return abort();
+      std::vector<QPoint> seen;
+      for (const TQKShape* s : page->vDrawingOrder)
+        if (const std::optional<QPoint> p = middleOf(page, s)) seen.push_back(*p);
+      if (seen.empty()) return abort();
+      return mouse(Input::Click, page->pbScreen, seen[size_t(below(int(seen.size())))]);
+    });
+    // Delete, the property panel's delete button, or the menu's item.
+    then([this] {
+      TEditForm* page = world.page();
+      if (!page || !canvas() || !page->pSelectedShape) return skip();
+      const int how = below(3);
+      if (how == 1 && usable(page->tbtnDeleteAnnotation))
+        return mouse(Input::Click, page->tbtnDeleteAnnotation, middle(page->tbtnDeleteAnnotation));
+      if (how == 2)
+        if (const std::optional<QPoint> p = middleOf(page, page->pSelectedShape)) {
+          strMenuChoice = QStringLiteral("Delete annotation");
+          return mouse(Input::Click, page->pbScreen, *p, Qt::RightButton);
+        }
+      return typed(Qt::Key_Delete);
+    });
+  }
+
+  void planOperation(int type) {
+    ++nPlanPart;
+    // The pointer tool.
+    then([this] {
+      TEditForm* page = world.page();
+      if (!page || !canvas() || !_pMainEditor) return abort();
+      if (page->isToolDown(&TMainEditor::btnPointer) || !usable(_pMainEditor->btnPointer)) return skip();
+      return mouse(Input::Click, _pMainEditor->btnPointer, middle(_pMainEditor->btnPointer));
+    });
+    if (type != boCrop && chance(0.4)) {
+      // The whole picture: a click where nothing is gives the canvas the
+      // keyboard, then Ctrl+A.
+      then([this] {
+        TEditForm* page = world.page();
+        if (!page || !canvas()) return abort();
+        if (keysOnPage(page)) return skip();
+        const std::optional<QPoint> p = freePoint(page);
+        return p ? mouse(Input::Click, page->pbScreen, *p) : abort();
+      });
+      then([this] { return canvas() ? typed(Qt::Key_A, Qt::ControlModifier) : abort(); });
+    } else {
+      // A frame dragged from a point of the picture on the screen that no
+      // annotation covers.
+      auto from = std::make_shared<QPoint>(), to = std::make_shared<QPoint>();
+      then([this, from, to] {
+        TEditForm* page = world.page();
+        if (!page || !canvas()) return abort();
+        const std::optional<QPoint> p = freePoint(page);
+        if (!p) return abort();
+        TRect r;
+        page->getImageRect(r);
+        const QRect bound = QRect(onCanvas(page, TPoint(r.Left, r.Top)), QSize(r.Width(), r.Height()))
+                                .intersected(seenOf(page->pbScreen));
+        const int h = 20 + below(240);
+        const int w = 20 + below(300);
+        *from = *p;
+        *to = QPoint(std::min(p->x() + w, bound.right()), std::min(p->y() + h, bound.bottom()));
+        return mouse(Input::Press, page->pbScreen, *from);
+      });
+      then([this, from, to] { return canvas() ? mouse(Input::Move, canvas(), (*from + *to) / 2) : abort(); });
+      then([this, to] { return canvas() ? mouse(Input::Move, canvas(), *to) : abort(); });
+      then([this, to] { return canvas() ? mouse(Input::Release, canvas(), *to) : abort(); });
+    }
+    // The operation: its key, or its button on the selection tool bar.
+    then([this, type] {
+      TEditForm* page = world.page();
+      if (!page || !canvas() || !page->pnlSelectionIcons || !page->pnlSelectionIcons->isVisible()) return skip();
+      TToolButton* const buttons[] = {page->tbtnCrop,         page->tbtnBlank, page->tbtnBlur,     page->tbtnBW,
+                                      page->tbtnInvertColors, page->tbtnGlow,  page->tbtnInterlace};
+      static const int letters[] = {Qt::Key_R, Qt::Key_F, Qt::Key_B, Qt::Key_G, Qt::Key_N, Qt::Key_L, Qt::Key_T};
+      TToolButton* button = buttons[type];
+      if ((chance(0.5) || !keysOnPage(page)) && usable(button)) return mouse(Input::Click, button, middle(button));
+      return typed(letters[type], Qt::ControlModifier);
+    });
+    // Blank and Glow ask for their colour on the palette: a click on one of
+    // its cells (a few tries at points of its picture off the background).
+    if (type == boBlank || type == boGlow)
+      then([this] {
+        QWidget* palette = _PaletteForm ? _PaletteForm->findChild<QWidget*>(QStringLiteral("pbPalette")) : nullptr;
+        if (!usable(palette)) return skip();
+        static const QImage picture = TPaletteForm::makePalettePicture();
+        const QRgb background = picture.pixel(0, 0);
+        QPoint at = pointWithin(palette->size());
+        for (int i = 0; i < 10 && picture.valid(at) && picture.pixel(at) == background; ++i)
+          at = pointWithin(palette->size());
+        return mouse(Input::Click, palette, at);
+      });
+  }
+
+  void planHistory(int count, bool undo) {
+    ++nPlanPart;
+    for (int i = 0; i < count; ++i)
+      then([this, undo] {
+        TToolButton* button = _pMainEditor ? (undo ? _pMainEditor->tbtnUndo : _pMainEditor->tbtnRedo) : nullptr;
+        TEditForm* page = world.page();
+        if (!page || !canvas()) return abort();
+        // The keys reach the page only where it has the keyboard.
+        if ((chance(0.3) || !keysOnPage(page)) && usable(button)) return mouse(Input::Click, button, middle(button));
+        return typed(undo ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
+      });
+  }
+
+  void startPlan() {
+    nSincePlan = 0;
+    const std::vector<std::string>& kinds = PageWatch::rareKinds();
+    // The kinds in a drawn order, then those undone least first.
+    std::vector<size_t> order(kinds.size());
+    for (size_t i = 0; i < order.size(); ++i)
+      order[i] = i;
+    for (size_t i = order.size() - 1; i > 0; --i)
+      std::swap(order[i], order[size_t(below(int(i) + 1))]);
+    const std::map<std::string, int>& undone = watch.undone();
+    auto count = [&](size_t k) {
+      const auto it = undone.find(kinds[k]);
+      return it == undone.end() ? 0 : it->second;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return count(a) < count(b); });
+    // Now and then a drawing left for another page instead.
+    if (chance(0.1)) {
+      planDrawingThenPage();
+      return;
+    }
+    int ops = 2 + below(2);
+    for (int i = 0; i < ops; ++i) {
+      if (kinds[order[size_t(i)]] == "deletion")
+        planDeletion();
+      else
+        planOperation(int(order[size_t(i)]));
+    }
+    // And often one of the commonest steps: a move, a change of style, a
+    // copy pasted.
+    if (chance(0.6)) {
+      const int which = below(3);
+      if (which == 0)
+        planMove();
+      else if (which == 1)
+        planStyle();
+      else
+        planPaste();
+      ++ops;
+    }
+    const int undos = std::clamp(ops + below(3), 2, 6);
+    planHistory(undos, true);
+    planHistory(1 + below(undos), false);
+    if (chance(0.3)) planHistory(1 + below(2), true);
+  }
+
   Input drawInput() {
     Input in;
     in.advanceMs = drawAdvance();
     // A popup that opened (a combo box's list) gets its own events.
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-      in.target = widgetPath(popup);
-      if (chance(0.5)) {
-        in.kind = Input::Key;
-        in.key = chance(0.7) ? Qt::Key_Escape : (chance(0.5) ? Qt::Key_Down : Qt::Key_Return);
-      } else {
-        in.kind = Input::Click;
-        in.button = Qt::LeftButton;
-        in.pos = pointIn(popup);
-      }
-      return in;
+    if (QWidget* popup = QApplication::activePopupWidget()) return popupInput(popup);
+    if (std::optional<Input> planned = fromPlan()) return *planned;
+    TEditForm* page = world.page();
+    const bool editorUp = _pMainEditor && _pMainEditor->isVisible() && !QApplication::activeModalWidget();
+    if (modeOf(page) && editorUp && chance(0.04)) {
+      // Escape, twice, where the keyboard is (in the page list Escape is the
+      // list's).
+      ++nPlanPart;
+      for (int i = 0; i < 2; ++i)
+        then([this] {
+          QWidget* to = widgetAtPath(keyTarget());
+          const bool inList = to && _pMainEditor &&
+                              (to == _pMainEditor->lvAnnotations || _pMainEditor->lvAnnotations->isAncestorOf(to));
+          return to && !inList ? key(to, Qt::Key_Escape) : abort();
+        });
+      if (std::optional<Input> planned = fromPlan()) return *planned;
+    }
+    ++nSincePlan;
+    if (!nHeldButton && page && canvas() && editorUp && nSincePlan >= 12 && chance(1.0 / 6)) {
+      startPlan();
+      if (std::optional<Input> planned = fromPlan()) return *planned;
     }
     // After an undo that took a step back, mostly the redo that puts it again.
     if (probe && chance(0.7)) {
@@ -739,7 +1306,12 @@ struct Runner::Impl : AnswerSource {
   // Sends one event; false when its widget is not there.
   bool send(const Input& in) {
     QWidget* w = widgetAtPath(in.target);
-    if (!w) return false;
+    if (!w) {
+      // The release of a button held over a widget that went away: the
+      // window system sends it elsewhere, and the button is up.
+      if (in.kind == Input::Release) QTestPrivate::qtestMouseButtons &= ~Qt::MouseButtons(Qt::MouseButton(in.button));
+      return false;
+    }
     const Qt::KeyboardModifiers mods(in.mods);
     const Qt::MouseButton button = Qt::MouseButton(in.button);
     Qt::MouseButtons held = QTestPrivate::qtestMouseButtons;
@@ -747,9 +1319,32 @@ struct Runner::Impl : AnswerSource {
     if (in.kind == Input::Release) held &= ~Qt::MouseButtons(button);
     world.holdKeys(in.mods, int(held));
     if (in.kind != Input::Key) world.pointAt(w->mapToGlobal(in.pos));
+    // A press in a window that is not the active one activates it first,
+    // as the window manager does (a popup, a window that takes no
+    // activation, and any window while a modal one is up, excepted).
+    if (in.kind == Input::Press || in.kind == Input::Click || in.kind == Input::DoubleClick) {
+      QWidget* top = w->window();
+      if (top != QApplication::activeWindow() && top->windowType() != Qt::Popup && !QApplication::activePopupWidget() &&
+          !QApplication::activeModalWidget() && !top->testAttribute(Qt::WA_ShowWithoutActivating) &&
+          !(top->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
+        QApplication::setActiveWindow(top);
+        if (QWindow* handle = top->windowHandle()) handle->requestActivate();
+        QApplication::processEvents();
+      }
+    }
     // A press may close the widget it went to: the window system sends the
     // release elsewhere then, never to what is gone.
     const QPointer<QWidget> guard(w);
+    // A press at a point of the widget that its scroll area hides (lists
+    // drawn before presses kept to what is on the screen): it gives the
+    // keyboard to the control under it that takes it by a click, as the
+    // window system's press at a point on the screen would.
+    QPointer<QWidget> clickFocus;
+    if ((in.kind == Input::Press || in.kind == Input::Click || in.kind == Input::DoubleClick) &&
+        !w->visibleRegion().contains(in.pos))
+      for (QWidget* up = w; up && !clickFocus; up = up->isWindow() ? nullptr : up->parentWidget())
+        if (up->isEnabled() && (up->focusPolicy() & Qt::ClickFocus)) clickFocus = up;
+    if (clickFocus && clickFocus != QApplication::focusWidget()) clickFocus->setFocus(Qt::MouseFocusReason);
     // A click is several events of the window system, each handled in an
     // iteration of the event loop of its own: the watchdog gives each its
     // time (a double click on Load project loads twice).
@@ -792,9 +1387,13 @@ struct Runner::Impl : AnswerSource {
       break;
     }
     world.holdKeys(0, int(QTestPrivate::qtestMouseButtons));
-    // What the events posted is handled in later iterations of the loop.
+    // What the events posted is handled in later iterations of the loop: a
+    // few, so that what the window system queued (the activation of a window
+    // just shown) is taken up at this event whichever real-time timer of Qt's
+    // was due, and a seed makes the same events on every run.
     watchdogEventStarted();
-    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+      QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
   }
@@ -813,9 +1412,14 @@ struct Runner::Impl : AnswerSource {
     std::optional<UndoProbe> pending = std::move(probe);
     probe.reset();
 
+    // (In the page list Escape is the list's, as every key there is.)
+    const bool escapeToEditor = isEscape(in) && in.target.startsWith(QLatin1String("TMainEditor:")) &&
+                                !in.target.contains(QLatin1String(":lvAnnotations#")) &&
+                                !QApplication::activePopupWidget();
     watchdogEventStarted();
     const int64_t cpuStart = uiCpuMs();
     const bool sent = send(in);
+    nEscapes = sent && escapeToEditor ? nEscapes + 1 : 0;
     if (sent) {
       if (in.kind == Input::Press && !nHeldButton) {
         nHeldButton = in.button;
@@ -824,6 +1428,8 @@ struct Runner::Impl : AnswerSource {
       } else if ((in.kind == Input::Release && in.button == nHeldButton) || !QTestPrivate::qtestMouseButtons) {
         nHeldButton = 0;
       }
+    } else if (!QTestPrivate::qtestMouseButtons) {
+      nHeldButton = 0;
     }
     // The timers tick from the event loop too.
     watchdogEventStarted();
@@ -841,23 +1447,39 @@ struct Runner::Impl : AnswerSource {
           out += (out.empty() ? "" : ",") + std::to_string((*stack)[i].nOperation);
         return out;
       };
-      std::fprintf(stderr,
-                   "%d %s%s\n  %lld ms; page %d: %zu annotations, selected %d, drag copy %d, undo %zu [%s], redo %zu [%s], "
-                   "canvas %dx%d\n",
-                   nEvent, qPrintable(formatInput(in)), sent ? "" : " (skipped)", static_cast<long long>(cpu),
-                   _pMainEditor ? _pMainEditor->indexOfEditForm(now) : -1, now ? now->vShapes.size() : 0,
-                   now && now->pSelectedShape, now && now->pDraggedShape, now ? now->stkUndo.size() : 0,
-                   now ? kinds(&now->stkUndo).c_str() : "", now ? now->stkRedo.size() : 0,
-                   now ? kinds(&now->stkRedo).c_str() : "", now && now->pCanvasBmp ? now->pCanvasBmp->Width() : 0,
-                   now && now->pCanvasBmp ? now->pCanvasBmp->Height() : 0);
+      std::fprintf(
+          stderr,
+          "%d %s%s\n  %lld ms; page %d: %zu annotations, selected %d, drag copy %d, undo %zu [%s], redo %zu [%s], "
+          "canvas %dx%d; keyboard in %s\n",
+          nEvent, qPrintable(formatInput(in)), sent ? "" : " (skipped)", static_cast<long long>(cpu),
+          _pMainEditor ? _pMainEditor->indexOfEditForm(now) : -1, now ? now->vShapes.size() : 0,
+          now && now->pSelectedShape, now && now->pDraggedShape, now ? now->stkUndo.size() : 0,
+          now ? kinds(&now->stkUndo).c_str() : "", now ? now->stkRedo.size() : 0,
+          now ? kinds(&now->stkRedo).c_str() : "", now && now->pCanvasBmp ? now->pCanvasBmp->Width() : 0,
+          now && now->pCanvasBmp ? now->pCanvasBmp->Height() : 0, qPrintable(widgetPath(QApplication::focusWidget())));
     }
 
     if (std::string problem = world.check(); !problem.empty()) return Failure{nEvent, problem};
+    const bool held = nHeldButton || QTestPrivate::qtestMouseButtons;
+    const bool keyMove =
+        in.kind == Input::Key && (in.mods & Qt::ControlModifier) && !(in.mods & Qt::AltModifier) &&
+        (in.key == Qt::Key_Left || in.key == Qt::Key_Right || in.key == Qt::Key_Up || in.key == Qt::Key_Down);
+    if (std::string problem = watch.afterEvent(held, sent && keyMove, strLogFile); !problem.empty())
+      return Failure{nEvent, problem};
+    // Escape, twice at most, leaves whatever the page is in.
+    if (nEscapes >= 2)
+      if (const char* mode = modeOf(world.page()))
+        return Failure{nEvent, std::string("two Escapes left ") + mode + " open"};
 
-    // An undo followed by a redo puts back the very picture.
+    // An undo followed by a redo gives back both history sizes and the very
+    // picture.
     page = world.page();
-    if (sent && pending && isRedo(in) && page == pending->page && page->stkUndo.size() == pending->undo &&
-        page->stkRedo.size() == pending->redo) {
+    if (sent && pending && isRedo(in) && page == pending->page &&
+        (page->stkUndo.size() != pending->undo || page->stkRedo.size() != pending->redo))
+      return Failure{nEvent, "an undo took the history from " + std::to_string(pending->undo) + "/" +
+                                 std::to_string(pending->redo) + " steps to undo/redo, and the redo after it left " +
+                                 std::to_string(page->stkUndo.size()) + "/" + std::to_string(page->stkRedo.size())};
+    if (sent && pending && isRedo(in) && page == pending->page) {
       const QImage after = world.flatPicture();
       if (!after.isNull() && after != pending->before) {
         if (!strLogFile.isEmpty()) {
@@ -879,6 +1501,15 @@ struct Runner::Impl : AnswerSource {
     probe.reset();
     slowest = {};
     nEvent = -1;
+    nEscapes = 0;
+    plan.clear();
+    nSincePlan = 0;
+    strMenuChoice.clear();
+    pReplayModal = nullptr;
+    nModalInputsLeft = 0;
+    // The pages as they are before the first event.
+    watch.reset();
+    watch.afterEvent(false, false, {});
   }
 };
 
@@ -890,6 +1521,10 @@ Runner::Runner(World& world) : d(std::make_unique<Impl>(world)) {
 void Runner::setVerbose(bool verbose) { d->bVerbose = verbose; }
 
 Runner::Slowest Runner::slowest() const { return d->slowest; }
+
+std::map<std::string, int> Runner::undone() const { return d->watch.undone(); }
+
+std::pair<int, int> Runner::compared() const { return {d->watch.comparedUndos(), d->watch.comparedRedos()}; }
 
 Runner::~Runner() {
   gCurrentEvent.store(-1);

@@ -20,12 +20,15 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+class QMenu;
 class QWidget;
 class TEditForm;
 
@@ -56,7 +59,9 @@ struct Input {
 struct Answer {
   enum Kind : char { Box = 'b', Modal = 'f', File = 'o', Menu = 'u', Colour = 'h' };
   Kind kind = Box;
-  int value = 0;         // box and form result; colour 0xRRGGBB (-1: cancelled)
+  int value = 0;         // box result; form: the modal result of the button
+                         // that closes it; menu: 1 chosen with the keys, else
+                         // with the mouse; colour 0xRRGGBB (-1: cancelled)
   QString text;          // menu item path ("" dismissed), file name ("" cancelled)
   std::vector<Input> inputs; // Modal: events sent to the form before it closes
 };
@@ -118,6 +123,11 @@ public:
     int64_t cpuMs = 0;
   };
   Slowest slowest() const;
+  // The steps taken back so far, by kind ("deletion", "crop", "blur", and
+  // the other picture operations), and how many undos and redos were
+  // compared with the pages as their histories had them.
+  std::map<std::string, int> undone() const;
+  std::pair<int, int> compared() const;
 
 private:
   struct Impl;
@@ -168,8 +178,16 @@ public:
   // The next answer of that kind for the current event; a default (cancel,
   // dismiss) when there is none.
   virtual Answer next(Answer::Kind kind, const QStringList& choices) = 0;
+  // The next event for the modal form the last Modal answer is for, none
+  // when there is no more: drawn against the form as it is now (and kept
+  // in that answer) when generating, the answer's next one on replay.
+  virtual std::optional<Input> nextModalInput() = 0;
 };
 void setAnswerSource(AnswerSource* source);
+
+// The paths of a menu's visible, enabled items ("Parent/Child"), sub-menus
+// walked.
+QStringList menuPaths(QMenu* menu);
 
 // Widgets (by object name, with everything inside them) that generated
 // events never go to, besides those that reach the network or a printer.

@@ -4,13 +4,16 @@
 //
 //   test_exerciser run --seeds 1-200 --events 5000 [--out DIR]
 //                      [--leave-alone NAME,NAME] [--no-keys-while-held]
+//                      [--until-failure]
 //   test_exerciser replay FILE [--verbose] [--out FILE]
 //   test_exerciser shrink FILE [--out FILE]
 //
 // Each seed runs in a child process ("run-seed"); a failing one prints its
 // seed and event number and leaves its event list and output in DIR (and,
-// when an undo and a redo changed the picture, the two pictures beside the
-// list); a replay writes the same with --out. Shrink replays shorter lists
+// when an undo or a redo gave another picture, the pictures beside the
+// list), and with --until-failure it is the last; a replay writes the same
+// with --out. Each seed's line counts the undos and redos compared with the
+// pages' histories and the steps taken back by kind. Shrink replays shorter lists
 // in child processes (a crash ends only the child) and keeps each one that
 // still fails the same way.
 #include "tests/exerciser/Exerciser.h"
@@ -74,9 +77,15 @@ int runSeed(const QStringList& args) {
   options.keysWhileHeld = !args.contains(QStringLiteral("--no-keys-while-held"));
   const std::optional<Failure> failure = runner.run(options);
   const Runner::Slowest slowest = runner.slowest();
-  std::fprintf(stderr, "exerciser: seed %llu: %zu events; slowest event %d: %lld ms\n",
-               static_cast<unsigned long long>(seed), runner.steps().size(), slowest.event,
-               static_cast<long long>(slowest.cpuMs));
+  QString undone;
+  for (const auto& [kind, count] : runner.undone())
+    undone += QStringLiteral("%1%2 %3").arg(undone.isEmpty() ? "" : ", ").arg(QString::fromStdString(kind)).arg(count);
+  std::fprintf(
+      stderr,
+      "exerciser: seed %llu: %zu events; slowest event %d: %lld ms; %d undos and %d redos compared; undone: %s\n",
+      static_cast<unsigned long long>(seed), runner.steps().size(), slowest.event,
+      static_cast<long long>(slowest.cpuMs), runner.compared().first, runner.compared().second,
+      undone.isEmpty() ? "nothing" : qPrintable(undone));
   if (failure) {
     std::fprintf(stderr, "exerciser: FAILED: event %d: %s\n", failure->event, failure->message.c_str());
     return 1;
@@ -90,7 +99,7 @@ int runSeeds(const QString& self, const QStringList& args) {
   const QString range = argAfter(args, "--seeds", QStringLiteral("1-10"));
   const QStringList ends = range.split(QLatin1Char('-'));
   const uint64_t first = ends.value(0).toULongLong();
-  const uint64_t last = ends.size() > 1 ? ends[1].toULongLong() : first;
+  uint64_t last = ends.size() > 1 ? ends[1].toULongLong() : first;
   const QString events = argAfter(args, "--events", QStringLiteral("2000"));
   const QString out = argAfter(args, "--out", QStringLiteral("exerciser-runs"));
   QDir().mkpath(out);
@@ -100,6 +109,7 @@ int runSeeds(const QString& self, const QStringList& args) {
   int failures = 0;
   static const QRegularExpression sentCount(QStringLiteral("exerciser: seed \\d+: (\\d+) events"));
   static const QRegularExpression slowestEvent(QStringLiteral("slowest event (-?\\d+): (\\d+) ms"));
+  static const QRegularExpression undone(QStringLiteral("ms; (\\d+ undos and \\d+ redos compared; undone: [^\\n]*)"));
   static const QRegularExpression what(QStringLiteral("exerciser: (FAILED|CRASH|HANG)[^\\n]*|ERROR: AddressSanitizer: [^\\n]*|runtime error: [^\\n]*"));
   for (uint64_t seed = first; seed <= last; ++seed) {
     const QString events_ = out + QStringLiteral("/seed-%1.events").arg(seed);
@@ -139,10 +149,16 @@ int runSeeds(const QString& self, const QStringList& args) {
     const auto slow = slowestEvent.match(text);
     const QString slowest = slow.hasMatch() ? QStringLiteral(", slowest event %1: %2 ms").arg(slow.captured(1), slow.captured(2))
                                             : QString();
-    std::printf("exerciser: seed %llu: %d events%s%s%s (%lld events, %.0f s so far)\n",
-                static_cast<unsigned long long>(seed), sent, qPrintable(slowest), ok ? "" : ": ",
+    const auto taken = undone.match(text);
+    const QString history = taken.hasMatch() ? QStringLiteral("; ") + taken.captured(1) : QString();
+    std::printf("exerciser: seed %llu: %d events%s%s%s%s (%lld events, %.0f s so far)\n",
+                static_cast<unsigned long long>(seed), sent, qPrintable(slowest), qPrintable(history), ok ? "" : ": ",
                 qPrintable(found.join(QStringLiteral("; "))), total, double(clock.elapsed()) / 1000.0);
     std::fflush(stdout);
+    if (!ok && args.contains(QStringLiteral("--until-failure"))) {
+      last = seed;
+      break;
+    }
   }
   std::printf("exerciser: seeds %llu-%llu, %lld events, %d failed\n", static_cast<unsigned long long>(first),
               static_cast<unsigned long long>(last), total, failures);

@@ -1,10 +1,13 @@
 // The exerciser as a test: short seeded runs of real input against the
 // editor window with the checks after every event; a replayed run sends the
-// same events and ends in the same state; the checks see a broken page; the
-// text form of an event list reads back as written.
+// same events and ends in the same state; the checks see a broken page, a
+// window left unusable, a change nobody recorded and an undo that does not
+// give back what was; the text form of an event list reads back as written.
 #include "tests/exerciser/Exerciser.h"
+#include "tests/exerciser/PageWatch.h"
 
 #include "annotation/uAnnotationCtrl.h"
+#include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
 #include "annotation/uTextObject.h"
 #include "editor/uEditor.h"
@@ -15,6 +18,8 @@
 #include "platform/ui/Seams.h"
 
 #include <chrono>
+#include <map>
+#include <string>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -45,10 +50,21 @@ TEST(UiExerciser, ShortRunsOfSeveralSeedsBreakNothing) {
     World world;
     ASSERT_TRUE(world.ok());
     Runner runner(world);
-    const std::optional<Failure> failure = runner.run({seed, 400, {}, false});
+    const int events = 400;
+    const std::optional<Failure> failure = runner.run({seed, events, {}, false});
     EXPECT_FALSE(failure) << "seed " << seed << ", event " << failure->event << ": " << failure->message
                           << "\nevents:\n"
                           << formatSteps(runner.steps()).toStdString();
+    // The rare steps come often enough: each kind is taken back at least
+    // once in every 200 events.
+    const std::map<std::string, int> undone = runner.undone();
+    for (const std::string& kind : PageWatch::rareKinds()) {
+      const auto it = undone.find(kind);
+      EXPECT_GE(it == undone.end() ? 0 : it->second, events / 200) << "seed " << seed << ": " << kind << " undone";
+    }
+    const auto [undos, redos] = runner.compared();
+    EXPECT_GT(undos, 0) << "seed " << seed;
+    EXPECT_GT(redos, 0) << "seed " << seed;
   }
 }
 
@@ -150,6 +166,18 @@ TEST(UiExerciser, TheChecksSeeABrokenPage) {
        [&] { a->getTextObject()->setText(page->vShapes[0].pCtrl->getNoteText()); }},
       {"page list item", [&] { _pMainEditor->lvAnnotations->SetItemCaption(1, QStringLiteral("wrong")); },
        [&] { _pMainEditor->lvAnnotations->SetItemCaption(1, _pMainEditor->getCaptureName(1)); }},
+      {"the editor window's toolbar is disabled", [&] { _pMainEditor->pnlTools->setEnabled(false); },
+       [&] { _pMainEditor->pnlTools->setEnabled(true); }},
+      {"the keyboard went to the page list by itself",
+       [&] {
+         page->selectShape(a);
+         _pMainEditor->bListFocused = false;
+         _pMainEditor->lvAnnotations->setFocus(Qt::OtherFocusReason);
+       },
+       [&] {
+         page->selectShape(nullptr);
+         page->scrollBox->setFocus(Qt::OtherFocusReason);
+       }},
       {"names an annotation nobody holds",
        [&] {
          _TUndoRedoStruct r;
@@ -165,4 +193,45 @@ TEST(UiExerciser, TheChecksSeeABrokenPage) {
     c.mend();
     EXPECT_EQ(world.check(), "") << "after mending " << c.breakage;
   }
+}
+
+TEST(UiExerciser, TheWatchSeesAChangeNobodyRecordedAndAnUndoThatDoesNotGiveBackWhatWas) {
+  World world;
+  ASSERT_TRUE(world.ok());
+  _pMainEditor->activateEditFormAt(2, false);
+  TEditForm* page = world.page();
+  ASSERT_GE(page->vShapes.size(), 2u);
+  TQKShape* a = page->vShapes[0].pShape.get();
+  const TRect place = a->getShapeObject()->getRect();
+  PageWatch watch(world);
+  ASSERT_EQ(watch.afterEvent(false, false, {}), "");
+
+  // Moved without a step; back again, it is as it was.
+  a->moveLeftTo(place.Left + 30);
+  EXPECT_NE(watch.afterEvent(false, false, {}).find("annotation 0 has its shape at"), std::string::npos);
+  a->moveLeftTo(place.Left);
+  EXPECT_EQ(watch.afterEvent(false, false, {}), "");
+  // Moved with a step (and while a button is held, the move is followed to
+  // its release).
+  page->addUndoStep(uoShapeSettings, a, 0, a);
+  a->moveLeftTo(place.Left + 30);
+  EXPECT_EQ(watch.afterEvent(true, false, {}), "");
+  EXPECT_EQ(watch.afterEvent(false, false, {}), "");
+  // An undo that does not put the place back.
+  page->stkRedo.push_back(std::move(page->stkUndo.back()));
+  page->stkUndo.pop_back();
+  EXPECT_NE(watch.afterEvent(false, false, {}).find("after an undo the page differs from before the step it took back"),
+            std::string::npos);
+
+  // An undone deletion that comes back on top of the drawing order.
+  PageWatch again(world);
+  ASSERT_EQ(again.afterEvent(false, false, {}), "");
+  ASSERT_NE(page->vDrawingOrder.back(), a);
+  page->addUndoStep(uoShapeRemoved, a);
+  ASSERT_EQ(again.afterEvent(false, false, {}), "");
+  page->undoRedo(true);
+  ASSERT_NE(page->vDrawingOrder.back(), a) << "the undo puts it back where it was";
+  page->vDrawingOrder.erase(std::find(page->vDrawingOrder.begin(), page->vDrawingOrder.end(), a));
+  page->vDrawingOrder.push_back(a);
+  EXPECT_NE(again.afterEvent(false, false, {}).find("of the drawing order"), std::string::npos);
 }

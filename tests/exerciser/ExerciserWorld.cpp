@@ -20,7 +20,9 @@
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ControlDrag.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/Sound.h"
 #include "platform/win32/VirtualKeys.h"
@@ -32,15 +34,23 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTest>
+#include <QTimer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -79,35 +89,110 @@ bool isClosedUnseen(const QWidget* form) {
   return false;
 }
 
-// The visible items of a menu, sub-menus walked ("Parent/Child"), enabled
-// leaves only.
-void menuItems(QMenu* menu, const QString& prefix, QStringList& out, int depth = 0) {
-  if (!menu || depth > 3) return;
-  for (QAction* a : menu->actions()) {
-    if (a->isSeparator() || !a->isVisible() || !a->isEnabled()) continue;
-    const QString text = QString(a->text()).remove(QLatin1Char('&'));
-    if (a->menu())
-      menuItems(a->menu(), prefix + text + QLatin1Char('/'), out, depth + 1);
-    else
-      out << prefix + text;
-  }
-}
-
-QAction* menuItem(QMenu* menu, const QString& path) {
-  QAction* found = nullptr;
-  for (const QString& step : path.split(QLatin1Char('/'))) {
-    found = nullptr;
-    for (QAction* a : menu ? menu->actions() : QList<QAction*>{})
-      if (a->isVisible() && a->isEnabled() && QString(a->text()).remove(QLatin1Char('&')) == step) found = a;
-    if (!found) return nullptr;
-    menu = found->menu();
-  }
-  return found;
-}
-
 } // namespace
 
 void setAnswerSource(AnswerSource* source) { gAnswers = source; }
+
+// As the X11 window system has it: a popup (a menu, a combo box's list)
+// takes the keyboard while it is up but never the activation, a window
+// shown without activation (the magnifier) is never activated, a modal
+// form that closes gives the activation back to the window it was opened
+// over, and so does any active window that closes (the note list). The
+// offscreen platform activates every window it shows and leaves the window
+// under a popup, or under a window that closed, inactive, so that the
+// keyboard would go nowhere.
+class ActivationKeeper final : public QObject {
+public:
+  ActivationKeeper() { qApp->installEventFilter(this); }
+  ~ActivationKeeper() override { qApp->removeEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->isWindow()) return false;
+    if (event->type() == QEvent::WindowActivate && w->windowType() != Qt::Popup) {
+      if (!takesNoActivation(w)) {
+        if (w != lastActive) previous = lastActive;
+        lastActive = w;
+      } else if (lastActive && lastActive != w) {
+        // After the platform's activation has run its course.
+        QTimer::singleShot(0, this, [this] { activate(lastActive); });
+      }
+      return false;
+    }
+    // The active window closed: the one active before it is again.
+    if (event->type() == QEvent::Hide && w == lastActive && w->windowType() != Qt::Popup) {
+      QTimer::singleShot(0, this, [this] {
+        if (!QApplication::activeWindow() && previous && previous->isVisible()) activate(previous);
+      });
+      return false;
+    }
+    if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || w->windowType() != Qt::Popup) return false;
+    if (event->type() == QEvent::Show) {
+      if (++nPopups == 1) before = QApplication::activeWindow();
+    } else if (nPopups > 0 && --nPopups == 0) {
+      activate(before);
+    }
+    return false;
+  }
+
+public:
+  // The window is the active one again, now and after whatever the
+  // platform still has queued (its activation of the popup comes later).
+  static void activate(QWidget* window) {
+    if (!window || !window->isVisible()) return;
+    if (QApplication::activeWindow() != window) QApplication::setActiveWindow(window);
+    if (QWindow* handle = window->windowHandle()) handle->requestActivate();
+  }
+
+private:
+  static bool takesNoActivation(const QWidget* w) {
+    return w->testAttribute(Qt::WA_ShowWithoutActivating) || (w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+  }
+
+  int nPopups = 0;
+  QPointer<QWidget> before;
+  QPointer<QWidget> lastActive, previous;
+};
+
+// Whether the user took the keyboard to the page list (a click in it, Tab
+// or Shift+Tab), or it went there on its own (a window activated again
+// handing it to the first control that takes keys, a control hidden with it
+// handing it to the next one, which counts as a Tab). Only a move of the
+// keyboard inside the editor window counts: it comes back to the list when
+// the window is activated again as it was.
+class ListKeysWatch final : public QObject {
+public:
+  ListKeysWatch() { qApp->installEventFilter(this); }
+  ~ListKeysWatch() override { qApp->removeEventFilter(this); }
+  bool takenByUser() const { return bByUser; }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWidgetType() || !_pMainEditor) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->window() != _pMainEditor) return false;
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Tab || key == Qt::Key_Backtab) bTabbing = true;
+      return false;
+    }
+    if (event->type() != QEvent::FocusIn) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (w != _pMainEditor->lvAnnotations && !_pMainEditor->lvAnnotations->isAncestorOf(w))
+      bByUser = false;
+    else if (reason == Qt::MouseFocusReason ||
+             (bTabbing && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)))
+      bByUser = true;
+    bTabbing = false;
+    return false;
+  }
+
+private:
+  bool bByUser = false;
+  bool bTabbing = false;
+};
 
 // ---------------------------------------------------------------- the seam
 
@@ -149,21 +234,74 @@ public:
     return buttons.back();
   }
 
-  int showModal(QWidget* form, const ui::ModalLoop&) override {
+  // A modal form runs its own loop. Once it is up, the answer says which of
+  // its closing buttons the user takes; the answer's events go to the form
+  // first (drawn one by one against the form as it is, when generating),
+  // then a click on that button, as the user closes a form. A form that
+  // stays up after it is closed with Escape and then its close box.
+  int showModal(QWidget* form, const ui::ModalLoop& loop) override {
     if (isClosedUnseen(form)) return mrCancel;
-    // The form is up while its events arrive, as under its own loop.
-    const bool wasVisible = form->isVisible();
-    form->show();
-    Answer a = ask(Answer::Modal, {QString::fromLatin1(form->metaObject()->className())});
-    ++depth;
+    if (!loop) return mrCancel;
+    const bool nested = depth > 0;
+    auto over = std::make_shared<bool>(false);
     QPointer<QWidget> alive(form);
-    for (const Input& in : a.inputs) {
-      if (!alive || !alive->isVisible()) break;
-      if (sendInput) sendInput(in);
+    QTimer::singleShot(0, form, [this, alive, nested, over] {
+      if (*over || !alive || !alive->isVisible()) return;
+      QStringList choices;
+      for (int result : closingResults(alive))
+        choices << QString::number(result);
+      const Answer a = nested || !gAnswers ? Answer{Answer::Modal, -1, {}, {}} : ask(Answer::Modal, choices);
+      ++depth;
+      if (!nested && gAnswers)
+        while (alive && alive->isVisible()) {
+          const std::optional<Input> in = gAnswers->nextModalInput();
+          if (!in) break;
+          if (sendInput) sendInput(*in);
+        }
+      --depth;
+      closeWith(alive, a.value);
+    });
+    QPointer<QWidget> before = QApplication::activeWindow();
+    const int result = loop();
+    *over = true;
+    ActivationKeeper::activate(before);
+    return result;
+  }
+
+  // The modal results of the form's closing buttons, and Cancel (Escape or
+  // the close box when no button has it).
+  static std::vector<int> closingResults(QWidget* form) {
+    std::vector<int> out;
+    for (TButton* b : form->findChildren<TButton*>())
+      if (b->isVisible() && b->isEnabled() && b->ModalResult() != mrNone &&
+          std::find(out.begin(), out.end(), b->ModalResult()) == out.end())
+        out.push_back(b->ModalResult());
+    std::sort(out.begin(), out.end());
+    if (std::find(out.begin(), out.end(), mrCancel) == out.end()) out.push_back(mrCancel);
+    return out;
+  }
+
+  // Closes the form as the user would with that result: a click on the
+  // button that gives it (OK: the default button when none gives it), else
+  // Escape, else the close box.
+  static void closeWith(const QPointer<QWidget>& form, int result) {
+    if (!form || !form->isVisible()) return;
+    if (result != mrOk && result != mrCancel && result != mrAbort && result != mrRetry && result != mrIgnore &&
+        result != mrYes && result != mrNo)
+      result = mrCancel;
+    TButton* chosen = nullptr;
+    for (TButton* b : form->findChildren<TButton*>())
+      if (b->isVisible() && b->isEnabled() && b->ModalResult() == result) chosen = chosen ? chosen : b;
+    if (!chosen && result == mrOk)
+      for (TButton* b : form->findChildren<TButton*>())
+        if (b->isVisible() && b->isEnabled() && b->Default()) chosen = chosen ? chosen : b;
+    if (chosen) QTest::mouseClick(chosen, Qt::LeftButton, {}, chosen->rect().center());
+    if (form && form->isVisible()) {
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClick(focus && form->isAncestorOf(focus) ? focus : form.data(), Qt::Key_Escape);
     }
-    --depth;
-    if (alive && !wasVisible) alive->hide();
-    return a.value == mrOk ? mrOk : mrCancel;
+    if (form && form->isVisible()) form->close();
+    if (form && form->isVisible()) form->hide();
   }
 
   ui::FileDialogResult fileDialog(const ui::FileDialogRequest& request) override {
@@ -193,13 +331,9 @@ public:
   }
   QPoint cursorPos() override { return cursor; }
 
-  QAction* popupMenu(QMenu* menu, const QPoint&) override {
-    QStringList choices;
-    menuItems(menu, QString(), choices);
-    const Answer a = ask(Answer::Menu, choices);
-    if (a.text.isEmpty()) return nullptr;
-    return menuItem(menu, a.text);
-  }
+  // The menu comes up as a menu; the runner's menu watcher chooses from it
+  // with the mouse or the keys, as its answer says.
+  QAction* popupMenu(QMenu* menu, const QPoint& at) override { return menu ? menu->exec(at) : nullptr; }
 
   bool chooseColor(QWidget*, uint32_t& rgb) override {
     const Answer a = ask(Answer::Colour, {});
@@ -222,6 +356,8 @@ struct World::Impl {
   test::FakeTimers timers;
   test::AssertionLog asserts;
   ExerciserSeam seam;
+  ActivationKeeper activation;
+  ListKeysWatch listKeys;
   QString folder;
   bool bOk = false;
   int nCaptures = 0;
@@ -591,6 +727,20 @@ std::string World::check() const {
   }
   if (editor->pCurrentEditForm && editor->indexOfEditForm(editor->pCurrentEditForm) < 0)
     return "the current page is not in the page list";
+  // The window stays usable: its toolbar waits only for a drawing of the
+  // page in front, or for a modal dialog.
+  TEditForm* page = editor->getCurrentEditForm();
+  const bool drawing = page && page->pnlPens && !page->pnlPens->isHidden();
+  if (editor->isVisible() && !editor->pnlTools->isEnabled() && !drawing && !QApplication::activeModalWidget())
+    return "the editor window's toolbar is disabled, and the page in front has no drawing open";
+  // Delete goes where the user put the keyboard: after a click on the
+  // canvas selected an annotation, never to the page list (where it deletes
+  // pages) unless the user took it there.
+  if (page && page->pSelectedShape && !editor->bListFocused && editor->isVisible() && !d->listKeys.takenByUser()) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == editor->lvAnnotations || editor->lvAnnotations->isAncestorOf(focus)))
+      return "the keyboard went to the page list by itself while an annotation selected on the canvas waits for it";
+  }
   for (int i = 0; i < n; ++i) {
     const std::string p = checkPage(editor->vectEditForms[size_t(i)], i);
     if (!p.empty()) return p;
