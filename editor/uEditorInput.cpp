@@ -123,8 +123,11 @@ void TEditForm::removeInputHooks() {
 }
 
 bool TEditForm::previewKeyEvent(QObject* watched, QEvent* event) {
-  if (!bKeyPreview || !watched->isWidgetType()) return false;
+  // The event's type first: the filter sees every event of the process,
+  // also those of objects from libraries built without type information
+  // (the web engine's items), which a member call must not reach.
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+  if (!bKeyPreview || !watched->isWidgetType()) return false;
   if (ol::vcl::isPassingKeyOn(&kPagePreview)) return false;
   auto* widget = static_cast<QWidget*>(watched);
   const bool ours = widget == this || isAncestorOf(widget) || widget == scrollBox || scrollBox->isAncestorOf(widget) ||

@@ -28,6 +28,17 @@ add_test(NAME UiExerciserUnderSanitizers COMMAND test_exerciser)
 set_tests_properties(UiExerciserUnderSanitizers PROPERTIES LABELS unit TIMEOUT 600
   ENVIRONMENT "${OL_EXERCISER_ENVIRONMENT}")
 
+# The same exerciser without the sanitizers, for long runs at full speed:
+# the whole core comes from the library as the program has it.
+add_executable(test_exerciser_plain
+  ${OL_EXERCISER_DIR}/Exerciser.cpp ${OL_EXERCISER_DIR}/ExerciserMain.cpp ${OL_EXERCISER_DIR}/ExerciserWorld.cpp
+  ${OL_EXERCISER_DIR}/PageWatch.cpp ${OL_EXERCISER_DIR}/Shrink.cpp ${OL_EXERCISER_DIR}/ExerciserTest.cpp
+  ${OL_EXERCISER_DIR}/RegressionTest.cpp ${CMAKE_SOURCE_DIR}/tests/base/ModuleFolder.cpp)
+set_target_properties(test_exerciser_plain PROPERTIES AUTOMOC ON)
+ol_setup_target(test_exerciser_plain NO_PCH)
+target_link_libraries(test_exerciser_plain PRIVATE OlTestSupport dl)
+add_dependencies(test_exerciser_plain olmoduleprobe)
+
 # Mutants: the exerciser with one fault planted in the product's code, to
 # show that its checks catch it. A fault is a patch of a few units
 # (faults/NAME.patch); their patched copies are made in the build tree and
