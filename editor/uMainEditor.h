@@ -354,6 +354,11 @@ private:
   // Gives the keyboard back to a control of this window that had it (when
   // it is still there).
   void giveKeysBack(QWidget* keys);
+  // The keyboard was in the controls of a page put away: the page that
+  // comes in front takes it on its canvas, or it would pass on to the page
+  // list, where Delete deletes pages.
+  bool bKeysToNextPage = false;
+  void noteKeysLeavingPage();
   bool bDestroying = false;
   bool bPaneDragging = false;
 };

@@ -94,9 +94,8 @@ void TMainEditor::addEditForm(TEditForm* page, const QString& name, bool deferTh
   else
     pCaptureNames << QString();
   // The template's name is made only when no name was given: it counts on.
-  const QString given = name.isEmpty() && ol::programServices()
-                            ? ol::programServices()->expandFileNameTemplate(url, title)
-                            : name;
+  const QString given =
+      name.isEmpty() && ol::programServices() ? ol::programServices()->expandFileNameTemplate(url, title) : name;
   // The page joins the list before its name is made unique.
   vectEditForms.push_back(page);
   setCaptureName(index, given);
@@ -201,6 +200,7 @@ void TMainEditor::activateEditForm(TEditForm* page, bool keepSelection, bool sho
     lvAnnotations->SetItemIndex(indexOfEditForm(page));
     lvAnnotations->MakeVisible(lvAnnotations->FirstSelected());
   }
+  if (current != page) noteKeysLeavingPage();
   pnlEditor->hide();
   if (current && current != page) deactivateEditForm(current);
   page->buildControls();
@@ -211,6 +211,7 @@ void TMainEditor::activateEditForm(TEditForm* page, bool keepSelection, bool sho
   pnlEditor->show();
   // Lays the docked controls out for the panel's size.
   layoutEditorPanel();
+  if (std::exchange(bKeysToNextPage, false)) page->scrollBox->setFocus(Qt::OtherFocusReason);
   updateCaption();
   if (!showFollows) page->FormShow(page);
   updateUndoRedoButtons();
@@ -226,8 +227,13 @@ void TMainEditor::activateEditFormAt(int index, bool keepSelection) {
 
 void TMainEditor::deactivateEditForm(TEditForm* page) { parkEditForm(page, true); }
 
+void TMainEditor::noteKeysLeavingPage() {
+  if (QWidget* keys = focusWidget(); keys && isPageWidget(keys)) bKeysToNextPage = true;
+}
+
 void TMainEditor::parkEditForm(TEditForm* page, bool stays) {
   if (!page || !page->hasControls()) return;
+  if (page == getCurrentEditForm()) noteKeysLeavingPage();
   // Before the page is hidden: its canvas places the drawing's annotation.
   page->endDrawing(stays);
   if (stays && page->takeThumbnailChange()) queueThumbnail(page);
@@ -277,6 +283,7 @@ void TMainEditor::deleteEditForm(int index) {
     activateEditFormAt(next, false);
   }
   page.reset();
+  bKeysToNextPage = false;
   ol::vcl::releaseFreedMemory();
 }
 
@@ -307,6 +314,7 @@ void TMainEditor::deleteSelectedEditForms() {
   } else if (current) {
     lvAnnotations->SetItemIndex(indexOfEditForm(current));
   }
+  bKeysToNextPage = false;
 }
 
 void TMainEditor::deleteAllEditFormsExcept(int keep) {
@@ -322,6 +330,7 @@ void TMainEditor::deleteAllEditFormsExcept(int keep) {
 void TMainEditor::closeAllEditForms() {
   BulkSelection bulk(bBulkSelection);
   parkEditForm(getCurrentEditForm(), false);
+  bKeysToNextPage = false;
   while (!vectEditForms.empty()) {
     TEditForm* page = vectEditForms.back();
     vectEditForms.pop_back();
@@ -344,7 +353,9 @@ bool TMainEditor::confirmDelete() {
 void TMainEditor::lblClick(TObject* Sender) {
   BulkSelection bulk(bBulkSelection);
   const int current = indexOfEditForm(getCurrentEditForm());
-  auto is = [Sender](auto* a, auto* b) { return Sender == static_cast<QObject*>(a) || Sender == static_cast<QObject*>(b); };
+  auto is = [Sender](auto* a, auto* b) {
+    return Sender == static_cast<QObject*>(a) || Sender == static_cast<QObject*>(b);
+  };
   if (is(lblDeleteSelected, mnuDeleteSelected)) {
     if (confirmDelete()) deleteSelectedEditForms();
     TProgramServices* program = ol::programServices();

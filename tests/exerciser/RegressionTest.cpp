@@ -62,9 +62,9 @@ TEST(UiExerciserRegressions, ListsThatOnceBrokeTheEditorRunToTheirEnd) {
     ASSERT_TRUE(world.ok());
     Runner runner(world);
     // To the annotated page, the third, with the list's keys.
-    std::optional<Failure> failure = runner.replay(parseSteps(
-        QStringList{key(kPageList, Qt::Key_PageDown, Qt::ControlModifier), key(kPageList, Qt::Key_PageDown, Qt::ControlModifier)}
-            .join(QLatin1Char('\n'))));
+    std::optional<Failure> failure = runner.replay(parseSteps(QStringList{
+        key(kPageList, Qt::Key_PageDown, Qt::ControlModifier), key(kPageList, Qt::Key_PageDown, Qt::ControlModifier)}
+                                                                  .join(QLatin1Char('\n'))));
     ASSERT_FALSE(failure) << failure->message;
     ASSERT_NE(world.page(), nullptr);
     ASSERT_EQ(_pMainEditor->indexOfEditForm(world.page()), 2);
@@ -116,9 +116,12 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
       // An annotation whose addition was undone and redone came back on top
       // of the drawing order, over one it had lain under.
       {"the redo of an undone addition under another annotation",
-       "m TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 121 407 1 0 0 0 202\n"
-       "m TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 97 457 1 0 0 0 0\n"
-       "r TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 97 457 1 0 0 0 0\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 121 "
+       "407 1 0 0 0 202\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 97 "
+       "457 1 0 0 0 0\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 97 "
+       "457 1 0 0 0 0\n"
        "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
        "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 235 415 2 0 0 0 0\n"
        "  a u -1 Add%20annotation%09Ins\n"
@@ -134,12 +137,18 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "p TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnMail#0 32 24 1 0 0 0 0\n"
        "w TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnMail#0 32 24 1 0 0 -120 60\n"
        "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 0 16777217 0 401\n"
-       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlRectShape#0/TCheckBox:chkShowShape#0 0 0 1 67108864 89 0 59\n"
+       "k "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlRectShape#0/"
+       "TCheckBox:chkShowShape#0 0 0 1 67108864 89 0 59\n"
        "w TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnMail#0 32 24 1 0 0 -120 1\n"
        "m TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnMail#0 74 55 1 0 0 0 0\n"
-       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlRectShape#0/TCheckBox:chkShowShape#0 0 0 1 0 16777235 0 557\n"
+       "k "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlRectShape#0/"
+       "TCheckBox:chkShowShape#0 0 0 1 0 16777235 0 557\n"
        "m TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnMail#0 19 7 1 0 0 0 59\n"
-       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlRectShape#0/TCheckBox:chkShowShape#0 0 0 1 0 16777223 0 267\n"
+       "k "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlRectShape#0/"
+       "TCheckBox:chkShowShape#0 0 0 1 0 16777223 0 267\n"
        "r TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
        "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 42 121 1 0 0 0 44\n"
        "w TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
@@ -280,6 +289,27 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#3 0 0 1 0 32 0 0\n"
        "k TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
        "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#3 0 0 1 0 16777216 0 255\n"},
+      // The page in front deleted with "Delete selected" while the keyboard
+      // was on its canvas: the keyboard passed on to the page list, where
+      // Delete deletes pages, while the next page had its note selected.
+      {"the page in front deleted while its canvas had the keyboard",
+       "p TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 128 "
+       "149 1 0 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnTextPen#0 26 26 1 0 0 0 15\n"
+       "p "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 293 363 1 0 0 0 26\n"
+       "r "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 323 383 1 0 0 0 36\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 77 "
+       "60 1 0 0 0 8\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 443 73 2 33554432 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TPanel:pnlActions#0/TLabel:lblDeleteSelected#0 21 0 1 0 0 0 71\n"
+       "  a f 6 -\n"
+       "    i c TPromptDialog:PromptDialog#0/TPanel:pnlButtons#0/TButton:btn1#0 4 13 1 0 0 0 0\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
