@@ -29,6 +29,7 @@
 #include <QRect>
 #include <QString>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -384,6 +385,10 @@ public:
   void clearSelectedRegion();
   // Hides the property panel, the selection tool bar and the capture panel.
   void hideFloatingPanels();
+  // A control of these panels that has the keyboard gives it to the canvas
+  // before they are hidden: hidden with them, it would hand it on to the
+  // next control of the window, the page list, where Delete deletes pages.
+  void giveKeysToCanvasFrom(std::initializer_list<QWidget*> panels);
   // Shift or the left Alt key is held (a new piece is added to or cut from
   // the selected region).
   bool isAddingToSelection() const;
@@ -710,7 +715,7 @@ public:
   TPngImage* pPNGImport = nullptr; // the PNG to import; the caller's
   TPoint ptCursorPos;              // the mouse pointer when the screen was frozen (image)
   TPoint ptCursorHotSpot;
-  TPoint ptImageOffset;    // the edited picture's top-left inside pImageBmp
+  TPoint ptImageOffset; // the edited picture's top-left inside pImageBmp
   // What scrollBoxResize sized the paint box for: the content rectangle, the
   // paint box's size, and how much of it lies right of and below the box the
   // picture is centred in (content past the picture).
@@ -770,7 +775,7 @@ private:
   void connectPanelTools(); // uEditorTools.cpp
   // A press on the panel's own background moves the panel (uEditorPanel.cpp).
   void hookPanelDrag(QWidget* panel);
-  void createShapeMenu();        // uEditorCommands.cpp
+  void createShapeMenu(); // uEditorCommands.cpp
   // Stacks pnlMain's sub-panels under its header (collapsed where their
   // part is hidden); the panel's height.
   int stackPropertyPanel();

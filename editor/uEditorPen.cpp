@@ -299,6 +299,7 @@ void TEditForm::drawInk(TBitmap* pTarget) {
 }
 
 void TEditForm::endPenDrawing(TObject*) {
+  giveKeysToCanvasFrom({pnlPens});
   pnlPens->hide();
   pInkBmp.reset();
   if (pMainEditor) pMainEditor->pnlTools->SetEnabled(true);

@@ -259,17 +259,19 @@ void TEditForm::clearSelectedRegion() {
   hideFloatingPanels();
 }
 
-void TEditForm::hideFloatingPanels() {
-  if (!hasControls()) return;
-  // A control of the panels that has the keyboard gives it to the canvas
-  // first: hidden with it, it would hand it on to the next control of the
-  // window, the page list, where Delete deletes pages.
-  if (QWidget* keys = pnlMain->window()->focusWidget(); keys && scrollBox->isVisible())
-    for (QWidget* panel : {pnlMain, pnlSelectionIcons, pnlCapturing})
+void TEditForm::giveKeysToCanvasFrom(std::initializer_list<QWidget*> panels) {
+  if (!scrollBox || !scrollBox->isVisible()) return;
+  if (QWidget* keys = scrollBox->window()->focusWidget())
+    for (QWidget* panel : panels)
       if (panel->isAncestorOf(keys)) {
         scrollBox->setFocus(Qt::OtherFocusReason);
-        break;
+        return;
       }
+}
+
+void TEditForm::hideFloatingPanels() {
+  if (!hasControls()) return;
+  giveKeysToCanvasFrom({pnlMain, pnlSelectionIcons, pnlCapturing});
   pnlMain->hide();
   pnlSelectionIcons->hide();
   pnlCapturing->hide();

@@ -211,7 +211,10 @@ void TMainEditor::activateEditForm(TEditForm* page, bool keepSelection, bool sho
   pnlEditor->show();
   // Lays the docked controls out for the panel's size.
   layoutEditorPanel();
-  if (std::exchange(bKeysToNextPage, false)) page->scrollBox->setFocus(Qt::OtherFocusReason);
+  if (std::exchange(bKeysToNextPage, false)) {
+    page->scrollBox->setFocus(Qt::OtherFocusReason);
+    if (!isVisible()) pKeysBeforeHidden = page->scrollBox;
+  }
   updateCaption();
   if (!showFollows) page->FormShow(page);
   updateUndoRedoButtons();
@@ -228,7 +231,10 @@ void TMainEditor::activateEditFormAt(int index, bool keepSelection) {
 void TMainEditor::deactivateEditForm(TEditForm* page) { parkEditForm(page, true); }
 
 void TMainEditor::noteKeysLeavingPage() {
-  if (QWidget* keys = focusWidget(); keys && isPageWidget(keys)) bKeysToNextPage = true;
+  // A hidden window (a file being opened) keeps the control in hand for
+  // its showing again.
+  QWidget* keys = isVisible() ? focusWidget() : pKeysBeforeHidden.data();
+  if (keys && isPageWidget(keys)) bKeysToNextPage = true;
 }
 
 void TMainEditor::parkEditForm(TEditForm* page, bool stays) {

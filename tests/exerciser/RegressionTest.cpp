@@ -310,6 +310,32 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TPanel:pnlActions#0/TLabel:lblDeleteSelected#0 21 0 1 0 0 0 71\n"
        "  a f 6 -\n"
        "    i c TPromptDialog:PromptDialog#0/TPanel:pnlButtons#0/TButton:btn1#0 4 13 1 0 0 0 0\n"},
+      // A drawing applied with its panel's button: the panel went with the
+      // keyboard in it, which passed on to the page list.
+      {"a drawing applied with its panel's button",
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnTextPen#0 26 26 1 0 0 0 8\n"
+       "p "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 268 343 1 0 0 0 23\n"
+       "r "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 298 363 1 0 0 0 35\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPanel:pnlPens#0/TButton:btnApply#0 27 4 1 0 0 0 234\n"},
+      // A file opened while the canvas had the keyboard: its page came in
+      // front while the window was hidden, and the window shown again gave
+      // the keyboard to the page list.
+      {"a file opened while the canvas had the keyboard",
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 77 "
+       "495 1 0 0 0 5\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 220 551 1 0 0 0 13\n"
+       "d TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnLoadProject#0 18 4 1 0 0 0 "
+       "37\n"
+       "  a o -1 @annotated.png\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777238 0 662\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
