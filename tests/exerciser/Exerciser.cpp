@@ -280,8 +280,8 @@ struct KeyChoice {
   int weight;
 };
 const KeyChoice kKeys[] = {
-    {0, 0, 12},  // a letter (drawn)
-    {-1, 0, 4},  // a digit (drawn)
+    {0, 0, 12}, // a letter (drawn)
+    {-1, 0, 4}, // a digit (drawn)
     {Qt::Key_Space, 0, 2},
     {Qt::Key_Delete, 0, 6},
     {Qt::Key_Backspace, 0, 4},
@@ -319,12 +319,15 @@ bool isComboBox(const QWidget* w) { return qobject_cast<const QComboBox*>(w) != 
 // An arrow of an up-down box.
 bool isSpinArrow(const QWidget* w) { return w->parentWidget() && w->parentWidget()->inherits("TUpDown"); }
 
+// Ctrl+Z and Ctrl+Y are commands of the editor window only: in another
+// window (the note list, a dialog) they take nothing back.
+bool toEditorWindow(const Input& in) { return in.target.startsWith(QLatin1String("TMainEditor:")); }
 bool isUndo(const Input& in) {
-  return (in.kind == Input::Key && in.key == Qt::Key_Z && in.mods == Qt::ControlModifier) ||
+  return (in.kind == Input::Key && in.key == Qt::Key_Z && in.mods == Qt::ControlModifier && toEditorWindow(in)) ||
          (in.kind == Input::Click && in.button == Qt::LeftButton && in.target.contains(QLatin1String(":tbtnUndo#")));
 }
 bool isRedo(const Input& in) {
-  return (in.kind == Input::Key && in.key == Qt::Key_Y && in.mods == Qt::ControlModifier) ||
+  return (in.kind == Input::Key && in.key == Qt::Key_Y && in.mods == Qt::ControlModifier && toEditorWindow(in)) ||
          (in.kind == Input::Click && in.button == Qt::LeftButton && in.target.contains(QLatin1String(":tbtnRedo#")));
 }
 
@@ -1552,9 +1555,7 @@ std::optional<Failure> Runner::run(const Options& options) {
   d->log = openLog(options.logFile);
   d->strLogFile = options.logFile;
   d->write(QStringLiteral("# seed %1").arg(options.seed));
-  startWatchdog(5000, [this] {
-    return "seed " + std::to_string(d->nSeed) + ", event " + std::to_string(d->nEvent);
-  });
+  startWatchdog(5000, [this] { return "seed " + std::to_string(d->nSeed) + ", event " + std::to_string(d->nEvent); });
   std::optional<Failure> failure;
   for (int i = 0; i < options.events && !failure; ++i) {
     d->nEvent = i;
