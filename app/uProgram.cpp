@@ -281,9 +281,12 @@ void TProgram::shutdown() {
 
   freeWorkBitmap();
 
-  // The cursors are the core's pictures: none outlives it.
+  // The cursors are the core's pictures, and the chunk readers its code:
+  // none outlives it (a host unloads the core and runs on).
   for (const CursorEntry& c : kCursors)
     Screen->RemoveCursor(c.number);
+  UnregisterChunk(QByteArray(TChunkqKIn::Type));
+  UnregisterChunk(QByteArray(TChunkqKPn::Type));
 }
 
 bool TProgram::confirmEndWithPages() {
@@ -529,7 +532,8 @@ void TProgram::acceptCapture(const QString& url, const QString& title, TReadPngF
       loaded = false;
     }
     if (!loaded) {
-      MessageBox(nullptr, QStringLiteral("Error loading PNG"), QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+      MessageBox(nullptr, QStringLiteral("Error loading PNG"), QStringLiteral("Error"),
+                 MB_OK | MB_ICONERROR | MB_TOPMOST);
       return;
     }
   }
@@ -593,8 +597,7 @@ void TProgram::acceptCapture(const QString& url, const QString& title, TReadPngF
       default:
         break;
       }
-      if (action != 0 && _pMainEditor && _pMainEditor->ModalResult() != 3 && made)
-        _pMainEditor->removeEditForm(made);
+      if (action != 0 && _pMainEditor && _pMainEditor->ModalResult() != 3 && made) _pMainEditor->removeEditForm(made);
     }
     if (_pMainEditor) updateResumeMenu(_pMainEditor->getEditFormCount() > 0);
   } catch (const std::exception&) {

@@ -30,9 +30,9 @@ namespace {
 // chunk, 1000 cached chunks) would drop annotation data silently; these are
 // far above anything the system writes and still refuse a hostile file
 // before it costs much memory.
-constexpr png_uint_32 kMaxChunkBytes = 256u << 20; // one non-image chunk
-constexpr int kMaxChunks = 200000;                 // non-image chunks in a file
-constexpr int kMaxKeptChunks = 100000;             // chunks kept in the list
+constexpr png_uint_32 kMaxChunkBytes = 256u << 20;            // one non-image chunk
+constexpr int kMaxChunks = 200000;                            // non-image chunks in a file
+constexpr int kMaxKeptChunks = 100000;                        // chunks kept in the list
 constexpr qsizetype kMaxTextBytes = TChunkzTXt::MaxTextBytes; // one inflated text, and all of a file's together
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -456,9 +456,9 @@ QByteArray headerChunk(const ol::png::RowSource& rows) {
   QByteArray ihdr(13, '\0');
   qToBigEndian(quint32(rows.width), ihdr.data());
   qToBigEndian(quint32(rows.height), ihdr.data() + 4);
-  ihdr[8] = 8;                    // bits per sample
-  ihdr[9] = rows.alpha ? 6 : 2;   // RGBA or RGB
-  return ihdr; // deflate, adaptive filtering, no interlace: all 0
+  ihdr[8] = 8;                  // bits per sample
+  ihdr[9] = rows.alpha ? 6 : 2; // RGBA or RGB
+  return ihdr;                  // deflate, adaptive filtering, no interlace: all 0
 }
 
 // A chunk as the file gets it: its type and data, or the chunk itself when
@@ -588,6 +588,12 @@ void RegisterChunk(const QByteArray& type, TChunkFactory factory) {
   Registry& r = registry();
   std::lock_guard guard(r.lock);
   r.classes[type] = std::move(factory);
+}
+
+void UnregisterChunk(const QByteArray& type) {
+  Registry& r = registry();
+  std::lock_guard guard(r.lock);
+  r.classes.erase(type);
 }
 
 TChunk* TPNGList::Item(int index) const {

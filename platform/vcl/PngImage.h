@@ -119,6 +119,9 @@ using TChunkFactory = std::function<std::unique_ptr<TChunk>(TPngImage* owner)>;
 // registration of the same type replaces the earlier one. Throws Exception
 // for a type that is not four letters naming an ancillary chunk, or for zTXt.
 void RegisterChunk(const QByteArray& type, TChunkFactory factory);
+// Forgets the class registered for `type`. A library that registered it
+// takes it back before it unloads: the factory is its code.
+void UnregisterChunk(const QByteArray& type);
 // Registers T for its T::Type.
 template <class T> void RegisterChunk() {
   RegisterChunk(QByteArray(T::Type), [](TPngImage* owner) { return std::make_unique<T>(owner); });

@@ -393,6 +393,29 @@ TEST_F(PngImageTest, AssignTakesOtherFormatsAndCopiesChunksFromAPng) {
 
 // ------------------------------------------------------------------ chunks
 
+// A library that registered a class takes it back before it unloads: its
+// chunks are then skipped as unknown ones, and nothing calls its code.
+TEST_F(PngImageTest, AnUnregisteredTypeIsSkippedOnReadingUntilRegisteredAgain) {
+  TPngImage png;
+  png.AssignImage(samplePicture(8, 8, false));
+  addTsTa(png, 1, "an annotation");
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("annotated.png"));
+  png.SaveToFile(path);
+  const QByteArray file = readFile(path);
+
+  UnregisterChunk("tsTa");
+  TPngImage without;
+  load(without, file);
+  RegisterChunk<TChunktsTa>();
+  EXPECT_EQ(without.Chunks().Count(), 0);
+
+  TPngImage with;
+  load(with, file);
+  ASSERT_EQ(with.Chunks().Count(), 1);
+  EXPECT_NE(dynamic_cast<TChunktsTa*>(with.Chunks().Item(0)), nullptr);
+}
+
 TEST_F(PngImageTest, ChunksFollowTheImageDataInTheOrderAdded) {
   TPngImage png;
   png.AssignImage(samplePicture(40, 30, false));
