@@ -35,8 +35,9 @@ protected:
     QImage image(60, 40, QImage::Format_RGB32);
     image.fill(0xFF406080);
     bitmap->AssignImage(image);
-    ASSERT_NE(_pProgram->captureToEditor(QStringLiteral("page"), nullptr, std::move(bitmap), QString(), QString(), false),
-              nullptr);
+    ASSERT_NE(
+        _pProgram->captureToEditor(QStringLiteral("page"), nullptr, std::move(bitmap), QString(), QString(), false),
+        nullptr);
     _pMainEditor->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(_pMainEditor));
   }
@@ -55,7 +56,8 @@ TEST_F(EditorCommands, EachCommandButtonAndLinkOpensItsOwnWindow) {
   const QRect item = e.lvAnnotations->visualRect(e.lvAnnotations->model()->index(0, 0));
   QTest::mouseClick(e.lvAnnotations->viewport(), Qt::LeftButton, {}, item.center());
   QTest::mouseClick(e.lvAnnotations->viewport(), Qt::RightButton, {}, item.center());
-  QContextMenuEvent menu(QContextMenuEvent::Mouse, item.center(), e.lvAnnotations->viewport()->mapToGlobal(item.center()));
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, item.center(),
+                         e.lvAnnotations->viewport()->mapToGlobal(item.center()));
   QApplication::sendEvent(e.lvAnnotations->viewport(), &menu);
   ASSERT_EQ(ui().calls().size(), 2u);
   EXPECT_EQ(ui().calls()[1].kind, UiCall::FileDialog);
@@ -155,6 +157,23 @@ static void expectDeleteAndUndoWorkOnTheAnnotation(const SelectedShape& s, size_
   EXPECT_EQ(ui().calls().size(), boxes) << "no box asked about deleting the page";
 }
 
+// A second shape drawn with its tool opens the text editor on its new
+// note, where "Fix" is typed.
+static void typeInANewShapesNote(const SelectedShape& s) {
+  TMainEditor& e = *_pMainEditor;
+  QTest::mouseClick(e.btnTextShape, Qt::LeftButton);
+  QWidget* canvas = s.page->pbScreen;
+  const QPoint o(s.page->getCanvasOffset().x, s.page->getCanvasOffset().y);
+  QTest::mousePress(canvas, Qt::LeftButton, {}, o + QPoint(220, 60));
+  QTest::mouseMove(canvas, o + QPoint(280, 100));
+  QTest::mouseMove(canvas, o + QPoint(340, 140));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, o + QPoint(340, 140));
+  ASSERT_EQ(s.page->vShapes.size(), 2u);
+  ASSERT_TRUE(s.page->isTextEditorShown());
+  ASSERT_EQ(QApplication::focusWidget(), s.page->edtAnnotationEdit);
+  QTest::keyClicks(s.page->edtAnnotationEdit, QStringLiteral("Fix"));
+}
+
 TEST_F(EditorCommands, AfterTheToolbarsCopyTheKeysStillGoToThePage) {
   TMainEditor& e = *_pMainEditor;
   const SelectedShape s = selectDrawnShape();
@@ -239,17 +258,8 @@ TEST_F(EditorCommands, AfterAProjectIsSavedWhileANoteIsTypedTheKeysGoToThePage) 
   TMainEditor& e = *_pMainEditor;
   const SelectedShape s = selectDrawnShape();
   ASSERT_NE(s.page, nullptr);
-  QTest::mouseClick(e.btnTextShape, Qt::LeftButton);
-  QWidget* canvas = s.page->pbScreen;
-  const QPoint o(s.page->getCanvasOffset().x, s.page->getCanvasOffset().y);
-  QTest::mousePress(canvas, Qt::LeftButton, {}, o + QPoint(220, 60));
-  QTest::mouseMove(canvas, o + QPoint(280, 100));
-  QTest::mouseMove(canvas, o + QPoint(340, 140));
-  QTest::mouseRelease(canvas, Qt::LeftButton, {}, o + QPoint(340, 140));
-  ASSERT_EQ(s.page->vShapes.size(), 2u);
-  ASSERT_TRUE(s.page->isTextEditorShown());
-  ASSERT_EQ(QApplication::focusWidget(), s.page->edtAnnotationEdit);
-  QTest::keyClicks(s.page->edtAnnotationEdit, QStringLiteral("Fix"));
+  typeInANewShapesNote(s);
+  if (HasFatalFailure()) return;
 
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -273,17 +283,8 @@ TEST_F(EditorCommands, AfterADialogOpenedWhileANoteIsTypedTheKeysGoToThePage) {
   TMainEditor& e = *_pMainEditor;
   const SelectedShape s = selectDrawnShape();
   ASSERT_NE(s.page, nullptr);
-  QTest::mouseClick(e.btnTextShape, Qt::LeftButton);
-  QWidget* canvas = s.page->pbScreen;
-  const QPoint o(s.page->getCanvasOffset().x, s.page->getCanvasOffset().y);
-  QTest::mousePress(canvas, Qt::LeftButton, {}, o + QPoint(220, 60));
-  QTest::mouseMove(canvas, o + QPoint(280, 100));
-  QTest::mouseMove(canvas, o + QPoint(340, 140));
-  QTest::mouseRelease(canvas, Qt::LeftButton, {}, o + QPoint(340, 140));
-  ASSERT_EQ(s.page->vShapes.size(), 2u);
-  ASSERT_TRUE(s.page->isTextEditorShown());
-  ASSERT_EQ(QApplication::focusWidget(), s.page->edtAnnotationEdit);
-  QTest::keyClicks(s.page->edtAnnotationEdit, QStringLiteral("Fix"));
+  typeInANewShapesNote(s);
+  if (HasFatalFailure()) return;
 
   ui().reset();
   ui().onModal(QStringLiteral("TSaveWizardMini"), [](QWidget* w) {
