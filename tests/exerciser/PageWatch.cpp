@@ -250,6 +250,7 @@ std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveSt
       continue;
     }
     Track& t = found->second;
+    t.keyMoved = t.keyMoved || keyMove;
     // Between two moments at rest with the same history and selection (a
     // drag, a drawing or an edit may run between them), nothing may change.
     if (!busyNow && h == t.rest.history && page->pSelectedShape == t.rest.selected &&
@@ -264,7 +265,7 @@ std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveSt
       else
         for (size_t k = 0; k < o.places.size(); ++k)
           if (o.places[k] != was.places[k] && !typing(page, o.shapes[k / 3]) &&
-              !(keyMove && movingByKeys(page, o.shapes[k / 3]))) {
+              !(t.keyMoved && movingByKeys(page, o.shapes[k / 3]))) {
             static const char* const parts[] = {"shape", "text", "line"};
             change = "annotation " + std::to_string(k / 3) + " has its " + parts[k % 3] + " at " + rect(o.places[k]) +
                      ", was " + rect(was.places[k]);
@@ -314,7 +315,10 @@ std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveSt
     }
     t.history = h;
     t.busy = busyNow;
-    if (!busyNow) t.rest = Rest{h, o, page->pSelectedShape, bool(page->pSelection)};
+    if (!busyNow) {
+      t.rest = Rest{h, o, page->pSelectedShape, bool(page->pSelection)};
+      t.keyMoved = false;
+    }
     if (isCurrent && !busyNow) {
       // The page at rest at this depth: its state there, rendered again
       // only when what the render shows changed.

@@ -96,6 +96,9 @@ private:
     History history; // after the last event
     bool busy = false;
     Rest rest;
+    // A key moved an annotation since the page was last at rest (a button
+    // held meanwhile keeps it busy, so the move is judged on release).
+    bool keyMoved = false;
     std::map<size_t, State> states; // by undo depth
   };
 

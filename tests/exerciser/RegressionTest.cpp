@@ -336,6 +336,37 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "37\n"
        "  a o -1 @annotated.png\n"
        "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777238 0 662\n"},
+      // A key moved the selected annotation while a mouse button was held
+      // on another control: the move, the second of a run the key had begun,
+      // was judged only at the release, when the key was no longer known.
+      {"a run of key moves ended while a button is held elsewhere",
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 477 11 2 0 0 0 150\n"
+       "  a u 1 Add%20annotation%09Ins\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlDeleteAnnotation#0/"
+       "TToolBar:tbDeleteAnnotation#0/TToolButton:tbtnCopyShape#0 11 11 1 0 0 0 31\n"
+       "p "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 122 571 1 0 0 0 97\n"
+       "r "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 291 69 1 0 0 0 548\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlSelectionIcons#0/TToolBar:tbShapes#0/"
+       "TToolButton:tbtnCrop#0 75 11 1 33554432 0 0 0\n"
+       "p "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 62 7 2 0 0 0 588\n"
+       "  a u 1 Paste%09Ctrl%2BV\n"
+       "r "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 62 7 2 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 16777234 0 0\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TPanel:pnlActions#0/TLabel:lblSelectCurrent#0 20 10 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 16777237 0 326\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TPanel:pnlActions#0/TLabel:lblSelectCurrent#0 20 10 1 0 0 0 74\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
