@@ -17,6 +17,7 @@
 #include "platform/vcl/Graphics.h"
 
 #include <QAbstractScrollArea>
+#include <climits>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -986,17 +987,20 @@ struct Runner::Impl : AnswerSource {
     });
     then([this, from] { return canvas() ? mouse(Input::Move, canvas(), *from + QPoint(30, 20)) : abort(); });
     then([this, from] { return canvas() ? mouse(Input::Release, canvas(), *from + QPoint(30, 20)) : abort(); });
-    then([this] {
-      TMainEditor* editor = _pMainEditor;
-      TEditForm* page = world.page();
-      if (!editor || !page || editor->getEditFormCount() < 2 || !usable(editor->lvAnnotations->viewport()))
-        return abort();
-      const int current = editor->indexOfEditForm(page);
-      const int other = (current + 1 + below(editor->getEditFormCount() - 1)) % editor->getEditFormCount();
-      const QRect item = editor->lvAnnotations->visualRect(editor->lvAnnotations->model()->index(other, 0));
-      if (!seenOf(editor->lvAnnotations->viewport()).contains(item.center())) return abort();
-      return mouse(Input::Click, editor->lvAnnotations->viewport(), item.center());
-    });
+    then([this] { return otherPage(); });
+  }
+
+  // A click on another page in the page list.
+  Planned otherPage() {
+    TMainEditor* editor = _pMainEditor;
+    TEditForm* page = world.page();
+    if (!editor || !page || editor->getEditFormCount() < 2 || !usable(editor->lvAnnotations->viewport()))
+      return abort();
+    const int current = editor->indexOfEditForm(page);
+    const int other = (current + 1 + below(editor->getEditFormCount() - 1)) % editor->getEditFormCount();
+    const QRect item = editor->lvAnnotations->visualRect(editor->lvAnnotations->model()->index(other, 0));
+    if (!seenOf(editor->lvAnnotations->viewport()).contains(item.center())) return abort();
+    return mouse(Input::Click, editor->lvAnnotations->viewport(), item.center());
   }
 
   void planDeletion() {
@@ -1110,6 +1114,18 @@ struct Runner::Impl : AnswerSource {
       });
   }
 
+  // The kind undone least is under one undo per 160 events so far.
+  bool behindPace() const {
+    const std::vector<std::string>& kinds = PageWatch::rareKinds();
+    const std::map<std::string, int>& undone = watch.undone();
+    int least = INT_MAX;
+    for (const std::string& k : kinds) {
+      const auto it = undone.find(k);
+      least = std::min(least, it == undone.end() ? 0 : it->second);
+    }
+    return least < nEvent / 160;
+  }
+
   void startPlan() {
     nSincePlan = 0;
     const std::vector<std::string>& kinds = PageWatch::rareKinds();
@@ -1125,17 +1141,28 @@ struct Runner::Impl : AnswerSource {
       return it == undone.end() ? 0 : it->second;
     };
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return count(a) < count(b); });
+    // A kind behind the pace (some, a crop above all, find no room on a
+    // page crowded with notes or cropped small) gets the whole run.
+    const bool behind = behindPace();
+    // Behind, on a page with no room left for a frame (cropped small, or
+    // crowded with notes), another page first.
+    if (TEditForm* page = world.page(); behind && page && !freePoint(page)) {
+      ++nPlanPart;
+      then([this] { return otherPage(); });
+      return;
+    }
     // Now and then a drawing left for another page instead.
-    if (chance(0.1)) {
+    if (!behind && chance(0.1)) {
       planDrawingThenPage();
       return;
     }
     int ops = 2 + below(2);
     for (int i = 0; i < ops; ++i) {
-      if (kinds[order[size_t(i)]] == "deletion")
+      const size_t k = order[behind ? 0 : size_t(i)];
+      if (kinds[k] == "deletion")
         planDeletion();
       else
-        planOperation(int(order[size_t(i)]));
+        planOperation(int(k));
     }
     // And often one of the commonest steps: a move, a change of style, a
     // copy pasted.
@@ -1177,7 +1204,7 @@ struct Runner::Impl : AnswerSource {
       if (std::optional<Input> planned = fromPlan()) return *planned;
     }
     ++nSincePlan;
-    if (!nHeldButton && page && canvas() && editorUp && nSincePlan >= 12 && chance(1.0 / 6)) {
+    if (!nHeldButton && page && canvas() && editorUp && nSincePlan >= 12 && chance(behindPace() ? 1.0 / 3 : 1.0 / 6)) {
       startPlan();
       if (std::optional<Input> planned = fromPlan()) return *planned;
     }
@@ -1439,7 +1466,11 @@ struct Runner::Impl : AnswerSource {
     if (in.advanceMs > 0) world.advance(in.advanceMs);
     watchdogEventEnded();
     const int64_t cpu = uiCpuMs() - cpuStart;
-    if (cpu > slowest.cpuMs) slowest = {nEvent, cpu};
+    if (cpu > slowest.cpuMs) {
+      Input shown = in;
+      shown.target = shown.target.section(QLatin1Char('/'), -1);
+      slowest = {nEvent, cpu, formatInput(shown)};
+    }
     if (!QTestPrivate::qtestMouseButtons) world.restore();
     if (bVerbose) {
       TEditForm* now = world.page();

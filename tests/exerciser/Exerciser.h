@@ -46,12 +46,12 @@ struct Input {
     Key = 'k',
   };
   Kind kind = Click;
-  QString target; // the widget's path (see widgetPath)
-  QPoint pos;     // in the widget's coordinates
-  int button = 1; // Qt::MouseButton
-  int mods = 0;   // Qt::KeyboardModifiers
-  int key = 0;    // Qt::Key
-  int delta = 0;  // wheel angle
+  QString target;    // the widget's path (see widgetPath)
+  QPoint pos;        // in the widget's coordinates
+  int button = 1;    // Qt::MouseButton
+  int mods = 0;      // Qt::KeyboardModifiers
+  int key = 0;       // Qt::Key
+  int delta = 0;     // wheel angle
   int advanceMs = 0; // the fake clock moves on by this much after the event
 };
 
@@ -59,10 +59,10 @@ struct Input {
 struct Answer {
   enum Kind : char { Box = 'b', Modal = 'f', File = 'o', Menu = 'u', Colour = 'h' };
   Kind kind = Box;
-  int value = 0;         // box result; form: the modal result of the button
-                         // that closes it; menu: 1 chosen with the keys, else
-                         // with the mouse; colour 0xRRGGBB (-1: cancelled)
-  QString text;          // menu item path ("" dismissed), file name ("" cancelled)
+  int value = 0;             // box result; form: the modal result of the button
+                             // that closes it; menu: 1 chosen with the keys, else
+                             // with the mouse; colour 0xRRGGBB (-1: cancelled)
+  QString text;              // menu item path ("" dismissed), file name ("" cancelled)
   std::vector<Input> inputs; // Modal: events sent to the form before it closes
 };
 
@@ -121,6 +121,8 @@ public:
   struct Slowest {
     int event = -1;
     int64_t cpuMs = 0;
+    // The event as its list line has it, the widget named by its own part.
+    QString what;
   };
   Slowest slowest() const;
   // The steps taken back so far, by kind ("deletion", "crop", "blur", and

@@ -49,10 +49,12 @@ namespace {
 
 std::string gWhere;
 
+#ifdef OL_HAVE_SANITIZER
 void sayWhereOnDeath() {
   std::fprintf(stderr, "exerciser: CRASH at event %d: %s\n", currentEvent(), gWhere.c_str());
   std::fflush(stderr);
 }
+#endif
 
 QString argAfter(const QStringList& args, const char* name, const QString& fallback = {}) {
   const int i = args.indexOf(QString::fromLatin1(name));
@@ -82,10 +84,11 @@ int runSeed(const QStringList& args) {
     undone += QStringLiteral("%1%2 %3").arg(undone.isEmpty() ? "" : ", ").arg(QString::fromStdString(kind)).arg(count);
   std::fprintf(
       stderr,
-      "exerciser: seed %llu: %zu events; slowest event %d: %lld ms; %d undos and %d redos compared; undone: %s\n",
+      "exerciser: seed %llu: %zu events; slowest event %d: %lld ms; %d undos and %d redos compared; undone: %s; "
+      "the slowest: %s\n",
       static_cast<unsigned long long>(seed), runner.steps().size(), slowest.event,
       static_cast<long long>(slowest.cpuMs), runner.compared().first, runner.compared().second,
-      undone.isEmpty() ? "nothing" : qPrintable(undone));
+      undone.isEmpty() ? "nothing" : qPrintable(undone), qPrintable(slowest.what));
   if (failure) {
     std::fprintf(stderr, "exerciser: FAILED: event %d: %s\n", failure->event, failure->message.c_str());
     return 1;
@@ -110,13 +113,15 @@ int runSeeds(const QString& self, const QStringList& args) {
   static const QRegularExpression sentCount(QStringLiteral("exerciser: seed \\d+: (\\d+) events"));
   static const QRegularExpression slowestEvent(QStringLiteral("slowest event (-?\\d+): (\\d+) ms"));
   static const QRegularExpression undone(QStringLiteral("ms; (\\d+ undos and \\d+ redos compared; undone: [^\\n]*)"));
-  static const QRegularExpression what(QStringLiteral("exerciser: (FAILED|CRASH|HANG)[^\\n]*|ERROR: AddressSanitizer: [^\\n]*|runtime error: [^\\n]*"));
+  static const QRegularExpression what(
+      QStringLiteral("exerciser: (FAILED|CRASH|HANG)[^\\n]*|ERROR: AddressSanitizer: [^\\n]*|runtime error: [^\\n]*"));
   for (uint64_t seed = first; seed <= last; ++seed) {
     const QString events_ = out + QStringLiteral("/seed-%1.events").arg(seed);
     const QString output = out + QStringLiteral("/seed-%1.log").arg(seed);
     QStringList childArgs{QStringLiteral("run-seed"), QString::number(seed), events, out};
     for (const char* passOn : {"--leave-alone"})
-      if (args.contains(QString::fromLatin1(passOn))) childArgs << QString::fromLatin1(passOn) << argAfter(args, passOn);
+      if (args.contains(QString::fromLatin1(passOn)))
+        childArgs << QString::fromLatin1(passOn) << argAfter(args, passOn);
     if (args.contains(QStringLiteral("--no-keys-while-held"))) childArgs << QStringLiteral("--no-keys-while-held");
     QProcess child;
     child.setStandardOutputFile(QProcess::nullDevice());
@@ -147,8 +152,9 @@ int runSeeds(const QString& self, const QStringList& args) {
       ++failures;
     }
     const auto slow = slowestEvent.match(text);
-    const QString slowest = slow.hasMatch() ? QStringLiteral(", slowest event %1: %2 ms").arg(slow.captured(1), slow.captured(2))
-                                            : QString();
+    const QString slowest = slow.hasMatch()
+                                ? QStringLiteral(", slowest event %1: %2 ms").arg(slow.captured(1), slow.captured(2))
+                                : QString();
     const auto taken = undone.match(text);
     const QString history = taken.hasMatch() ? QStringLiteral("; ") + taken.captured(1) : QString();
     std::printf("exerciser: seed %llu: %d events%s%s%s%s (%lld events, %.0f s so far)\n",
@@ -216,6 +222,7 @@ int main(int argc, char** argv) {
   if (command == QLatin1String("run-seed")) return runSeed(args);
   if (command == QLatin1String("replay")) return replayFile(args);
   if (command == QLatin1String("shrink"))
-    return shrinkFile(QString::fromLocal8Bit(argv[0]), args.value(1), argAfter(args, "--out", args.value(1) + QStringLiteral(".short")));
+    return shrinkFile(QString::fromLocal8Bit(argv[0]), args.value(1),
+                      argAfter(args, "--out", args.value(1) + QStringLiteral(".short")));
   return RUN_ALL_TESTS();
 }

@@ -244,7 +244,7 @@ std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveSt
     const std::string where = "page " + std::to_string(i) + ": ";
     auto found = tracks.find(page->nSerial);
     if (found == tracks.end()) {
-      Track t{h, busyNow, Rest{h, o, page->pSelectedShape, bool(page->pSelection)}, {}};
+      Track t{h, busyNow, Rest{h, o, page->pSelectedShape, bool(page->pSelection)}, false, {}};
       if (isCurrent && !busyNow) t.states[h.undo] = stateOf(page, true);
       tracks.emplace(page->nSerial, std::move(t));
       continue;
