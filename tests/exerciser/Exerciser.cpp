@@ -1145,10 +1145,15 @@ struct Runner::Impl : AnswerSource {
     // page crowded with notes or cropped small) gets the whole run.
     const bool behind = behindPace();
     // Behind, on a page with no room left for a frame (cropped small, or
-    // crowded with notes), another page first.
+    // crowded with notes), another page first; on the only page, undos
+    // back to where there was room.
     if (TEditForm* page = world.page(); behind && page && !freePoint(page)) {
-      ++nPlanPart;
-      then([this] { return otherPage(); });
+      if (_pMainEditor && _pMainEditor->getEditFormCount() > 1) {
+        ++nPlanPart;
+        then([this] { return otherPage(); });
+      } else {
+        planHistory(6, true);
+      }
       return;
     }
     // Now and then a drawing left for another page instead.
@@ -1349,6 +1354,11 @@ struct Runner::Impl : AnswerSource {
     if (in.kind == Input::Release) held &= ~Qt::MouseButtons(button);
     world.holdKeys(in.mods, int(held));
     if (in.kind != Input::Key) world.pointAt(w->mapToGlobal(in.pos));
+    // A press may close the widget it went to: the window system sends the
+    // release elsewhere then, never to what is gone. The activation below
+    // runs the event loop, which may take the widget away already (a tool
+    // tip, gone once its window is no longer the active one).
+    const QPointer<QWidget> guard(w);
     // A press in a window that is not the active one activates it first,
     // as the window manager does (a popup, a window that takes no
     // activation, and any window while a modal one is up, excepted).
@@ -1360,11 +1370,9 @@ struct Runner::Impl : AnswerSource {
         QApplication::setActiveWindow(top);
         if (QWindow* handle = top->windowHandle()) handle->requestActivate();
         QApplication::processEvents();
+        if (!guard) return false;
       }
     }
-    // A press may close the widget it went to: the window system sends the
-    // release elsewhere then, never to what is gone.
-    const QPointer<QWidget> guard(w);
     // A press at a point of the widget that its scroll area hides (lists
     // drawn before presses kept to what is on the screen): it gives the
     // keyboard to the control under it that takes it by a click, as the

@@ -367,6 +367,17 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "p TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TPanel:pnlActions#0/TLabel:lblSelectCurrent#0 20 10 1 0 0 0 0\n"
        "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 16777237 0 326\n"
        "r TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TPanel:pnlActions#0/TLabel:lblSelectCurrent#0 20 10 1 0 0 0 74\n"},
+      // A click on a tool tip, whose window is not the active one: the
+      // activation before the press took the tool tip away, and the press
+      // went to what was gone (the exerciser's own fault, seen by the
+      // address checker).
+      {"a click on a tool tip",
+       "d TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 41 "
+       "347 1 33554432 0 0 0\n"
+       "m "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 216 95 2 0 0 0 453\n"
+       "c QTipLabel:qtooltip_label#0 78 1 1 0 0 0 620\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
