@@ -127,13 +127,27 @@ bool TEditForm::previewKeyEvent(QObject* watched, QEvent* event) {
   // also those of objects from libraries built without type information
   // (the web engine's items), which a member call must not reach.
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
-  if (!bKeyPreview || !watched->isWidgetType()) return false;
+  if (!watched->isWidgetType()) return false;
   if (ol::vcl::isPassingKeyOn(&kPagePreview)) return false;
   auto* widget = static_cast<QWidget*>(watched);
   const bool ours = widget == this || isAncestorOf(widget) || widget == scrollBox || scrollBox->isAncestorOf(widget) ||
                     widget == pnlTools || pnlTools->isAncestorOf(widget);
   if (!ours) return false;
   auto* key = static_cast<QKeyEvent*>(event);
+  if (!bKeyPreview) {
+    // The text editing runs: the keys are the controls' own. A text
+    // control of the panel keeps the editing running while it has the
+    // keyboard, and ignores Escape; there Escape ends the editing, as it
+    // does in the editor, or nothing would.
+    if (event->type() != QEvent::KeyPress || key->key() != Qt::Key_Escape || !isTextEditorShown() ||
+        widget == edtAnnotationEdit || edtAnnotationEdit->isAncestorOf(widget))
+      return false;
+    ol::vcl::runGuarded([this] {
+      endTextEditing();
+      redraw();
+    });
+    return true;
+  }
   WORD vk = virtualKeyOf(key);
   const TShiftState shift = ol::vcl::shiftStateOf(key);
   bool consumed = false;

@@ -250,6 +250,71 @@ TEST_F(PageTextTest, EditingEndsOnEscapeAndOnExitUnlessThePointerIsOverTheTextPa
   EXPECT_FALSE(page->isTextEditorShown());
 }
 
+// A text control of the panel that the user gives the keyboard keeps the
+// editing running (the pointer is over the panel); Escape typed there ends
+// the editing, as in the editor, and the page's Escapes work again. Other
+// keys still go to the control.
+TEST_F(PageTextTest, EscapeInATextControlOfThePanelEndsTheEditingItKeepsRunning) {
+  struct Case {
+    const char* name;
+    QWidget* (*control)(TEditForm&);
+    // The button comes up off the control: a press alone gives it the
+    // keyboard, where a click would change the annotation.
+    bool slideOff;
+  };
+  const Case cases[] = {
+      {"the font size box", [](TEditForm& p) -> QWidget* { return p.cmbFontSize->lineEdit(); }, false},
+      {"the text check box", [](TEditForm& p) -> QWidget* { return p.chkShowText; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = visiblePage();
+    ASSERT_TRUE(exposed);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    TQKShape* a = textBox(*page, QStringLiteral("Text"));
+    page->ptLastClick = inText(*page, a, 0);
+    page->beginTextEditing();
+    ASSERT_TRUE(page->edtAnnotationEdit->hasFocus());
+
+    QWidget* control = c.control(*page);
+    const QPoint pressAt = control->rect().center();
+    const QPoint releaseAt = c.slideOff ? QPoint(control->width() + 4, pressAt.y()) : pressAt;
+    ui().setCursor(control->mapToGlobal(pressAt));
+    QTest::mousePress(control, Qt::LeftButton, {}, pressAt);
+    ui().setCursor(control->mapToGlobal(releaseAt));
+    QTest::mouseRelease(control, Qt::LeftButton, {}, releaseAt);
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_TRUE(keys == control || keys->focusProxy() == control || control->focusProxy() == keys);
+    ASSERT_TRUE(page->isTextEditorShown()) << "the control keeps the editing running";
+    ASSERT_TRUE(a->getTextObject()->isVisible());
+
+    if (control == page->cmbFontSize->lineEdit()) {
+      QTest::keyClick(keys, Qt::Key_End);
+      const QString before = page->cmbFontSize->Text();
+      QTest::keyClick(keys, '7');
+      EXPECT_EQ(page->cmbFontSize->Text(), before + QLatin1Char('7'));
+      EXPECT_TRUE(page->isTextEditorShown());
+    }
+
+    QTest::keyClick(keys, Qt::Key_Escape);
+    EXPECT_FALSE(page->isTextEditorShown());
+    EXPECT_TRUE(page->bKeyPreview);
+    EXPECT_EQ(page->pSelectedShape, a);
+    EXPECT_EQ(a->getTextObject()->getText(), QStringLiteral("Text"));
+
+    // The page's own Escapes work again where the keyboard is now (the
+    // window, with no control keeping it): the first steps back from the
+    // part to the whole annotation, the second lets go of it.
+    for (int i = 0; i < 2; ++i) {
+      QWidget* next = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+      ASSERT_NE(next, nullptr);
+      QTest::keyClick(next, Qt::Key_Escape);
+    }
+    EXPECT_EQ(page->pSelectedShape, nullptr);
+  }
+}
+
 TEST_F(PageTextTest, FontSizeFromTheBoxIsANumberHeldToWhatAFontTakes) {
   auto page = visiblePage();
   TQKShape* a = textBox(*page, QStringLiteral("Size"));

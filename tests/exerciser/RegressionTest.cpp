@@ -378,6 +378,34 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
        "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 216 95 2 0 0 0 453\n"
        "c QTipLabel:qtooltip_label#0 78 1 1 0 0 0 620\n"},
+      // Escape typed into a text control of the panel (the text check box,
+      // the font size box), which keeps a new annotation's text editing
+      // running while it has the keyboard (the runs gave it the keyboard
+      // with a press the shrinking left out): the control ignored the key,
+      // and the page's keys were off for the editing, so no Escape ended it.
+      {"Escape in the text check box while the text editing runs",
+       "d "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 181 402 2 0 0 0 0\n"
+       "  a u 1 -\n"
+       "  a u 0 Add%20annotation%09Ins\n"
+       "k "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/"
+       "TCheckBox:chkShowText#0 0 0 1 0 16777216 0 584\n"
+       "k "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/"
+       "TCheckBox:chkShowText#0 0 0 1 0 16777216 0 34\n"},
+      {"Escape in the font size box while the text editing runs",
+       "p "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 403 39 2 0 0 0 84\n"
+       "  a u 1 Add%20annotation%09Ins\n"
+       "k "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/"
+       "TComboBox:cmbFontSize#0 0 0 1 0 16777216 0 32\n"
+       "k "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/"
+       "TComboBox:cmbFontSize#0 0 0 1 0 16777216 0 28\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
