@@ -415,6 +415,14 @@ void TEditForm::FormKeyPress(TObject*, QChar& Key) {
     pbScreen->EndDrag(false);
     return;
   }
+  // A drag of another control (a page of the list, a note's handle) that
+  // the page's keys see first: Escape ends it with no drop, and does no
+  // more (not a deselection, nor closing the editor under the drag).
+  if (TControl* source = ol::vcl::ControlDrag::instance().source()) {
+    source->EndDrag(false);
+    Key = QChar();
+    return;
+  }
   if (isPenMode()) {
     drwCurrent.vInks.clear();
     endPenDrawing(this);

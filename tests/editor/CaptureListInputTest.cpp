@@ -188,6 +188,43 @@ TEST_F(CaptureListInput, DraggingTheOneSelectedItemOntoAnotherMovesItsPageThere)
   EXPECT_EQ(editor.getCurrentEditForm(), pages[2]);
 }
 
+// The page sees the keys before the drag does: an Escape typed into the
+// page while an item of the list is dragged ends the drag and does no more
+// (it deselected, and a second one closed the editor under the drag).
+TEST_F(CaptureListInput, EscapeInThePageWhileAnItemIsDraggedEndsTheDragAndNoMore) {
+  threePages();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  dragsGoTo(editor.lvAnnotations);
+  TEditForm* page = pages[0];
+  TQKShape* box = selectedBox(*page, TRect(10, 10, 50, 50), true);
+  page->pbScreen->setFocus();
+  QTest::mousePress(listViewport(), Qt::LeftButton, {}, itemPicture(0));
+  QTest::mouseMove(listViewport(), itemPicture(0) + QPoint(0, 20));
+  ASSERT_EQ(ol::vcl::ControlDrag::instance().source(), asControl(editor.lvAnnotations));
+  // The press gave the list the keyboard; Tab takes it on to the page.
+  QWidget* list = QApplication::focusWidget();
+  ASSERT_EQ(list, editor.lvAnnotations);
+  for (int i = 0; i < 10 && !page->scrollBox->isAncestorOf(QApplication::focusWidget()) &&
+                  QApplication::focusWidget() != page->scrollBox;
+       ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QWidget* keys = QApplication::focusWidget();
+  ASSERT_TRUE(keys == page->scrollBox || page->scrollBox->isAncestorOf(keys));
+
+  QTest::keyClick(keys, Qt::Key_Escape);
+  EXPECT_EQ(ol::vcl::ControlDrag::instance().source(), nullptr);
+  EXPECT_EQ(page->pSelectedShape, box);
+  QTest::mouseRelease(listViewport(), Qt::LeftButton, {}, itemPicture(2));
+  EXPECT_EQ(editor.vectEditForms, pages) << "nothing was dropped";
+  // Then Escape is the page's again: from the annotation's part to the
+  // whole, then letting go of it.
+  for (int i = 0; i < 2 && page->pSelectedShape; ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_EQ(page->pSelectedShape, nullptr);
+  EXPECT_TRUE(editor.isVisible());
+}
+
 TEST_F(CaptureListInput, APageBroughtBackFromTheListIsAsItWasLeft) {
   // A page larger than the view, scrolled, with notes worded and the pen's
   // colour and width changed; another page beside it.

@@ -1114,7 +1114,7 @@ struct Runner::Impl : AnswerSource {
       });
   }
 
-  // The kind undone least is under one undo per 160 events so far.
+  // The kind undone least is under one undo per 125 events so far.
   bool behindPace() const {
     const std::vector<std::string>& kinds = PageWatch::rareKinds();
     const std::map<std::string, int>& undone = watch.undone();
@@ -1123,7 +1123,7 @@ struct Runner::Impl : AnswerSource {
       const auto it = undone.find(k);
       least = std::min(least, it == undone.end() ? 0 : it->second);
     }
-    return least < nEvent / 160;
+    return least < nEvent / 125;
   }
 
   void startPlan() {
@@ -1209,7 +1209,10 @@ struct Runner::Impl : AnswerSource {
       if (std::optional<Input> planned = fromPlan()) return *planned;
     }
     ++nSincePlan;
-    if (!nHeldButton && page && canvas() && editorUp && nSincePlan >= 12 && chance(behindPace() ? 1.0 / 3 : 1.0 / 6)) {
+    // Behind the pace, runs come twice as close and mostly start.
+    const bool behind = behindPace();
+    if (!nHeldButton && page && canvas() && editorUp && nSincePlan >= (behind ? 6 : 12) &&
+        chance(behind ? 1.0 / 2 : 1.0 / 6)) {
       startPlan();
       if (std::optional<Input> planned = fromPlan()) return *planned;
     }
