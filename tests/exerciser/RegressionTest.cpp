@@ -367,6 +367,37 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "p TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TPanel:pnlActions#0/TLabel:lblSelectCurrent#0 20 10 1 0 0 0 0\n"
        "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 16777237 0 326\n"
        "r TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TPanel:pnlActions#0/TLabel:lblSelectCurrent#0 20 10 1 0 0 0 74\n"},
+      // Ctrl+Z while the line-width slider was held took back the step of
+      // the slide's press; the slide went on changing the annotation, and
+      // nothing recorded it.
+      {"Ctrl+Z while a slider is held",
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnTextPen#0 26 26 1 0 0 0 33\n"
+       "p "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 275 380 1 0 0 0 29\n"
+       "r "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 305 400 1 0 0 0 9\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 77 "
+       "205 1 0 0 0 18\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 121 "
+       "78 1 0 0 0 0\n"
+       "p "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlLineShape#0/"
+       "TTrackBar:spnLineWidth#0 3 8 1 0 0 0 0\n"
+       "k "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlLineShape#0/"
+       "TTrackBar:spnLineWidth#0 0 0 1 67108864 90 0 5\n"
+       "m "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlLineShape#0/"
+       "TTrackBar:spnLineWidth#0 21 11 1 0 0 0 0\n"
+       "k "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlLineShape#0/"
+       "TTrackBar:spnLineWidth#0 0 0 1 100663296 16777235 0 0\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 375 694 1 0 0 0 446\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 90 0 0\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
