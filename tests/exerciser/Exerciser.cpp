@@ -320,8 +320,11 @@ bool isComboBox(const QWidget* w) { return qobject_cast<const QComboBox*>(w) != 
 bool isSpinArrow(const QWidget* w) { return w->parentWidget() && w->parentWidget()->inherits("TUpDown"); }
 
 // Ctrl+Z and Ctrl+Y are commands of the editor window only: in another
-// window (the note list, a dialog) they take nothing back.
-bool toEditorWindow(const Input& in) { return in.target.startsWith(QLatin1String("TMainEditor:")); }
+// window (the note list, a dialog) they take nothing back, and neither do
+// they in the window's page list, whose keys are the list's own.
+bool toEditorWindow(const Input& in) {
+  return in.target.startsWith(QLatin1String("TMainEditor:")) && !in.target.contains(QLatin1String(":lvAnnotations#"));
+}
 bool isUndo(const Input& in) {
   return (in.kind == Input::Key && in.key == Qt::Key_Z && in.mods == Qt::ControlModifier && toEditorWindow(in)) ||
          (in.kind == Input::Click && in.button == Qt::LeftButton && in.target.contains(QLatin1String(":tbtnUndo#")));

@@ -398,6 +398,19 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
        "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 375 694 1 0 0 0 446\n"
        "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 90 0 0\n"},
+      // Ctrl+Y typed into the page list after an undo: the list's keys are
+      // its own, so it put nothing back, and was judged as a redo that left
+      // the history short.
+      {"Ctrl+Y in the page list after an undo",
+       "r "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 379 457 1 0 0 0 48\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 65 0 25\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlSelectionIcons#0/TToolBar:tbShapes#0/"
+       "TToolButton:tbtnBlur#0 44 10 1 0 0 0 3\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 26 26 1 0 0 0 39\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 89 0 0\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
