@@ -1470,7 +1470,9 @@ struct Runner::Impl : AnswerSource {
     const bool keyMove =
         in.kind == Input::Key && (in.mods & Qt::ControlModifier) && !(in.mods & Qt::AltModifier) &&
         (in.key == Qt::Key_Left || in.key == Qt::Key_Right || in.key == Qt::Key_Up || in.key == Qt::Key_Down);
-    if (std::string problem = watch.afterEvent(held, sent && keyMove, strLogFile); !problem.empty())
+    const bool noteDrop =
+        sent && in.kind == Input::Release && in.target.contains(QLatin1String("TPaintBox:pbDragHandle#"));
+    if (std::string problem = watch.afterEvent(held, sent && keyMove, strLogFile, noteDrop); !problem.empty())
       return Failure{nEvent, problem};
     // Escape, twice at most, leaves whatever the page is in.
     if (nEscapes >= 2)

@@ -465,6 +465,53 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#2/QWidget:qt_scrollarea_viewport#0 424 9 2 0 0 0 367\n"
        "  a u 0 Text/Position/Above/Left\n"
        "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 26 26 1 0 0 0 6\n"},
+      // A note dragged by its grip onto the first note's grip, the
+      // annotation staying selected: the notes' new order, which no step
+      // records, was judged a change nobody recorded.
+      {"a note of the selected annotation moved by its grip",
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777239 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777239 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 134217728 16777219 0 0\n"
+       "c "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#2 10 10 1 0 0 0 0\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/"
+       "TToolBar:tbTextStyle#0/TToolButton:tbtnIsBold#0 14 6 1 0 0 0 0\n"
+       "p "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#2 10 10 1 0 0 0 0\n"
+       "m "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#2 10 -40 1 0 0 0 0\n"
+       "r "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#2 10 -40 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 90 0 0\n"},
+      // A note moved by its grip after a step, and that step taken back:
+      // the page was compared with the notes in their old order. (Which
+      // window took the drop, the notes over the editor, also changed from
+      // run to run.)
+      {"an undo after a note moved by its grip",
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777239 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777239 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 134217728 16777219 0 0\n"
+       "c "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#2 10 10 1 0 0 0 0\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/"
+       "TToolBar:tbTextStyle#0/TToolButton:tbtnIsBold#0 14 6 1 0 0 0 0\n"
+       "p "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#3 10 10 1 0 0 0 0\n"
+       "m "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#3 10 -60 1 0 0 0 0\n"
+       "r "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#3 10 -60 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 90 0 0\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
