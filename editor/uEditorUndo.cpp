@@ -12,6 +12,7 @@
 #include "annotation/uTextObject.h"
 #include "base/uAssert.h"
 #include "editor/uMainEditor.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 
 #include <algorithm>
@@ -25,6 +26,9 @@ void TEditForm::undoRedo(bool bUndo) {
   // Not while a drag of the canvas runs: its drop records a step of its own
   // against the lists as they were at its start.
   if (pbScreen && pbScreen->Dragging()) return;
+  // Nor while a slider of the panel is held: the step its press took is the
+  // whole slide, which goes on changing the annotation after an undo.
+  if ((spnShapeOpacity && spnShapeOpacity->isSliderDown()) || (spnLineWidth && spnLineWidth->isSliderDown())) return;
   TUndoStack& source = bUndo ? stkUndo : stkRedo;
   TUndoStack& target = bUndo ? stkRedo : stkUndo;
   const RedrawHold hold(*this);

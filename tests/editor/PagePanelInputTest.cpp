@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 namespace ol::test {
@@ -353,6 +355,59 @@ TEST_F(PanelInput, ASlideOrAWheelNotchOnEitherSliderIsOneStepAnUndoTakesBack) {
       EXPECT_EQ(slider.value(settingsOf(a)), before) << "the undo takes it back";
       EXPECT_EQ(page->stkUndo.size(), steps);
     }
+  }
+}
+
+TEST_F(PanelInput, CtrlZWhileASliderIsHeldLeavesTheSlideOneStep) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  QTest::mouseClick(page->tbtnShowRectFilled, Qt::LeftButton);
+  struct Slider {
+    const char* name;
+    TTrackBar* bar;
+    int (*value)(const TAnnotationSettings&);
+  };
+  const Slider sliders[] = {
+      {"opacity", page->spnShapeOpacity, [](const TAnnotationSettings& s) { return int(s.shape.nOpacity); }},
+      {"line width", page->spnLineWidth, [](const TAnnotationSettings& s) { return int(s.line.nPenWidth); }},
+  };
+  for (const Slider& slider : sliders) {
+    SCOPED_TRACE(slider.name);
+    TTrackBar* bar = slider.bar;
+    ASSERT_TRUE(bar->isVisible() && bar->isEnabled());
+    // The handle where the style draws it, taken with the mouse and dragged
+    // toward the end it is further from.
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.tickPosition = bar->tickPosition();
+    option.tickInterval = bar->tickInterval();
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const QPoint handle =
+        bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar).center();
+    const int away = bar->Position() - bar->Min() < bar->Max() - bar->Position() ? 1 : -1;
+    const int before = slider.value(settingsOf(a));
+    const size_t steps = page->stkUndo.size();
+    QTest::mousePress(bar, Qt::LeftButton, {}, handle);
+    ASSERT_TRUE(bar->isSliderDown());
+    QTest::mouseMove(bar, handle + QPoint(away * bar->width() / 4, 0));
+    ASSERT_NE(slider.value(settingsOf(a)), before) << "the drag changed the annotation";
+    // Ctrl+Z in the middle of the slide, and the slide goes on.
+    QTest::keyClick(bar, Qt::Key_Z, Qt::ControlModifier);
+    QTest::mouseMove(bar, handle + QPoint(away * bar->width() / 2, 0));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, handle + QPoint(away * bar->width() / 2, 0));
+    EXPECT_EQ(slider.value(settingsOf(a)), bar->Position());
+    EXPECT_EQ(page->stkUndo.size(), steps + 1);
+    QTest::keyClick(page->pbScreen, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(slider.value(settingsOf(a)), before) << "one undo takes the whole slide back";
+    EXPECT_EQ(page->stkUndo.size(), steps);
   }
 }
 

@@ -321,8 +321,11 @@ bool isComboBox(const QWidget* w) { return qobject_cast<const QComboBox*>(w) != 
 bool isSpinArrow(const QWidget* w) { return w->parentWidget() && w->parentWidget()->inherits("TUpDown"); }
 
 // Ctrl+Z and Ctrl+Y are commands of the editor window only: in another
-// window (the note list, a dialog) they take nothing back.
-bool toEditorWindow(const Input& in) { return in.target.startsWith(QLatin1String("TMainEditor:")); }
+// window (the note list, a dialog) they take nothing back, and neither do
+// they in the window's page list, whose keys are the list's own.
+bool toEditorWindow(const Input& in) {
+  return in.target.startsWith(QLatin1String("TMainEditor:")) && !in.target.contains(QLatin1String(":lvAnnotations#"));
+}
 bool isUndo(const Input& in) {
   return (in.kind == Input::Key && in.key == Qt::Key_Z && in.mods == Qt::ControlModifier && toEditorWindow(in)) ||
          (in.kind == Input::Click && in.button == Qt::LeftButton && in.target.contains(QLatin1String(":tbtnUndo#")));
@@ -1509,7 +1512,9 @@ struct Runner::Impl : AnswerSource {
     const bool keyMove =
         in.kind == Input::Key && (in.mods & Qt::ControlModifier) && !(in.mods & Qt::AltModifier) &&
         (in.key == Qt::Key_Left || in.key == Qt::Key_Right || in.key == Qt::Key_Up || in.key == Qt::Key_Down);
-    if (std::string problem = watch.afterEvent(held, sent && keyMove, strLogFile); !problem.empty())
+    const bool noteDrop =
+        sent && in.kind == Input::Release && in.target.contains(QLatin1String("TPaintBox:pbDragHandle#"));
+    if (std::string problem = watch.afterEvent(held, sent && keyMove, strLogFile, noteDrop); !problem.empty())
       return Failure{nEvent, problem};
     // Escape, twice at most, leaves whatever the page is in.
     if (nEscapes >= 2)

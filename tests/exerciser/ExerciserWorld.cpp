@@ -54,6 +54,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace ol::exerciser {
 namespace {
@@ -542,13 +543,23 @@ World::World() : d(std::make_unique<Impl>()) {
   _pProgram->showEditor();
   _pMainEditor->show();
   // Drags find their control among the program's windows, never in the
-  // magnifier that follows the mouse.
+  // magnifier that follows the mouse. Where windows overlap, the one on top
+  // has it: a tool window or a dialog stands over a main window, a later
+  // window over an earlier one. (The set of top-level widgets has an order
+  // of its own that changes from run to run.)
   vcl::ControlDrag::instance().findTarget = [](QPoint global) -> TControl* {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (!top->isVisible() || top->inherits("TZoomWnd") || !top->geometry().contains(global)) continue;
+    std::vector<QWidget*> tops;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && !top->inherits("TZoomWnd") && top->geometry().contains(global)) tops.push_back(top);
+    const QWindowList created = QGuiApplication::topLevelWindows();
+    std::sort(tops.begin(), tops.end(), [&created](QWidget* a, QWidget* b) {
+      const bool mainA = a->windowType() == Qt::Window, mainB = b->windowType() == Qt::Window;
+      if (mainA != mainB) return mainB;
+      return created.indexOf(a->windowHandle()) > created.indexOf(b->windowHandle());
+    });
+    for (QWidget* top : tops)
       for (QWidget* w = top->childAt(top->mapFromGlobal(global)); w; w = w->parentWidget())
         if (TControl* c = dynamic_cast<TControl*>(w)) return c;
-    }
     return nullptr;
   };
   QApplication::setActiveWindow(_pMainEditor);

@@ -174,6 +174,19 @@ PageWatch::Outline PageWatch::outlineOf(TEditForm* page) {
   return o;
 }
 
+bool PageWatch::reordered(const Outline& now, const Outline& was) {
+  if (now.shapes == was.shapes || now.count != was.count || now.width != was.width || now.height != was.height)
+    return false;
+  for (size_t i = 0; i < now.shapes.size(); ++i) {
+    const auto at = std::find(was.shapes.begin(), was.shapes.end(), now.shapes[i]);
+    if (at == was.shapes.end()) return false;
+    const size_t j = size_t(at - was.shapes.begin());
+    for (size_t k = 0; k < 3; ++k)
+      if (now.places[3 * i + k] != was.places[3 * j + k]) return false;
+  }
+  return true;
+}
+
 bool PageWatch::busy(TEditForm* page, bool held) const {
   return held || (page->pbScreen && page->pbScreen->Dragging()) || vcl::ControlDrag::instance().source() ||
          page->pDraggedShape || page->bCanvasDragging || page->isTextEditorShown() ||
@@ -229,7 +242,7 @@ std::string PageWatch::checkCanvas(TEditForm* page, const QString& saveStem) {
   return "the canvas does not show what a render of the page gives";
 }
 
-std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveStem) {
+std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveStem, bool noteDrop) {
   TMainEditor* editor = _pMainEditor;
   if (!editor) return {};
   TEditForm* current = world.page();
@@ -251,10 +264,15 @@ std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveSt
     }
     Track& t = found->second;
     t.keyMoved = t.keyMoved || keyMove;
+    // A note dropped on the grip of another moves before it, and its
+    // annotation takes its number: no step records the order of the notes,
+    // so what the page was at each depth is not known in the new order.
+    const bool notesMoved = noteDrop && h == t.rest.history && reordered(o, t.rest.outline);
+    if (notesMoved) t.states.clear();
     // Between two moments at rest with the same history and selection (a
     // drag, a drawing or an edit may run between them), nothing may change.
     if (!busyNow && h == t.rest.history && page->pSelectedShape == t.rest.selected &&
-        bool(page->pSelection) == t.rest.frame && !(o == t.rest.outline)) {
+        bool(page->pSelection) == t.rest.frame && !(o == t.rest.outline) && !notesMoved) {
       const Outline& was = t.rest.outline;
       std::string change;
       if (o.count != was.count)
@@ -303,6 +321,12 @@ std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveSt
         // A new step (or steps given up): the states past it are gone.
         const size_t keep = std::min(before, h.undo);
         t.states.erase(t.states.upper_bound(keep), t.states.end());
+        // Typing goes on in the step of its first key: while the page was
+        // busy (a button held) the text may have grown in the step below
+        // the new one since the page was last at rest there, so what the
+        // page was at that depth is not known.
+        if (t.busy && h.undo > before && before > 0 && page->stkUndo[before - 1].nOperation == uoShapeText)
+          t.states.erase(before);
       }
       if ((undo || redo) && !busyNow && isCurrent) {
         ++(undo ? nUndos : nRedos);

@@ -6,13 +6,16 @@
 //   picture's area and operations) and its flat picture, kept by history
 //   depth. After an undo the page must be what it was at the depth it went
 //   back to; after a redo what it was at the depth it came back to. The
-//   canvas must then show what a render of the page gives.
+//   canvas must then show what a render of the page gives. A note moved by
+//   its grip changes the order of the notes without a step: what the page
+//   was at the other depths is then forgotten.
 // - Nothing changes without a record: from one moment at rest to the next
 //   (a drag, a drawing or a text edit open between them is followed to its
 //   end) a page keeps its number of annotations, their places and its
 //   picture's size unless its history or the selection changed (typing
 //   goes on in the step of its first key: the text of the annotation that
-//   step names may grow; so do the moves of a run of Ctrl and arrow keys).
+//   step names may grow; so do the moves of a run of Ctrl and arrow keys;
+//   and a note moved by its grip reorders the annotations).
 #pragma once
 #include "annotation/uAnnotationSettings.h"
 
@@ -41,8 +44,9 @@ public:
   // everything holds. `held`: a mouse button is down; `keyMove`: the event
   // was a move by Ctrl and an arrow, which goes on in the step of the run it
   // continues. Pictures of a failed comparison are written beside
-  // `saveStem` (when not empty).
-  std::string afterEvent(bool held, bool keyMove, const QString& saveStem);
+  // `saveStem` (when not empty). `noteDrop`: the event let go of a note's
+  // grip, which may have moved the note among the others.
+  std::string afterEvent(bool held, bool keyMove, const QString& saveStem, bool noteDrop = false);
   // How many undos and redos were compared with the page's history.
   int comparedUndos() const { return nUndos; }
   int comparedRedos() const { return nRedos; }
@@ -104,6 +108,9 @@ private:
 
   static History historyOf(TEditForm* page);
   static Outline outlineOf(TEditForm* page);
+  // The same annotations with the same places, in another order of the
+  // notes.
+  static bool reordered(const Outline& now, const Outline& was);
   // A drag, a drawing or a text edit is open on the page, or a mouse button
   // is held over it.
   bool busy(TEditForm* page, bool held) const;

@@ -406,6 +406,151 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "k "
        "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/"
        "TComboBox:cmbFontSize#0 0 0 1 0 16777216 0 28\n"},
+      // Ctrl+Z while the line-width slider was held took back the step of
+      // the slide's press; the slide went on changing the annotation, and
+      // nothing recorded it.
+      {"Ctrl+Z while a slider is held",
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnTextPen#0 26 26 1 0 0 0 33\n"
+       "p "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 275 380 1 0 0 0 29\n"
+       "r "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 305 400 1 0 0 0 9\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 77 "
+       "205 1 0 0 0 18\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 121 "
+       "78 1 0 0 0 0\n"
+       "p "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlLineShape#0/"
+       "TTrackBar:spnLineWidth#0 3 8 1 0 0 0 0\n"
+       "k "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlLineShape#0/"
+       "TTrackBar:spnLineWidth#0 0 0 1 67108864 90 0 5\n"
+       "m "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlLineShape#0/"
+       "TTrackBar:spnLineWidth#0 21 11 1 0 0 0 0\n"
+       "k "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlLineShape#0/"
+       "TTrackBar:spnLineWidth#0 0 0 1 100663296 16777235 0 0\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 375 694 1 0 0 0 446\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 90 0 0\n"},
+      // Ctrl+Y typed into the page list after an undo: the list's keys are
+      // its own, so it put nothing back, and was judged as a redo that left
+      // the history short.
+      {"Ctrl+Y in the page list after an undo",
+       "r "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 379 457 1 0 0 0 48\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 65 0 25\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlSelectionIcons#0/TToolBar:tbShapes#0/"
+       "TToolButton:tbtnBlur#0 44 10 1 0 0 0 3\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 26 26 1 0 0 0 39\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 89 0 0\n"},
+      // A letter typed into a note while a button was held, going on in the
+      // typing step the page's editor had begun, and a step taken after it:
+      // its undo was compared with the page as last seen at rest before the
+      // letter.
+      {"typing in a note going on in a step while a button is held",
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 121 619 2 67108864 0 0 18\n"
+       "  a u 1 Add%20annotation%09Ins\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlDeleteAnnotation#0/"
+       "TToolBar:tbDeleteAnnotation#0/TToolButton:tbtnCopyShape#0 1 5 1 0 0 0 327\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 212 413 1 33554432 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 86 0 0\n"
+       "p "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 241 405 1 0 0 0 8\n"
+       "r "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 277 424 1 0 0 0 39\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 82 0 22\n"
+       "p "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 217 222 2 0 0 0 100\n"
+       "  a u 1 Renumber...%09Alt%2BBkSp\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 134217728 16777234 0 0\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlDeleteAnnotation#0/"
+       "TToolBar:tbDeleteAnnotation#0/TToolButton:tbtnPasteShape#0 1 10 1 0 0 0 0\n"
+       "p "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 311 192 2 33554432 0 0 0\n"
+       "  a u 1 Add%20annotation%09Ins\n"
+       "k "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TRichEdit:edtAnnotationEdit#0 0 0 1 0 86 0 259\n"
+       "k "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TRichEdit:edtAnnotationEdit#0 0 0 1 0 16777216 0 7\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnSaveProjectAs#0 50 10 2 0 0 "
+       "0 397\n"
+       "p "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#2/QWidget:qt_scrollarea_viewport#0 424 9 1 0 0 0 58\n"
+       "k "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#2 0 0 1 0 83 0 73\n"
+       "c "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#2/QWidget:qt_scrollarea_viewport#0 424 9 2 0 0 0 367\n"
+       "  a u 0 Text/Position/Above/Left\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 26 26 1 0 0 0 6\n"},
+      // A note dragged by its grip onto the first note's grip, the
+      // annotation staying selected: the notes' new order, which no step
+      // records, was judged a change nobody recorded.
+      {"a note of the selected annotation moved by its grip",
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777239 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777239 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 134217728 16777219 0 0\n"
+       "c "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#2 10 10 1 0 0 0 0\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/"
+       "TToolBar:tbTextStyle#0/TToolButton:tbtnIsBold#0 14 6 1 0 0 0 0\n"
+       "p "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#2 10 10 1 0 0 0 0\n"
+       "m "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#2 10 -40 1 0 0 0 0\n"
+       "r "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#2 10 -40 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 90 0 0\n"},
+      // A note moved by its grip after a step, and that step taken back:
+      // the page was compared with the notes in their old order. (Which
+      // window took the drop, the notes over the editor, also changed from
+      // run to run.)
+      {"an undo after a note moved by its grip",
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777239 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777239 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 134217728 16777219 0 0\n"
+       "c "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#2 10 10 1 0 0 0 0\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/"
+       "TToolBar:tbTextStyle#0/TToolButton:tbtnIsBold#0 14 6 1 0 0 0 0\n"
+       "p "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#3 10 10 1 0 0 0 0\n"
+       "m "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#3 10 -60 1 0 0 0 0\n"
+       "r "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#3 10 -60 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 90 0 0\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
