@@ -11,10 +11,12 @@
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/win32/KeyMap.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystem.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -176,6 +178,24 @@ bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
       notch = (delta > 0 && slider->Position() < slider->Max()) || (delta < 0 && slider->Position() > slider->Min());
     }
     if (press || notch) ol::vcl::runGuarded([this] { spnShapeOpacityMouseDown(); });
+    // A key that moves the slider is a step of its own as well (the page
+    // takes the arrows first, for moving the annotation; Page Up, Page Down,
+    // Home and End reach the slider).
+    if (event->type() == QEvent::KeyPress && slider->isEnabled() && pSelectedShape) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      const bool up = key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_PageUp || key == Qt::Key_End;
+      const bool down = key == Qt::Key_Left || key == Qt::Key_Down || key == Qt::Key_PageDown || key == Qt::Key_Home;
+      // Reversed controls: whether it moves is not worked out, a step is
+      // recorded all the same.
+      const bool reversed = slider->invertedControls() || slider->isRightToLeft();
+      const bool moves = (up && (reversed || slider->Position() < slider->Max())) ||
+                         (down && (reversed || slider->Position() > slider->Min()));
+      if (moves) {
+        WORD vk = static_cast<WORD>(ol::keys::vkOfEvent(static_cast<QKeyEvent*>(event)));
+        ol::vcl::runGuarded(
+            [&] { spnShapeOpacityKeyDown(slider, vk, ol::vcl::shiftStateOf(static_cast<QKeyEvent*>(event))); });
+      }
+    }
   }
   return TForm::eventFilter(watched, event);
 }

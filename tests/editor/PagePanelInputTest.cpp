@@ -411,6 +411,51 @@ TEST_F(PanelInput, CtrlZWhileASliderIsHeldLeavesTheSlideOneStep) {
   }
 }
 
+// The keys that move a slider with the keyboard in it (Page Up, Page Down,
+// Home and End; the page keeps the arrows for the annotation) are a step
+// each, which an undo takes back; a key at the slider's end is none.
+TEST_F(PanelInput, AKeyThatMovesASliderIsOneStepAnUndoTakesBack) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  QTest::mouseClick(page->tbtnShowRectFilled, Qt::LeftButton);
+  struct Slider {
+    const char* name;
+    TTrackBar* bar;
+    int (*value)(const TAnnotationSettings&);
+  };
+  const Slider sliders[] = {
+      {"opacity", page->spnShapeOpacity, [](const TAnnotationSettings& s) { return int(s.shape.nOpacity); }},
+      {"line width", page->spnLineWidth, [](const TAnnotationSettings& s) { return int(s.line.nPenWidth); }},
+  };
+  for (const Slider& slider : sliders) {
+    TTrackBar* bar = slider.bar;
+    ASSERT_TRUE(bar->isVisible() && bar->isEnabled());
+    bar->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), bar);
+    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_PageUp, Qt::Key_End, Qt::Key_PageDown}) {
+      SCOPED_TRACE(std::string(slider.name) + ", key " + std::to_string(int(key)));
+      const int before = slider.value(settingsOf(a));
+      const size_t steps = page->stkUndo.size();
+      QTest::keyClick(bar, key);
+      const int after = slider.value(settingsOf(a));
+      ASSERT_EQ(after, bar->Position());
+      if (after == before) {
+        EXPECT_EQ(page->stkUndo.size(), steps) << "a key that moved nothing is no step";
+        continue;
+      }
+      ASSERT_EQ(page->stkUndo.size(), steps + 1);
+      QTest::keyClick(page->pbScreen, Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(slider.value(settingsOf(a)), before) << "an undo takes the key back";
+      QTest::keyClick(page->pbScreen, Qt::Key_Y, Qt::ControlModifier);
+      EXPECT_EQ(slider.value(settingsOf(a)), after);
+      bar->setFocus();
+    }
+  }
+}
+
 TEST_F(PanelInput, APanelHiddenWithTheKeyboardInItGivesItToTheCanvas) {
   TEditForm* page = dockedPage();
   ASSERT_TRUE(exposed);
