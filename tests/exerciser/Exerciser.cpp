@@ -1148,14 +1148,14 @@ struct Runner::Impl : AnswerSource {
     // page crowded with notes or cropped small) gets the whole run.
     const bool behind = behindPace();
     // Behind, on a page with no room left for a frame (cropped small, or
-    // crowded with notes), another page first; on the only page, undos
-    // back to where there was room.
+    // crowded with notes): undos back to where there was room, or, with
+    // nothing to undo, another page.
     if (TEditForm* page = world.page(); behind && page && !freePoint(page)) {
-      if (_pMainEditor && _pMainEditor->getEditFormCount() > 1) {
+      if (!page->stkUndo.empty()) {
+        planHistory(6, true);
+      } else {
         ++nPlanPart;
         then([this] { return otherPage(); });
-      } else {
-        planHistory(6, true);
       }
       return;
     }
