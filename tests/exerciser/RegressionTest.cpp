@@ -2,6 +2,7 @@
 // every event: each must now run to its end.
 #include "tests/exerciser/Exerciser.h"
 
+#include "annotation/uShapes.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 
@@ -54,6 +55,31 @@ TEST(UiExerciserRegressions, ListsThatOnceBrokeTheEditorRunToTheirEnd) {
        [](World& world) {
          EXPECT_EQ(world.page()->pDraggedShape, nullptr);
          EXPECT_EQ(world.page()->vShapes.size(), 8u);
+       }},
+      // End typed into the line-width slider moved it and the selected
+      // annotation's line with it, and nothing recorded it: the redo of the
+      // paste before it put back the pasted annotation with another line.
+      {"a key that moves the line-width slider, then an undo",
+       [](QPoint o) {
+         TEditForm* page = _pMainEditor->getCurrentEditForm();
+         const TRect r = page->vDrawingOrder.back()->getMainRect();
+         const QPoint annotation = o + QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+         const QString slider =
+             QStringLiteral("TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/"
+                            "TPanel:pnlLineShape#0/TTrackBar:spnLineWidth#0");
+         return QStringList{click(kCanvas, annotation),
+                            key(kCanvas, Qt::Key_C, Qt::ControlModifier),
+                            key(kCanvas, Qt::Key_V, Qt::ControlModifier),
+                            click(slider, QPoint(4, 4), Qt::RightButton),
+                            key(slider, Qt::Key_End),
+                            key(kCanvas, Qt::Key_Z, Qt::ControlModifier),
+                            key(kCanvas, Qt::Key_Z, Qt::ControlModifier),
+                            key(kCanvas, Qt::Key_Y, Qt::ControlModifier),
+                            key(kCanvas, Qt::Key_Y, Qt::ControlModifier)};
+       },
+       [](World& world) {
+         EXPECT_EQ(world.page()->stkUndo.size(), 2u);
+         EXPECT_EQ(world.page()->vShapes.size(), 9u);
        }},
   };
   for (const Case& c : cases) {
