@@ -55,6 +55,23 @@ TEST(UiExerciserRegressions, ListsThatOnceBrokeTheEditorRunToTheirEnd) {
          EXPECT_EQ(world.page()->pDraggedShape, nullptr);
          EXPECT_EQ(world.page()->vShapes.size(), 8u);
        }},
+      // The filled box cut with Ctrl+X while the opacity slider's handle was
+      // held, a copy of the long box selected in its place: the rest of the
+      // slide changed the copy's opacity, and nothing recorded it.
+      {"an annotation cut while the opacity slider is held",
+       [](QPoint o) {
+         const QString slider = QStringLiteral("TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/"
+                                               "TPanel:pnlMain#0/TPanel:pnlRectShape#0/TTrackBar:spnShapeOpacity#0");
+         auto mouse = [&](Input::Kind kind, QPoint at) {
+           return formatInput(Input{kind, slider, at, Qt::LeftButton, 0, 0, 0, 0});
+         };
+         return QStringList{click(kCanvas, o + QPoint(200, 500)),         key(kCanvas, Qt::Key_C, Qt::ControlModifier),
+                            key(kCanvas, Qt::Key_V, Qt::ControlModifier), click(kCanvas, o + QPoint(360, 210)),
+                            mouse(Input::Press, QPoint(50, 10)),          key(slider, Qt::Key_X, Qt::ControlModifier),
+                            mouse(Input::Move, QPoint(10, 10)),           mouse(Input::Release, QPoint(10, 10)),
+                            key(kCanvas, Qt::Key_Z, Qt::ControlModifier), key(kCanvas, Qt::Key_Z, Qt::ControlModifier)};
+       },
+       [](World& world) { EXPECT_EQ(world.page()->vShapes.size(), 9u); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
