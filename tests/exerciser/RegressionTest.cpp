@@ -72,6 +72,26 @@ TEST(UiExerciserRegressions, ListsThatOnceBrokeTheEditorRunToTheirEnd) {
                             key(kCanvas, Qt::Key_Z, Qt::ControlModifier), key(kCanvas, Qt::Key_Z, Qt::ControlModifier)};
        },
        [](World& world) { EXPECT_EQ(world.page()->vShapes.size(), 9u); }},
+      // A run of moves by Ctrl and the arrows went on while a button was
+      // held over the tool bar, and a paste followed: the undo of the paste
+      // was compared with the page as last seen at rest in the run.
+      {"a move by the keys going on in its run while a button is held",
+       [](QPoint o) {
+         const QString pointer = QStringLiteral(
+             "TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnPointer#0");
+         auto button = [&](Input::Kind kind) {
+           return formatInput(Input{kind, pointer, QPoint(44, 8), Qt::RightButton, 0, 0, 0, 0});
+         };
+         return QStringList{click(kCanvas, o + QPoint(360, 210)),
+                            key(kCanvas, Qt::Key_C, Qt::ControlModifier),
+                            key(kCanvas, Qt::Key_Up, Qt::ControlModifier),
+                            button(Input::Press),
+                            key(kCanvas, Qt::Key_Left, Qt::ControlModifier),
+                            key(kCanvas, Qt::Key_V, Qt::ControlModifier),
+                            button(Input::Release),
+                            key(kCanvas, Qt::Key_Z, Qt::ControlModifier)};
+       },
+       [](World& world) { EXPECT_EQ(world.page()->vShapes.size(), 8u); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
