@@ -704,6 +704,7 @@ public:
   bool bClickInText = false;       // the last mouse down fell in the selected annotation's text
   bool bSyncingText = false;       // text passes between editor and note: notifications ignored
   bool bUpdatingPanel = false;     // the property panel is being filled
+  TQKShape* pSlideShape = nullptr; // the annotation the last press on a slider recorded (compared only)
   bool bDIBImage = false;          // the capture is held in main memory
   bool bThumbnailStale = true;     // changed since the editor window drew the thumbnail
   bool bScreenCursorSet = false;   // the page set the application-wide cursor

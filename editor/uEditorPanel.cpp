@@ -597,6 +597,12 @@ void TEditForm::fillPropertyPanel(TQKShape* pShape) {
     bool& flag;
     ~Updating() { flag = false; }
   } updating{bUpdatingPanel};
+  // A slide changes the annotation its press recorded and no other: shown
+  // another one (that one cut while the button is held), the sliders end it.
+  if (pShape != pSlideShape) {
+    if (spnShapeOpacity) spnShapeOpacity->endSlide();
+    if (spnLineWidth) spnLineWidth->endSlide();
+  }
   bUpdatingPanel = true;
   const QString name = pShape->getName();
   lblStyle->SetCaption(name.isEmpty() ? QStringLiteral("Set style..") : name);

@@ -314,6 +314,7 @@ void TEditForm::spnShapeOpacityMouseDown() {
 TQKShape* TEditForm::addTextAnnotation(const QString& text, int x, int y, bool bHighlighted) {
   TQKShape* pShape = addShape();
   TAnnotationCtrl* pAC = getAnnotationCtrl(pShape);
+  pSlideShape = pSelectedShape;
   OL_ASSERT(pAC != NULL, kUnit);
   pAC->setNoteText(text);
 

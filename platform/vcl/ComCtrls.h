@@ -494,7 +494,13 @@ public:
   void SetMax(int v) { setMaximum(v); }
   int Position() const { return value(); }
   void SetPosition(int v) { setValue(v); }
+  // Ends a press on the slider (a drag of its handle, or the paging of a
+  // press on its groove) as the button's release would.
+  void endSlide();
   TNotifyEvent OnChange;
+
+protected:
+  void hideEvent(QHideEvent* event) override;
 };
 
 // VCL's rich edit over QTextEdit: the text as plain text with CR LF line

@@ -325,6 +325,20 @@ TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent), TContro
   connect(this, &QSlider::valueChanged, this, [this] { fireFromUser(OnChange); });
 }
 
+void TTrackBar::endSlide() {
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), mapToGlobal(QPointF()), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QSlider::mouseReleaseEvent(&release);
+}
+
+// Hidden while its button is held, the slider never sees the release: the
+// slide ends here, or a press on the groove would go on paging it from its
+// timer.
+void TTrackBar::hideEvent(QHideEvent* event) {
+  endSlide();
+  QSlider::hideEvent(event);
+}
+
 // ---------------------------------------------------------------- TRichEdit
 
 TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent), TControl(this) {

@@ -456,6 +456,72 @@ TEST_F(PanelInput, AKeyThatMovesASliderIsOneStepAnUndoTakesBack) {
   }
 }
 
+TEST_F(PanelInput, ASlideEndsWhenItsAnnotationLeavesThePanel) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  QTest::mouseClick(page->tbtnShowRectFilled, Qt::LeftButton);
+  TTrackBar* bar = page->spnShapeOpacity;
+  ASSERT_TRUE(bar->isVisible() && bar->isEnabled());
+  auto opacity = [](TQKShape* s) { return int(settingsOf(s).shape.nOpacity); };
+  // Toward the end the slider is further from.
+  const bool up = bar->Position() - bar->Min() < bar->Max() - bar->Position();
+  const QPoint groove(up ? bar->width() - 3 : 3, bar->height() / 2);
+
+  {
+    SCOPED_TRACE("the panel hidden while the groove is held");
+    QTest::mousePress(bar, Qt::LeftButton, {}, groove);
+    // Escape on the canvas lets the annotation go, and the panel with it:
+    // the slider never sees the release.
+    QTest::keyClick(page->pbScreen, Qt::Key_Escape);
+    ASSERT_EQ(page->pSelectedShape, nullptr);
+    ASSERT_FALSE(bar->isVisible());
+    click(*page, TPoint(150, 130));
+    ASSERT_EQ(page->pSelectedShape, a);
+    const int before = opacity(a);
+    const size_t steps = page->stkUndo.size();
+    // Longer than the slider waits before it pages again.
+    QTest::qWait(700);
+    EXPECT_EQ(opacity(a), before) << "the slider went on paging";
+    EXPECT_EQ(page->stkUndo.size(), steps);
+  }
+  {
+    SCOPED_TRACE("the annotation cut while the handle is held");
+    // A second filled annotation, the one selected once the first is cut.
+    TAnnotationSettings s = settingsOf(a);
+    s.shape.rect = TRect(400, 100, 500, 160);
+    s.shape.nOpacity = 40;
+    s.text.bVisible = s.line.bVisible = s.number.bVisible = false;
+    TQKShape* b = page->addShape(&s);
+    page->addUndoStep(uoShapeAdded, b);
+    click(*page, TPoint(150, 130));
+    ASSERT_EQ(page->pSelectedShape, a);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const QPoint handle =
+        bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar).center();
+    QTest::mousePress(bar, Qt::LeftButton, {}, handle);
+    ASSERT_TRUE(bar->isSliderDown());
+    QTest::keyClick(bar, Qt::Key_X, Qt::ControlModifier);
+    ASSERT_EQ(page->vShapes.size(), 1u) << "Ctrl+X cut the annotation";
+    ASSERT_EQ(page->pSelectedShape, b);
+    ASSERT_TRUE(bar->isVisible() && bar->isEnabled());
+    const size_t steps = page->stkUndo.size();
+    QTest::mouseMove(bar, QPoint(up ? 5 : bar->width() - 5, handle.y()));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(up ? 5 : bar->width() - 5, handle.y()));
+    EXPECT_EQ(opacity(b), 40) << "the slide went on in the annotation now shown";
+    EXPECT_EQ(bar->Position(), 40);
+    EXPECT_EQ(page->stkUndo.size(), steps);
+  }
+}
+
 TEST_F(PanelInput, APanelHiddenWithTheKeyboardInItGivesItToTheCanvas) {
   TEditForm* page = dockedPage();
   ASSERT_TRUE(exposed);

@@ -321,11 +321,14 @@ std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveSt
         // A new step (or steps given up): the states past it are gone.
         const size_t keep = std::min(before, h.undo);
         t.states.erase(t.states.upper_bound(keep), t.states.end());
-        // Typing goes on in the step of its first key: while the page was
-        // busy (a button held) the text may have grown in the step below
-        // the new one since the page was last at rest there, so what the
-        // page was at that depth is not known.
-        if (t.busy && h.undo > before && before > 0 && page->stkUndo[before - 1].nOperation == uoShapeText)
+        // Typing goes on in the step of its first key, and so does a run of
+        // moves by Ctrl and the arrows: while the page was busy (a button
+        // held) the text may have grown, or the annotation moved, in the step
+        // below the new one since the page was last at rest there, so what
+        // the page was at that depth is not known.
+        if (t.busy && h.undo > before && before > 0 &&
+            (page->stkUndo[before - 1].nOperation == uoShapeText ||
+             (t.keyMoved && page->stkUndo[before - 1].nOperation == uoShapeSettings)))
           t.states.erase(before);
       }
       if ((undo || redo) && !busyNow && isCurrent) {

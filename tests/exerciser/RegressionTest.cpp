@@ -81,6 +81,43 @@ TEST(UiExerciserRegressions, ListsThatOnceBrokeTheEditorRunToTheirEnd) {
          EXPECT_EQ(world.page()->stkUndo.size(), 2u);
          EXPECT_EQ(world.page()->vShapes.size(), 9u);
        }},
+      // The filled box cut with Ctrl+X while the opacity slider's handle was
+      // held, a copy of the long box selected in its place: the rest of the
+      // slide changed the copy's opacity, and nothing recorded it.
+      {"an annotation cut while the opacity slider is held",
+       [](QPoint o) {
+         const QString slider = QStringLiteral("TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/"
+                                               "TPanel:pnlMain#0/TPanel:pnlRectShape#0/TTrackBar:spnShapeOpacity#0");
+         auto mouse = [&](Input::Kind kind, QPoint at) {
+           return formatInput(Input{kind, slider, at, Qt::LeftButton, 0, 0, 0, 0});
+         };
+         return QStringList{click(kCanvas, o + QPoint(200, 500)),         key(kCanvas, Qt::Key_C, Qt::ControlModifier),
+                            key(kCanvas, Qt::Key_V, Qt::ControlModifier), click(kCanvas, o + QPoint(360, 210)),
+                            mouse(Input::Press, QPoint(50, 10)),          key(slider, Qt::Key_X, Qt::ControlModifier),
+                            mouse(Input::Move, QPoint(10, 10)),           mouse(Input::Release, QPoint(10, 10)),
+                            key(kCanvas, Qt::Key_Z, Qt::ControlModifier), key(kCanvas, Qt::Key_Z, Qt::ControlModifier)};
+       },
+       [](World& world) { EXPECT_EQ(world.page()->vShapes.size(), 9u); }},
+      // A run of moves by Ctrl and the arrows went on while a button was
+      // held over the tool bar, and a paste followed: the undo of the paste
+      // was compared with the page as last seen at rest in the run.
+      {"a move by the keys going on in its run while a button is held",
+       [](QPoint o) {
+         const QString pointer = QStringLiteral(
+             "TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnPointer#0");
+         auto button = [&](Input::Kind kind) {
+           return formatInput(Input{kind, pointer, QPoint(44, 8), Qt::RightButton, 0, 0, 0, 0});
+         };
+         return QStringList{click(kCanvas, o + QPoint(360, 210)),
+                            key(kCanvas, Qt::Key_C, Qt::ControlModifier),
+                            key(kCanvas, Qt::Key_Up, Qt::ControlModifier),
+                            button(Input::Press),
+                            key(kCanvas, Qt::Key_Left, Qt::ControlModifier),
+                            key(kCanvas, Qt::Key_V, Qt::ControlModifier),
+                            button(Input::Release),
+                            key(kCanvas, Qt::Key_Z, Qt::ControlModifier)};
+       },
+       [](World& world) { EXPECT_EQ(world.page()->vShapes.size(), 8u); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
