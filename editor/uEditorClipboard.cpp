@@ -163,9 +163,7 @@ void TEditForm::mnuNumberSetClick(TObject*) {
 }
 
 void TEditForm::spnShapeOpacityKeyDown(TObject*, WORD& Key, TShiftState) {
-  if (Key != VK_UP && Key != VK_DOWN && Key != VK_LEFT && Key != VK_RIGHT && Key != VK_PRIOR && Key != VK_NEXT &&
-      Key != VK_HOME && Key != VK_END)
-    return;
+  if (Key != VK_UP && Key != VK_DOWN && Key != VK_LEFT && Key != VK_RIGHT) return;
   OL_ASSERT(pSelectedShape != NULL, kUnit);
   // The settings before the key moves the track bar.
   addUndoStep(uoShapeSettings, pSelectedShape, 0, pSelectedShape);

@@ -192,8 +192,15 @@ bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
                          (down && (reversed || slider->Position() > slider->Min()));
       if (moves) {
         WORD vk = static_cast<WORD>(ol::keys::vkOfEvent(static_cast<QKeyEvent*>(event)));
-        ol::vcl::runGuarded(
-            [&] { spnShapeOpacityKeyDown(slider, vk, ol::vcl::shiftStateOf(static_cast<QKeyEvent*>(event))); });
+        const TShiftState shift = ol::vcl::shiftStateOf(static_cast<QKeyEvent*>(event));
+        // The key handler takes the arrows; the page keys record the same
+        // step, as a press does.
+        ol::vcl::runGuarded([&] {
+          if (vk == VK_PRIOR || vk == VK_NEXT || vk == VK_HOME || vk == VK_END)
+            spnShapeOpacityMouseDown();
+          else
+            spnShapeOpacityKeyDown(slider, vk, shift);
+        });
       }
     }
   }
