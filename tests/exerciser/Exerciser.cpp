@@ -1455,6 +1455,10 @@ struct Runner::Impl : AnswerSource {
     }
     std::optional<UndoProbe> pending = std::move(probe);
     probe.reset();
+    // Redo's button redoes nothing while it is disabled (the toolbar waits
+    // while a drawing is open): a click on it then is no redo.
+    const QWidget* redoButton = in.kind == Input::Click ? widgetAtPath(in.target) : nullptr;
+    const bool redo = isRedo(in) && (in.kind != Input::Click || (redoButton && redoButton->isEnabled()));
 
     // (In the page list Escape is the list's, as every key there is.)
     const bool escapeToEditor = isEscape(in) && in.target.startsWith(QLatin1String("TMainEditor:")) &&
@@ -1524,12 +1528,12 @@ struct Runner::Impl : AnswerSource {
     // An undo followed by a redo gives back both history sizes and the very
     // picture.
     page = world.page();
-    if (sent && pending && isRedo(in) && page == pending->page &&
+    if (sent && pending && redo && page == pending->page &&
         (page->stkUndo.size() != pending->undo || page->stkRedo.size() != pending->redo))
       return Failure{nEvent, "an undo took the history from " + std::to_string(pending->undo) + "/" +
                                  std::to_string(pending->redo) + " steps to undo/redo, and the redo after it left " +
                                  std::to_string(page->stkUndo.size()) + "/" + std::to_string(page->stkRedo.size())};
-    if (sent && pending && isRedo(in) && page == pending->page) {
+    if (sent && pending && redo && page == pending->page) {
       const QImage after = world.flatPicture();
       if (!after.isNull() && after != pending->before) {
         if (!strLogFile.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "annotation/uShapes.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
+#include "platform/vcl/ComCtrls.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,24 @@ TEST(UiExerciserRegressions, ListsThatOnceBrokeTheEditorRunToTheirEnd) {
        [](World& world) {
          EXPECT_EQ(world.page()->pDraggedShape, nullptr);
          EXPECT_EQ(world.page()->vShapes.size(), 8u);
+       }},
+      // An undo typed while a drawing is open, then a click on Redo, which
+      // the toolbar keeps disabled during a drawing: the click redid
+      // nothing, and was taken for the redo of the pair.
+      {"a click on the disabled Redo after an undo during a drawing",
+       [](QPoint o) {
+         TEditForm* page = _pMainEditor->getCurrentEditForm();
+         const TRect r = page->vDrawingOrder.back()->getMainRect();
+         const QPoint annotation = o + QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+         const QString toolbar = QStringLiteral("TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/");
+         return QStringList{click(kCanvas, annotation), key(kCanvas, Qt::Key_Right, Qt::ControlModifier),
+                            click(toolbar + QStringLiteral("TToolButton:btnTextPen#0"), QPoint(10, 10)),
+                            key(kCanvas, Qt::Key_Z, Qt::ControlModifier),
+                            click(toolbar + QStringLiteral("TToolButton:tbtnRedo#0"), QPoint(11, 19))};
+       },
+       [](World& world) {
+         EXPECT_FALSE(_pMainEditor->tbtnRedo->isEnabled());
+         EXPECT_EQ(world.page()->stkRedo.size(), 1u);
        }},
       // End typed into the line-width slider moved it and the selected
       // annotation's line with it, and nothing recorded it: the redo of the
