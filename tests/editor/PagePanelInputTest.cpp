@@ -25,6 +25,33 @@ TAnnotationSettings settingsOf(TQKShape* a) {
   return s;
 }
 
+// The panel's two sliders, each with the setting it moves.
+struct Slider {
+  const char* name;
+  TTrackBar* bar;
+  int (*value)(const TAnnotationSettings&);
+};
+std::vector<Slider> slidersOf(TEditForm& page) {
+  return {{"opacity", page.spnShapeOpacity, [](const TAnnotationSettings& s) { return int(s.shape.nOpacity); }},
+          {"line width", page.spnLineWidth, [](const TAnnotationSettings& s) { return int(s.line.nPenWidth); }}};
+}
+
+// Where the style draws a slider's handle, in the slider's coordinates.
+QPoint handleOf(TTrackBar* bar) {
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = bar->orientation();
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.sliderPosition = option.sliderValue = bar->value();
+  option.singleStep = bar->singleStep();
+  option.pageStep = bar->pageStep();
+  option.tickPosition = bar->tickPosition();
+  option.tickInterval = bar->tickInterval();
+  option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+  return bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar).center();
+}
+
 class PanelInput : public MainEditorInput {
 protected:
   PanelInput() {
@@ -315,15 +342,7 @@ TEST_F(PanelInput, ASlideOrAWheelNotchOnEitherSliderIsOneStepAnUndoTakesBack) {
   ASSERT_EQ(page->pSelectedShape, a);
   // Filled, so that the opacity slider is enabled.
   QTest::mouseClick(page->tbtnShowRectFilled, Qt::LeftButton);
-  struct Slider {
-    const char* name;
-    TTrackBar* bar;
-    int (*value)(const TAnnotationSettings&);
-  };
-  const Slider sliders[] = {
-      {"opacity", page->spnShapeOpacity, [](const TAnnotationSettings& s) { return int(s.shape.nOpacity); }},
-      {"line width", page->spnLineWidth, [](const TAnnotationSettings& s) { return int(s.line.nPenWidth); }},
-  };
+  const std::vector<Slider> sliders = slidersOf(*page);
   for (const Slider& slider : sliders) {
     TTrackBar* bar = slider.bar;
     ASSERT_TRUE(bar->isVisible() && bar->isEnabled()) << slider.name;
@@ -364,34 +383,14 @@ TEST_F(PanelInput, CtrlZWhileASliderIsHeldLeavesTheSlideOneStep) {
   TQKShape* a = fullAnnotation(*page);
   ASSERT_EQ(page->pSelectedShape, a);
   QTest::mouseClick(page->tbtnShowRectFilled, Qt::LeftButton);
-  struct Slider {
-    const char* name;
-    TTrackBar* bar;
-    int (*value)(const TAnnotationSettings&);
-  };
-  const Slider sliders[] = {
-      {"opacity", page->spnShapeOpacity, [](const TAnnotationSettings& s) { return int(s.shape.nOpacity); }},
-      {"line width", page->spnLineWidth, [](const TAnnotationSettings& s) { return int(s.line.nPenWidth); }},
-  };
+  const std::vector<Slider> sliders = slidersOf(*page);
   for (const Slider& slider : sliders) {
     SCOPED_TRACE(slider.name);
     TTrackBar* bar = slider.bar;
     ASSERT_TRUE(bar->isVisible() && bar->isEnabled());
     // The handle where the style draws it, taken with the mouse and dragged
     // toward the end it is further from.
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    option.tickPosition = bar->tickPosition();
-    option.tickInterval = bar->tickInterval();
-    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-    const QPoint handle =
-        bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar).center();
+    const QPoint handle = handleOf(bar);
     const int away = bar->Position() - bar->Min() < bar->Max() - bar->Position() ? 1 : -1;
     const int before = slider.value(settingsOf(a));
     const size_t steps = page->stkUndo.size();
@@ -421,15 +420,7 @@ TEST_F(PanelInput, AKeyThatMovesASliderIsOneStepAnUndoTakesBack) {
   TQKShape* a = fullAnnotation(*page);
   ASSERT_EQ(page->pSelectedShape, a);
   QTest::mouseClick(page->tbtnShowRectFilled, Qt::LeftButton);
-  struct Slider {
-    const char* name;
-    TTrackBar* bar;
-    int (*value)(const TAnnotationSettings&);
-  };
-  const Slider sliders[] = {
-      {"opacity", page->spnShapeOpacity, [](const TAnnotationSettings& s) { return int(s.shape.nOpacity); }},
-      {"line width", page->spnLineWidth, [](const TAnnotationSettings& s) { return int(s.line.nPenWidth); }},
-  };
+  const std::vector<Slider> sliders = slidersOf(*page);
   for (const Slider& slider : sliders) {
     TTrackBar* bar = slider.bar;
     ASSERT_TRUE(bar->isVisible() && bar->isEnabled());
@@ -497,16 +488,7 @@ TEST_F(PanelInput, ASlideEndsWhenItsAnnotationLeavesThePanel) {
     page->addUndoStep(uoShapeAdded, b);
     click(*page, TPoint(150, 130));
     ASSERT_EQ(page->pSelectedShape, a);
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = option.sliderValue = bar->value();
-    option.pageStep = bar->pageStep();
-    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-    const QPoint handle =
-        bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar).center();
+    const QPoint handle = handleOf(bar);
     QTest::mousePress(bar, Qt::LeftButton, {}, handle);
     ASSERT_TRUE(bar->isSliderDown());
     QTest::keyClick(bar, Qt::Key_X, Qt::ControlModifier);
