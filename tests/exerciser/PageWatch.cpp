@@ -266,9 +266,13 @@ std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveSt
     t.keyMoved = t.keyMoved || keyMove;
     // A note dropped on the grip of another moves before it, and its
     // annotation takes its number: no step records the order of the notes,
-    // so what the page was at each depth is not known in the new order.
+    // so what the page was at each depth is not known in the new order. A
+    // step taken during the drag (typing into the note) does not change that.
     const bool notesMoved = noteDrop && h == t.rest.history && reordered(o, t.rest.outline);
-    if (notesMoved) t.states.clear();
+    if (noteDrop && o.shapes != t.rest.outline.shapes &&
+        std::is_permutation(o.shapes.begin(), o.shapes.end(), t.rest.outline.shapes.begin(),
+                            t.rest.outline.shapes.end()))
+      t.states.clear();
     // Between two moments at rest with the same history and selection (a
     // drag, a drawing or an edit may run between them), nothing may change.
     if (!busyNow && h == t.rest.history && page->pSelectedShape == t.rest.selected &&

@@ -633,6 +633,27 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
        "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#3 10 -60 1 0 0 0 0\n"
        "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 90 0 0\n"},
+      // The same move with a key typed into the note while its grip was
+      // held: the typing is a step, so the history at the drop was not the
+      // one at rest before it, and the undo of the typing was compared with
+      // the notes in their old order.
+      {"an undo of typing done while a note was moved by its grip",
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777239 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777239 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 134217728 16777219 0 0\n"
+       "p "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#3 10 10 1 0 0 0 0\n"
+       "k "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#3 0 0 1 0 16777220 0 0\n"
+       "m "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#3 10 -60 1 0 0 0 0\n"
+       "r "
+       "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#3 10 -60 1 0 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 26 26 1 0 0 0 6\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
