@@ -378,6 +378,10 @@ public:
   // earlier), keeping its visibility, name, selection, active part and text;
   // whether anything changed.
   bool putBackPlaceOf(TQKShape* pShape, TQKShape& from);
+  // The end of a drag that records no step: the selected annotation takes
+  // back the place it had at the press, which is let go; whether anything
+  // changed.
+  bool putBackUnrecordedPlace();
   // When nothing is selected, selects the last annotation of vShapes, or
   // only redraws when there is none.
   void selectLastShape();
@@ -731,6 +735,7 @@ public:
   std::unique_ptr<TZoomWnd> pZoomWnd;         // the magnifier; null until first needed
   TQKShape* pDraggedShape = nullptr;          // hidden copy during a move; in both lists (so the page's)
   std::unique_ptr<TQKShape> pShapeBeforeDrag; // backup at the start of a move or resize; in no list
+  TQKShape* pShapeBeforeDragOf = nullptr;     // the annotation that backup is of
   TQKShape* pSelectedShape = nullptr;         // in vShapes, or null
   std::unique_ptr<TQKShape> pSelection;       // the selection frame; in no list
   std::deque<TShapeDescriptor> vShapes;       // every annotation, in the order of the notes

@@ -246,9 +246,9 @@ void TEditForm::pbScreenEndDrag(TObject*, TObject* Target, int X, int Y) {
     // timer runs out (a double click comes first).
     if (tmrEditingAnnotation->Enabled()) ol::reportAssertion("tmrEditingAnnotation->Enabled == false", __LINE__, kUnit);
     if (pDraggedShape) deleteShape(&pDraggedShape, true, false);
-    pShapeBeforeDrag.reset();
     tmrEditingAnnotation->SetEnabled(true);
     pSelectedShape->endDrag();
+    putBackUnrecordedPlace();
     redraw();
     return;
   }
@@ -268,6 +268,7 @@ void TEditForm::pbScreenEndDrag(TObject*, TObject* Target, int X, int Y) {
     } else {
       if (pSelectedShape) pSelectedShape->endDrag();
       if (pDraggedShape) deleteShape(&pDraggedShape, true, true);
+      if (putBackUnrecordedPlace()) redraw();
     }
     pShapeBeforeDrag.reset();
     return;
@@ -361,6 +362,15 @@ void TEditForm::pbScreenEndDrag(TObject*, TObject* Target, int X, int Y) {
     updateCanvasCursor();
     redraw();
   }
+}
+
+bool TEditForm::putBackUnrecordedPlace() {
+  // A drop that records no step leaves the annotation as the press found
+  // it. A drag that went back to the press's point, or only ever followed
+  // the held mouse there, may still have traded the text's position around
+  // the shape for another one that shares its point.
+  std::unique_ptr<TQKShape> before = std::move(pShapeBeforeDrag);
+  return pSelectedShape && before && pSelectedShape == pShapeBeforeDragOf && putBackPlaceOf(pSelectedShape, *before);
 }
 
 bool TEditForm::putBackPlaceOf(TQKShape* pShape, TQKShape& from) {

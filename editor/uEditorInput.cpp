@@ -510,6 +510,9 @@ void TEditForm::pbScreenMouseDown(TObject*, TMouseButton Button, TShiftState Shi
   }
 
   ptLastClick = TPoint(X, Y);
+  // What a drag before this one left of the annotation is no part of it.
+  pShapeBeforeDrag.reset();
+  pShapeBeforeDragOf = nullptr;
   if (isToolDown(&TMainEditor::btnWndSelector)) {
     toggleHoverWindow(Button == mbMiddle, P);
     updatePropertyPanel(nullptr);
@@ -550,6 +553,7 @@ void TEditForm::pbScreenMouseDown(TObject*, TMouseButton Button, TShiftState Shi
     if (pShape->grabAt(P.x, P.y) != -1) {
       // The state before the resize, for the undo step of the drop.
       pShapeBeforeDrag = pShape->clone();
+      pShapeBeforeDragOf = pShape;
       pShape->beginResize(P.x, P.y, -1);
       TRect a = pShape->getActiveObject()->getRect();
       normalizeRect(a);
@@ -567,6 +571,7 @@ void TEditForm::pbScreenMouseDown(TObject*, TMouseButton Button, TShiftState Shi
       vShapes.push_back(TShapeDescriptor{std::move(hidden), getAnnotationCtrl(pShape), 0, QString()});
       vDrawingOrder.push_back(pDraggedShape);
       pShapeBeforeDrag = pShape->clone();
+      pShapeBeforeDragOf = pShape;
       pShape->beginMove(P.x, P.y);
     } else {
       selectShape(nullptr);

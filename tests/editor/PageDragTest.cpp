@@ -313,5 +313,54 @@ TEST_F(DragTest, ADropTakenElsewhereOfAnUnmovedTextStartsTheEditingTimerOnce) {
   bAssertionsExpected = true;
 }
 
+// A narrow annotation's text sits above it, centred, at the point its
+// left-aligned position shares. A drag of the text that comes back to the
+// press's point moves nothing and records nothing: the text keeps its
+// position. One that moves the text is a step, and an undo gives the
+// position back.
+TEST_F(DragTest, ATextDraggedBackToWhereItWasKeepsItsPositionAndAMoveOfItIsUndone) {
+  setOption("chkDisplayAnnotations", true);
+  auto page = visiblePage();
+  ASSERT_TRUE(exposed);
+  const struct {
+    const char* what;
+    bool back;
+    size_t steps;
+  } cases[] = {{"dragged away and back", true, 0}, {"moved", false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TAnnotationSettings s;
+    page->setDefaultAnnotationSettings(s);
+    s.shape.bVisible = true;
+    s.shape.rect = TRect(100, 200, 140, 240);
+    s.text.bVisible = true;
+    s.text.strText.clear();
+    s.text.nSnapping = 2;
+    TQKShape* a = page->addShape(&s);
+    TTextObject* text = a->getTextObject();
+    ASSERT_EQ(text->getSnapPoint(1), text->getSnapPoint(2)) << "the text is as wide as the shape";
+    page->selectShape(a);
+    page->clearUndoStack(page->stkUndo);
+    const TRect box = normalized(text->getRect());
+    const TPoint inText(box.Left + 20, box.Top + 15), away(inText.x + 5, inText.y - 17);
+    ASSERT_TRUE(a->isInsideTextArea(inText.x, inText.y));
+    press(*page, inText);
+    moveTo(*page, away);
+    if (c.back) moveTo(*page, inText);
+    release(*page, c.back ? inText : away);
+    page->tmrEditingAnnotation->SetEnabled(false);
+    expectNoDragLeft(*page);
+    EXPECT_EQ(page->stkUndo.size(), c.steps);
+    if (!c.steps) {
+      EXPECT_EQ(text->getSnapping(), 2);
+    }
+    while (!page->stkUndo.empty())
+      page->undoRedo(true);
+    EXPECT_EQ(text->getSnapping(), 2);
+    EXPECT_EQ(normalized(text->getRect()), box);
+    page->addUndoStep(uoShapeRemoved, a);
+  }
+}
+
 } // namespace
 } // namespace ol::test
