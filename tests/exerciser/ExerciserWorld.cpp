@@ -179,7 +179,10 @@ protected:
       if (key == Qt::Key_Tab || key == Qt::Key_Backtab) bTabbing = true;
       return false;
     }
-    if (event->type() != QEvent::FocusIn) return false;
+    // An activation of the window while it is hidden hands the keys to a
+    // control that can be seen once it is shown; showing it gives them back
+    // to where they were. Nobody saw a move.
+    if (event->type() != QEvent::FocusIn || !_pMainEditor->isVisible()) return false;
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (w != _pMainEditor->lvAnnotations && !_pMainEditor->lvAnnotations->isAncestorOf(w))
       bByUser = false;

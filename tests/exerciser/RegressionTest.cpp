@@ -680,6 +680,25 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
        "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 199 742 1 0 0 0 0\n"
        "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 89 0 51\n"},
+      // Tab took the keyboard to the page list, then a copy's "exit the
+      // editor" was answered Yes: the editor, activated while it was hidden,
+      // gave its keys to the canvas for a moment before being shown again
+      // with them in the list, and that moment was taken as the user's move.
+      {"a copy that leaves the editor after Tab took the keyboard to the page list",
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnLoadProject#0 14 14 1 0 0 0 0\n"
+       "  a o -1 @annotated.png\n"
+       "p "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 142 191 1 0 0 0 471\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 0 16777216 0 38\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 0 16777217 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnCopy#0 20 25 1 0 0 0 247\n"
+       "  a f 1 -\n"
+       "    i c TPromptDialog:PromptDialog#0/TLabel:mmText#0 322 22 1 0 0 0 0\n"
+       "  a f 6 -\n"
+       "    i k TPromptDialog:PromptDialog#0/TCheckBox:cbDontShowAgain#0 0 0 1 0 88 0 0\n"
+       "    i c TPromptDialog:PromptDialog#0/TImage:imgIcon#0 20 26 1 0 0 0 0\n"
+       "    i k TPromptDialog:PromptDialog#0/TCheckBox:cbDontShowAgain#0 0 0 1 0 90 0 0\n"},
       // The same move with a key typed into the note while its grip was
       // held: the typing is a step, so the history at the drop was not the
       // one at rest before it, and the undo of the typing was compared with
