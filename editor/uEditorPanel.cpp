@@ -523,18 +523,24 @@ void TEditForm::updatePropertyPanel(TQKShape* pObject, bool bMove) {
     B = toClient(B);
   }
 
+  // A panel put away with the keyboard in one of its controls would pass
+  // it on to the next control, the page list, where Delete deletes pages.
+  auto putAway = [this](TPanel* gone) {
+    giveKeysToCanvasFrom({gone});
+    gone->hide();
+  };
   TPanel* panel = nullptr;
   if (annotation) {
-    pnlSelectionIcons->hide();
+    putAway(pnlSelectionIcons);
     panel = pnlMain;
     fillPropertyPanel(pObject);
   } else {
     panel = bCaptureMode ? pnlCapturing : pnlSelectionIcons;
     if (B.Width() == 0 || B.Height() == 0) {
-      panel->hide();
+      putAway(panel);
       return;
     }
-    pnlMain->hide();
+    putAway(pnlMain);
     if (pSelection) {
       for (TToolButton* b : {tbtnBlank, tbtnBlur, tbtnBW, tbtnInvertColors, tbtnGlow, tbtnInterlace, tbtnAnnotate}) {
         if (!b) continue;

@@ -668,6 +668,37 @@ TEST_F(MainEditorInput, ADragOfTheCanvasGoesOnOverTheWindowsOtherControls) {
   EXPECT_FALSE(page->pbScreen->Dragging());
 }
 
+TEST_F(MainEditorInput, APanelPutAwayWithTheKeysInItLeavesThemOnTheCanvas) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  TQKShape* box = addBox(*page, TRect(100, 100, 160, 140));
+  // A selection frame, then the annotation selected beside it: the panel
+  // shows the annotation's properties.
+  drag(*page, TPoint(250, 200), TPoint(300, 250));
+  ASSERT_NE(page->pSelection, nullptr);
+  // A right click on it selects it (its menu closed unchosen) and leaves
+  // the frame.
+  ui().onPopupMenu(nullptr);
+  pointAt(*page, TPoint(130, 120));
+  QTest::mouseClick(page->pbScreen, Qt::RightButton, {}, at(*page, TPoint(130, 120)));
+  ASSERT_EQ(page->pSelectedShape, box);
+  ASSERT_NE(page->pSelection, nullptr);
+  ASSERT_TRUE(page->pnlMain->isVisible());
+  QTest::keyClick(keysGoTo(*page), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), page->chkShowShape);
+  // Ctrl+Up typed there moves the annotation, and the panel gives way to
+  // the frame's: the keys stay with the page, away from the list.
+  holdKeys(Qt::ControlModifier);
+  QTest::keyClick(page->chkShowShape, Qt::Key_Up, Qt::ControlModifier);
+  holdKeys({});
+  EXPECT_EQ(box->getShapeObject()->getRect().Top, 99);
+  EXPECT_FALSE(page->pnlMain->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), page->scrollBox);
+  QTest::keyClick(keysGoTo(*page), Qt::Key_Delete);
+  EXPECT_EQ(editor.getEditFormCount(), 1) << "Delete took no page";
+}
+
 TEST_F(MainEditorInput, KeyUpInTheListReachesThePage) {
   TEditForm* page = dockedPage();
   ASSERT_TRUE(exposed);

@@ -699,6 +699,24 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "    i k TPromptDialog:PromptDialog#0/TCheckBox:cbDontShowAgain#0 0 0 1 0 88 0 0\n"
        "    i c TPromptDialog:PromptDialog#0/TImage:imgIcon#0 20 26 1 0 0 0 0\n"
        "    i k TPromptDialog:PromptDialog#0/TCheckBox:cbDontShowAgain#0 0 0 1 0 90 0 0\n"},
+      // A frame drawn, an annotation selected beside it by a right click,
+      // Tab to the panel's "show shape" box, Ctrl+Up there: the move shows
+      // the frame's panel instead, and the hidden one passed the keyboard
+      // on to the page list.
+      {"Ctrl+Up in the annotation's panel while a selection frame is drawn",
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777238 0 0\n"
+       "p "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 608 219 1 0 0 0 73\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 0 "
+       "114 1 0 0 0 0\n"
+       "c "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 130 65 2 33554432 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 0 16777217 0 21\n"
+       "k "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlRectShape#0/"
+       "TCheckBox:chkShowShape#0 0 0 1 67108864 16777235 0 697\n"},
       // The same move with a key typed into the note while its grip was
       // held: the typing is a step, so the history at the drop was not the
       // one at rest before it, and the undo of the typing was compared with
