@@ -307,6 +307,7 @@ void TEditForm::tbtnShowRectFilledMouseDown(TObject*, TMouseButton, TShiftState,
 void TEditForm::spnShapeOpacityMouseDown() {
   OL_ASSERT(pSelectedShape != NULL, kUnit);
   addUndoStep(uoShapeSettings, pSelectedShape, 0, pSelectedShape);
+  pSlideShape = pSelectedShape;
 }
 
 // ---------------------------------------------------------------- ready-made text annotations
@@ -314,7 +315,6 @@ void TEditForm::spnShapeOpacityMouseDown() {
 TQKShape* TEditForm::addTextAnnotation(const QString& text, int x, int y, bool bHighlighted) {
   TQKShape* pShape = addShape();
   TAnnotationCtrl* pAC = getAnnotationCtrl(pShape);
-  pSlideShape = pSelectedShape;
   OL_ASSERT(pAC != NULL, kUnit);
   pAC->setNoteText(text);
 

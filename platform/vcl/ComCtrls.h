@@ -501,6 +501,7 @@ public:
 
 protected:
   void hideEvent(QHideEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 // VCL's rich edit over QTextEdit: the text as plain text with CR LF line

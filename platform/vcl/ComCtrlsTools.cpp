@@ -329,6 +329,16 @@ void TTrackBar::endSlide() {
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), mapToGlobal(QPointF()), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
   QSlider::mouseReleaseEvent(&release);
+  setRepeatAction(SliderNoAction);
+}
+
+// A slide ended while the press was still being handled (its first page
+// step changed what the panel shows) leaves the press's paging to start
+// after it, and the slider then ignores the release: the release stops the
+// paging whatever the slider thinks of it.
+void TTrackBar::mouseReleaseEvent(QMouseEvent* event) {
+  QSlider::mouseReleaseEvent(event);
+  if (!(event->buttons() & Qt::LeftButton)) setRepeatAction(SliderNoAction);
 }
 
 // Hidden while its button is held, the slider never sees the release: the

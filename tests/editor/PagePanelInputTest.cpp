@@ -504,6 +504,38 @@ TEST_F(PanelInput, ASlideEndsWhenItsAnnotationLeavesThePanel) {
   }
 }
 
+TEST_F(PanelInput, AClickOnTheGrooveThatLaysThePageOutAgainPagesOnceAndStops) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  QTest::mouseClick(page->tbtnShowRectFilled, Qt::LeftButton);
+  TTrackBar* bar = page->spnShapeOpacity;
+  ASSERT_TRUE(bar->isVisible() && bar->isEnabled());
+  auto opacity = [](TQKShape* s) { return int(settingsOf(s).shape.nOpacity); };
+  const bool up = bar->Position() - bar->Min() < bar->Max() - bar->Position();
+  const QPoint groove(up ? bar->width() - 3 : 3, bar->height() / 2);
+  // The annotation reaches past the page, as a text typed longer does until
+  // the canvas is laid out again: the redraw of the click's change lays it
+  // out and fills the panel again while the slider still handles the press.
+  const TRect r = a->getShapeObject()->getRect();
+  a->moveLeftTo(page->pbScreen->width() + 40);
+  a->moveTopTo(r.Top);
+  ASSERT_TRUE(page->pageSizeChanged());
+  const int before = opacity(a);
+  const size_t steps = page->stkUndo.size();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, groove);
+  const int paged = opacity(a);
+  EXPECT_NE(paged, before) << "the click pages the slider once";
+  EXPECT_EQ(page->stkUndo.size(), steps + 1);
+  // Longer than the slider waits before it pages again while held.
+  QTest::qWait(700);
+  EXPECT_EQ(opacity(a), paged) << "the slider went on paging after the release";
+  EXPECT_EQ(bar->Position(), paged);
+  page->undoRedo(true);
+  EXPECT_EQ(opacity(a), before);
+}
+
 TEST_F(PanelInput, APanelHiddenWithTheKeyboardInItGivesItToTheCanvas) {
   TEditForm* page = dockedPage();
   ASSERT_TRUE(exposed);
