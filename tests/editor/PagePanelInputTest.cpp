@@ -84,6 +84,17 @@ protected:
     return a;
   }
 
+  // The selected annotation filled and its opacity slider shown; `groove` a
+  // point of the groove toward the end the slider is further from.
+  TTrackBar* filledOpacitySlider(TEditForm& page, QPoint& groove) {
+    QTest::mouseClick(page.tbtnShowRectFilled, Qt::LeftButton);
+    TTrackBar* bar = page.spnShapeOpacity;
+    const bool up = bar->Position() - bar->Min() < bar->Max() - bar->Position();
+    groove = QPoint(up ? bar->width() - 3 : 3, bar->height() / 2);
+    return bar;
+  }
+  static int opacity(TQKShape* s) { return int(settingsOf(s).shape.nOpacity); }
+
   // A click on the palette's cell of a colour, the palette being up.
   void pickColour(TColor colour) {
     ASSERT_TRUE(palette.isVisible());
@@ -452,13 +463,10 @@ TEST_F(PanelInput, ASlideEndsWhenItsAnnotationLeavesThePanel) {
   ASSERT_TRUE(exposed);
   TQKShape* a = fullAnnotation(*page);
   ASSERT_EQ(page->pSelectedShape, a);
-  QTest::mouseClick(page->tbtnShowRectFilled, Qt::LeftButton);
-  TTrackBar* bar = page->spnShapeOpacity;
+  QPoint groove;
+  TTrackBar* bar = filledOpacitySlider(*page, groove);
   ASSERT_TRUE(bar->isVisible() && bar->isEnabled());
-  auto opacity = [](TQKShape* s) { return int(settingsOf(s).shape.nOpacity); };
-  // Toward the end the slider is further from.
-  const bool up = bar->Position() - bar->Min() < bar->Max() - bar->Position();
-  const QPoint groove(up ? bar->width() - 3 : 3, bar->height() / 2);
+  const bool up = groove.x() > bar->width() / 2;
 
   {
     SCOPED_TRACE("the panel hidden while the groove is held");
@@ -509,12 +517,9 @@ TEST_F(PanelInput, AClickOnTheGrooveThatLaysThePageOutAgainPagesOnceAndStops) {
   ASSERT_TRUE(exposed);
   TQKShape* a = fullAnnotation(*page);
   ASSERT_EQ(page->pSelectedShape, a);
-  QTest::mouseClick(page->tbtnShowRectFilled, Qt::LeftButton);
-  TTrackBar* bar = page->spnShapeOpacity;
+  QPoint groove;
+  TTrackBar* bar = filledOpacitySlider(*page, groove);
   ASSERT_TRUE(bar->isVisible() && bar->isEnabled());
-  auto opacity = [](TQKShape* s) { return int(settingsOf(s).shape.nOpacity); };
-  const bool up = bar->Position() - bar->Min() < bar->Max() - bar->Position();
-  const QPoint groove(up ? bar->width() - 3 : 3, bar->height() / 2);
   // The annotation reaches past the page, as a text typed longer does until
   // the canvas is laid out again: the redraw of the click's change lays it
   // out and fills the panel again while the slider still handles the press.
