@@ -1344,14 +1344,38 @@ struct Runner::Impl : AnswerSource {
     return false;
   }
 
+  // The window a held button was pressed in, and where the pressed widget
+  // stood on the screen then.
+  QPointer<QWidget> pHeldWindow;
+  QString strPressedPath;
+  QPoint ptPressedOrigin;
+
   // Sends one event; false when its widget is not there.
   bool send(const Input& in) {
     QWidget* w = widgetAtPath(in.target);
+    QPoint pos = in.pos;
+    if (w && in.target == strPressedPath) ptPressedOrigin = w->mapToGlobal(QPoint());
+    if (!w && (in.kind == Input::Move || in.kind == Input::Release) && QTestPrivate::qtestMouseButtons &&
+        in.target == strPressedPath && pHeldWindow && pHeldWindow->isVisible()) {
+      // The pressed widget went away (hidden while the button is held): the
+      // press took the pointer for its window, so the window system still
+      // sends the moves and the release there, and Qt gives them to what is
+      // under the pointer. A drag that follows the mouse ends with them.
+      const QPoint global = ptPressedOrigin + in.pos;
+      w = pHeldWindow->childAt(pHeldWindow->mapFromGlobal(global));
+      if (!w) w = pHeldWindow;
+      pos = w->mapFromGlobal(global);
+    }
     if (!w) {
       // The release of a button held over a widget that went away: the
       // window system sends it elsewhere, and the button is up.
       if (in.kind == Input::Release) QTestPrivate::qtestMouseButtons &= ~Qt::MouseButtons(Qt::MouseButton(in.button));
       return false;
+    }
+    if (in.kind == Input::Press && !QTestPrivate::qtestMouseButtons) {
+      pHeldWindow = w->window();
+      strPressedPath = in.target;
+      ptPressedOrigin = w->mapToGlobal(QPoint());
     }
     const Qt::KeyboardModifiers mods(in.mods);
     const Qt::MouseButton button = Qt::MouseButton(in.button);
@@ -1359,7 +1383,7 @@ struct Runner::Impl : AnswerSource {
     if (in.kind == Input::Press) held |= button;
     if (in.kind == Input::Release) held &= ~Qt::MouseButtons(button);
     world.holdKeys(in.mods, int(held));
-    if (in.kind != Input::Key) world.pointAt(w->mapToGlobal(in.pos));
+    if (in.kind != Input::Key) world.pointAt(w->mapToGlobal(pos));
     // A press may close the widget it went to: the window system sends the
     // release elsewhere then, never to what is gone. The activation below
     // runs the event loop, which may take the widget away already (a tool
@@ -1385,7 +1409,7 @@ struct Runner::Impl : AnswerSource {
     // window system's press at a point on the screen would.
     QPointer<QWidget> clickFocus;
     if ((in.kind == Input::Press || in.kind == Input::Click || in.kind == Input::DoubleClick) &&
-        !w->visibleRegion().contains(in.pos))
+        !w->visibleRegion().contains(pos))
       for (QWidget* up = w; up && !clickFocus; up = up->isWindow() ? nullptr : up->parentWidget())
         if (up->isEnabled() && (up->focusPolicy() & Qt::ClickFocus)) clickFocus = up;
     if (clickFocus && clickFocus != QApplication::focusWidget()) clickFocus->setFocus(Qt::MouseFocusReason);
@@ -1394,32 +1418,32 @@ struct Runner::Impl : AnswerSource {
     // time (a double click on Load project loads twice).
     switch (in.kind) {
     case Input::Press:
-      QTest::mousePress(w, button, mods, in.pos);
+      QTest::mousePress(w, button, mods, pos);
       break;
     case Input::Move:
-      QTest::mouseMove(w, in.pos);
+      QTest::mouseMove(w, pos);
       break;
     case Input::Release:
-      QTest::mouseRelease(w, button, mods, in.pos);
+      QTest::mouseRelease(w, button, mods, pos);
       break;
     case Input::Click:
-      QTest::mousePress(w, button, mods, in.pos);
+      QTest::mousePress(w, button, mods, pos);
       watchdogEventStarted();
-      releaseIfThere(guard, button, mods, in.pos);
+      releaseIfThere(guard, button, mods, pos);
       break;
     case Input::DoubleClick:
       // As the window system sends one: QTest's own sends the double click
       // alone and leaves the button down.
-      QTest::mousePress(w, button, mods, in.pos);
+      QTest::mousePress(w, button, mods, pos);
       watchdogEventStarted();
-      if (!releaseIfThere(guard, button, mods, in.pos)) break;
+      if (!releaseIfThere(guard, button, mods, pos)) break;
       watchdogEventStarted();
-      QTest::mouseDClick(w, button, mods, in.pos);
+      QTest::mouseDClick(w, button, mods, pos);
       watchdogEventStarted();
-      releaseIfThere(guard, button, mods, in.pos);
+      releaseIfThere(guard, button, mods, pos);
       break;
     case Input::Wheel: {
-      QWheelEvent wheel(QPointF(in.pos), QPointF(w->mapToGlobal(in.pos)), QPoint(), QPoint(0, in.delta),
+      QWheelEvent wheel(QPointF(pos), QPointF(w->mapToGlobal(pos)), QPoint(), QPoint(0, in.delta),
                         QTestPrivate::qtestMouseButtons, mods, Qt::NoScrollPhase, false);
       QApplication::sendEvent(w, &wheel);
       break;
@@ -1464,6 +1488,10 @@ struct Runner::Impl : AnswerSource {
     const bool escapeToEditor = isEscape(in) && in.target.startsWith(QLatin1String("TMainEditor:")) &&
                                 !in.target.contains(QLatin1String(":lvAnnotations#")) &&
                                 !QApplication::activePopupWidget();
+    // A note's grip dragged: its release drops the note, wherever it goes.
+    const TControl* dragged = vcl::ControlDrag::instance().source();
+    const bool gripDragged =
+        dragged && dragged->AsWidget() && dragged->AsWidget()->objectName() == QLatin1String("pbDragHandle");
     watchdogEventStarted();
     const int64_t cpuStart = uiCpuMs();
     const bool sent = send(in);
@@ -1516,8 +1544,8 @@ struct Runner::Impl : AnswerSource {
     const bool keyMove =
         in.kind == Input::Key && (in.mods & Qt::ControlModifier) && !(in.mods & Qt::AltModifier) &&
         (in.key == Qt::Key_Left || in.key == Qt::Key_Right || in.key == Qt::Key_Up || in.key == Qt::Key_Down);
-    const bool noteDrop =
-        sent && in.kind == Input::Release && in.target.contains(QLatin1String("TPaintBox:pbDragHandle#"));
+    const bool noteDrop = sent && in.kind == Input::Release &&
+                          (in.target.contains(QLatin1String("TPaintBox:pbDragHandle#")) || gripDragged);
     if (std::string problem = watch.afterEvent(held, sent && keyMove, strLogFile, noteDrop); !problem.empty())
       return Failure{nEvent, problem};
     // Escape, twice at most, leaves whatever the page is in.
