@@ -431,6 +431,10 @@ private:
     }
     const QPoint at = menu->actionGeometry(item).center();
     QTest::mouseMove(menu, at);
+    // A click needs its button up: one held since before the menu came up
+    // (a drag the menu cut into) is let go first, and the menu, which has
+    // the mouse, gets the release.
+    if (QTestPrivate::qtestMouseButtons & Qt::LeftButton) QTest::mouseRelease(menu, Qt::LeftButton, {}, at);
     QTest::mouseClick(menu, Qt::LeftButton, {}, at);
     // A sub-menu that the click did not open opens with the key; one that
     // does not open at all ends the menu.

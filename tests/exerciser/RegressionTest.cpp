@@ -157,6 +157,21 @@ TEST(UiExerciserRegressions, ListsThatOnceBrokeTheEditorRunToTheirEnd) {
   }
 }
 
+// Events two of the lists below share.
+#define PEN_PANEL_PUT_AWAY_WITH_THE_BUTTON_DOWN                                                                        \
+  "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 33 "     \
+  "392 2 67108864 0 0 103\n"                                                                                           \
+  "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnTextPen#0 26 26 1 0 0 0 23\n"    \
+  "p "                                                                                                                 \
+  "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"               \
+  "QWidget:ScrollBoxContent#0/TPanel:pnlPens#0/TShape:Shape1#0 114 6 1 0 0 0 62\n"                                     \
+  "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 0 16777216 0 21\n"
+#define RENUMBER_FROM_THE_PAGE_MENU                                                                                    \
+  "c "                                                                                                                 \
+  "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"               \
+  "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 988 238 2 67108864 0 0 92\n"                                        \
+  "  a u 0 Renumber...%09Alt%2BBkSp\n"
+
 // Whole lists as the shrinking step left them, replayed from the start.
 TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
   struct List {
@@ -685,7 +700,8 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
       // gave its keys to the canvas for a moment before being shown again
       // with them in the list, and that moment was taken as the user's move.
       {"a copy that leaves the editor after Tab took the keyboard to the page list",
-       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnLoadProject#0 14 14 1 0 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnLoadProject#0 14 14 1 0 0 0 "
+       "0\n"
        "  a o -1 @annotated.png\n"
        "p "
        "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
@@ -738,6 +754,19 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
        "QWidget:ScrollBoxContent#0/TPaintBox:pbDragHandle#3 10 -60 1 0 0 0 0\n"
        "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 26 26 1 0 0 0 6\n"},
+      // The pen panel dragged by its grip and put away by Escape while the
+      // button is still held, then the page's menu: its item is clicked,
+      // and the click needs the held button let go first. Kept down, the
+      // panel kept following the mouse and took the menu's click.
+      {"a menu's item clicked while a button held on a panel put away is down",
+       PEN_PANEL_PUT_AWAY_WITH_THE_BUTTON_DOWN RENUMBER_FROM_THE_PAGE_MENU},
+      // The same with the button let go over where the panel was: the
+      // release goes to what is under the pointer and ends the panel's
+      // drag. Dropped, it left the panel following the mouse into the menu.
+      {"the release of a button held on a panel put away", PEN_PANEL_PUT_AWAY_WITH_THE_BUTTON_DOWN
+       "r "
+       "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPanel:pnlPens#0/TShape:Shape1#0 114 6 1 0 0 0 0\n" RENUMBER_FROM_THE_PAGE_MENU},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
@@ -750,3 +779,5 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
     EXPECT_EQ(runner.steps().size(), steps.size());
   }
 }
+#undef PEN_PANEL_PUT_AWAY_WITH_THE_BUTTON_DOWN
+#undef RENUMBER_FROM_THE_PAGE_MENU
