@@ -226,6 +226,15 @@ int64_t uiCpuMs() {
 
 } // namespace
 
+// How long one event may keep the user-interface thread busy. The
+// sanitizers make the code five to ten times slower: loading a project of
+// twenty pages, well under a second without them, takes several with them.
+#if defined(__SANITIZE_ADDRESS__)
+const int kEventLimitMs = 25000;
+#else
+const int kEventLimitMs = 5000;
+#endif
+
 void startWatchdog(int limitMs, std::function<std::string()> describe) {
   {
     std::lock_guard<std::mutex> lock(gWatchMutex);
@@ -1638,7 +1647,8 @@ std::optional<Failure> Runner::run(const Options& options) {
   d->log = openLog(options.logFile);
   d->strLogFile = options.logFile;
   d->write(QStringLiteral("# seed %1").arg(options.seed));
-  startWatchdog(5000, [this] { return "seed " + std::to_string(d->nSeed) + ", event " + std::to_string(d->nEvent); });
+  startWatchdog(kEventLimitMs,
+                [this] { return "seed " + std::to_string(d->nSeed) + ", event " + std::to_string(d->nEvent); });
   std::optional<Failure> failure;
   for (int i = 0; i < options.events && !failure; ++i) {
     d->nEvent = i;
@@ -1658,7 +1668,7 @@ std::optional<Failure> Runner::replay(const std::vector<Step>& steps, const QStr
   if (d->log) std::fclose(d->log);
   d->log = openLog(logFile);
   d->strLogFile = logFile;
-  startWatchdog(5000, [this] { return "replay, event " + std::to_string(d->nEvent); });
+  startWatchdog(kEventLimitMs, [this] { return "replay, event " + std::to_string(d->nEvent); });
   std::optional<Failure> failure;
   for (size_t i = 0; i < steps.size() && !failure; ++i) {
     d->nEvent = int(i);
