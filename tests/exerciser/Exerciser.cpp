@@ -1358,7 +1358,7 @@ struct Runner::Impl : AnswerSource {
   }
 
   // The window a held button was pressed in, and where the pressed widget
-  // stood on the screen then.
+  // last stood on the screen.
   QPointer<QWidget> pHeldWindow;
   QString strPressedPath;
   QPoint ptPressedOrigin;
