@@ -227,6 +227,29 @@ TEST_F(BrowserQuit, ClosingTheBrowserAsksWhileItIsStillThereAndNoKeepsIt) {
   EXPECT_TRUE(browser.ended(kWaitMs));
 }
 
+// The browser's own quit (its script's "quit", as an automation caller's
+// Quit) closes its windows as it ends: the question comes once, and "Yes"
+// ends it.
+TEST_F(BrowserQuit, TheBrowsersOwnQuitAsksOnce) {
+  Browser browser(server.url(QStringLiteral("/grid?w=1280&h=3000")));
+  ASSERT_TRUE(browser.waitFor("loaded 1", kWaitMs)) << "the host did not load the page";
+  const HWND window = waitForWindow(browserCaption);
+  ASSERT_TRUE(window);
+  browser.command("click");
+  ASSERT_TRUE(browser.waitFor("clicked", kWaitMs));
+  const HWND editor = waitForWindow(editorCaption);
+  ASSERT_TRUE(editor) << "no editor came up with the capture";
+  ASSERT_TRUE(closeAsTheWindowManagerDoes(idOfHwnd(editor)));
+  ASSERT_TRUE(waitUntil([&] { return !shows(editor); }, kWaitMs));
+
+  browser.command("quit");
+  const HWND question = waitForWindow(questionCaption);
+  ASSERT_TRUE(question) << "the browser ended with the captures";
+  EXPECT_TRUE(shows(window));
+  ASSERT_TRUE(answer(question, true));
+  EXPECT_TRUE(browser.ended(kWaitMs)) << "the browser did not end: " << stacking().toStdString();
+}
+
 TEST_F(BrowserQuit, ABrowserWhoseEditorHoldsNothingClosesAtOnce) {
   Browser browser(server.url(QStringLiteral("/grid?w=1280&h=3000")));
   ASSERT_TRUE(browser.waitFor("loaded 1", kWaitMs));
