@@ -178,7 +178,8 @@ public:
     // The application closes its windows as it quits; a quit that a window
     // refused leaves the next close to ask again.
     bQuitAgreed = true;
-    QMetaObject::invokeMethod(this, [this] { bQuitAgreed = false; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { bQuitAgreed = false; }, Qt::QueuedConnection);
     return false;
   }
 

@@ -185,23 +185,23 @@ TEST(BrowserUpdateCheck, CheckForUpdateFromTheBandsMenuSaysWhenTheServerCannotBe
           EXPECT_TRUE(pointTo(menu->mapToGlobal(menu->actionGeometry(item).center())));
           EXPECT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
         });
-    steps.add("the box says the check could not be made", [&] { return (box = shownBox()) && shownOnScreen(box); },
-              [&] {
-                EXPECT_EQ(box->windowTitle(), QStringLiteral("Update check failed"));
-                EXPECT_EQ(box->text(),
-                          QStringLiteral("Vornikap could not check for updates:\nthe update server could not be "
-                                         "reached or gave no answer.\nPlease check your Internet connection and try "
-                                         "again later."));
-                EXPECT_EQ(box->icon(), QMessageBox::Warning);
-                EXPECT_FALSE(button->isEnabled()) << "the band waits for the check";
-                saveShot(ol::x11::WindowSystemX11().grabScreen(Bounds(0, 0, 1280, 1024)),
-                         QStringLiteral("browser-update-check-failed-x11"));
-                QAbstractButton* ok = box->button(QMessageBox::Ok);
-                ASSERT_TRUE(ok);
-                EXPECT_TRUE(clickOn(ok));
-              });
-    steps.add("the box goes with OK and the band works again",
-              [&] { return !shownBox() && button->isEnabled(); });
+    steps.add(
+        "the box says the check could not be made", [&] { return (box = shownBox()) && shownOnScreen(box); },
+        [&] {
+          EXPECT_EQ(box->windowTitle(), QStringLiteral("Update check failed"));
+          EXPECT_EQ(box->text(),
+                    QStringLiteral("Vornikap could not check for updates:\nthe update server could not be "
+                                   "reached or gave no answer.\nPlease check your Internet connection and try "
+                                   "again later."));
+          EXPECT_EQ(box->icon(), QMessageBox::Warning);
+          EXPECT_FALSE(button->isEnabled()) << "the band waits for the check";
+          saveShot(ol::x11::WindowSystemX11().grabScreen(Bounds(0, 0, 1280, 1024)),
+                   QStringLiteral("browser-update-check-failed-x11"));
+          QAbstractButton* ok = box->button(QMessageBox::Ok);
+          ASSERT_TRUE(ok);
+          EXPECT_TRUE(clickOn(ok));
+        });
+    steps.add("the box goes with OK and the band works again", [&] { return !shownBox() && button->isEnabled(); });
     ASSERT_EQ(steps.run(60000), "");
   }
   CoFreeUnusedLibraries();

@@ -48,8 +48,8 @@ bool closeThroughTheWindowManager(unsigned long window) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     Window named = 0;
-    if (XGetWindowProperty(display, of, XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, of, XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
         data) {
       if (type == XA_WINDOW && format == 32 && count == 1) named = reinterpret_cast<Window*>(data)[0];
       XFree(data);
