@@ -211,14 +211,21 @@ TAnnotationCost costOf(const TQKShape& shape) {
 bool TEditForm::admitAnnotation(TQKShape*& pShape) {
   if (!pShape) return false;
   // The hidden copy a drag moves stands for the annotation it copies.
-  TPageBudget budget;
-  for (const TShapeDescriptor& d : vShapes) {
-    const TQKShape* shape = d.pShape.get();
-    if (shape == pShape || shape == pDraggedShape) continue;
-    const TAnnotationCost cost = costOf(*shape);
-    budget.add(cost.nDrawingWork, cost.nPictureWidth, cost.nPictureHeight);
-  }
   const TAnnotationCost cost = costOf(*pShape);
+  TPageBudget budget;
+  if (cost.nDrawingWork == 0 && cost.nPictureWidth == 0 && cost.nPictureHeight == 0) {
+    // One that is neither drawing nor picture counts only in number: the
+    // others' drawings and pictures need not be looked at.
+    const bool dragCopy = pDraggedShape && pDraggedShape != pShape;
+    budget.nAnnotations = int64_t(vShapes.size()) - 1 - (dragCopy ? 1 : 0);
+  } else {
+    for (const TShapeDescriptor& d : vShapes) {
+      const TQKShape* shape = d.pShape.get();
+      if (shape == pShape || shape == pDraggedShape) continue;
+      const TAnnotationCost other = costOf(*shape);
+      budget.add(other.nDrawingWork, other.nPictureWidth, other.nPictureHeight);
+    }
+  }
   const TPageBound bound = budget.excess(cost.nDrawingWork, cost.nPictureWidth, cost.nPictureHeight);
   if (bound == pbNone) return true;
   deleteShape(&pShape, false, true);

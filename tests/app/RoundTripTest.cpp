@@ -341,9 +341,16 @@ TEST_F(RoundTrip, TheBenchmarksPageOfTwoThousandAnnotationsComesBackWholeAsAFile
   ASSERT_NO_FATAL_FAILURE(showEditor());
   TMainEditor& e = editor();
   // The benchmark's page: a 1920x1080 desktop, 2000 annotations of every
-  // tool in rows down the picture, made as the tools make them.
+  // tool in rows down the picture, made as the tools make them (and one
+  // drawn with the mouse).
   TEditForm* p = addPage(QStringLiteral("bench"), ol::bench::makeDesktopImage(1920, 1080));
   ASSERT_NE(p, nullptr);
+  // One drawn by the user first, where the rows will cover it.
+  QTest::mouseClick(e.btnTextShape, Qt::LeftButton);
+  drag(*p, TPoint(700, 500), TPoint(800, 560));
+  if (p->isTextEditorShown()) QTest::keyClicks(p->edtAnnotationEdit, QStringLiteral("first"));
+  click(*p, TPoint(10, 10));
+  ASSERT_EQ(p->vShapes.size(), 1u);
   using Tool = TToolButton* TMainEditor::*;
   const Tool tools[] = {&TMainEditor::btnTextShape, &TMainEditor::btnTextLine, &TMainEditor::btnText,
                         &TMainEditor::btnRectHightlight, &TMainEditor::btnLine};
@@ -354,6 +361,7 @@ TEST_F(RoundTrip, TheBenchmarksPageOfTwoThousandAnnotationsComesBackWholeAsAFile
     ASSERT_TRUE(p->createAnnotationFromTool(TRect(x, y, x + 60, y + 40), false));
   }
   e.selectToolButton(e.btnPointer);
+  ASSERT_EQ(p->vShapes.size(), size_t(count + 1));
   const std::vector<TRect> made = rectsOf(*p);
 
   const QString file = dir.filePath(QStringLiteral("bench.png")), project = dir.filePath(QStringLiteral("bench.qlp"));
@@ -368,6 +376,56 @@ TEST_F(RoundTrip, TheBenchmarksPageOfTwoThousandAnnotationsComesBackWholeAsAFile
     EXPECT_EQ(rectsOf(*opened[0]), made);
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
   }
+}
+
+TEST_F(RoundTrip, WhatAPageOfAProjectHoldsBeyondAPageIsToldWithThePagesName) {
+  ASSERT_NO_FATAL_FAILURE(showEditor());
+  // A page no editor made: three freehand drawings crossed by the widest
+  // pen a file may hold, of which a page takes two.
+  std::vector<std::unique_ptr<TQKShape>> owned;
+  std::vector<TQKShape*> drawings;
+  for (int i = 0; i < 3; ++i) {
+    TAnnotationSettings s;
+    s.bVisible = s.shape.bVisible = true;
+    s.text.bVisible = s.line.bVisible = s.number.bVisible = false;
+    s.shape.nShapeType = 3;
+    s.shape.rect = s.shape.drawing.rect = TRect(0, 0, 2048, 2048);
+    TInk busy{clRed, 255, 0, {}};
+    for (int k = 0; k < 170; ++k)
+      busy.vPoints.push_back({static_cast<int16_t>(k % 2 ? 2047 : 0), static_cast<int16_t>(k * 12)});
+    s.shape.drawing.vInks = {busy};
+    owned.push_back(std::make_unique<TQKShape>(nullptr));
+    owned.back()->importSettings(s);
+    drawings.push_back(owned.back().get());
+  }
+  TPngImage png;
+  png.AssignImage(filled(700, 700, qRgb(90, 90, 90)));
+  TBitmap difference;
+  difference.AssignImage(filled(700, 700, qRgb(0, 0, 0)));
+  ASSERT_TRUE(addAnnotationChunks(png, TRect(0, 0, 700, 700), drawings, difference));
+  TMemoryStream page;
+  png.SaveToStream(page);
+  const QString path = dir.filePath(QStringLiteral("drawings.qlp"));
+  {
+    std::unique_ptr<IStorage> storage;
+    ASSERT_TRUE(SUCCEEDED(StgCreateDocfile(path, 0x1011, 0, storage)));
+    for (const auto& [name, bytes] : {std::pair<QString, QByteArray>{QStringLiteral("0"), page.data()},
+                                      std::pair<QString, QByteArray>{QStringLiteral("Editor Names.dat"), "sketches\r\n"}}) {
+      std::unique_ptr<IStream> stream;
+      ASSERT_TRUE(SUCCEEDED(storage->CreateStream(name, 0x1011, 0, 0, stream)));
+      ASSERT_TRUE(SUCCEEDED(stream->Write(bytes.constData(), ULONG(bytes.size()), nullptr)));
+    }
+    ASSERT_TRUE(SUCCEEDED(storage->Commit(STGC_DEFAULT)));
+  }
+  const QString said = QStringLiteral("The freehand drawings in the page \"sketches\" of the project %1 take more memory "
+                                      "than a page gives its drawings; the page opens without 1 of them.")
+                           .arg(path);
+  ui().answerMessageBox(IDOK, said);
+  const std::vector<TEditForm*> opened = dropOpen(path);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]->vShapes.size(), 2u);
+  EXPECT_EQ(boxTexts(), QStringList{said});
+  EXPECT_EQ(editor().getCaptureName(0), QStringLiteral("sketches"));
 }
 
 // ---------------------------------------------------------------- names
