@@ -196,7 +196,8 @@ bool TEditForm::loadPNG() {
       if (made[i]) vDrawingOrder.push_back(made[i]);
   }
   applyPageSize();
-  // Each box names what was left out and why, and where it came from.
+  // Each box names what was left out and why, and where it came from (put
+  // in with the numbers at once: a page's name or a path may hold "%2").
   const QString from = strImportedFrom.isEmpty() ? QStringLiteral("the file") : strImportedFrom;
   const QString From = from.left(1).toUpper() + from.mid(1);
   if (content.nUnreadable > 0)
@@ -207,20 +208,16 @@ bool TEditForm::loadPNG() {
                         .arg(from));
   if (content.nOverCount > 0)
     showError(this, QStringLiteral("%1 holds more annotations than a page takes (%2); the page opens with the first %2.")
-                        .arg(From)
-                        .arg(kMaxPageAnnotations));
+                        .arg(From, QString::number(kMaxPageAnnotations)));
   if (content.nOverDrawings > 0)
     showError(this, QStringLiteral("The freehand drawings in %1 take more memory than a page gives its drawings; "
                                    "the page opens without %2 of them.")
-                        .arg(from)
-                        .arg(content.nOverDrawings));
+                        .arg(from, QString::number(content.nOverDrawings)));
   if (content.nOverPictures > 0)
     showError(this, QStringLiteral("The pictures in %1 are larger than a page takes (%2 pixels in all, at most %3 a "
                                    "side); the page opens without %4 of them.")
-                        .arg(from)
-                        .arg(kMaxPagePicturePixels)
-                        .arg(kMaxPictureSide)
-                        .arg(content.nOverPictures));
+                        .arg(from, QString::number(kMaxPagePicturePixels), QString::number(kMaxPictureSide),
+                             QString::number(content.nOverPictures)));
   return true;
 }
 
