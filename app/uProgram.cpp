@@ -690,7 +690,8 @@ void TProgram::openClipboardImage() {
 }
 
 TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, std::unique_ptr<TBitmap> bitmap,
-                                     const QString& url, const QString& title, bool noAdd) {
+                                     const QString& url, const QString& title, bool noAdd,
+                                     const QString& importedFrom) {
   if (!_pMainEditor) return nullptr;
   if (isMemoryLow()) {
     MEMORYSTATUS memory;
@@ -738,6 +739,7 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
         std::make_unique<TEditForm>(nullptr, _pMainEditor, const_cast<TPngImage*>(png), std::move(bitmap), fromScreen);
   if (fromScreen) scheduleSparePage(1500);
   page->setCaptureSource(url, title);
+  page->strImportedFrom = importedFrom;
   if (!page->startEditing(bCaptureTopWindow, mainMemory)) {
     MessageBox(nullptr, QStringLiteral("Error during init. Out of resources."), QStringLiteral("Warning"),
                MB_OK | MB_ICONWARNING | MB_TOPMOST);
