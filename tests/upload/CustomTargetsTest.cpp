@@ -220,6 +220,8 @@ TEST_F(FtpTarget, LongAndReversingPageNamesAreStoredCutAndInTheirOwnOrder) {
   // The editor names this one han + "_1": cut, the two would meet.
   addPage(han, 30, 20);
   addPage(QString::fromUtf16(u"\u202Egnp.exe"), 20, 20);
+  // The marks, invisible, move the neutral characters beside them.
+  addPage(QString::fromUtf16(u"\u200Fgnp\u200E.exe\u061C"), 20, 20);
   chkHidePreviewLinks->SetChecked(true);
   auto form = dialogFor(engCustomFTP);
   pointAtServer(*form, QStringLiteral("secret"), QStringLiteral("/pics"));
@@ -229,7 +231,8 @@ TEST_F(FtpTarget, LongAndReversingPageNamesAreStoredCutAndInTheirOwnOrder) {
   EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join(QStringLiteral("\n")).toStdString();
 
   const QString cut(83, QChar(0x6F22));
-  const QStringList names{cut + QStringLiteral(".png"), cut + QStringLiteral("_1.png"), QStringLiteral("_gnp.exe.png")};
+  const QStringList names{cut + QStringLiteral(".png"), cut + QStringLiteral("_1.png"), QStringLiteral("_gnp.exe.png"),
+                          QStringLiteral("_gnp_.exe_.png")};
   QStringList paths;
   for (const QString& name : names)
     paths << QStringLiteral("/pics/") + name;
@@ -336,6 +339,7 @@ TEST_F(HttpTarget, TheUsersFieldsGoFirstInListOrderThenTheImagesByIndex) {
 TEST_F(HttpTarget, NamesAreAnnouncedCutAndCleanAndWithoutDebugModeNothingIsLogged) {
   addPage(QString(250, QChar(0x6F22)), 20, 20);
   addPage(QString::fromUtf16(u"\u202Egnp.exe"), 20, 20);
+  addPage(QString::fromUtf16(u"\u200Fgnp\u200E.exe\u061C"), 20, 20);
   reply(QStringLiteral("link.txt"), "https://img.test/a.png");
   QFile::remove(getDebugLogPath());
   chkDebugMode->SetChecked(false);
@@ -347,10 +351,11 @@ TEST_F(HttpTarget, NamesAreAnnouncedCutAndCleanAndWithoutDebugModeNothingIsLogge
 
   const std::vector<SeenRequest> seen = requests(1);
   ASSERT_EQ(seen.size(), 1u);
-  ASSERT_EQ(seen[0].parts.size(), 2);
+  ASSERT_EQ(seen[0].parts.size(), 3);
   EXPECT_EQ(seen[0].parts[0].toObject().value(QStringLiteral("filename")).toString(),
             QString(83, QChar(0x6F22)) + QStringLiteral(".png"));
   EXPECT_EQ(seen[0].parts[1].toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("_gnp.exe.png"));
+  EXPECT_EQ(seen[0].parts[2].toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("_gnp_.exe_.png"));
   EXPECT_FALSE(QFileInfo::exists(getDebugLogPath())) << readFile(getDebugLogPath()).constData();
 }
 
