@@ -142,8 +142,8 @@ QString maskSecrets(const QString& text) {
   // headers, XML and JSON.
   static const QString names = QStringLiteral(
       "(?:passwd|password|pass|pwd|secret|[a-z_]*_secret|token|[a-z_]*_token|[a-z_]*token|auth|authorization|"
-      "proxy-authorization|api_sig|sig|signature|[a-z_]*_signature|(?:x-)?api[-_]?key|sid|lsid|cookie|set-cookie|"
-      "captchatoken)");
+      "proxy-authorization|api_sig|sig|signature|[a-z_]*_signature|(?:x-)?api[-_]?key|key|sid|lsid|cookie|"
+      "set-cookie|captchatoken)");
   static const QRegularExpression field(QStringLiteral("(^|[?&;\\s])(") + names +
                                             QStringLiteral(")=(?![\"'])([^&\\s]*)"),
                                         QRegularExpression::CaseInsensitiveOption);
@@ -168,6 +168,12 @@ QString maskSecrets(const QString& text) {
   out.replace(element, QStringLiteral("<\\1\\2>***</"));
   out.replace(json, QStringLiteral("\\1\"***\""));
   out.replace(valueAttribute, QStringLiteral("\\1\"***\""));
+  // The host a client connects to and the address it requests, written
+  // without a scheme: a login in them ends at the last "@" before the
+  // path.
+  static const QRegularExpression bareLogin(QStringLiteral("^((?:Connecting to|Uri): *)[^\\r\\n/]*@"),
+                                            QRegularExpression::MultilineOption);
+  out.replace(bareLogin, QStringLiteral("\\1***@"));
   return maskUrlLogins(out);
 }
 

@@ -78,8 +78,11 @@ void setDebugLogLineCounter(int value);
 // Percent-encodes the text's UTF-8 bytes in lower-case hex, keeping A-Z,
 // a-z, 0-9 and ~ ! * ( ) '.
 QString urlEncode(const QString& text);
-// Splits a URL into scheme, user, password, host, port and path by the
-// first ":", "@", "/" and ":" in turn; each part at most 1023 characters.
+// Splits a URL into scheme, user, password, host, port and path: the
+// scheme up to the first ":" followed by "/", the login up to the last "@"
+// of the authority (user and password percent-decoded), the host up to the
+// first "/" after it and its port after a ":"; each part at most 1023
+// characters.
 void parseUrl(const QString& url, QString& scheme, QString& user, QString& password, QString& host, int32_t& port,
               QString& path);
 // What the splitter found, and whether the URL named the port itself.

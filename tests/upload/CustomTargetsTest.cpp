@@ -359,6 +359,65 @@ TEST_F(HttpTarget, NamesAreAnnouncedCutAndCleanAndWithoutDebugModeNothingIsLogge
   EXPECT_FALSE(QFileInfo::exists(getDebugLogPath())) << readFile(getDebugLogPath()).constData();
 }
 
+// A login in the address is taken up to the authority's last "@" and
+// percent-decoded, so that any password can be given; it goes to the server
+// whole, and the debug log, read back, holds neither it nor the reply, only
+// the reply's first line and size.
+TEST_F(HttpTarget, ALoginInTheAddressArrivesWholeAndStaysOutOfTheDebugLog) {
+  addPage(QStringLiteral("Page"), 20, 20);
+  const QByteArray body = "first line of the reply\r\nsecond line the log must not keep\r\n";
+  reply(QStringLiteral("reply.txt"), body);
+  chkDebugMode->SetChecked(true);
+  chkHidePreviewLinks->SetChecked(true);
+  struct Case {
+    const char* login; // as typed into the address
+    const char* user;  // what the server must get
+    const char* password;
+    QStringList hidden; // what the log must not hold
+  };
+  const Case cases[] = {
+      {"user:p@ssword", "user", "p@ssword", {QStringLiteral("ssword")}},
+      {"us%40er:p%40ss%20x", "us@er", "p@ss x", {QStringLiteral("p%40ss"), QStringLiteral("p@ss x")}},
+      {"me@mail.test:a%2Fb%23c%3Fd", "me@mail.test", "a/b#c?d", {QStringLiteral("a%2Fb"), QStringLiteral("a/b#c")}},
+  };
+  int sent = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.login);
+    ui().reset();
+    browser.opened.clear();
+    QFile::remove(getDebugLogPath());
+    auto form = httpDialog(QStringLiteral("/file/reply.txt"));
+    form->edtHTTPURL->SetText(QStringLiteral("http://%1@127.0.0.1:%2/file/reply.txt")
+                                  .arg(QString::fromLatin1(c.login), QString::number(server->port())));
+    form->radHTTPNoResponse->SetChecked(true);
+    form->edtHTTPDirectTo->SetText(QStringLiteral("https://img.test/sent"));
+    form->show();
+    QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(browser.opened, QStringList{QStringLiteral("https://img.test/sent")});
+
+    const QStringList lines = server->lines(++sent);
+    ASSERT_EQ(lines.size(), sent);
+    QString authorization;
+    for (const QJsonValue h :
+         QJsonDocument::fromJson(lines.back().toUtf8()).object().value(QStringLiteral("headers")).toArray())
+      if (h.toArray().at(0).toString().compare(QStringLiteral("Authorization"), Qt::CaseInsensitive) == 0)
+        authorization = h.toArray().at(1).toString();
+    EXPECT_EQ(QByteArray::fromBase64(authorization.mid(6).toLatin1()).toStdString(),
+              (QByteArray(c.user) + ':' + QByteArray(c.password)).toStdString())
+        << authorization.toStdString();
+
+    const QString log = QString::fromUtf8(readFile(getDebugLogPath()));
+    EXPECT_TRUE(log.contains(QStringLiteral("Connecting to: 127.0.0.1\r\n"))) << log.toStdString();
+    for (const QString& secret : c.hidden + QStringList{QString::fromLatin1(c.password)})
+      EXPECT_FALSE(log.contains(secret)) << secret.toStdString() << " in " << log.toStdString();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Reply body: %1 bytes, first line: first line of the reply\r\n").arg(body.size())))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("second line"))) << log.toStdString();
+  }
+}
+
 TEST_F(HttpTarget, EachReplyModeGivesItsLinksOrItsMessage) {
   addPage(QStringLiteral("One"), 20, 20);
   addPage(QStringLiteral("Two"), 20, 20);
