@@ -36,6 +36,18 @@ constexpr qsizetype kMaxReplyChars = 9999;
 
 // ---------------------------------------------------------------- failures
 
+namespace {
+
+QString tookTooLongText(DWORD limitMs) {
+  const DWORD seconds = (limitMs + 999) / 1000;
+  const QString span = seconds >= 120 && seconds % 60 == 0 ? QStringLiteral("%1 minutes").arg(seconds / 60)
+                       : seconds == 1                      ? QStringLiteral("1 second")
+                                                           : QStringLiteral("%1 seconds").arg(seconds);
+  return QStringLiteral("The transfer was stopped because it took too long: it had not ended after %1.\r\n").arg(span);
+}
+
+} // namespace
+
 _TInetException inetFailure(const char* text, int number) {
   _TInetException failure;
   failure.strMessage =
@@ -51,7 +63,10 @@ void recordInetError(const _TInetException& failure, const QString& host, int32_
                                                   : QStringLiteral("ftp://");
   // The address may carry a token in its query: it is shown masked.
   const QString url = maskSecrets(scheme + host + QLatin1Char(':') + QString::number(port) + uri);
-  QString description = ol::inet::libraryMessage(failure.nCode);
+  // A time-out at the bound on a transfer's whole time is no server that
+  // stopped answering: the text says what happened.
+  const DWORD timeLimit = failure.nCode == ERROR_INTERNET_TIMEOUT ? ol::inet::lastTransferTimeLimit() : 0;
+  QString description = timeLimit > 0 ? tookTooLongText(timeLimit) : ol::inet::libraryMessage(failure.nCode);
   if (description.isEmpty()) description = ol::inet::systemMessage(failure.nCode);
   QString text = failure.strMessage + QStringLiteral("\r\n\r\n") + url + QStringLiteral("\r\n\r\n[") +
                  QString::number(static_cast<int32_t>(failure.nCode)) + QStringLiteral("] - ") + description;
@@ -70,7 +85,7 @@ void recordInetError(const _TInetException& failure, const QString& host, int32_
                 QString::fromUtf16(reply.data(), static_cast<qsizetype>(size)).left(kMaxReplyChars);
     }
   }
-  gLastW3Failure = {failure.nCode, ol::inet::lastTransferReachedServer(), text};
+  gLastW3Failure = {failure.nCode, ol::inet::lastTransferReachedServer(), timeLimit > 0, text};
   if (log) LogDebugLine(text);
 }
 

@@ -50,10 +50,13 @@ void recordInetError(const _TInetException& failure, const QString& host, int32_
 QString getLastW3Error();
 // The most recent failure of any client: its text (as getLastW3Error), its
 // code, and whether its transfer had reached the server (a time-out then is
-// a server that stopped answering, not one that cannot be reached).
+// a server that stopped answering, not one that cannot be reached) or was
+// stopped for taking too long.
 struct TW3Failure {
   uint32_t nCode = 0;
   bool bServerReached = false;
+  // A time-out that came at the bound on the transfer's whole time.
+  bool bTookTooLong = false;
   QString strText;
 };
 TW3Failure lastW3Failure();
@@ -186,6 +189,10 @@ public:
   // Stores the stream (from its start) as the remote file; the bytes stored,
   // 0 on failure.
   uint32_t ftpPutStream(const QString& remotePath, TStream& stream, bool bAscii);
+  // After a failed ftpPutStream: the bytes of the file when all of them had
+  // gone out to the server before the failure (it came while the server
+  // was to confirm the file, which it may keep); 0 otherwise.
+  uint32_t nUnconfirmedBytes = 0;
 
   // The body as text; what was read when the read failed or stopped.
   QString getResponseText();

@@ -293,6 +293,15 @@ private:
 // ended: a time-out then came from a server that stopped answering, not from
 // one that could not be reached.
 bool lastTransferReachedServer();
+// The bound on the whole time of a transfer (kWholeTransferTimeouts receive
+// time-outs) when it was that bound which ended the calling thread's last
+// transfer with ERROR_INTERNET_TIMEOUT; 0 when the transfer ended otherwise.
+DWORD lastTransferTimeLimit();
+// Whether the calling thread's last transfer, an upload, had sent the whole
+// of what it was given before it ended (an FTP file closed and then
+// cancelled or failed while its server was to confirm it had gone out
+// whole).
+bool lastUploadSentWhole();
 
 // The desktop's proxy settings as the per-connection query reports them.
 struct SystemProxySettings {
