@@ -3,6 +3,7 @@
 #include "net/uInternetStatusForm.h"
 
 #include "base/uMiscUtils.h"
+#include "platform/ui/Transients.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
@@ -341,6 +342,14 @@ void TInternetStatusForm::showWorking(const QString& text) {
   if (!text.isNull()) lblStatus->SetCaption(text);
   // Called at every wait of a transfer: once up, the popup stays as it is.
   if (isVisible()) return;
+  // Shown again a moment after it was hidden (one operation of a transfer
+  // follows another), the same window could meet the window manager still
+  // withdrawing it, and stay unmapped or behind: a new window has no past.
+  if (testAttribute(Qt::WA_WState_Created)) destroy();
+  // It belongs to the window that started the transfer (a modal dialog as
+  // a rule): kept above that window, and taking input under its modality,
+  // which blocks every window that does not belong to it.
+  ol::ui::keepAboveOwner(this, ol::ui::ownerWindowFor(this));
   CenterOnScreen();
   btnCancel->setEnabled(true);
   Show();
