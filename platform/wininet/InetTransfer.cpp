@@ -2,10 +2,13 @@
 // a connection is set up with.
 #include "platform/wininet/InetTransfer.h"
 
+#include "platform/vcl/Application.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <algorithm>
+#include <optional>
 #include <tuple>
 #include <cstring>
 
@@ -224,6 +227,10 @@ void Session::serve() {
 
 void Session::runWhileEventsRun(const std::function<void()>& work, const std::function<void()>& onWait,
                                 bool cancelOnQuit) {
+  // A terminate request ends the wait as it ends modal loops: the transfer
+  // is cancelled (at once when the request came before the wait).
+  std::optional<ol::vcl::TerminateWatch> terminate;
+  if (cancelOnQuit) terminate.emplace([this] { cancel(); });
   QEventLoop loop;
   bool done = false;
   {

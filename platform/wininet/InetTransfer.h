@@ -55,8 +55,9 @@ struct Session : Handle {
 
   // Runs `work` on the session's own thread while the calling thread runs a
   // local event loop; returns once `work` has. `onWait` runs first, on the
-  // calling thread. When the application ends the loop (it is quitting),
-  // the transfer is cancelled (with `cancelOnQuit`) and waited for.
+  // calling thread. When the application ends the loop (it is quitting) or
+  // is told to terminate, the transfer is cancelled (with `cancelOnQuit`)
+  // and waited for.
   void runWhileEventsRun(const std::function<void()>& work, const std::function<void()>& onWait,
                          bool cancelOnQuit = true);
 

@@ -272,7 +272,9 @@ constexpr DWORD kWholeTransferTimeouts = 60;
 // its events run whenever they wait for the network: the transfer goes on on
 // a thread of the session's own and the caller runs a local event loop, so
 // windows keep painting and answering. An event handler may end such a wait
-// at once by closing the session's handle; the call then fails with
+// at once by closing the session's handle, and a terminate request of the
+// application (TApplication::Terminate) ends it, and every later one, as it
+// ends modal loops; the call then fails with
 // ERROR_INTERNET_OPERATION_CANCELLED. `onWait` runs on the calling thread
 // each time a wait begins. Scopes nest; on other threads they change
 // nothing.
