@@ -184,14 +184,14 @@ protected:
       // ever.
       const auto cancel = [picking] { picking->SetModalResult(mrCancel); };
       if (!QTest::qWaitForWindowExposed(picking, 5000)) return cancel();
-      QTest::qWait(200);
+      // Painted over the whole screen before the pointer picks on it.
+      settledScreen();
       if (!select()) return cancel();
       if (!waitUntil([&] { return picking->tbtnCapture && picking->tbtnCapture->isVisible(); }, 5000)) {
         pickingShot = grabWholeScreen();
         return cancel();
       }
-      QTest::qWait(200);
-      pickingShot = grabWholeScreen();
+      pickingShot = settledScreen();
       const QPoint button = picking->tbtnCapture->mapToGlobal(picking->tbtnCapture->rect().center());
       captured = moveTo(button) && xdotool({QStringLiteral("click"), QStringLiteral("1")});
     });
@@ -218,8 +218,7 @@ TEST_F(StandaloneCapture, ThePrintScreenKeyGivesAPageOfTheScreenShownInTheEditor
   // The editor comes up with the page in it.
   ASSERT_TRUE(waitUntil([] { return _pMainEditor->isVisible() && _pMainEditor->getCurrentEditForm(); }, 10000));
   EXPECT_EQ(_pMainEditor->getCurrentEditForm(), page);
-  QTest::qWait(300);
-  saveShot(grabWholeScreen(), QStringLiteral("standalone-hotkey-editor-x11"));
+  saveShot(settledScreen(), QStringLiteral("standalone-hotkey-editor-x11"));
 }
 
 TEST_F(StandaloneCapture, DraggingAnAreaOnThePickingPageGivesAPageOfThatArea) {
@@ -252,8 +251,7 @@ TEST_F(StandaloneCapture, DraggingAnAreaOnThePickingPageGivesAPageOfThatArea) {
   EXPECT_EQ(QSize(kept->Width(), kept->Height()), area.size());
   EXPECT_EQ(differingPixels(kept->Image(), screen, area.topLeft(), own), 0) << "the area's pixels";
   ASSERT_TRUE(waitUntil([] { return _pMainEditor->isVisible(); }, 10000));
-  QTest::qWait(300);
-  saveShot(grabWholeScreen(), QStringLiteral("standalone-area-editor-x11"));
+  saveShot(settledScreen(), QStringLiteral("standalone-area-editor-x11"));
 }
 
 TEST_F(StandaloneCapture, SavingThePageAsAPngFileKeepsTheScreensPixels) {
@@ -301,17 +299,7 @@ TEST_F(StandaloneCapture, PickingAWindowByItsTitleBarGivesAPageOfTheWindowWithIt
   // compare with is the one where the frame has settled.
   window.activateWindow();
   ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, 10000)) << "the window has the focus";
-  QImage frameShown = grab(frame);
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        QTest::qWait(150);
-        QImage now = grab(frame);
-        const bool settled = now == frameShown;
-        frameShown = std::move(now);
-        return settled;
-      },
-      10000))
-      << "the frame settles";
+  settledScreen(frame);
   const QPoint titleBar(frame.center().x(), frame.top() + (window.geometry().top() - frame.top()) / 2);
   const QImage screen = grabWholeScreen();
   const QRegion own = ownWindows(&window);

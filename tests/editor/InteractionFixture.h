@@ -7,6 +7,7 @@
 #include "annotation/uLineObject.h"
 #include "annotation/uNumberObject.h"
 #include "platform/vcl/ControlDrag.h"
+#include "platform/win32/KeyMap.h"
 #include "platform/win32/VirtualKeys.h"
 
 #include <QTest>
@@ -118,10 +119,45 @@ protected:
     ui().setKeyDown(VK_LMENU, keys & Qt::AltModifier);
   }
 
-  // A key as FormKeyDown gets it; the key code after the call.
+  // A key typed on the page's canvas, as the user types it: pressed and
+  // released, through the page's key preview. The key if it reached the
+  // canvas, 0 if the page kept it.
   WORD keyDown(TEditForm& page, WORD key, TShiftState shift = 0) {
-    page.FormKeyDown(&page, key, shift);
-    return key;
+    return typeOnCanvas(page, qtKeyOf(key), modifiersOf(shift)) ? key : 0;
+  }
+  static Qt::KeyboardModifiers modifiersOf(TShiftState shift) {
+    Qt::KeyboardModifiers keys;
+    if (shift & ssShift) keys |= Qt::ShiftModifier;
+    if (shift & ssCtrl) keys |= Qt::ControlModifier;
+    if (shift & ssAlt) keys |= Qt::AltModifier;
+    return keys;
+  }
+  // The Qt key the platform reads as this virtual key.
+  static Qt::Key qtKeyOf(WORD vk) {
+    for (int k = Qt::Key_Space; k <= Qt::Key_AsciiTilde; ++k)
+      if (keys::vkFromQtKey(k) == vk) return Qt::Key(k);
+    for (int k = Qt::Key_Escape; k <= Qt::Key_F35; ++k)
+      if (keys::vkFromQtKey(k) == vk) return Qt::Key(k);
+    ADD_FAILURE() << "no Qt key for virtual key " << vk;
+    return Qt::Key_unknown;
+  }
+  // Whether the press reached the canvas past the page's preview.
+  static bool typeOnCanvas(TEditForm& page, Qt::Key key, Qt::KeyboardModifiers keys = {}) {
+    // QTest presses the modifiers first, as keys of their own.
+    struct Seen final : QObject {
+      explicit Seen(Qt::Key k) : key(k) {}
+      Qt::Key key;
+      bool pressed = false;
+      bool eventFilter(QObject*, QEvent* e) override {
+        pressed = pressed || (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == key);
+        return false;
+      }
+    } seen(key);
+    page.pbScreen->installEventFilter(&seen);
+    QTest::keyPress(page.pbScreen, key, keys);
+    QTest::keyRelease(page.pbScreen, key, keys);
+    page.pbScreen->removeEventFilter(&seen);
+    return seen.pressed;
   }
 
   static TRect normalized(const TRect& r) {

@@ -57,7 +57,6 @@ TEST(MainEditorX11, TheWindowWithTwoPagesShowsToolbarThumbnailsAndPage) {
   editor.setGeometry(40, 40, 1100, 700);
   editor.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, 10000));
-  QTest::qWait(300);
 
   const QPoint origin = editor.mapToGlobal(QPoint(0, 0));
   QImage shot;
@@ -67,6 +66,7 @@ TEST(MainEditorX11, TheWindowWithTwoPagesShowsToolbarThumbnailsAndPage) {
         return !shot.isNull() && shot.pixel(editor.width() - 200, editor.height() / 2) != shot.pixel(5, 5);
       },
       10000));
+  shot = ol::test::settledScreen(QRect(origin, editor.size()));
   ol::test::saveShot(shot, QStringLiteral("main-editor-x11"));
 
   // The toolbar: its glyphs are drawn (not one flat colour across it).
@@ -143,9 +143,8 @@ TEST(MainEditorX11, AReversingNameShowsInItsStoredOrderInTheTitleBarAndTheList) 
 
   // The frame with its title bar, once the manager has put it round.
   ASSERT_TRUE(ol::test::waitUntil([&] { return editor.frameGeometry() != editor.geometry(); }, 10000));
-  QTest::qWait(300);
   const QRect frame = editor.frameGeometry();
-  const QImage shot = ol::x11::windowSystem().grabScreen(Bounds(frame.x(), frame.y(), frame.width(), frame.height()));
+  const QImage shot = ol::test::settledScreen(frame);
   ASSERT_FALSE(shot.isNull());
   ol::test::saveShot(shot, QStringLiteral("main-editor-title-bidi-x11"));
   editor.hide();

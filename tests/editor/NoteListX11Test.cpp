@@ -120,9 +120,8 @@ TEST(NoteListX11, StaysAboveTheEditorWindowAfterAClickOnTheCanvasAndComesForward
   ASSERT_TRUE(ol::test::waitUntil([&] { return QApplication::activeWindow() == &editor; }, 10000));
   EXPECT_TRUE(ol::test::waitUntil([&] { return above(list, editor); }, 3000))
       << "editor at " << stackIndex(editor) << ", list at " << stackIndex(list);
-  QTest::qWait(300); // the windows paint what the move uncovered, for the picture
-  ol::test::saveShot(ol::x11::windowSystem().grabScreen(Bounds(0, 0, 1280, 1024)),
-                     QStringLiteral("note-list-after-canvas-click"));
+  // The windows paint what the move uncovered, for the picture.
+  ol::test::saveShot(ol::test::settledScreen(), QStringLiteral("note-list-after-canvas-click"));
 
   // The badge again: the click that selects its annotation raises the
   // editor window too, the list stays above it; a second one shows the
@@ -134,9 +133,7 @@ TEST(NoteListX11, StaysAboveTheEditorWindowAfterAClickOnTheCanvasAndComesForward
   ASSERT_TRUE(clickAt(onBadge));
   EXPECT_TRUE(ol::test::waitUntil([&] { return list.isVisible() && above(list, editor); }, 3000))
       << "editor at " << stackIndex(editor) << ", list at " << stackIndex(list);
-  QTest::qWait(300); // the windows paint what the move uncovered, for the picture
-  ol::test::saveShot(ol::x11::windowSystem().grabScreen(Bounds(0, 0, 1280, 1024)),
-                     QStringLiteral("note-list-after-badge-click"));
+  ol::test::saveShot(ol::test::settledScreen(), QStringLiteral("note-list-after-badge-click"));
   list.hide();
   editor.hide();
 }

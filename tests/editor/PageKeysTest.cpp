@@ -1,9 +1,10 @@
-// The page's keys: the selection tool bar's shortcuts that swallow every
-// other key, the annotation keys, the arrow keys that walk the selection or
-// move it (faster while held, held back by the page's edges, not the
-// desktop's), the z-order keys, Escape's cascade with its remembered
-// question, and the key preview that brings keys from any of the page's
-// controls, and in the editor window from any of its controls, once.
+// The page's keys, typed as key events on the page's canvas: the selection
+// tool bar's shortcuts that swallow every other key, the annotation keys,
+// the arrow keys that walk the selection or move it (faster while held,
+// held back by the page's edges, not the desktop's), the z-order keys,
+// Escape's cascade with its remembered question, and the key preview that
+// brings keys from any of the page's controls, and in the editor window
+// from any of its controls, once.
 #include "tests/editor/MainEditorFixture.h"
 
 #include "base/uPromptDialog.h"
@@ -256,11 +257,8 @@ TEST_F(KeysTest, KeysDoNothingInCaptureModeOrWhileTheTextIsEdited) {
 
 class EscapeTest : public KeysTest {
 protected:
-  QChar escape(TEditForm& page) {
-    QChar key(27);
-    page.FormKeyPress(&page, key);
-    return key;
-  }
+  // Escape typed on the canvas; null if the page kept it.
+  QChar escape(TEditForm& page) { return typeOnCanvas(page, Qt::Key_Escape) ? QChar(27) : QChar(); }
   int prompts() const {
     int n = 0;
     for (const UiCall& c : ui().calls())
@@ -337,8 +335,7 @@ TEST_F(EscapeTest, InCaptureModeItCancelsTheCaptureAndADragEndsFirst) {
 
   page->bCaptureMode = true;
   page->pSelection = page->createSelectionFrame(TRect(0, 0, 20, 20), false);
-  QChar key(27);
-  page->FormKeyPress(page.get(), key);
+  escape(*page);
   EXPECT_EQ(page->pSelection, nullptr);
   EXPECT_EQ(page->ModalResult(), mrCancel);
   EXPECT_EQ(prompts(), 0);

@@ -116,7 +116,7 @@ protected:
     TRect r;
     if (!ws.windowRect(window, r)) return;
     QImage picture, before;
-    waitUntil(
+    const bool painted = waitUntil(
         [&] {
           before = std::exchange(picture, ws.grabScreen(r));
           QSet<QRgb> colours;
@@ -130,6 +130,7 @@ protected:
           return true;
         },
         10000);
+    EXPECT_TRUE(painted) << qPrintable(name) << ": the window never showed a steady picture";
     saveShot(picture, name);
   }
   // A click of the real pointer at a place of the window's own area.

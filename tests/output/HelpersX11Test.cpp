@@ -112,10 +112,10 @@ protected:
       QTimer::singleShot(0, _pMainEditor, [shot] {
         QWidget* box = QApplication::activeModalWidget();
         ASSERT_NE(box, nullptr);
-        waitUntil([&] { return box->windowHandle() && box->windowHandle()->isExposed(); }, 5000);
+        EXPECT_TRUE(waitUntil([&] { return box->windowHandle() && box->windowHandle()->isExposed(); }, 5000))
+            << "the failure box shows";
         // Painted and placed (a window manager frames it first).
-        QTest::qWait(300);
-        saveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), shot);
+        saveShot(settledScreen(), shot);
         box->close();
       });
       ol::ui::realSeam().messageBox(nullptr, asked.text, asked.caption, asked.flags);

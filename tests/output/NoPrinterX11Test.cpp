@@ -93,10 +93,10 @@ protected:
       QTimer::singleShot(0, [shot] {
         QWidget* box = QApplication::activeModalWidget();
         ASSERT_NE(box, nullptr);
-        waitUntil([&] { return box->windowHandle() && box->windowHandle()->isExposed(); }, 5000);
+        EXPECT_TRUE(waitUntil([&] { return box->windowHandle() && box->windowHandle()->isExposed(); }, 5000))
+            << "the no-printer box shows";
         // Painted and placed (the window manager frames it first).
-        QTest::qWait(300);
-        saveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), shot);
+        saveShot(settledScreen(), shot);
         QWidget* ok = nullptr;
         for (auto* button : box->findChildren<QAbstractButton*>())
           if (button->isVisible()) ok = button;

@@ -40,13 +40,14 @@ protected:
   }
 
   // The owner comes up, as the program's own code raises its windows; the
-  // box is still above it afterwards.
+  // box is still above it afterwards. The raise has reached the X server
+  // (a round trip) before the order is read.
   void expectStaysAboveWhenOwnerIsRaised(QWidget* box) {
     EXPECT_EQ(box->windowHandle()->transientParent(), owner.windowHandle()) << "the box belongs to the owner";
     EXPECT_TRUE(waitUntil([&] { return stackedAbove(box, &owner); }, 5000)) << "it opens above its owner";
     for (int round = 0; round < 3; ++round) {
       owner.raise();
-      QTest::qWait(50);
+      QGuiApplication::sync();
       EXPECT_TRUE(waitUntil([&] { return stackedAbove(box, &owner); }, 5000)) << "round " << round;
     }
   }
@@ -68,7 +69,13 @@ TEST_F(Transients, AProgressWindowStaysAboveTheWindowItBelongsTo) {
   expectStaysAboveWhenOwnerIsRaised(&progress);
   // A window beside its owner is left where it is.
   progress.move(750, 600);
-  QTest::qWait(50);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        TRect r;
+        return ws.windowRect(hwndOf(&progress), r) && r.Left >= 700;
+      },
+      5000))
+      << "the progress window moved beside its owner";
   owner.raise();
   EXPECT_TRUE(waitUntil([&] { return stackedAbove(&owner, &progress); }, 5000));
 }

@@ -282,7 +282,9 @@ TEST(WindowSystemX11, AHotKeyPressReadInDuringAQueryStillArrives) {
   int pressed = 0;
   ws.setHotKeyHandler([&](HWND, int id) { pressed += id == 0x1D05; });
   ASSERT_TRUE(ws.registerHotKey(window, 0x1D05, MOD_CONTROL | MOD_ALT, 'J'));
-  QTest::qWait(50); // what registering queued has been read
+  // The read that registering queued runs now, before the press comes.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
 
   // The press reaches this connection while the program does not look; the
   // next query's round trip reads it off the socket into Xlib's queue.

@@ -4,6 +4,9 @@
 #include "tests/support/TestUtil.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <gtest/gtest.h>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTest>
@@ -18,6 +21,30 @@ void saveShot(const QImage& picture, const QString& name) {
 
 void saveShot(QWidget* widget, const QString& name) {
   if (widget) saveShot(widget->grab().toImage(), name);
+}
+
+QImage settledScreen(const QRect& area, int timeoutMs) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect r = area.isEmpty() ? screen->geometry() : area;
+  const auto look = [&] { return screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage(); };
+  QImage last = look();
+  int agreeing = 0;
+  QElapsedTimer since;
+  since.start();
+  const bool settled = waitUntil(
+      [&] {
+        if (since.elapsed() < 100) return false;
+        since.restart();
+        QImage now = look();
+        agreeing = now == last ? agreeing + 1 : 0;
+        last = std::move(now);
+        return agreeing >= 2;
+      },
+      timeoutMs);
+  if (!settled)
+    ADD_FAILURE() << "the screen at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height()
+                  << " kept changing for " << timeoutMs << " ms";
+  return last;
 }
 
 void saveMessageBoxShot(const QString& text, const QString& caption, unsigned flags, const QString& name) {

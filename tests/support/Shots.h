@@ -2,6 +2,7 @@
 // for a person to look at.
 #pragma once
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -13,6 +14,12 @@ void saveShot(const QImage& picture, const QString& name);
 void saveShot(QWidget* widget, const QString& name);
 // Shows the message box as the program's own seam shows it (MessageBox's
 // text, caption and flags), saves its picture and closes it.
+// The screen's area (the whole screen when empty) once what it shows has
+// stopped changing: windows painted, frames and title bars drawn by the
+// window manager. Looks again every tenth of a second until three looks in
+// a row agree; after timeoutMs the test fails naming the area, and the
+// last look is returned.
+QImage settledScreen(const QRect& area = QRect(), int timeoutMs = 10000);
 void saveMessageBoxShot(const QString& text, const QString& caption, unsigned flags, const QString& name);
 
 } // namespace ol::test

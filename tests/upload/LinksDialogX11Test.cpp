@@ -125,9 +125,7 @@ TEST_F(LinksDialogOnX11, EveryLinkShowsWholeAndAClickTakesAllOfIt) {
       ASSERT_TRUE(clickWithThePointer(links->btnNext));
       ASSERT_TRUE(waitUntil([&] { return links->nCurrentImage == 1; }, 5000)) << "the step to the second image";
     }
-    QTest::qWait(200); // painted, for the picture
-    saveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
-             QStringLiteral("links-long-links-screen-%1").arg(image + 1));
+    saveShot(settledScreen(), QStringLiteral("links-long-links-screen-%1").arg(image + 1));
     int shown = 0;
     for (const auto& lp : links->LinkPanels[0]) {
       auto* edit = qobject_cast<QLineEdit*>(lp.pField->AsWidget());
@@ -176,12 +174,12 @@ TEST_F(LinksDialogOnX11, EveryLinkShowsWholeAndAClickTakesAllOfIt) {
   QTabBar* tabs = links->tabPages->tabBar();
   ASSERT_TRUE(clickWithThePointer(tabs, tabs->tabRect(1).center()));
   ASSERT_TRUE(waitUntil([&] { return links->tabPages->currentIndex() == 1; }, 5000)) << "the second page";
-  QTest::qWait(200); // painted, for the picture
+  const QImage allShown = settledScreen();
   const QWidget* lastRow = links->LinkPanels[1][7].pPanel;
   EXPECT_GE(lastRow->geometry().bottom(), links->TabSheet2->height() - 20)
       << "the rows end at " << lastRow->geometry().bottom() << " of " << links->TabSheet2->height();
   EXPECT_LE(lastRow->geometry().bottom(), links->TabSheet2->height());
-  saveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("links-long-links-all-screen"));
+  saveShot(allShown, QStringLiteral("links-long-links-all-screen"));
   auto* memo = qobject_cast<QPlainTextEdit*>(links->LinkPanels[1][0].pField->AsWidget());
   ASSERT_NE(memo, nullptr);
   const int widest = memo->fontMetrics().horizontalAdvance(imageLink(0));

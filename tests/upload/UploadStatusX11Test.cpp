@@ -100,10 +100,10 @@ TEST_F(UploadOnX11, TheMessageAfterASilentServerShowsWholeWithNoStatusPopupOverI
     QTimer::singleShot(0, form.get(), [&] {
       QWidget* box = QApplication::activeModalWidget();
       ASSERT_NE(box, nullptr);
-      waitUntil([&] { return box->windowHandle() && box->windowHandle()->isExposed(); }, 5000);
+      EXPECT_TRUE(waitUntil([&] { return box->windowHandle() && box->windowHandle()->isExposed(); }, 5000))
+          << "the error box shows";
       // Painted and placed (a window manager frames it first).
-      QTest::qWait(500);
-      const QImage screen = screenPicture();
+      const QImage screen = settledScreen();
       saveShot(screen, QStringLiteral("upload-error-screen"));
       boxCovered = coveredShare(box, screen);
       box->close();
