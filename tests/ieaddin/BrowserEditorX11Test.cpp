@@ -16,6 +16,7 @@
 
 #include <QTemporaryDir>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -48,6 +49,8 @@ TEST(BrowserToEditor, TheBandsButtonPutsWholeServedPagesIntoTheEditorCellForCell
       bool loaded = false;
       QObject::connect(window.currentPage(), &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
       ASSERT_TRUE(waitUntil([&] { return loaded; }, 120000)) << "the page did not load";
+      QWebEngineView* view = QWebEngineView::forPage(window.currentPage());
+      ASSERT_TRUE(view && waitUntilShown([&] { return view->grab().toImage(); }, 60000)) << "the page did not show";
 
       ASSERT_TRUE(window.pressBandButton());
       ASSERT_TRUE(waitUntil([] { return _pMainEditor && _pMainEditor->getEditFormCount() == 1; }, 120000))

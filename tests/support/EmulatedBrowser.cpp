@@ -100,6 +100,12 @@ public:
   explicit Document(std::shared_ptr<State> s) : state(std::move(s)) {}
   HRESULT get_body(IHTMLElement** out) override { return element(out, &State::body); }
   HRESULT get_documentElement(IHTMLElement** out) override { return element(out, &State::root); }
+  HRESULT get_scrollingElement(IHTMLElement** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!state->options.namesScrollingElement) return S_FALSE;
+    return element(out, state->mode == Mode::Quirks ? &State::body : &State::root);
+  }
   HRESULT get_all(IHTMLElementCollection** out) override {
     if (!out) return E_POINTER;
     *out = new Elements(state);

@@ -47,6 +47,10 @@ public:
     bool siteHasInputObjectSite = true;
     bool siteGivesBrowser = true;
     bool hasDocument = true;
+    // Whether the document names the element it scrolls (the body in
+    // quirks mode, the root element in standards mode), or leaves it to be
+    // found by trial.
+    bool namesScrollingElement = true;
   };
   enum class Mode { Quirks, Standards };
 
