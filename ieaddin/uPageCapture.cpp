@@ -183,15 +183,24 @@ QStringList declarationsOf(const QString& css) {
   return out;
 }
 
+// Whether the declaration sets one of `properties` or a part of one (the
+// page may give "transition-duration" of a "transition").
+bool setsAny(const QString& declaration, const QStringList& properties) {
+  const QString property = propertyOf(declaration);
+  for (const QString& p : properties)
+    if (property == p || property.startsWith(p + QLatin1Char('-'))) return true;
+  return false;
+}
+
 // `current` with the declarations of `properties` replaced by those `own`
 // had: what an element's inline style is once the capture's declarations
 // are taken out again, keeping what the page's script changed meanwhile.
 QString withOwnDeclarations(const QString& current, const QString& own, const QStringList& properties) {
   QStringList kept;
   for (const QString& d : declarationsOf(current))
-    if (!properties.contains(propertyOf(d))) kept << d;
+    if (!setsAny(d, properties)) kept << d;
   for (const QString& d : declarationsOf(own))
-    if (properties.contains(propertyOf(d))) kept << d;
+    if (setsAny(d, properties)) kept << d;
   return kept.isEmpty() ? QString() : kept.join(QStringLiteral("; ")) + QLatin1Char(';');
 }
 
@@ -200,11 +209,12 @@ const QString kHide = QStringLiteral("visibility: hidden !important; transition:
 const QStringList kHideProperties{QStringLiteral("visibility"), QStringLiteral("transition")};
 // Lays a sticky element out where the page's flow puts it, as a view as
 // tall as the page shows it, still positioned (its stacking and the
-// elements placed against it stay).
+// elements placed against it stay). The page keeps the four offsets as
+// "inset".
 const QString kUnstick = QStringLiteral("position: relative !important; top: auto !important; right: auto !important; "
                                         "bottom: auto !important; left: auto !important;");
-const QStringList kUnstickProperties{QStringLiteral("position"), QStringLiteral("top"), QStringLiteral("right"),
-                                     QStringLiteral("bottom"), QStringLiteral("left")};
+const QStringList kUnstickProperties{QStringLiteral("position"), QStringLiteral("top"),  QStringLiteral("right"),
+                                     QStringLiteral("bottom"),   QStringLiteral("left"), QStringLiteral("inset")};
 
 } // namespace
 

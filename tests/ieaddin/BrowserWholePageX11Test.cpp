@@ -194,6 +194,9 @@ protected:
                         << capture.height() << ")";
   }
 
+  // The result of a script in the page the browser window shows.
+  QVariant inPage(const QString& script) { return evaluate(window->currentPage(), script); }
+
   QTemporaryDir dir;
   const QString captures = dir.filePath(QStringLiteral("captures"));
   QByteArray oldCaptures;
@@ -231,15 +234,27 @@ TEST_F(BrowserWholePage, AHeaderPinnedOnceScrolledIsAtThePagesTopOnly) {
 TEST_F(BrowserWholePage, AHeaderPinnedOnceScrolledWithATransitionIsAtThePagesTopOnly) {
   checkAgainstFullHeight(QStringLiteral("/fluid?h=5000&scrollheader=1&transition=1"), 5000,
                          QStringLiteral("wholepage-scrollheader-transition"));
+  // The header shows again, with its own style.
+  EXPECT_EQ(inPage(QStringLiteral("var h=document.getElementById('hdr');"
+                                  "getComputedStyle(h).visibility+'|'+h.style.cssText"))
+                .toString(),
+            QStringLiteral("visible|"));
 }
 
 // A sticky header that shrinks by 70 rows once the page has scrolled at all
 // (or past 50 rows): the engine keeps the content in place as it shrinks,
 // so the page is not where it was scrolled to.
 TEST_F(BrowserWholePage, AStickyHeaderThatShrinksOnceScrolledLosesNoRows) {
-  for (const int threshold : {0, 50})
+  for (const int threshold : {0, 50}) {
     checkAgainstFullHeight(QStringLiteral("/fluid?h=5130&shrink=%1").arg(threshold), 5130,
                            QStringLiteral("wholepage-shrink-%1").arg(threshold));
+    // The header's own style changed by its script meanwhile, and sticky
+    // again afterwards.
+    EXPECT_EQ(inPage(QStringLiteral("var h=document.getElementById('hdr');"
+                                    "getComputedStyle(h).position+'|'+h.style.cssText"))
+                  .toString(),
+              QStringLiteral("sticky|"));
+  }
 }
 
 // A sticky header that hides a part of itself (69 rows) once pinned: the
@@ -260,6 +275,13 @@ TEST_F(BrowserWholePage, AStickyTableHeadFootAndFirstColumnAreWhereTheWholePageH
   // 400 rows of grid above and below, the head, 60 rows of 40 and the foot.
   checkAgainstFullHeight(QStringLiteral("/table?rows=60&cols=16"), 400 + 62 * 40 + 400,
                          QStringLiteral("wholepage-table"));
+  // All sticky again, with no style of the capture's left.
+  EXPECT_EQ(
+      inPage(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('thead,tfoot,tbody td:first-child'),"
+                            "function(e){return getComputedStyle(e).position+e.style.cssText;})"
+                            ".filter(function(s){return s!=='sticky';}).length"))
+          .toInt(),
+      0);
 }
 
 TEST_F(BrowserWholePage, ImagesAndContentFetchedAsTheyComeIntoViewAreAllIn) {

@@ -113,16 +113,20 @@ def sticky_header(threshold, shrink):
         "#part{height:%dpx;background:#01a0a0}" % (STICKY_HEADER, HEADER_COLOUR, HIDDEN_PART)
     )
     if shrink:
-        style += "#hdr.pinned{height:%dpx}" % SHRUNK_HEADER
+        # Through its own style, as many such scripts do.
         body = "<div id=hdr><b></b></div>"
+        script = (
+            "addEventListener('scroll',function(){"
+            "document.getElementById('hdr').style.height=scrollY>%d?'%dpx':'';});" % (threshold, SHRUNK_HEADER)
+        )
     else:
         style += "#hdr{height:auto}#hdr .top{height:%dpx;overflow:hidden}#hdr.pinned #part{display:none}" % (
             STICKY_HEADER - HIDDEN_PART)
         body = "<div id=hdr><div class=top><b></b></div><div id=part></div></div>"
-    script = (
-        "addEventListener('scroll',function(){"
-        "document.getElementById('hdr').className=scrollY>%d?'pinned':'';});" % threshold
-    )
+        script = (
+            "addEventListener('scroll',function(){"
+            "document.getElementById('hdr').className=scrollY>%d?'pinned':'';});" % threshold
+        )
     return style, body, script
 
 
