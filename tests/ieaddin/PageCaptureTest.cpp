@@ -178,6 +178,31 @@ TEST_F(PageCapture, TheScrollingElementIsFoundByTrialThenByClientSize) {
   }
 }
 
+// A page whose script adds content as it is scrolled to its end is taken as
+// far as it grows, an endless one down to a bound; the core's bitmap is
+// asked for again as it grows, and the picture is the page, row for row.
+TEST_F(PageCapture, APageThatGrowsAtItsEndIsFollowedDownToABound) {
+  struct Case {
+    const char* name;
+    LONG grownHeight; // 0: endless
+    int captured;
+  };
+  const Case cases[] = {{"grows to 4,500 rows", 4500, 4500}, {"endless", 0, 32000}};
+  for (const Case& c : cases) {
+    browser->loadPage({800, 3000}, Mode::Standards, QStringLiteral("http://x/"), QStringLiteral("X"));
+    browser->root().growsAtEnd = 1000;
+    browser->root().grownHeight = c.grownHeight;
+    const QImage picture = capture(kEntirePageEdit);
+    ASSERT_FALSE(picture.isNull()) << c.name;
+    EXPECT_EQ(picture.size(), QSize(800, c.captured)) << c.name;
+    EXPECT_EQ(mismatches(picture), "") << c.name;
+    const QStringList asked = journal({"cmd getBitmapDC"});
+    ASSERT_GE(asked.size(), 2) << c.name;
+    EXPECT_EQ(asked.first(), QStringLiteral("cmd getBitmapDC 800 3000")) << c.name;
+    EXPECT_EQ(asked.last(), QStringLiteral("cmd getBitmapDC 800 %1").arg(c.captured)) << c.name;
+  }
+}
+
 // A trial scroll runs the page's scroll handlers (a header that shrinks once
 // scrolled): the element the document names is taken as it is, and the
 // other one is not scrolled.

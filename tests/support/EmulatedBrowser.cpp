@@ -46,7 +46,12 @@ public:
   HRESULT get_scrollHeight(LONG* v) override { return get(v, e().scrollHeight); }
   HRESULT get_scrollWidth(LONG* v) override { return get(v, e().scrollWidth); }
   HRESULT put_scrollTop(LONG v) override {
-    if (e().scrolls) e().scrollTop = std::clamp<LONG>(v, 0, std::max<LONG>(0, e().scrollHeight - e().clientHeight));
+    EmulatedElement& s = e();
+    if (!s.scrolls) return S_OK;
+    s.scrollTop = std::clamp<LONG>(v, 0, std::max<LONG>(0, s.scrollHeight - s.clientHeight));
+    if (s.growsAtEnd > 0 && s.scrollTop + s.clientHeight >= s.scrollHeight)
+      s.scrollHeight =
+          s.grownHeight > 0 ? std::min(s.grownHeight, s.scrollHeight + s.growsAtEnd) : s.scrollHeight + s.growsAtEnd;
     return S_OK;
   }
   HRESULT get_scrollTop(LONG* v) override { return get(v, e().scrollTop); }

@@ -37,6 +37,10 @@ struct EmulatedElement {
   LONG scrollLeft = 0;
   // Whether setting scrollTop/scrollLeft moves it (within its scroll range).
   bool scrolls = false;
+  // A page whose script adds content when it is scrolled to its end: it
+  // grows by this much each time, up to `grownHeight` (0: for ever).
+  LONG growsAtEnd = 0;
+  LONG grownHeight = 0;
   std::map<QString, QString> attributes;
 };
 
