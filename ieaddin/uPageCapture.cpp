@@ -20,7 +20,7 @@ constexpr int kSmallStep = 10;
 // and show, and all tiles of a capture together; how often it asks
 // meanwhile.
 constexpr uint32_t kTileLoadWaitMs = 3000;
-constexpr uint32_t kCaptureLoadWaitMs = 15000;
+constexpr uint32_t kCaptureLoadWaitMs = 30000;
 constexpr uint32_t kLoadPollMs = 10;
 // The rows at a view's bottom that the next view down shows again: what
 // each row of tiles is checked against.
