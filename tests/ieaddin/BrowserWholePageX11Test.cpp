@@ -230,15 +230,18 @@ TEST_F(BrowserWholePage, AHeaderPinnedOnceScrolledIsAtThePagesTopOnly) {
 }
 
 // The usual shrinking header eases every change: hiding it at the seams
-// must not wait for its transition.
+// must not wait for its transition, the usual one of 0.3 s or one longer
+// than any wait of the capture's.
 TEST_F(BrowserWholePage, AHeaderPinnedOnceScrolledWithATransitionIsAtThePagesTopOnly) {
-  checkAgainstFullHeight(QStringLiteral("/fluid?h=5000&scrollheader=1&transition=1"), 5000,
-                         QStringLiteral("wholepage-scrollheader-transition"));
-  // The header shows again, with its own style.
-  EXPECT_EQ(inPage(QStringLiteral("var h=document.getElementById('hdr');"
-                                  "getComputedStyle(h).visibility+'|'+h.style.cssText"))
-                .toString(),
-            QStringLiteral("visible|"));
+  for (const int ms : {300, 5000}) {
+    checkAgainstFullHeight(QStringLiteral("/fluid?h=5000&scrollheader=1&transition=%1").arg(ms), 5000,
+                           QStringLiteral("wholepage-scrollheader-transition-%1").arg(ms));
+    // The header shows again, with its own style.
+    EXPECT_EQ(inPage(QStringLiteral("var h=document.getElementById('hdr');"
+                                    "getComputedStyle(h).visibility+'|'+h.style.cssText"))
+                  .toString(),
+              QStringLiteral("visible|"));
+  }
 }
 
 // A sticky header that shrinks by 70 rows once the page has scrolled at all

@@ -7,7 +7,7 @@ a side bar (SIDE_WIDTH x SIDE_HEIGHT, in SIDE_COLOUR) that starts under the
 header at the left and sticks there while the page scrolls.
 /fluid?h=<height> is a grid as wide as the window, with what the query asks
 for: a footer fixed to the bottom, a header the script pins once scrolled
-(with a transition), a sticky header that shrinks or hides a part of itself
+(with a transition of so many ms), a sticky header that shrinks or hides a part of itself
 once the page has scrolled past a threshold, images loaded as they come
 into view by an observer, a scroll listener (at once or once scrolling
 stopped) or fading in, images without a reserved height that make the page
@@ -192,7 +192,7 @@ def growing_images(images):
     return style, html, script
 
 
-def fluid_page(height, footer, scroll_header, images, boxes, transition=False, shrink=None, hide_part=None,
+def fluid_page(height, footer, scroll_header, images, boxes, transition=0, shrink=None, hide_part=None,
                loader="observer", grow=0, image_delay=None, box_later=0):
     # More columns than any window is wide; the page clips them at its width.
     columns = 4000 // CELL
@@ -210,8 +210,9 @@ def fluid_page(height, footer, scroll_header, images, boxes, transition=False, s
             "#hdr.pinned{position:fixed;left:0;right:0;top:0;z-index:2}" % (HEADER, HEADER, HEADER_COLOUR)
         )
         if transition:
-            # The usual shrinking header: every change it makes is eased.
-            style += "#hdr{transition:all .3s}"
+            # The usual shrinking header: every change it makes is eased,
+            # over `transition` ms.
+            style += "#hdr{transition:all %dms}" % transition
         before = "<div id=slot><div id=hdr></div></div>"
         script += (
             "addEventListener('scroll',function(){"
@@ -344,7 +345,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if loader not in IMAGE_LOADERS:
                     raise KeyError(loader)
                 body = fluid_page(height, flag("footer"), flag("scrollheader"), images, boxes,
-                                  transition=flag("transition"), shrink=threshold("shrink"),
+                                  transition=min(int(query.get("transition", ["0"])[0]), 10000),
+                                  shrink=threshold("shrink"),
                                   hide_part=threshold("hidepart"), loader=loader,
                                   grow=min(int(query.get("grow", ["0"])[0]), 100),
                                   image_delay=threshold("imagedelay"),
