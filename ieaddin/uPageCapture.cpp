@@ -530,6 +530,8 @@ public:
         copyFromPage(column.x, pictureTop, column.width, rows, column.x - left, copyFrom);
       }
       done = pictureTop + rows;
+      nSeamTop = top;
+      nSeamViewRow = copyFrom + rows;
       ++row;
     }
     // The bitmap as tall as the page came out.
@@ -594,8 +596,13 @@ private:
   }
 
   // The one row of the view where the last `overlap` rows of `checked` show
-  // exactly, or -1 (nowhere, or in more than one place).
-  int findIn(const Pixels& checked, int overlap, int viewX) const {
+  // exactly, or -1 (nowhere, or in more than one place). Where the view's
+  // top is not that of the view they were taken from, the row they showed
+  // in there does not count: rows that stayed in place while the page
+  // scrolled are an element kept in view that the capture did not find,
+  // not the page moved.
+  int findIn(const Pixels& checked, int overlap, int viewX, int viewTop) const {
+    const int pinnedAt = viewTop != nSeamTop ? nSeamViewRow - overlap : INT_MIN;
     const int width = std::min(checked.width(), view.width() - viewX);
     if (viewX < 0 || width <= 0 || overlap > nViewRows) return -1;
     const int first = checked.height() - overlap;
@@ -610,7 +617,7 @@ private:
       bool same = true;
       for (int r = 0; r < overlap && same; ++r)
         same = sameRow(checked.row(first + r), view.row(at + r) + viewX, width);
-      if (!same) continue;
+      if (!same || at == pinnedAt) continue;
       if (found >= 0) return -1;
       found = at;
     }
@@ -621,7 +628,7 @@ private:
   // is, else half a view higher and lower (`looked` then). Their row in the
   // view and the view's top then (`top`), or -1.
   int findMoved(const Pixels& checked, int overlap, int viewX, int& top, bool& looked, uint32_t& loadBudget) {
-    int found = findIn(checked, overlap, viewX);
+    int found = findIn(checked, overlap, viewX, top);
     if (found >= 0) return found;
     const int half = static_cast<int>(nClientHeight) / 2;
     for (const int look : {top - half, top + half}) {
@@ -631,7 +638,7 @@ private:
       const int now = read(e, &IHTMLElement2::get_scrollTop);
       if (now == top) continue;
       takeView();
-      found = findIn(checked, overlap, viewX);
+      found = findIn(checked, overlap, viewX, now);
       if (found >= 0) {
         top = now;
         return found;
@@ -689,6 +696,10 @@ private:
   int nLeft = -1;  // where the page went then, -1 before it was read
   bool bEdgeChecked = false;
   int nUncheckedRow = -1; // a row taken again without the check
+  // The view's top when the last row of tiles was taken, and the view's
+  // row below the last one copied then.
+  int nSeamTop = -1;
+  int nSeamViewRow = -1;
 };
 
 PageCapture::PageCapture(IWebBrowser2* browser) : pBrowser(browser) {

@@ -2,8 +2,9 @@
 // pixel for pixel against the same page rendered by the same engine in a
 // view as tall as the page: a footer fixed to the window's bottom, headers
 // the page's script pins, shrinks or cuts once the page has scrolled, a page
-// that grows as it is scrolled, a table with sticky parts, and images and
-// content the page's script fetches and shows as they come into view. The
+// that grows as it is scrolled, a table with sticky parts, a bar kept in
+// view that the capture does not find, and images and content the page's
+// script fetches and shows as they come into view. The
 // band's button is clicked as the user clicks it.
 #include "hosts/browser/BrowserWindow.h"
 #include "platform/com/Com.h"
@@ -264,6 +265,37 @@ TEST_F(BrowserWholePage, AStickyHeaderThatShrinksOnceScrolledLosesNoRows) {
 // page is that much shorter from the first seam on.
 TEST_F(BrowserWholePage, APageThatLaysItselfOutAnewWhenItsHeaderPinsLosesNoRows) {
   checkAgainstFullHeight(QStringLiteral("/fluid?h=5000&hidepart=20"), 5000, QStringLiteral("wholepage-hidepart"));
+}
+
+// A bar fixed to the window's bottom inside a component's own tree, where
+// the capture does not look for elements kept in view: it shows at the
+// bottom of every view, each time in the same place while the page scrolls
+// under it. It covers the rows under it at the seams, but no row of the page
+// is lost or moved for it: every pixel of the capture is the full-height
+// rendering's or the bar's.
+TEST_F(BrowserWholePage, ABarKeptInViewThatTheCaptureDoesNotFindMovesNoRows) {
+  const QString path = QStringLiteral("/fluid?h=5000&banner=1");
+  ASSERT_TRUE(open(path)) << "the page did not load";
+  const QImage capture = captureWholePage();
+  ASSERT_FALSE(capture.isNull()) << "no capture arrived";
+  capture.save(testOutputPath(QStringLiteral("wholepage-banner-capture.png")));
+  ASSERT_EQ(capture.height(), 5000);
+  const QImage reference = renderFullHeight(server.url(path), capture.size());
+  ASSERT_FALSE(reference.isNull()) << "the reference did not render 5000 high";
+  const QRgb bar = qRgb(0xE8, 0xE8, 0xE8), border = qRgb(0x30, 0x30, 0x30);
+  int wrong = 0, barRows = 0;
+  for (int y = 0; y < capture.height(); ++y) {
+    const auto* got = reinterpret_cast<const QRgb*>(capture.constScanLine(y));
+    const auto* want = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+    barRows += (got[capture.width() / 2] | 0xFF000000) == bar;
+    for (int x = 0; x < capture.width(); ++x) {
+      const QRgb g = got[x] | 0xFF000000;
+      wrong += g != (want[x] | 0xFF000000) && g != bar && g != border;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels neither the full-height rendering's nor the bar's";
+  // The bar at the page's end, and where it covered the seams above.
+  EXPECT_GT(barRows, 60);
 }
 
 // 20 images without a reserved height, loaded as they come into view, make

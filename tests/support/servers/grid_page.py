@@ -12,7 +12,8 @@ once the page has scrolled past a threshold, images loaded as they come
 into view by an observer, a scroll listener (at once or once scrolling
 stopped) or fading in, images without a reserved height that make the page
 grow as they load, and boxes whose colour is fetched as they come into view
-(and shown a while later).
+(and shown a while later), and a bar fixed to the bottom inside a shadow
+root.
 /table?rows=<n>&cols=<n> is a table wider than the window between two
 grids, with a sticky head and foot (each one element) and sticky cells in
 its first column."""
@@ -40,6 +41,12 @@ SIDE_WIDTH = 100
 SIDE_HEIGHT = 300
 SIDE_COLOUR = "#01fe01"
 FOOTER = 48
+# A bar fixed to the window's bottom inside a component's own tree (shadow
+# root): BANNER high under a border BANNER_BORDER high.
+BANNER = 60
+BANNER_BORDER = 4
+BANNER_COLOUR = "#e8e8e8"
+BANNER_BORDER_COLOUR = "#303030"
 FOOTER_COLOUR = "#0101fe"
 IMAGE_WIDTH = 160
 IMAGE_HEIGHT = 120
@@ -193,7 +200,7 @@ def growing_images(images):
 
 
 def fluid_page(height, footer, scroll_header, images, boxes, transition=0, shrink=None, hide_part=None,
-               loader="observer", grow=0, image_delay=None, box_later=0):
+               loader="observer", grow=0, image_delay=None, box_later=0, banner=False):
     # More columns than any window is wide; the page clips them at its width.
     columns = 4000 // CELL
     top = HEADER if scroll_header else 0
@@ -232,6 +239,13 @@ def fluid_page(height, footer, scroll_header, images, boxes, transition=0, shrin
         style += "#foot{position:fixed;left:0;right:0;bottom:0;height:%dpx;background:%s;z-index:3}" % (
             FOOTER, FOOTER_COLOUR)
         after += "<div id=foot></div>"
+    if banner:
+        after += "<div id=bannerhost></div>"
+        script += (
+            "document.getElementById('bannerhost').attachShadow({mode:'open'}).innerHTML="
+            "'<div style=\"position:fixed;left:0;right:0;bottom:0;height:%dpx;background:%s;"
+            "border-top:%dpx solid %s;z-index:4\"></div>';" % (BANNER, BANNER_COLOUR, BANNER_BORDER,
+                                                              BANNER_BORDER_COLOUR))
     if images:
         image_style, image_html, image_script = lazy_images(images, loader, image_delay)
         style += image_style
@@ -350,7 +364,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                   hide_part=threshold("hidepart"), loader=loader,
                                   grow=min(int(query.get("grow", ["0"])[0]), 100),
                                   image_delay=threshold("imagedelay"),
-                                  box_later=min(int(query.get("later", ["0"])[0]), 1000))
+                                  box_later=min(int(query.get("later", ["0"])[0]), 1000),
+                                  banner=flag("banner"))
             elif url.path == "/table":
                 body = table_page(min(int(query["rows"][0]), 500), min(int(query["cols"][0]), 60))
             else:
