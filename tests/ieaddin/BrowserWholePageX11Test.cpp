@@ -45,14 +45,16 @@ QVariant evaluate(QWebEnginePage* page, const QString& script) {
     value = v;
     done = true;
   });
-  waitUntil([&] { return done; }, 10000);
+  if (!waitUntil([&] { return done; }, 10000))
+    ADD_FAILURE() << "no answer from the page to: " << script.left(80).toStdString();
   return value;
 }
 
 // The page rendered in a view as tall as the page (`size`), so that nothing
 // scrolls: once its images are all in and shown, and it has drawn a few
 // frames since, the picture that three takes agree on. Null when the page
-// is not `size` high in such a view (it would scroll after all).
+// is not `size` high in such a view (it would scroll after all), or never
+// settles.
 QImage renderFullHeight(const QUrl& url, QSize size) {
   QWebEngineProfile profile;
   QWebEngineView view;
@@ -81,6 +83,8 @@ QImage renderFullHeight(const QUrl& url, QSize size) {
     same = again == picture ? same + 1 : 0;
     picture = std::move(again);
   }
+  // A page still changing has no one picture to compare with.
+  if (same < 2) return {};
   return picture.size() == size ? picture.convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
