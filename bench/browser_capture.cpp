@@ -1,5 +1,7 @@
 // Whole-page capture in the browser: from the band's button to the page in
-// the editor, for a 1280x6000 page served from 127.0.0.1. This process is
+// the editor, for a plain page 1280 wide (6000 or 30000 high) served from
+// 127.0.0.1: a page that loads nothing as it scrolls, so that what the
+// capture waits for per tile on other pages shows here as its cost. This process is
 // the browser: a browser window of the host loads the registered band, and
 // the band loads the real core beside it (this program's own, so the editor
 // is the one we watch). Reported: the time per capture and the process's
@@ -102,7 +104,9 @@ void BM_BrowserEntirePageCaptureIntoEditor(benchmark::State& state) {
     window.resize(1100, 800);
     window.show();
     window.loadRegisteredBands();
-    window.navigate(QStringLiteral("http://127.0.0.1:%1/grid?w=1280&h=6000").arg(QString::fromLatin1(port)), true);
+    window.navigate(
+        QStringLiteral("http://127.0.0.1:%1/grid?w=1280&h=%2").arg(QString::fromLatin1(port)).arg(state.range(0)),
+        true);
     bool loaded = false;
     QObject::connect(window.currentPage(), &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
     if (!waitFor([&] { return loaded; }, 120000)) {
@@ -110,7 +114,7 @@ void BM_BrowserEntirePageCaptureIntoEditor(benchmark::State& state) {
     } else {
       for (auto _ : state) {
         if (!window.pressBandButton() ||
-            !waitFor([] { return _pMainEditor && _pMainEditor->getEditFormCount() == 1; }, 60000)) {
+            !waitFor([] { return _pMainEditor && _pMainEditor->getEditFormCount() == 1; }, 180000)) {
           state.SkipWithError("no page arrived in the editor");
           break;
         }
@@ -131,4 +135,13 @@ void BM_BrowserEntirePageCaptureIntoEditor(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BrowserEntirePageCaptureIntoEditor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_BrowserEntirePageCaptureIntoEditor)
+    ->Arg(6000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(BM_BrowserEntirePageCaptureIntoEditor)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();

@@ -382,11 +382,17 @@ void BandToolbar::uninstall() {
 
 namespace {
 // A page held by its script's dialog cannot be scrolled or measured; the
-// user has the answer in hand.
+// user has the answer in hand. A page that did not scroll where the capture
+// asked gives no picture of the rows it did not show.
 void tellIfPageBusy(const PageCapture& capture) {
   if (capture.pageBusy())
     MessageBox(nullptr,
                QStringLiteral("The page waits for an answer to its message.\nAnswer it, then capture the page again."),
+               QStringLiteral("Vornikap"), MB_OK | MB_ICONINFORMATION);
+  else if (capture.pageStuck())
+    MessageBox(nullptr,
+               QStringLiteral("The page did not scroll as the capture asked, so it could not be captured whole.\n"
+                              "Capture it again, or capture its visible area."),
                QStringLiteral("Vornikap"), MB_OK | MB_ICONINFORMATION);
 }
 } // namespace
@@ -398,11 +404,17 @@ void BandToolbar::capturePage(bool visibleOnly, int action) {
   if (!capture.getPageSize(visibleOnly, width, height)) return tellIfPageBusy(capture);
   const HWND helper = helperWindow();
   if (!helper) return;
-  HDC dc = nullptr;
-  BitmapRequest request{&dc, width, height};
-  SendMessage(helper, WM_HELPER_GET_BITMAP_DC, reinterpret_cast<WPARAM>(hWnd), reinterpret_cast<LPARAM>(&request));
+  // The core's bitmap for the page; asked for again when the page's height
+  // changes while it is captured.
+  const auto bitmap = [&](int w, int h) {
+    HDC dc = nullptr;
+    BitmapRequest request{&dc, w, h};
+    SendMessage(helper, WM_HELPER_GET_BITMAP_DC, reinterpret_cast<WPARAM>(hWnd), reinterpret_cast<LPARAM>(&request));
+    return dc;
+  };
+  HDC dc = bitmap(width, height);
   if (!dc) return;
-  if (!capture.drawPage(dc, visibleOnly, width, height)) return tellIfPageBusy(capture);
+  if (!capture.drawPage(dc, visibleOnly, width, height, bitmap)) return tellIfPageBusy(capture);
   postCapture(helper, action, visibleOnly ? ckVisible : ckEntirePage);
 }
 

@@ -57,7 +57,8 @@ public:
   void setDefaultAction(UINT id, bool store);
   // The page (its visible part or all of it) into a bitmap of the core, then
   // handed to the helper with `action`. A page that waits for the answer to
-  // its script's dialog is not captured, and the user is told why.
+  // its script's dialog, or that does not scroll where the capture asks, is
+  // not captured, and the user is told why.
   void capturePage(bool visibleOnly, int action);
   // Asks the helper to have the core capture the browser's window.
   void captureBrowserWindow(int action);

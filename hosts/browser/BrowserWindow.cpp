@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -84,6 +85,7 @@ BrowserWindow::BrowserWindow(bool reportLoads) : bReportLoads(reportLoads) {
   });
   layout->addWidget(pBandRow);
   layout->addWidget(pTabs, 1);
+  QObject::connect(pTabs, &QTabWidget::currentChanged, this, [this] { sizePageWindow(); });
 
   hFrame = makeWindow(QStringLiteral("IEFrame"), nullptr, WS_OVERLAPPEDWINDOW);
   ol::win::attachWidget(hFrame, this);
@@ -263,6 +265,7 @@ void BrowserWindow::navigate(const QString& url, bool newTab) {
   QWebEngineView* view = newTab ? nullptr : currentView();
   if (!view) {
     view = new QWebEngineView(pTabs);
+    view->installEventFilter(this);
     auto* page = new olhost::HostPage(pProfile, view, pTabs);
     new olhost::PageLoads(page);
     view->setPage(page);
@@ -279,6 +282,17 @@ void BrowserWindow::navigate(const QString& url, bool newTab) {
     pTabs->setCurrentIndex(index);
   }
   view->setUrl(QUrl::fromUserInput(url));
+}
+
+void BrowserWindow::sizePageWindow() {
+  const QWebEngineView* view = currentView();
+  const QSize size = view ? view->size() : QSize();
+  MoveWindow(hPage, 0, 0, size.width() + 2 * kBorder, size.height() + 2 * kBorder, FALSE);
+}
+
+bool BrowserWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == currentView()) sizePageWindow();
+  return QWidget::eventFilter(watched, event);
 }
 
 QWebEngineView* BrowserWindow::currentView() const { return qobject_cast<QWebEngineView*>(pTabs->currentWidget()); }

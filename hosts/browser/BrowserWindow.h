@@ -74,6 +74,9 @@ private:
   // again until two takes 16 ms apart agree.
   QImage pagePicture() const;
   void layoutBands();
+  // Gives the page window the size of the current view inside its border.
+  void sizePageWindow();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeBand(Band& band);
   void showNoToolbarNotice();
 

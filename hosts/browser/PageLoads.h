@@ -1,8 +1,12 @@
-// What a page of the browser host is still fetching, for the browser's
-// "busy" state: the requests begun since the page last scrolled that have
-// not ended (what its script asks for as things come into view: images it
-// gives their source then, content it asks its server for), and the frames
-// the page draws before it has started them and after they ended.
+// What a page of the browser host is still fetching or bringing into view,
+// for the browser's "busy" state: the requests begun since the page last
+// scrolled that have not ended (what its script asks for as things come into
+// view: images it gives their source then, content it asks its server for),
+// a short settle after the last of them ended, the frames the page draws
+// before it has started them and after they ended, the timers its scroll
+// handlers set (a loader that waits until the scrolling stopped) until they
+// ran, images in view still loading, and animations and transitions in view
+// that end soon (an image that fades in).
 //
 // Requests are seen beginning by the page's request interceptor and ending
 // in the page's record of the resources it fetched. A request that never
@@ -38,6 +42,7 @@ private:
   QWebEnginePage* pPage;
   QElapsedTimer clock;
   std::deque<Request> vRequests; // begun, not known to have ended, oldest first
+  qint64 nLastBegunAt = -1;      // on `clock`
 };
 
 // The page's watcher, or null.

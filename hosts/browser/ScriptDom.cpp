@@ -123,29 +123,51 @@ private:
 };
 using ListRef = std::shared_ptr<const ScriptList>;
 
+// How a script finds an element: an expression, or an index in a list. The
+// expression of a list's element is made when first needed: a look at the
+// document hands out every element, and most are only asked how they are
+// positioned, which the look read at once.
+class ElementName {
+public:
+  ElementName(QString expression) : strExpression(std::move(expression)) {}
+  ElementName(ListRef list, LONG index) : pList(std::move(list)), nIndex(index) {}
+  const QString& expression() const {
+    if (strExpression.isEmpty() && pList)
+      strExpression = pList->name() + QLatin1Char('[') + QString::number(nIndex) + QLatin1Char(']');
+    return strExpression;
+  }
+
+private:
+  mutable QString strExpression;
+  ListRef pList; // the list the element is in, if any
+  LONG nIndex = -1;
+};
+
 // An element's inline style.
 class ScriptStyle final : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLStyle>> {
 public:
-  ScriptStyle(QWebEnginePage* page, QString expression, ListRef list)
-      : page(page), strExpression(std::move(expression)), pList(std::move(list)) {}
-  HRESULT get_visibility(BSTR* out) override {
+  ScriptStyle(QWebEnginePage* page, ElementName name) : page(page), name(std::move(name)) {}
+  HRESULT get_cssText(BSTR* out) override {
     HRESULT hr;
-    const QVariant v = evaluate(page, strExpression, QStringLiteral("return e.style.visibility;"), hr);
+    const QVariant v = evaluate(page, name.expression(), QStringLiteral("return e.style.cssText;"), hr);
     return SUCCEEDED(hr) ? text(out, v.toString()) : hr;
   }
-  // Returns once our view shows the change, where it shows at all.
-  HRESULT put_visibility(BSTR value) override {
+  // Returns once our view shows the change, where the element shows or
+  // showed in it and the change moved, hid or showed it.
+  HRESULT put_cssText(BSTR value) override {
     QPointer<QWebEngineView> view = page ? QWebEngineView::forPage(page) : nullptr;
     const QImage before = view ? view->grab().toImage() : QImage();
     HRESULT hr;
-    const QVariant seen = evaluate(page, strExpression,
-                                   QStringLiteral("var was=getComputedStyle(e).visibility;e.style.visibility=%1;"
-                                                  "var r=e.getBoundingClientRect();"
-                                                  "return (getComputedStyle(e).visibility!==was&&r.width>0&&"
-                                                  "r.height>0&&r.right>0&&r.bottom>0&&r.left<innerWidth&&"
-                                                  "r.top<innerHeight)?1:0;")
-                                       .arg(scriptString(ol::com::fromBstr(value))),
-                                   hr);
+    const QVariant seen =
+        evaluate(page, name.expression(),
+                 QStringLiteral("function look(){var s=getComputedStyle(e),r=e.getBoundingClientRect();"
+                                "return {shows:r.width>0&&r.height>0&&r.right>0&&r.bottom>0&&r.left<innerWidth&&"
+                                "r.top<innerHeight,is:[r.left,r.top,r.right,r.bottom,s.visibility,s.display,"
+                                "s.opacity].join()};}"
+                                "var was=look();e.style.cssText=%1;var now=look();"
+                                "return ((was.shows||now.shows)&&was.is!==now.is)?1:0;")
+                     .arg(scriptString(ol::com::fromBstr(value))),
+                 hr);
     if (FAILED(hr)) return hr;
     if (seen.toInt() == 1 && view) waitForNewPicture(view, before);
     return S_OK;
@@ -153,8 +175,7 @@ public:
 
 private:
   QPointer<QWebEnginePage> page;
-  QString strExpression;
-  ListRef pList; // the list the expression names, if any
+  ElementName name;
 };
 
 // What of an element's style the band reads: its computed position and its
@@ -175,8 +196,8 @@ const QString kReadStyle = QStringLiteral("[getComputedStyle(e).position,String(
 // when asked for.
 class ScriptCurrentStyle final : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLCurrentStyle>> {
 public:
-  ScriptCurrentStyle(QWebEnginePage* page, QString expression, ListRef list, ElementStyle style)
-      : page(page), strExpression(std::move(expression)), pList(std::move(list)), style(std::move(style)) {}
+  ScriptCurrentStyle(QWebEnginePage* page, ElementName name, ElementStyle style)
+      : page(page), name(std::move(name)), style(std::move(style)) {}
   HRESULT get_position(BSTR* out) override { return text(out, style.strPosition); }
   HRESULT get_top(VARIANT* out) override { return offset(out, &ElementStyle::strTop); }
   HRESULT get_bottom(VARIANT* out) override { return offset(out, &ElementStyle::strBottom); }
@@ -187,7 +208,8 @@ private:
     out->vt = VT_EMPTY;
     if ((style.*which).isEmpty()) {
       HRESULT hr;
-      const QVariantList v = evaluate(page, strExpression, QStringLiteral("return %1;").arg(kReadStyle), hr).toList();
+      const QVariantList v =
+          evaluate(page, name.expression(), QStringLiteral("return %1;").arg(kReadStyle), hr).toList();
       if (FAILED(hr)) return hr;
       if (v.size() != 3) return E_FAIL;
       style = {v[0].toString(), v[1].toString(), v[2].toString()};
@@ -197,8 +219,7 @@ private:
     return S_OK;
   }
   QPointer<QWebEnginePage> page;
-  QString strExpression;
-  ListRef pList; // the list the expression names, if any
+  ElementName name;
   ElementStyle style;
 };
 
@@ -212,15 +233,14 @@ std::unordered_map<qint64, ScriptElement*>& elementsByNumber() {
   return elements;
 }
 
-// An element named by the script expression that finds it (in `list`, if
-// given). `style`, where known, is its style as read when it was found.
-// `number`, when not 0, is its number in the document (elementsByNumber).
+// An element, as a script finds it. `style`, where known, is its style as
+// read when it was found. `number`, when not 0, is its number in the
+// document (elementsByNumber).
 class ScriptElement final
     : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLElement>, ol::com::NoMembersDispatch<IHTMLElement2>> {
 public:
-  ScriptElement(QWebEnginePage* page, QString expression, ListRef list = {}, ElementStyle style = {}, qint64 number = 0)
-      : page(page), strExpression(std::move(expression)), pList(std::move(list)), style(std::move(style)),
-        nNumber(number) {
+  ScriptElement(QWebEnginePage* page, ElementName name, ElementStyle style = {}, qint64 number = 0)
+      : page(page), name(std::move(name)), style(std::move(style)), nNumber(number) {
     if (nNumber) elementsByNumber()[nNumber] = this;
   }
   // A later look at the document read the element's style anew.
@@ -235,7 +255,7 @@ public:
   }
   HRESULT get_style(IHTMLStyle** out) override {
     if (!out) return E_POINTER;
-    *out = new ScriptStyle(page, strExpression, pList);
+    *out = new ScriptStyle(page, name);
     return S_OK;
   }
   HRESULT get_clientHeight(LONG* v) override { return number(QStringLiteral("e.clientHeight"), v); }
@@ -256,7 +276,7 @@ public:
       if (v.size() != 3) return E_FAIL;
       style = {v[0].toString(), v[1].toString(), v[2].toString()};
     }
-    *out = new ScriptCurrentStyle(page, strExpression, pList, style);
+    *out = new ScriptCurrentStyle(page, name, style);
     return S_OK;
   }
   HRESULT getBoundingClientRect(IHTMLRect** out) override {
@@ -276,7 +296,7 @@ private:
   ~ScriptElement() override {
     if (nNumber) elementsByNumber().erase(nNumber);
   }
-  QVariant run(const QString& body, HRESULT& hr) { return evaluate(page, strExpression, body, hr); }
+  QVariant run(const QString& body, HRESULT& hr) { return evaluate(page, name.expression(), body, hr); }
   HRESULT number(const QString& property, LONG* out) {
     if (!out) return E_POINTER;
     *out = 0;
@@ -309,8 +329,7 @@ private:
     return S_OK;
   }
   QPointer<QWebEnginePage> page;
-  QString strExpression;
-  ListRef pList;
+  ElementName name;
   ElementStyle style;
   qint64 nNumber;
 };
@@ -354,8 +373,7 @@ public:
       element->AddRef();
       element->setStyle(std::move(style));
     } else {
-      element = new ScriptElement(page, QStringLiteral("%1[%2]").arg(pList->name()).arg(index), pList, std::move(style),
-                                  number);
+      element = new ScriptElement(page, ElementName(pList, index), std::move(style), number);
     }
     *out = static_cast<ol::com::NoMembersDispatch<IHTMLElement>*>(element);
     return S_OK;
@@ -383,6 +401,9 @@ public:
   HRESULT get_body(IHTMLElement** out) override { return element(QStringLiteral("document.body"), out); }
   HRESULT get_documentElement(IHTMLElement** out) override {
     return element(QStringLiteral("document.documentElement"), out);
+  }
+  HRESULT get_scrollingElement(IHTMLElement** out) override {
+    return element(QStringLiteral("document.scrollingElement"), out);
   }
   HRESULT get_all(IHTMLElementCollection** out) override {
     // Room for the numbers of one document's elements over its life; with

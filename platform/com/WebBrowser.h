@@ -34,8 +34,10 @@ constexpr HRESULT RPC_E_SERVERCALL_RETRYLATER = static_cast<HRESULT>(0x8001010Au
 struct IHTMLStyle : IDispatch {
   using Base = IDispatch;
   static constexpr const IID& kIid = IID_IHTMLStyle;
-  virtual HRESULT put_visibility(BSTR visibility) = 0;
-  virtual HRESULT get_visibility(BSTR* visibility) = 0;
+  // All of it as declarations ("position: relative; top: auto !important;").
+  // Setting it returns once the page shows the change.
+  virtual HRESULT put_cssText(BSTR text) = 0;
+  virtual HRESULT get_cssText(BSTR* text) = 0;
 
 protected:
   ~IHTMLStyle() = default;
@@ -122,6 +124,10 @@ struct IHTMLDocument3 : IDispatch {
   using Base = IDispatch;
   static constexpr const IID& kIid = IID_IHTMLDocument3;
   virtual HRESULT get_documentElement(IHTMLElement** root) = 0;
+  // The element whose scrolling is the document's (the body or the root
+  // element, by the document's rendering mode); S_FALSE and null where the
+  // document names none.
+  virtual HRESULT get_scrollingElement(IHTMLElement** element) = 0;
 
 protected:
   ~IHTMLDocument3() = default;

@@ -2,7 +2,8 @@
 // the engine loads the registered band, the band loads the real core beside
 // it, and its button captures pages of coloured cells served from
 // 127.0.0.1 into the editor. The page the editor then holds is checked cell
-// for cell, as it would be saved.
+// for cell, as it would be saved; a page that grows as it is captured comes
+// whole.
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "hosts/browser/BrowserWindow.h"
@@ -16,6 +17,7 @@
 
 #include <QTemporaryDir>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,32 +43,48 @@ TEST(BrowserToEditor, TheBandsButtonPutsWholeServedPagesIntoTheEditorCellForCell
     window.show();
     window.loadRegisteredBands();
     ASSERT_EQ(window.bandWindows().size(), 1u);
-    for (const QSize size : {QSize(1280, 6000), QSize(1920, 20000)}) {
-      SCOPED_TRACE(size.height());
-      window.navigate(server.url(QStringLiteral("/grid?w=%1&h=%2").arg(size.width()).arg(size.height())),
-                      !window.currentPage());
+    // Opens the page, clicks the band's button and gives the picture the
+    // editor's new page holds; the page is taken out of the editor again,
+    // so that the next capture is its only page.
+    const auto capture = [&](const QString& path, const QString& shot) {
+      window.navigate(server.url(path), !window.currentPage());
       bool loaded = false;
       QObject::connect(window.currentPage(), &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
-      ASSERT_TRUE(waitUntil([&] { return loaded; }, 120000)) << "the page did not load";
-
-      ASSERT_TRUE(window.pressBandButton());
-      ASSERT_TRUE(waitUntil([] { return _pMainEditor && _pMainEditor->getEditFormCount() == 1; }, 120000))
-          << "no page arrived in the editor";
+      if (!waitUntil([&] { return loaded; }, 120000)) return QImage();
+      QWebEngineView* view = QWebEngineView::forPage(window.currentPage());
+      if (!view || !waitUntilShown([&] { return view->grab().toImage(); }, 60000)) return QImage();
+      if (!window.pressBandButton() ||
+          !waitUntil([] { return _pMainEditor && _pMainEditor->getEditFormCount() == 1; }, 120000))
+        return QImage();
       TEditForm* page = _pMainEditor->getEditForm(0);
-      ASSERT_TRUE(page);
       EXPECT_TRUE(_pMainEditor->isVisible());
-      if (size.height() == 6000) saveShot(_pMainEditor, QStringLiteral("browser-editor"));
+      if (!shot.isEmpty()) saveShot(_pMainEditor, shot);
       std::unique_ptr<TBitmap> picture = page->renderToBitmap();
-      ASSERT_TRUE(picture);
-      const QImage image = picture->ToImage();
-      picture.reset();
+      const QImage image = picture ? picture->ToImage() : QImage();
+      _pMainEditor->removeEditForm(page);
+      return image;
+    };
+    for (const QSize size : {QSize(1280, 6000), QSize(1920, 20000)}) {
+      SCOPED_TRACE(size.height());
+      const QImage image = capture(QStringLiteral("/grid?w=%1&h=%2").arg(size.width()).arg(size.height()),
+                                   size.height() == 6000 ? QStringLiteral("browser-editor") : QString());
+      ASSERT_FALSE(image.isNull()) << "no page arrived in the editor";
       EXPECT_EQ(image.size(), size);
       int samples = 0;
       EXPECT_EQ(checkGridCells(image, samples), "");
       EXPECT_GE(samples, 100000);
-      // One page at a time: the next capture is the editor's only page.
-      _pMainEditor->removeEditForm(page);
     }
+
+    // A page of 1,700 rows at the click that its images, loaded as they come
+    // into view, make 6,800 rows high: the core's bitmap is asked for again
+    // as the page grows, and the editor gets all of it.
+    const QImage grown = capture(QStringLiteral("/fluid?h=1700&grow=20"), QString());
+    ASSERT_FALSE(grown.isNull()) << "no page arrived in the editor";
+    EXPECT_EQ(grown.height(), 6800);
+    const QPoint inLastImage(50, 800 + 19 * (255 + 40) + 10);
+    const QPoint inFooter(500, 6800 - 50);
+    EXPECT_EQ(grown.pixel(inLastImage) | 0xFF000000, qRgb((19 * 41) & 255, 200, 40)) << "the last image";
+    EXPECT_EQ(grown.pixel(inFooter) | 0xFF000000, qRgb(0x01, 0x01, 0xFE)) << "the footer";
   }
   CoFreeUnusedLibraries();
   ol::shell::overrideExecutablePath(QString());

@@ -39,6 +39,28 @@ inline std::string installAddinFor(const QTemporaryDir& dir, const QString& core
   return {};
 }
 
+// Waits until `take` (a view's picture) shows a page: more than one colour
+// (a view the engine has not drawn into yet is one colour), the same in two
+// takes one after the other. As the user sees a page before clicking.
+inline bool waitUntilShown(const std::function<QImage()>& take, int timeoutMs) {
+  QImage before;
+  return waitUntil(
+      [&] {
+        const QImage now = take().convertToFormat(QImage::Format_RGB32);
+        const bool same = !now.isNull() && now == before;
+        before = now;
+        if (!same) return false;
+        const QRgb first = now.pixel(0, 0);
+        for (int y = 0; y < now.height(); ++y) {
+          const auto* line = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+          for (int x = 0; x < now.width(); ++x)
+            if (line[x] != first) return true;
+        }
+        return false;
+      },
+      timeoutMs);
+}
+
 constexpr int kGridCell = 32;
 
 // As the page server colours its cells.

@@ -1,9 +1,11 @@
 // Whole-page captures of served pages in the browser host, each checked
 // pixel for pixel against the same page rendered by the same engine in a
-// view as tall as the page: a footer fixed to the window's bottom, a header
-// the page's script pins once the page has scrolled, and images and content
-// the page's script fetches as they come into view. The band's button is clicked as the
-// user clicks it.
+// view as tall as the page: a footer fixed to the window's bottom, headers
+// the page's script pins, shrinks or cuts once the page has scrolled, a page
+// that grows as it is scrolled, a table with sticky parts, a bar kept in
+// view that the capture does not find, and images and content the page's
+// script fetches and shows as they come into view. The
+// band's button is clicked as the user clicks it.
 #include "hosts/browser/BrowserWindow.h"
 #include "platform/com/Com.h"
 #include "tests/ieaddin/BrowserPages.h"
@@ -20,6 +22,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace ol::test;
 
@@ -41,13 +45,16 @@ QVariant evaluate(QWebEnginePage* page, const QString& script) {
     value = v;
     done = true;
   });
-  waitUntil([&] { return done; }, 10000);
+  if (!waitUntil([&] { return done; }, 10000))
+    ADD_FAILURE() << "no answer from the page to: " << script.left(80).toStdString();
   return value;
 }
 
 // The page rendered in a view as tall as the page (`size`), so that nothing
-// scrolls: once its images are all in and it has drawn a few frames since,
-// the picture that three takes agree on.
+// scrolls: once its images are all in and shown, and it has drawn a few
+// frames since, the picture that three takes agree on. Null when the page
+// is not `size` high in such a view (it would scroll after all), or never
+// settles.
 QImage renderFullHeight(const QUrl& url, QSize size) {
   QWebEngineProfile profile;
   QWebEngineView view;
@@ -58,12 +65,16 @@ QImage renderFullHeight(const QUrl& url, QSize size) {
   if (!loadAndWait(view.page(), url)) return {};
   const QString imagesIn = QStringLiteral(
       "Array.prototype.every.call(document.images,function(i){return i.complete&&(!i.dataset.src||i.src);})&&"
-      "Array.prototype.every.call(document.querySelectorAll('.box'),function(b){return !!b.style.background;})");
+      "Array.prototype.every.call(document.querySelectorAll('.box'),function(b){return !!b.style.background;})&&"
+      "document.getAnimations().every(function(a){return a.playState!=='running';})");
   if (!waitUntil([&] { return evaluate(view.page(), imagesIn).toBool(); }, 60000)) return {};
   evaluate(view.page(),
            QStringLiteral("window.framesDrawn=0;"
                           "requestAnimationFrame(function f(){if(++framesDrawn<3)requestAnimationFrame(f);});"));
   if (!waitUntil([&] { return evaluate(view.page(), QStringLiteral("framesDrawn")).toInt() >= 3; }, 30000)) return {};
+  if (evaluate(view.page(), QStringLiteral("document.documentElement.scrollHeight")).toInt() != size.height())
+    return {};
+  if (!waitUntilShown([&] { return view.grab().toImage(); }, 30000)) return {};
   QImage picture;
   int same = 0;
   for (int i = 0; i < 100 && same < 2; ++i) {
@@ -72,6 +83,8 @@ QImage renderFullHeight(const QUrl& url, QSize size) {
     same = again == picture ? same + 1 : 0;
     picture = std::move(again);
   }
+  // A page still changing has no one picture to compare with.
+  if (same < 2) return {};
   return picture.size() == size ? picture.convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
@@ -108,62 +121,92 @@ protected:
     qputenv("OL_FAKE_CORE_CAPTURES", QFile::encodeName(captures));
     BrowserWindow::prepareEngine();
     ASSERT_TRUE(server.started()) << server.errorText().toStdString();
+    window = std::make_unique<BrowserWindow>(false);
+    window->resize(1100, 800);
+    window->show();
+    window->loadRegisteredBands();
+    ASSERT_EQ(window->bandWindows().size(), 1u);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 10000));
   }
   void TearDown() override {
+    window.reset();
     CoFreeUnusedLibraries();
     qputenv("OL_FAKE_CORE_CAPTURES", oldCaptures);
   }
 
-  // Opens the page in a browser window with the band, clicks the band's
-  // button and returns the capture the core got.
-  QImage captureWholePage(const QString& path) {
-    BrowserWindow window(false);
-    window.resize(1100, 800);
-    window.show();
-    window.loadRegisteredBands();
-    if (window.bandWindows().size() != 1) return {};
-    window.navigate(server.url(path), true);
+  // Opens the page in the browser window's tab and waits until the window
+  // shows it, as the user sees it before clicking; false when it did not
+  // load.
+  bool open(const QString& path) {
+    window->navigate(server.url(path), !window->currentPage());
+    QWebEnginePage* page = window->currentPage();
     bool loaded = false;
-    QObject::connect(window.currentPage(), &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
-    if (!waitUntil([&] { return loaded; }, 120000) || !QTest::qWaitForWindowExposed(&window, 10000)) return {};
+    const auto connection = QObject::connect(page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+    const bool done = waitUntil([&] { return loaded; }, 120000);
+    QObject::disconnect(connection);
+    if (!done) return false;
+    evaluate(page,
+             QStringLiteral("window.framesShown=0;"
+                            "requestAnimationFrame(function f(){if(++framesShown<3)requestAnimationFrame(f);});"));
+    if (!waitUntil([&] { return evaluate(page, QStringLiteral("framesShown")).toInt() >= 3; }, 30000)) return false;
+    QWebEngineView* view = QWebEngineView::forPage(page);
+    return view && waitUntilShown([&] { return view->grab().toImage(); }, 30000);
+  }
+
+  // The height of the page's view in the browser window.
+  int viewHeight() {
+    return evaluate(window->currentPage(), QStringLiteral("document.documentElement.clientHeight")).toInt();
+  }
+
+  // Clicks the band's button as the user clicks it and returns the capture
+  // the core got.
+  QImage captureWholePage() {
     QToolButton* button = nullptr;
-    for (QToolButton* b : window.findChildren<QToolButton*>())
+    for (QToolButton* b : window->findChildren<QToolButton*>())
       if (b->objectName() == QLatin1String("btnVornikap")) button = b;
     if (!button) return {};
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 3, button->height() / 2));
     // The core numbers its captures over the whole run.
+    const int before = QDir(captures).entryList({QStringLiteral("capture-*.png")}, QDir::Files).size();
+    const QString file = QDir(captures).filePath(QStringLiteral("capture-%1.png").arg(before + 1));
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 3, button->height() / 2));
     QImage picture;
     waitUntil(
         [&] {
-          const QStringList files = QDir(captures).entryList({QStringLiteral("capture-*.png")}, QDir::Files);
-          if (!files.isEmpty()) picture = QImage(QDir(captures).filePath(files.first()));
+          if (QFile::exists(file)) picture = QImage(file);
           return !picture.isNull();
         },
         180000);
     return picture.convertToFormat(QImage::Format_RGB32);
   }
 
-  // Captures the page, `height` high, and compares it with its full-height
-  // rendering; the pictures are saved under `name`.
+  // Opens the page, captures it and compares the capture with the page's
+  // full-height rendering, which is `height` high; the pictures are saved
+  // under `name`.
   void checkAgainstFullHeight(const QString& path, int height, const QString& name) {
-    const QImage capture = captureWholePage(path);
+    SCOPED_TRACE(path.toStdString());
+    ASSERT_TRUE(open(path)) << "the page did not load";
+    const QImage capture = captureWholePage();
     ASSERT_FALSE(capture.isNull()) << "no capture arrived";
+    capture.save(testOutputPath(name + QStringLiteral("-capture.png")));
     EXPECT_EQ(capture.height(), height);
-    const QImage reference = renderFullHeight(server.url(path), capture.size());
-    ASSERT_FALSE(reference.isNull()) << "the reference did not render";
+    const QImage reference = renderFullHeight(server.url(path), QSize(capture.width(), height));
+    ASSERT_FALSE(reference.isNull()) << "the reference did not render " << height << " high";
+    reference.save(testOutputPath(name + QStringLiteral("-reference.png")));
     QImage marked;
     const int wrong = differences(capture, reference, marked);
-    capture.save(testOutputPath(name + QStringLiteral("-capture.png")));
-    reference.save(testOutputPath(name + QStringLiteral("-reference.png")));
     marked.save(testOutputPath(name + QStringLiteral("-diff.png")));
     EXPECT_EQ(wrong, 0) << "pixels differ from the full-height rendering (" << capture.width() << "x"
                         << capture.height() << ")";
   }
 
+  // The result of a script in the page the browser window shows.
+  QVariant inPage(const QString& script) { return evaluate(window->currentPage(), script); }
+
   QTemporaryDir dir;
   const QString captures = dir.filePath(QStringLiteral("captures"));
   QByteArray oldCaptures;
-  PyServer server{QStringLiteral("grid_page.py"), {QStringLiteral("--max-requests"), QStringLiteral("1000")}, 280};
+  PyServer server{QStringLiteral("grid_page.py"), {QStringLiteral("--max-requests"), QStringLiteral("2000")}, 600};
+  std::unique_ptr<BrowserWindow> window;
 };
 
 } // namespace
@@ -172,11 +215,132 @@ TEST_F(BrowserWholePage, AFooterFixedToTheBottomIsAtThePagesEndOnly) {
   checkAgainstFullHeight(QStringLiteral("/fluid?h=5000&footer=1"), 5000, QStringLiteral("wholepage-footer"));
 }
 
+// The view that ends the page is a whole view: the footer is whole however
+// few rows the last row of tiles takes.
+TEST_F(BrowserWholePage, AFooterFixedToTheBottomIsWholeWhenTheLastRowOfTilesIsShort) {
+  ASSERT_TRUE(open(QStringLiteral("/fluid?h=3000&footer=1")));
+  const int view = viewHeight();
+  ASSERT_GT(view, 100);
+  // Tiles advance by the view less the rows the next view shows again.
+  const int tile = view - 3;
+  for (const int height : {view + 5, 2 * tile + 20}) {
+    checkAgainstFullHeight(QStringLiteral("/fluid?h=%1&footer=1").arg(height), height,
+                           QStringLiteral("wholepage-footer-%1").arg(height - view));
+  }
+}
+
 TEST_F(BrowserWholePage, AHeaderPinnedOnceScrolledIsAtThePagesTopOnly) {
   checkAgainstFullHeight(QStringLiteral("/fluid?h=5000&scrollheader=1"), 5000,
                          QStringLiteral("wholepage-scrollheader"));
 }
 
+// The usual shrinking header eases every change: hiding it at the seams
+// must not wait for its transition, the usual one of 0.3 s or one longer
+// than any wait of the capture's.
+TEST_F(BrowserWholePage, AHeaderPinnedOnceScrolledWithATransitionIsAtThePagesTopOnly) {
+  for (const int ms : {300, 5000}) {
+    checkAgainstFullHeight(QStringLiteral("/fluid?h=5000&scrollheader=1&transition=%1").arg(ms), 5000,
+                           QStringLiteral("wholepage-scrollheader-transition-%1").arg(ms));
+    // The header shows again, with its own style.
+    EXPECT_EQ(inPage(QStringLiteral("var h=document.getElementById('hdr');"
+                                    "getComputedStyle(h).visibility+'|'+h.style.cssText"))
+                  .toString(),
+              QStringLiteral("visible|"));
+  }
+}
+
+// A sticky header that shrinks by 70 rows once the page has scrolled at all
+// (or past 50 rows): the engine keeps the content in place as it shrinks,
+// so the page is not where it was scrolled to.
+TEST_F(BrowserWholePage, AStickyHeaderThatShrinksOnceScrolledLosesNoRows) {
+  for (const int threshold : {0, 50}) {
+    checkAgainstFullHeight(QStringLiteral("/fluid?h=5130&shrink=%1").arg(threshold), 5130,
+                           QStringLiteral("wholepage-shrink-%1").arg(threshold));
+    // The header's own style changed by its script meanwhile, and sticky
+    // again afterwards.
+    EXPECT_EQ(inPage(QStringLiteral("var h=document.getElementById('hdr');"
+                                    "getComputedStyle(h).position+'|'+h.style.cssText"))
+                  .toString(),
+              QStringLiteral("sticky|"));
+  }
+}
+
+// A sticky header that hides a part of itself (69 rows) once pinned: the
+// page is that much shorter from the first seam on.
+TEST_F(BrowserWholePage, APageThatLaysItselfOutAnewWhenItsHeaderPinsLosesNoRows) {
+  checkAgainstFullHeight(QStringLiteral("/fluid?h=5000&hidepart=20"), 5000, QStringLiteral("wholepage-hidepart"));
+}
+
+// A bar fixed to the window's bottom inside a component's own tree, where
+// the capture does not look for elements kept in view: it shows at the
+// bottom of every view, each time in the same place while the page scrolls
+// under it. It covers the rows under it at the seams, but no row of the page
+// is lost or moved for it: every pixel of the capture is the full-height
+// rendering's or the bar's.
+TEST_F(BrowserWholePage, ABarKeptInViewThatTheCaptureDoesNotFindMovesNoRows) {
+  const QString path = QStringLiteral("/fluid?h=5000&banner=1");
+  ASSERT_TRUE(open(path)) << "the page did not load";
+  const QImage capture = captureWholePage();
+  ASSERT_FALSE(capture.isNull()) << "no capture arrived";
+  capture.save(testOutputPath(QStringLiteral("wholepage-banner-capture.png")));
+  ASSERT_EQ(capture.height(), 5000);
+  const QImage reference = renderFullHeight(server.url(path), capture.size());
+  ASSERT_FALSE(reference.isNull()) << "the reference did not render 5000 high";
+  const QRgb bar = qRgb(0xE8, 0xE8, 0xE8), border = qRgb(0x30, 0x30, 0x30);
+  int wrong = 0, barRows = 0;
+  for (int y = 0; y < capture.height(); ++y) {
+    const auto* got = reinterpret_cast<const QRgb*>(capture.constScanLine(y));
+    const auto* want = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+    barRows += (got[capture.width() / 2] | 0xFF000000) == bar;
+    for (int x = 0; x < capture.width(); ++x) {
+      const QRgb g = got[x] | 0xFF000000;
+      wrong += g != (want[x] | 0xFF000000) && g != bar && g != border;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels neither the full-height rendering's nor the bar's";
+  // The bar at the page's end, and where it covered the seams above.
+  EXPECT_GT(barRows, 60);
+}
+
+// 20 images without a reserved height, loaded as they come into view, make
+// a page of 1,700 rows at the click 6,800 rows high.
+TEST_F(BrowserWholePage, APageThatGrowsWhileItIsCapturedIsTakenWhole) {
+  checkAgainstFullHeight(QStringLiteral("/fluid?h=1700&grow=20"), 1700 + 20 * 255, QStringLiteral("wholepage-grow"));
+}
+
+// A table wider than the view: its head and foot each one sticky element,
+// the cells of its first column sticky at the left and cut by seams.
+TEST_F(BrowserWholePage, AStickyTableHeadFootAndFirstColumnAreWhereTheWholePageHasThem) {
+  // 400 rows of grid above and below, the head, 60 rows of 40 and the foot.
+  checkAgainstFullHeight(QStringLiteral("/table?rows=60&cols=16"), 400 + 62 * 40 + 400,
+                         QStringLiteral("wholepage-table"));
+  // All sticky again, with no style of the capture's left.
+  EXPECT_EQ(
+      inPage(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('thead,tfoot,tbody td:first-child'),"
+                            "function(e){return getComputedStyle(e).position+e.style.cssText;})"
+                            ".filter(function(s){return s!=='sticky';}).length"))
+          .toInt(),
+      0);
+}
+
 TEST_F(BrowserWholePage, ImagesAndContentFetchedAsTheyComeIntoViewAreAllIn) {
   checkAgainstFullHeight(QStringLiteral("/fluid?h=6300&lazy=15&fetched=10"), 6300, QStringLiteral("wholepage-lazy"));
+  // What a fetch brought, shown 80 ms after it came, below the first view.
+  checkAgainstFullHeight(QStringLiteral("/fluid?h=4400&lazy=5&fetched=10&later=80"), 4400,
+                         QStringLiteral("wholepage-fetched-later"));
+}
+
+// Images the page asked for as it loaded, still loading when the user
+// clicks: nothing has scrolled yet.
+TEST_F(BrowserWholePage, ImagesStillLoadingWhenTheUserClicksAreIn) {
+  checkAgainstFullHeight(QStringLiteral("/fluid?h=2500&lazy=10&loader=listener&imagedelay=1500"), 2500,
+                         QStringLiteral("wholepage-lazy-slow"));
+}
+
+// Images a scroll listener loads at once or once the scrolling stopped,
+// and images that fade in once loaded.
+TEST_F(BrowserWholePage, ImagesLoadedByScrollListenersOrFadingInAreAllInAndWhole) {
+  for (const char* loader : {"debounce", "listener", "fade"})
+    checkAgainstFullHeight(QStringLiteral("/fluid?h=7500&lazy=36&loader=%1").arg(QLatin1String(loader)), 7500,
+                           QStringLiteral("wholepage-lazy-%1").arg(QLatin1String(loader)));
 }

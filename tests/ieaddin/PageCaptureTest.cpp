@@ -5,6 +5,7 @@
 // pixel against the page.
 #include "ieaddin/uBandToolbar.h"
 #include "tests/ieaddin/AddinFixture.h"
+#include "tests/support/ScriptedUi.h"
 
 #include <QDir>
 #include <QImage>
@@ -121,26 +122,98 @@ TEST_F(PageCapture, TheVisibleAreaIsTheClientAsScrolledNow) {
 TEST_F(PageCapture, TheScrollingElementIsFoundByTrialThenByClientSize) {
   struct Case {
     const char* name;
+    Mode mode; // which element the page window shows scrolled
     EmulatedElement body, root;
     QString size; // of the bitmap asked for
+    // Neither element scrolls through the page: the user is told, and no
+    // picture of rows never shown is delivered.
+    bool stuck;
   };
   const Case cases[] = {
-      {"the body scrolls", {800, 600, 800, 2000, 0, 0, true, {}}, {800, 600, 800, 900, 0, 0, true, {}}, "800 2000"},
-      {"only the root scrolls", {800, 600, 800, 2000, 0, 0, false, {}}, {800, 600, 810, 900, 0, 0, true, {}},
-       "810 900"},
-      {"neither, the body larger", {800, 600, 800, 900, 0, 0, false, {}}, {700, 500, 700, 1000, 0, 0, false, {}},
-       "800 900"},
-      {"neither, a tie", {800, 600, 800, 900, 0, 0, false, {}}, {600, 800, 700, 1000, 0, 0, false, {}},
-       "700 1000"},
+      {"the body scrolls",
+       Mode::Quirks,
+       {800, 600, 800, 2000, 0, 0, true, {}},
+       {800, 600, 800, 900, 0, 0, true, {}},
+       "800 2000",
+       false},
+      {"only the root scrolls",
+       Mode::Standards,
+       {800, 600, 800, 2000, 0, 0, false, {}},
+       {800, 600, 810, 900, 0, 0, true, {}},
+       "810 900",
+       false},
+      {"neither, the body larger",
+       Mode::Quirks,
+       {800, 600, 800, 900, 0, 0, false, {}},
+       {700, 500, 700, 1000, 0, 0, false, {}},
+       "800 900",
+       true},
+      {"neither, a tie",
+       Mode::Quirks,
+       {800, 600, 800, 900, 0, 0, false, {}},
+       {600, 800, 700, 1000, 0, 0, false, {}},
+       "700 1000",
+       true},
   };
+  // A document that does not name the element it scrolls.
+  EmulatedBrowser::Options unnamed;
+  unnamed.namesScrollingElement = false;
+  browser.reset();
+  browser = openBrowser(QStringLiteral("B"), unnamed);
+  pump();
   for (const Case& c : cases) {
+    browser->loadPage({800, 600}, c.mode, QStringLiteral("http://x/"), QStringLiteral("X"));
     browser->body() = c.body;
     browser->root() = c.root;
+    if (c.stuck) ui().answerMessageBox(IDOK, QStringLiteral("did not scroll as the capture asked"));
     clearJournal();
     SendMessage(toolbarOf(*browser), WM_COMMAND, kEntirePageEdit, 0);
     pump();
-    EXPECT_EQ(journal({"cmd getBitmapDC"}), QStringList{QStringLiteral("cmd getBitmapDC ") + c.size}) << c.name;
+    pump();
+    const QStringList asked = journal({"cmd getBitmapDC"});
+    ASSERT_FALSE(asked.isEmpty()) << c.name;
+    EXPECT_EQ(asked.first(), QStringLiteral("cmd getBitmapDC ") + c.size) << c.name;
+    EXPECT_EQ(journal({"deliver"}).size(), c.stuck ? 0 : 1) << c.name;
+    EXPECT_EQ(ui().unusedAnswers(), QStringList()) << c.name;
   }
+}
+
+// A page whose script adds content as it is scrolled to its end is taken as
+// far as it grows, an endless one down to a bound; the core's bitmap is
+// asked for again as it grows, and the picture is the page, row for row.
+TEST_F(PageCapture, APageThatGrowsAtItsEndIsFollowedDownToABound) {
+  struct Case {
+    const char* name;
+    LONG grownHeight; // 0: endless
+    int captured;
+  };
+  const Case cases[] = {{"grows to 4,500 rows", 4500, 4500}, {"endless", 0, 32000}};
+  for (const Case& c : cases) {
+    browser->loadPage({800, 3000}, Mode::Standards, QStringLiteral("http://x/"), QStringLiteral("X"));
+    browser->root().growsAtEnd = 1000;
+    browser->root().grownHeight = c.grownHeight;
+    const QImage picture = capture(kEntirePageEdit);
+    ASSERT_FALSE(picture.isNull()) << c.name;
+    EXPECT_EQ(picture.size(), QSize(800, c.captured)) << c.name;
+    EXPECT_EQ(mismatches(picture), "") << c.name;
+    const QStringList asked = journal({"cmd getBitmapDC"});
+    ASSERT_GE(asked.size(), 2) << c.name;
+    EXPECT_EQ(asked.first(), QStringLiteral("cmd getBitmapDC 800 3000")) << c.name;
+    EXPECT_EQ(asked.last(), QStringLiteral("cmd getBitmapDC 800 %1").arg(c.captured)) << c.name;
+  }
+}
+
+// A trial scroll runs the page's scroll handlers (a header that shrinks once
+// scrolled): the element the document names is taken as it is, and the
+// other one is not scrolled.
+TEST_F(PageCapture, TheElementTheDocumentNamesIsTakenWithoutATrialScroll) {
+  browser->loadPage({800, 2000}, Mode::Standards, QStringLiteral("http://x/"), QStringLiteral("X"));
+  browser->body().scrolls = true;
+  browser->body().scrollHeight = 2400;
+  const QImage picture = capture(kEntirePageEdit);
+  EXPECT_EQ(picture.size(), QSize(800, 2000));
+  EXPECT_EQ(mismatches(picture), "");
+  EXPECT_EQ(browser->body().scrollTop, 0) << "the body was scrolled for a trial";
 }
 
 TEST_F(PageCapture, AClientOfThreePixelsOrLessIsSteppedInRowsOfTen) {

@@ -46,7 +46,12 @@ public:
   HRESULT get_scrollHeight(LONG* v) override { return get(v, e().scrollHeight); }
   HRESULT get_scrollWidth(LONG* v) override { return get(v, e().scrollWidth); }
   HRESULT put_scrollTop(LONG v) override {
-    if (e().scrolls) e().scrollTop = std::clamp<LONG>(v, 0, std::max<LONG>(0, e().scrollHeight - e().clientHeight));
+    EmulatedElement& s = e();
+    if (!s.scrolls) return S_OK;
+    s.scrollTop = std::clamp<LONG>(v, 0, std::max<LONG>(0, s.scrollHeight - s.clientHeight));
+    if (s.growsAtEnd > 0 && s.scrollTop + s.clientHeight >= s.scrollHeight)
+      s.scrollHeight =
+          s.grownHeight > 0 ? std::min(s.grownHeight, s.scrollHeight + s.growsAtEnd) : s.scrollHeight + s.growsAtEnd;
     return S_OK;
   }
   HRESULT get_scrollTop(LONG* v) override { return get(v, e().scrollTop); }
@@ -100,6 +105,12 @@ public:
   explicit Document(std::shared_ptr<State> s) : state(std::move(s)) {}
   HRESULT get_body(IHTMLElement** out) override { return element(out, &State::body); }
   HRESULT get_documentElement(IHTMLElement** out) override { return element(out, &State::root); }
+  HRESULT get_scrollingElement(IHTMLElement** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!state->options.namesScrollingElement) return S_FALSE;
+    return element(out, state->mode == Mode::Quirks ? &State::body : &State::root);
+  }
   HRESULT get_all(IHTMLElementCollection** out) override {
     if (!out) return E_POINTER;
     *out = new Elements(state);

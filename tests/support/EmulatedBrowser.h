@@ -37,6 +37,10 @@ struct EmulatedElement {
   LONG scrollLeft = 0;
   // Whether setting scrollTop/scrollLeft moves it (within its scroll range).
   bool scrolls = false;
+  // A page whose script adds content when it is scrolled to its end: it
+  // grows by this much each time, up to `grownHeight` (0: for ever).
+  LONG growsAtEnd = 0;
+  LONG grownHeight = 0;
   std::map<QString, QString> attributes;
 };
 
@@ -47,6 +51,10 @@ public:
     bool siteHasInputObjectSite = true;
     bool siteGivesBrowser = true;
     bool hasDocument = true;
+    // Whether the document names the element it scrolls (the body in
+    // quirks mode, the root element in standards mode), or leaves it to be
+    // found by trial.
+    bool namesScrollingElement = true;
   };
   enum class Mode { Quirks, Standards };
 

@@ -4,7 +4,19 @@ pixels; the cell (cx, cy) has the colour of cell_colour(cx, cy).
 /pinned?w=<width>&h=<height> is the same page under a header fixed at the
 top of the window (HEADER high, the page's width, in HEADER_COLOUR) and with
 a side bar (SIDE_WIDTH x SIDE_HEIGHT, in SIDE_COLOUR) that starts under the
-header at the left and sticks there while the page scrolls."""
+header at the left and sticks there while the page scrolls.
+/fluid?h=<height> is a grid as wide as the window, with what the query asks
+for: a footer fixed to the bottom, a header the script pins once scrolled
+(with a transition of so many ms), a sticky header that shrinks or hides a part of itself
+once the page has scrolled past a threshold, images loaded as they come
+into view by an observer, a scroll listener (at once or once scrolling
+stopped) or fading in, images without a reserved height that make the page
+grow as they load, and boxes whose colour is fetched as they come into view
+(and shown a while later), and a bar fixed to the bottom inside a shadow
+root.
+/table?rows=<n>&cols=<n> is a table wider than the window between two
+grids, with a sticky head and foot (each one element) and sticky cells in
+its first column."""
 import http.server
 import os
 import struct
@@ -29,6 +41,12 @@ SIDE_WIDTH = 100
 SIDE_HEIGHT = 300
 SIDE_COLOUR = "#01fe01"
 FOOTER = 48
+# A bar fixed to the window's bottom inside a component's own tree (shadow
+# root): BANNER high under a border BANNER_BORDER high.
+BANNER = 60
+BANNER_BORDER = 4
+BANNER_COLOUR = "#e8e8e8"
+BANNER_BORDER_COLOUR = "#303030"
 FOOTER_COLOUR = "#0101fe"
 IMAGE_WIDTH = 160
 IMAGE_HEIGHT = 120
@@ -67,50 +85,172 @@ def page(width, height, pinned=False):
     ).encode()
 
 
-def fluid_page(height, footer, scroll_header, images, boxes):
-    # More columns than any window is wide; the page clips them at its width.
-    columns = 4000 // CELL
-    top = HEADER if scroll_header else 0
-    rows = (height - top + CELL - 1) // CELL
+# The sticky header of /fluid?shrink= and /fluid?hidepart=: its height,
+# the height it shrinks to, and the height of the part it hides.
+STICKY_HEADER = 130
+SHRUNK_HEADER = 60
+HIDDEN_PART = 69
+GROWN_IMAGE_HEIGHT = 255
+GROW_SPACER = 40
+GROW_FOOTER = 100
+IMAGE_LOADERS = ("observer", "listener", "debounce", "fade")
+
+
+def cell_grid(columns, height, name="g", width="100%"):
+    """A grid of cells `height` high, as wide as its container (or
+    `width`), coloured by their position."""
+    rows = (height + CELL - 1) // CELL
     cells = []
     for cy in range(rows):
         for cx in range(columns):
             cells.append('<i style="background:#%02x%02x%02x"></i>' % cell_colour(cx, cy))
     style = (
-        "html,body{margin:0;padding:0;overflow-x:hidden}"
-        "#g{display:grid;grid-template-columns:repeat(%d,%dpx);grid-auto-rows:%dpx;"
-        "width:100%%;height:%dpx;overflow:hidden}"
-        "i{display:block}" % (columns, CELL, CELL, height - top)
+        "#%s{display:grid;grid-template-columns:repeat(%d,%dpx);grid-auto-rows:%dpx;"
+        "width:%s;height:%dpx;overflow:hidden}" % (name, columns, CELL, CELL, width, height)
     )
+    return style, "<div id=%s>%s</div>" % (name, "".join(cells))
+
+
+def sticky_header(threshold, shrink):
+    """A sticky header that shrinks to SHRUNK_HEADER, or hides a part of
+    itself HIDDEN_PART high, once the page has scrolled past `threshold`."""
+    style = (
+        "#hdr{position:sticky;top:0;z-index:2;height:%dpx;background:%s;overflow:hidden}"
+        "#hdr b{display:block;height:20px;margin:10px 40px;background:#fefe01}"
+        "#part{height:%dpx;background:#01a0a0}" % (STICKY_HEADER, HEADER_COLOUR, HIDDEN_PART)
+    )
+    if shrink:
+        # Through its own style, as many such scripts do.
+        body = "<div id=hdr><b></b></div>"
+        script = (
+            "addEventListener('scroll',function(){"
+            "document.getElementById('hdr').style.height=scrollY>%d?'%dpx':'';});" % (threshold, SHRUNK_HEADER)
+        )
+    else:
+        style += "#hdr{height:auto}#hdr .top{height:%dpx;overflow:hidden}#hdr.pinned #part{display:none}" % (
+            STICKY_HEADER - HIDDEN_PART)
+        body = "<div id=hdr><div class=top><b></b></div><div id=part></div></div>"
+        script = (
+            "addEventListener('scroll',function(){"
+            "document.getElementById('hdr').className=scrollY>%d?'pinned':'';});" % threshold
+        )
+    return style, body, script
+
+
+def lazy_images(images, loader, delay_ms=None):
+    """Images loaded as they come into view, each IMAGE_SPACING below the
+    last, by an observer, by a scroll listener (at once, or 150 ms after the
+    scrolling stopped), or by an observer with a fade-in once loaded. A
+    listener also loads what the page shows when it has loaded. The server
+    answers each after `delay_ms` when given."""
+    style = (
+        "body{position:relative}"
+        "img{position:absolute;display:block;width:%dpx;height:%dpx;background:#808080}" % (IMAGE_WIDTH, IMAGE_HEIGHT)
+    )
+    html = ""
+    for n in range(images):
+        html += '<img data-src="/img?n=%d%s" style="left:%dpx;top:%dpx">' % (
+            n, "" if delay_ms is None else "&d=%d" % delay_ms, 40 + (n % 4) * 220, 100 + n * IMAGE_SPACING)
+    if loader in ("observer", "fade"):
+        script = (
+            "var seen=new IntersectionObserver(function(es){es.forEach(function(e){"
+            "if(!e.isIntersecting)return;e.target.src=e.target.dataset.src;seen.unobserve(e.target);});});"
+            "document.querySelectorAll('img').forEach(function(i){seen.observe(i);});"
+        )
+        if loader == "fade":
+            style += "img{opacity:0;transition:opacity .5s}img.in{opacity:1}"
+            script += (
+                "document.querySelectorAll('img').forEach(function(i){"
+                "i.addEventListener('load',function(){i.className='in';});});"
+            )
+        return style, html, script
+    script = (
+        "function inView(){document.querySelectorAll('img[data-src]').forEach(function(i){"
+        "var r=i.getBoundingClientRect();"
+        "if(r.bottom>0&&r.top<innerHeight){i.src=i.dataset.src;i.removeAttribute('data-src');}});}"
+        "addEventListener('load',inView);"
+    )
+    if loader == "debounce":
+        script += "var later;addEventListener('scroll',function(){clearTimeout(later);later=setTimeout(inView,150);});"
+    else:
+        script += "addEventListener('scroll',inView);"
+    return style, html, script
+
+
+def growing_images(images):
+    """Images without a reserved height, loaded as they come into view and
+    GROWN_IMAGE_HEIGHT high once loaded, each above a spacer GROW_SPACER
+    high, and a footer GROW_FOOTER high below them: the page grows by
+    GROWN_IMAGE_HEIGHT with each."""
+    style = (
+        "img.g{display:block;width:%dpx;margin-left:40px;background:#808080}"
+        ".sp{height:%dpx;background:#a0a0a0}.sp:nth-child(4n){background:#c0c0c0}"
+        "#end{height:%dpx;background:%s}" % (IMAGE_WIDTH, GROW_SPACER, GROW_FOOTER, FOOTER_COLOUR)
+    )
+    html = "<div>"
+    for n in range(images):
+        html += '<img class=g data-src="/img?n=%d&h=%d"><div class=sp></div>' % (n, GROWN_IMAGE_HEIGHT)
+    html += "</div><div id=end></div>"
+    script = (
+        "var grow=new IntersectionObserver(function(es){es.forEach(function(e){"
+        "if(!e.isIntersecting)return;e.target.src=e.target.dataset.src;grow.unobserve(e.target);});});"
+        "document.querySelectorAll('img.g').forEach(function(i){grow.observe(i);});"
+    )
+    return style, html, script
+
+
+def fluid_page(height, footer, scroll_header, images, boxes, transition=0, shrink=None, hide_part=None,
+               loader="observer", grow=0, image_delay=None, box_later=0, banner=False):
+    # More columns than any window is wide; the page clips them at its width.
+    columns = 4000 // CELL
+    top = HEADER if scroll_header else 0
+    if shrink is not None or hide_part is not None:
+        top = STICKY_HEADER
+    if grow:
+        top += grow * GROW_SPACER + GROW_FOOTER
+    grid_style, grid = cell_grid(columns, height - top)
+    style = "html,body{margin:0;padding:0;overflow-x:hidden}i{display:block}" + grid_style
     before, after, script = "", "", ""
     if scroll_header:
         style += (
             "#slot{height:%dpx}#hdr{height:%dpx;background:%s}"
             "#hdr.pinned{position:fixed;left:0;right:0;top:0;z-index:2}" % (HEADER, HEADER, HEADER_COLOUR)
         )
+        if transition:
+            # The usual shrinking header: every change it makes is eased,
+            # over `transition` ms.
+            style += "#hdr{transition:all %dms}" % transition
         before = "<div id=slot><div id=hdr></div></div>"
         script += (
             "addEventListener('scroll',function(){"
             "document.getElementById('hdr').className=scrollY>100?'pinned':'';});"
         )
+    if shrink is not None or hide_part is not None:
+        header_style, before, header_script = sticky_header(shrink if shrink is not None else hide_part,
+                                                            shrink is not None)
+        style += header_style
+        script += header_script
+    if grow:
+        grow_style, grow_html, grow_script = growing_images(grow)
+        style += grow_style
+        after += grow_html
+        script += grow_script
     if footer:
         style += "#foot{position:fixed;left:0;right:0;bottom:0;height:%dpx;background:%s;z-index:3}" % (
             FOOTER, FOOTER_COLOUR)
         after += "<div id=foot></div>"
-    if images:
-        style += (
-            "body{position:relative}"
-            "img{position:absolute;display:block;width:%dpx;height:%dpx;background:#808080}" % (
-                IMAGE_WIDTH, IMAGE_HEIGHT)
-        )
-        for n in range(images):
-            after += '<img data-src="/img?n=%d" style="left:%dpx;top:%dpx">' % (
-                n, 40 + (n % 4) * 220, 100 + n * IMAGE_SPACING)
+    if banner:
+        after += "<div id=bannerhost></div>"
         script += (
-            "var seen=new IntersectionObserver(function(es){es.forEach(function(e){"
-            "if(!e.isIntersecting)return;e.target.src=e.target.dataset.src;seen.unobserve(e.target);});});"
-            "document.querySelectorAll('img').forEach(function(i){seen.observe(i);});"
-        )
+            "document.getElementById('bannerhost').attachShadow({mode:'open'}).innerHTML="
+            "'<div style=\"position:fixed;left:0;right:0;bottom:0;height:%dpx;background:%s;"
+            "border-top:%dpx solid %s;z-index:4\"></div>';" % (BANNER, BANNER_COLOUR, BANNER_BORDER,
+                                                              BANNER_BORDER_COLOUR))
+    if images:
+        image_style, image_html, image_script = lazy_images(images, loader, image_delay)
+        style += image_style
+        after += image_html
+        script += image_script
     if boxes:
         style += (
             "body{position:relative}"
@@ -124,13 +264,53 @@ def fluid_page(height, footer, scroll_header, images, boxes):
             "var asked=new IntersectionObserver(function(es){es.forEach(function(e){"
             "if(!e.isIntersecting)return;asked.unobserve(e.target);"
             "fetch('/colour?n='+e.target.dataset.n).then(function(r){return r.text();})"
-            ".then(function(c){e.target.style.background=c;});});});"
-            "document.querySelectorAll('.box').forEach(function(b){asked.observe(b);});"
+            ".then(function(c){setTimeout(function(){e.target.style.background=c;},%d);});});});"
+            "document.querySelectorAll('.box').forEach(function(b){asked.observe(b);});" % box_later
         )
     return (
         "<!DOCTYPE html><html><head><title>Fluid %d</title><style>%s</style></head>"
-        "<body>%s<div id=g>%s</div>%s<script>%s</script></body></html>"
-        % (height, style, before, "".join(cells), after, script)
+        "<body>%s%s%s<script>%s</script></body></html>"
+        % (height, style, before, grid, after, script)
+    ).encode()
+
+
+TABLE_ROW = 40
+TABLE_COLUMN = 100
+TABLE_GRID = 400
+
+
+def table_page(rows, columns):
+    """A grid TABLE_GRID high, a table of `rows` rows of `columns` cells
+    TABLE_COLUMN x TABLE_ROW with a head and a foot, and another grid: the
+    head and the foot are each one sticky element, the cells of the first
+    column stick at the left."""
+    grid_columns = columns * TABLE_COLUMN // CELL
+    width = "%dpx" % (columns * TABLE_COLUMN)
+    top_style, top_grid = cell_grid(grid_columns, TABLE_GRID, "g1", width)
+    end_style, end_grid = cell_grid(grid_columns, TABLE_GRID, "g2", width)
+    style = (
+        "html,body{margin:0;padding:0}i{display:block}" + top_style + end_style +
+        "table{border-collapse:collapse;border-spacing:0;table-layout:fixed;width:%dpx}"
+        "td,th{width:%dpx;height:%dpx;padding:0;border:0;font:12px sans-serif}"
+        "thead{position:sticky;top:0;background:#203060;color:#fff}"
+        "tfoot{position:sticky;bottom:0;background:#602030;color:#fff}"
+        "tbody td:first-child{position:sticky;left:0;background:#e0c020;z-index:1}"
+        "thead th:first-child,tfoot th:first-child{background:#40a040}"
+        % (columns * TABLE_COLUMN, TABLE_COLUMN, TABLE_ROW)
+    )
+    def cells(tag, row, colour):
+        return "".join("<%s%s>%s %d/%d</%s>" % (
+            tag, colour(row, column), tag, row, column, tag) for column in range(columns))
+    body_colour = lambda row, column: (
+        "" if column == 0 else ' style="background:#%02x%02x%02x"' % cell_colour(column * 3, row))
+    plain = lambda row, column: ""
+    table = "<table><thead><tr>%s</tr></thead><tbody>%s</tbody><tfoot><tr>%s</tr></tfoot></table>" % (
+        cells("th", 0, plain),
+        "".join("<tr>%s</tr>" % cells("td", row, body_colour) for row in range(1, rows + 1)),
+        cells("th", rows + 1, plain))
+    return (
+        "<!DOCTYPE html><html><head><title>Table %dx%d</title><style>%s</style></head>"
+        "<body>%s%s%s</body></html>" % (rows, columns, style, top_grid, table, end_grid)
     ).encode()
 
 
@@ -143,12 +323,12 @@ def png(width, height, pixel):
             + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
-def image(n):
+def image(n, height=IMAGE_HEIGHT):
     quarters = [((n * 41) & 255, 200, 40), (30, (n * 67) & 255, 220),
                 (230, 90, (n * 29) & 255), ((n * 13) & 255, (n * 7) & 255, 250)]
     def pixel(x, y):
-        return quarters[(2 if y >= IMAGE_HEIGHT // 2 else 0) + (1 if x >= IMAGE_WIDTH // 2 else 0)]
-    return png(IMAGE_WIDTH, IMAGE_HEIGHT, pixel)
+        return quarters[(2 if y >= height // 2 else 0) + (1 if x >= IMAGE_WIDTH // 2 else 0)]
+    return png(IMAGE_WIDTH, height, pixel)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -163,8 +343,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         flag = lambda name: query.get(name, ["0"])[0] == "1"
         try:
             if url.path == "/img":
-                time.sleep(IMAGE_DELAY)
-                body, kind = image(int(query["n"][0]) & 255), "image/png"
+                time.sleep(max(0, min(int(query.get("d", [str(int(IMAGE_DELAY * 1000))])[0]), 3000)) / 1000)
+                height = max(2, min(int(query.get("h", [str(IMAGE_HEIGHT)])[0]), 1000))
+                body, kind = image(int(query["n"][0]) & 255, height), "image/png"
             elif url.path == "/colour":
                 time.sleep(IMAGE_DELAY)
                 n = int(query["n"][0]) & 255
@@ -173,7 +354,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 height = min(int(query["h"][0]), 40000)
                 images = min(int(query.get("lazy", ["0"])[0]), 100)
                 boxes = min(int(query.get("fetched", ["0"])[0]), 100)
-                body = fluid_page(height, flag("footer"), flag("scrollheader"), images, boxes)
+                threshold = lambda name: int(query[name][0]) if name in query else None
+                loader = query.get("loader", ["observer"])[0]
+                if loader not in IMAGE_LOADERS:
+                    raise KeyError(loader)
+                body = fluid_page(height, flag("footer"), flag("scrollheader"), images, boxes,
+                                  transition=min(int(query.get("transition", ["0"])[0]), 10000),
+                                  shrink=threshold("shrink"),
+                                  hide_part=threshold("hidepart"), loader=loader,
+                                  grow=min(int(query.get("grow", ["0"])[0]), 100),
+                                  image_delay=threshold("imagedelay"),
+                                  box_later=min(int(query.get("later", ["0"])[0]), 1000),
+                                  banner=flag("banner"))
+            elif url.path == "/table":
+                body = table_page(min(int(query["rows"][0]), 500), min(int(query["cols"][0]), 60))
             else:
                 width = min(int(query["w"][0]), 4000)
                 height = min(int(query["h"][0]), 40000)
