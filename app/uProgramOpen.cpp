@@ -17,11 +17,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
 
-constexpr qint64 kProgressIntervalMs = 40;
+constexpr qint64 kProgressIntervalMs = 100;
 
 void errorBox(const QString& text) {
   MessageBox(nullptr, text, QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
@@ -131,9 +132,9 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     project.readNames(stream, names);
   }
   // The progress window advances by every element, but draws (and lets the
-  // program's windows draw) at most every few hundredths of a second: a
-  // project of thousands of small pages would otherwise spend most of its
-  // opening there.
+  // program's windows draw) at most ten times a second: a project of
+  // thousands of small pages would otherwise spend much of its opening
+  // there, more so on a busy X server, where each round of messages costs.
   int unshownSteps = 0;
   QElapsedTimer sinceShown;
   sinceShown.start();
@@ -151,6 +152,11 @@ bool TProgram::openProject(const QString& path, bool quiet) {
         ordinal < static_cast<size_t>(names.size()) ? names[static_cast<qsizetype>(ordinal)] : QString();
     return boundedName(name.isEmpty() ? pageStreams[ordinal].pwcsName : name);
   };
+
+  // The pages' list pictures wait until the editor can show: it comes up
+  // without waiting for a thousand of them.
+  std::optional<TMainEditor::TThumbnailHold> thumbnailsLater;
+  thumbnailsLater.emplace(_pMainEditor);
 
   // Each page remembers the position of its own stream among the page
   // streams: the names pair with streams, so a stream that did not load
@@ -186,10 +192,13 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     }
     ++loaded;
     // The pages join the editor one after the other; only the last is
-    // brought up (below), as it would be the current one in the end.
+    // brought up (below), as it would be the current one in the end, and
+    // the list is scrolled to it once: scrolling to each page in turn would
+    // lay the whole list out again each time and, on the X server, ask where
+    // the pointer is.
     TEditForm* page = captureToEditor(boundedName(stream.pwcsName), &png, nullptr, QString(), QString(), true);
     if (page && _pMainEditor) {
-      _pMainEditor->addEditForm(page, boundedName(stream.pwcsName), false);
+      _pMainEditor->addEditForm(page, boundedName(stream.pwcsName), true, false);
       made.emplace_back(page, ordinal);
     } else {
       delete page;
@@ -214,6 +223,7 @@ bool TProgram::openProject(const QString& path, bool quiet) {
   const size_t pageCount = pageStreams.size();
   project.close();
   if (!quiet) hideProgress();
+  thumbnailsLater.reset();
 
   if (pageCount == 0) {
     errorBox(noScreenshotsText(path));

@@ -33,6 +33,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QTemporaryDir>
 #include <cstring>
@@ -302,6 +303,8 @@ TEST_F(OpenFiles, AHiddenPageOfAProjectCostsItsPictureItsThumbnailAndAFewKilobyt
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const Cost before{heapInUse(), QApplication::allWidgets().size()};
     if (!_pProgram->openFile(file, true) || pages() != n) return std::nullopt;
+    // The list pictures are made once the opening is over.
+    if (!waitUntil([] { return _pMainEditor->vDeferredThumbs.empty(); }, 30000)) return std::nullopt;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return Cost{heapInUse() - before.heapBytes, QApplication::allWidgets().size() - before.widgets};
   };
@@ -325,6 +328,50 @@ TEST_F(OpenFiles, AHiddenPageOfAProjectCostsItsPictureItsThumbnailAndAFewKilobyt
   EXPECT_TRUE(current->hasControls());
   for (TEditForm* page : _pMainEditor->vectEditForms)
     if (page != current) EXPECT_FALSE(page->hasControls());
+}
+
+// Opening a project adds its pages one after the other while the editor's
+// list is up: the list is scrolled once, to the page shown in the end, and
+// the pages' list pictures are made once the opening is over, each of its
+// own page.
+TEST_F(OpenFiles, AProjectsPagesJoinTheListWithOneScrollAndGetTheirPicturesOnceOpened) {
+  constexpr int kPages = 60;
+  const auto colourOf = [](int i) { return qRgb(40 + i * 3, 200 - i * 2, (i * 37) % 256); };
+  std::vector<std::pair<QString, QByteArray>> streams;
+  for (int i = 0; i < kPages; ++i)
+    streams.push_back({QString::number(i), pngBytes(colourOf(i), kTinyWidth, kTinyHeight)});
+  ASSERT_TRUE(writeProject(path(QStringLiteral("sixty.qlp")), streams));
+  // The editor is up with a page of its own, its list at the top.
+  ASSERT_TRUE(writeProject(path(QStringLiteral("one.qlp")), {{QStringLiteral("0"), pngBytes(0xFF808080)}}));
+  ASSERT_TRUE(_pProgram->openFile(path(QStringLiteral("one.qlp")), true));
+  _pMainEditor->Show();
+  QApplication::processEvents();
+  TIconListView* list = _pMainEditor->lvAnnotations;
+  int scrolls = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, [&] { ++scrolls; });
+
+  ASSERT_TRUE(_pProgram->openFile(path(QStringLiteral("sixty.qlp")), false));
+  QObject::disconnect(counting);
+  ASSERT_EQ(pages(), kPages + 1);
+  EXPECT_LE(scrolls, 1) << "the list was scrolled to the pages one by one";
+  // The editor comes up before the pages' list pictures are made.
+  EXPECT_EQ(_pMainEditor->vDeferredThumbs.size(), size_t(kPages));
+  // The last page is the one shown, alone selected, in sight in the list.
+  EXPECT_EQ(_pMainEditor->getCurrentEditForm(), _pMainEditor->vectEditForms.back());
+  EXPECT_EQ(list->SelCount(), 1);
+  EXPECT_TRUE(list->ItemSelected(kPages));
+  const QRect lastItem = list->visualItemRect(list->item(kPages));
+  EXPECT_TRUE(list->viewport()->rect().intersects(lastItem)) << "the list does not show the page shown";
+  // Each page's list picture: its own colour at the middle, once made.
+  ASSERT_TRUE(waitUntil([] { return _pMainEditor->vDeferredThumbs.empty(); }, 30000))
+      << "the list pictures were never made";
+  const TImageList* thumbs = _pMainEditor->ilstThumbnails.get();
+  ASSERT_EQ(thumbs->Count(), kPages + 1);
+  const QPoint middle(thumbs->Width() / 2, thumbs->Height() / 2);
+  for (int i = 0; i < kPages; ++i)
+    EXPECT_EQ(thumbs->Image(list->ItemImageIndex(i + 1)).pixel(middle) & 0xFFFFFF, colourOf(i) & 0xFFFFFF) << i;
+  saveShot(_pMainEditor, QStringLiteral("open-files-sixty-pages"));
 }
 
 TEST_F(OpenFiles, APictureWhoseAnnotationLiesFarBeyondItSaysItsAnnotationsAreTooLarge) {
