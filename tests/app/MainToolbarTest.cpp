@@ -598,8 +598,8 @@ TEST_F(Toolbar, EachTrayMenuItemRunsItsCommand) {
 
 // Exit, from the tray menu or the toolbar's button, ends the program with
 // the pages the editor holds: it asks first, unless the answer was
-// remembered; with no pages it ends at once. The other instances' terminate
-// request never asks.
+// remembered; with no pages it ends at once. Refused, it brings the editor
+// forward. The other instances' terminate request never asks.
 TEST_F(Toolbar, ExitAsksFirstWhileTheEditorHoldsPagesUnlessTheAnswerWasRemembered) {
   TMForm* f = make();
   const struct {
@@ -624,6 +624,8 @@ TEST_F(Toolbar, ExitAsksFirstWhileTheEditorHoldsPagesUnlessTheAnswerWasRemembere
     }
     TRegistryBased(settingsRoot())
         .writeString(QStringLiteral("cmbExitWithCaptures"), QString::fromLatin1(c.remembered));
+    // The user closed the editor: its pages wait hidden.
+    _pMainEditor->Hide();
     int asked = 0;
     if (c.answer)
       ui().onModal(QStringLiteral("TPromptDialog"), [&, answer = *c.answer](QWidget* w) {
@@ -648,6 +650,9 @@ TEST_F(Toolbar, ExitAsksFirstWhileTheEditorHoldsPagesUnlessTheAnswerWasRemembere
     }
     EXPECT_EQ(asked, c.answer ? 1 : 0);
     EXPECT_EQ(Application->Terminated(), c.ends);
+    // Refused, also without a question: the editor comes forward with the
+    // pages that keep the program.
+    if (!c.ends) EXPECT_TRUE(_pMainEditor->isVisible()) << "the refusal left the editor away";
     EXPECT_TRUE(f->mnuOptions->Enabled());
     EXPECT_EQ(pages(), size_t(c.pages)) << "the pages stay until the program ends";
   }
