@@ -6,6 +6,7 @@
 #include "app/uProjectReader.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
+#include "editor/uNameInput.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/PngImage.h"
@@ -32,15 +33,10 @@ QString noScreenshotsText(const QString& path) {
   return QStringLiteral("Error parsing : %1.\nThis file doesn`t contain Screenshots.").arg(path);
 }
 
-// A capture name from a file, held to the 250 characters the save allows a
-// name (never cut inside a character).
-QString boundedName(const QString& name) {
-  constexpr qsizetype kMaxChars = 250;
-  if (name.size() <= kMaxChars) return name;
-  QString cut = name.left(kMaxChars);
-  if (cut.back().isHighSurrogate()) cut.chop(1);
-  return cut;
-}
+// A capture name from a file, as the rename box would have left it: held
+// to the length a page keeps (the longest the program writes), control
+// characters and those a file name cannot hold made "_".
+QString nameFromFile(const QString& name) { return cleanCaptureName(boundedCaptureName(name)); }
 
 // The names in quotes, the first ten of them.
 QString listOfNames(const QStringList& names) {
@@ -150,7 +146,7 @@ bool TProgram::openProject(const QString& path, bool quiet) {
   const auto nameOf = [&](size_t ordinal) {
     const QString name =
         ordinal < static_cast<size_t>(names.size()) ? names[static_cast<qsizetype>(ordinal)] : QString();
-    return boundedName(name.isEmpty() ? pageStreams[ordinal].pwcsName : name);
+    return nameFromFile(name.isEmpty() ? pageStreams[ordinal].pwcsName : name);
   };
 
   // The pages' list pictures wait until the editor can show: it comes up
@@ -196,9 +192,10 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     // the list is scrolled to it once: scrolling to each page in turn would
     // lay the whole list out again each time and, on the X server, ask where
     // the pointer is.
-    TEditForm* page = captureToEditor(boundedName(stream.pwcsName), &png, nullptr, QString(), QString(), true);
+    TEditForm* page = captureToEditor(nameFromFile(stream.pwcsName), &png, nullptr, QString(), QString(), true,
+                                      QStringLiteral("the page \"%1\" of the project %2").arg(nameOf(ordinal), path));
     if (page && _pMainEditor) {
-      _pMainEditor->addEditForm(page, boundedName(stream.pwcsName), true, false);
+      _pMainEditor->addEditForm(page, nameFromFile(stream.pwcsName), true, false);
       made.emplace_back(page, ordinal);
     } else {
       delete page;
@@ -217,7 +214,7 @@ bool TProgram::openProject(const QString& path, bool quiet) {
       const auto at = std::find(pages.begin(), pages.end(), page);
       if (at != pages.end())
         _pMainEditor->setCaptureName(static_cast<int>(at - pages.begin()),
-                                     boundedName(names[static_cast<qsizetype>(ordinal)]));
+                                     nameFromFile(names[static_cast<qsizetype>(ordinal)]));
     }
   }
   const size_t pageCount = pageStreams.size();

@@ -325,14 +325,17 @@ void TEditForm::endPenDrawing(TObject*) {
       if (!style.isEmpty() && style != QLatin1String(kNoStyle)) applyNamedStyle(style, s);
       shape->importSettings(s);
       shape->setName(style);
-      shape->setActiveObject(part);
-      selectShape(shape);
-      if (shape->getTextObject()->isVisible()) {
-        shape->setActiveObject(shape->getTextObject());
-        beginTextEditing();
+      // A drawing the page has no room for is not kept (the user is told).
+      if (admitAnnotation(shape)) {
+        shape->setActiveObject(part);
+        selectShape(shape);
+        if (shape->getTextObject()->isVisible()) {
+          shape->setActiveObject(shape->getTextObject());
+          beginTextEditing();
+        }
+        addUndoStep(uoShapeAdded, shape);
+        redraw();
       }
-      addUndoStep(uoShapeAdded, shape);
-      redraw();
     }
   }
   clickTool(&TMainEditor::btnPointer);
