@@ -4,6 +4,7 @@
 #include "annotation/uGraphUtils.h"
 #include "annotation/uPNGChunk.h"
 #include "app/uProjectReader.h"
+#include "base/uStatusWnd.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "editor/uNameInput.h"
@@ -25,9 +26,24 @@ namespace {
 
 constexpr qint64 kProgressIntervalMs = 100;
 
-void errorBox(const QString& text) {
-  MessageBox(nullptr, text, QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+// A box about a file being opened. The loading window goes first (it stays
+// on top and would cover the box). The box stands over the editor when the
+// editor is up, or was up until the opening hid it, or now shows pages
+// this opening added (a project's that did open), brought forward for it;
+// otherwise it belongs to no window and the editor stays where it is.
+int fileBox(const QString& text, bool pagesAdded = false, const QString& caption = QStringLiteral("Error"),
+            unsigned icon = MB_ICONERROR) {
+  if (_pProgram && _pStatusForm && _pStatusForm->isVisible()) _pProgram->hideProgress();
+  QWidget* owner = nullptr;
+  if (_pMainEditor && !_pMainEditor->vectEditForms.empty() &&
+      (pagesAdded || _pMainEditor->isVisible() || _pMainEditor->bHiddenForOpening)) {
+    bringEditorToFront();
+    owner = _pMainEditor;
+  }
+  return MessageBox(owner, text, caption, MB_OK | icon | MB_TOPMOST);
 }
+
+void errorBox(const QString& text, bool pagesAdded = false) { fileBox(text, pagesAdded); }
 
 QString noScreenshotsText(const QString& path) {
   return QStringLiteral("Error parsing : %1.\nThis file doesn`t contain Screenshots.").arg(path);
@@ -52,6 +68,12 @@ QString listOfNames(const QStringList& names) {
 } // namespace
 
 bool TProgram::openFile(const QString& path, bool quiet) {
+  // A file that is not there is told as such, not as one the picture
+  // decoders refuse.
+  if (!QFileInfo::exists(path)) {
+    errorBox(QStringLiteral("The file %1 was not found.").arg(path));
+    return false;
+  }
   // A compound file is opened only as a project.
   if (StgIsStorageFile(path) == S_OK) return openProject(path, quiet);
   // One the storage reader refuses is a damaged project, not a picture.
@@ -228,14 +250,14 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     errorBox((made.empty() ? QStringLiteral("Error loading PNG.\nNo page of %1 could be opened: %2.")
                            : QStringLiteral("Error loading PNG.\nThese pages of %1 could not be opened and were "
                                             "skipped: %2."))
-                 .arg(path, listOfNames(skipped)));
+                 .arg(path, listOfNames(skipped)),
+             !made.empty());
   }
   if (notOpened > 0)
-    MessageBox(nullptr,
-               QStringLiteral("System works at low memory.\n%1 of the %2 pages of %3 were not opened.")
-                   .arg(notOpened)
-                   .arg(pageCount)
-                   .arg(path),
-               QStringLiteral("Warning"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    fileBox(QStringLiteral("System works at low memory.\n%1 of the %2 pages of %3 were not opened.")
+                .arg(notOpened)
+                .arg(pageCount)
+                .arg(path),
+            !made.empty(), QStringLiteral("Warning"), MB_ICONWARNING);
   return loaded > 0;
 }

@@ -248,6 +248,8 @@ public:
   QTimer* tmrDeferredThumbs = nullptr;
   int nThumbnailHolds = 0;
   bool bBusy = false;
+  // Hidden by openFiles while the files open (it was up before).
+  bool bHiddenForOpening = false;
   bool bBulkSelection = false;
   // Area selections: 0 rectangle, 1 ellipse, 2 polygon.
   uint8_t nSelectionShape = 0;

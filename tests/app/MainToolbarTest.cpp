@@ -907,8 +907,8 @@ TEST_F(Toolbar, AnEmptyOrUnopenableHandOverLeavesTheEditorAndNoBlockBringsItForw
   auto* page = new TEditForm(nullptr, _pMainEditor);
   _pMainEditor->addEditForm(page, QStringLiteral("one"));
   _pMainEditor->activateEditForm(page, false);
-  // The missing picture is reported by the picture loader.
-  ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG image"));
+  // The missing picture is reported by the opener.
+  ui().answerMessageBox(IDOK, QStringLiteral("was not found"));
   for (const QByteArray& text : {QByteArray(), QByteArray("/no/such/file.png")}) {
     auto block = ol::ipc::SharedMemory::create(kSharedMemName, text.size() + 1);
     std::memcpy(block->data(), text.constData(), text.size());

@@ -480,6 +480,30 @@ TEST_F(OpenFiles, ADamagedProjectSaysTheProjectCouldNotBeRead) {
   saveBoxShot(boxes[0], QStringLiteral("open-damaged-project"));
 }
 
+// Files that are not there, dropped on the editor: each is told as not
+// found, whatever its kind, and nothing else is said of it.
+TEST_F(OpenFiles, FilesThatAreNotThereAreToldAsNotFound) {
+  const QStringList gone = {path(QStringLiteral("gone.png")), path(QStringLiteral("gone.jpg")),
+                            path(QStringLiteral("gone.tif")), path(QStringLiteral("gone.qlp"))};
+  for (qsizetype i = 0; i < gone.size(); ++i)
+    ui().answerMessageBox(IDOK, QStringLiteral("was not found"));
+  _pMainEditor->show();
+  QApplication::processEvents();
+  const FileDropResult dropped = dropFiles(_pMainEditor, _pMainEditor->rect().center(), gone);
+  EXPECT_TRUE(dropped.accepted);
+  EXPECT_TRUE(waitUntil([&] { return ui().messageBoxes().size() >= size_t(gone.size()); }, 5000));
+  QApplication::processEvents();
+  EXPECT_EQ(pages(), 0);
+  const std::vector<UiCall> boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), size_t(gone.size()));
+  for (qsizetype i = 0; i < gone.size(); ++i) {
+    EXPECT_EQ(boxes[size_t(i)].caption, QStringLiteral("Error"));
+    EXPECT_EQ(boxes[size_t(i)].flags & (MB_ICONMASK | MB_TOPMOST), MB_ICONERROR | MB_TOPMOST);
+    EXPECT_EQ(boxes[size_t(i)].text, QStringLiteral("The file %1 was not found.").arg(gone[i]));
+  }
+  saveBoxShot(boxes[0], QStringLiteral("open-file-not-found"));
+}
+
 TEST_F(OpenFiles, ACompoundFileIsNeverOpenedAsAPicture) {
   // A document of another program: no stream is a PNG.
   const QString doc = path(QStringLiteral("letter.png"));

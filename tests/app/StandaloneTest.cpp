@@ -194,8 +194,8 @@ TEST_F(Standalone, TheFirstInstanceOpensItsFileRunsItsToolbarAndEndsWhenTold) {
   // "-MULTI" takes no lock; with a file after it the whole text is tried.
   Seen multi;
   watchAndEnd(multi);
-  // That file does not exist: the picture loader says so.
-  ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG image"));
+  // That file does not exist: the opener says so.
+  ui().answerMessageBox(IDOK, QStringLiteral("The file -MULTI picture.png was not found."));
   runStandalone(args({"-MULTI", "picture.png"}));
   EXPECT_EQ(multi.pages, 0u);
   EXPECT_FALSE(multi.locked);
