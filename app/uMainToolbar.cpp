@@ -78,7 +78,7 @@ TMForm::TMForm(QWidget* owner) : TForm(owner) {
     registerViewerType();
     makeDisabledImageList(ilstPopupIcons.get(), ilstPopupIconsDisabled.get());
     pBus = std::make_unique<ol::ipc::BusListener>(
-        [this](const QString& name, const QByteArray&) { return onBusMessage(name); });
+        [this](const QString& name, const QByteArray& payload) { return onBusMessage(name, payload); });
     if (isStandalone()) showWelcome();
 
     const QStringList arguments = standaloneArguments();

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -68,6 +69,8 @@ QString listOfNames(const QStringList& names) {
 } // namespace
 
 bool TProgram::openFile(const QString& path, bool quiet) {
+  ++nOpening;
+  const auto done = qScopeGuard([this] { --nOpening; });
   // A file that is not there is told as such, not as one the picture
   // decoders refuse.
   if (!QFileInfo::exists(path)) {

@@ -45,15 +45,18 @@ std::unique_ptr<ol::ipc::SharedMemory> block(const QByteArray& bytes) {
 class RunningInstance {
 public:
   RunningInstance()
-      : lock(ol::ipc::NamedLock::acquire(kStartedMutexName)), listener([this](const QString& name, const QByteArray&) {
+      : lock(ol::ipc::NamedLock::acquire(kStartedMutexName)),
+        listener([this](const QString& name, const QByteArray& payload) {
           std::optional<QString> text;
-          if (auto b = mapSharedMemory(kSharedMemName, 0, false)) text = readHandOverText(*b);
-          received.push_back({name, text});
+          const THandOver handed = readHandOverPayload(payload);
+          if (handed.valid && !handed.text.isEmpty()) text = handed.text;
+          received.push_back({name, text, handed.started});
           return int64_t{0};
         }) {}
   struct Message {
     QString name;
-    std::optional<QString> text; // none: there was no block
+    std::optional<QString> text; // none: nothing handed over
+    uint64_t started = 0;
   };
   std::unique_ptr<ol::ipc::NamedLock> lock;
   ol::ipc::BusListener listener;
@@ -115,7 +118,7 @@ TEST(StandaloneTail, AHandOverBlockIsReadToItsZeroNeverPastItsEnd) {
   }
 }
 
-TEST_F(Standalone, ASecondStartHandsItsFileToTheRunningInstanceWhichReadsItBeforeTheBlockGoes) {
+TEST_F(Standalone, ASecondStartHandsItsFileToTheRunningInstanceInItsOwnMessage) {
   RunningInstance running;
   ASSERT_NE(running.lock, nullptr);
   runStandalone(args({"/home/u/my", "shots/a.png"}));
@@ -126,8 +129,10 @@ TEST_F(Standalone, ASecondStartHandsItsFileToTheRunningInstanceWhichReadsItBefor
     EXPECT_EQ(m.name, kRestoreMessage);
   EXPECT_EQ(running.received[0].text, QStringLiteral("/home/u/my shots/a.png"));
   EXPECT_EQ(running.received[1].text, module.folder() + QStringLiteral("b.png"));
-  EXPECT_EQ(running.received[2].text, std::nullopt) << "no arguments, no block";
-  EXPECT_EQ(mapSharedMemory(kSharedMemName, 0, false), nullptr) << "gone once the hand-over ended";
+  EXPECT_EQ(running.received[2].text, std::nullopt) << "no arguments, nothing handed over";
+  EXPECT_EQ(running.received[0].started, processStartTicks());
+  EXPECT_GT(processStartTicks(), 0u);
+  EXPECT_EQ(mapSharedMemory(kSharedMemName, 0, false), nullptr) << "no shared block is left";
   EXPECT_EQ(_MForm, nullptr);
   EXPECT_EQ(_pProgram, nullptr);
 }
