@@ -11,6 +11,8 @@
 //
 // Run under Xvfb:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/bench_project_start
+// OL_BENCH_PROGRAM=<folder> starts the ordlune (and its libraries) of that
+// folder instead, another build's, on the same projects.
 #include "app/uProjectReader.h"
 #include "bench/support/BenchProgram.h"
 #include "bench/support/ChildRun.h"
@@ -120,7 +122,8 @@ struct Start {
 class Installed {
 public:
   Installed() {
-    const QString from = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const QString other = QString::fromLocal8Bit(qgetenv("OL_BENCH_PROGRAM"));
+    const QString from = (other.isEmpty() ? QCoreApplication::applicationDirPath() : other) + QLatin1Char('/');
     const QString to = dir.path() + QLatin1Char('/');
     ok = QFile::copy(from + QStringLiteral("ordlune"), to + QStringLiteral("ordlune"));
     for (const char* lib : {"libOlx.so", "libOlPlatform.so"})
