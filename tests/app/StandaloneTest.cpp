@@ -20,6 +20,9 @@
 #include <QTimer>
 #include <cstring>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <optional>
 
 using namespace ol::test;
@@ -207,4 +210,19 @@ TEST_F(Standalone, TheFirstInstanceOpensItsFileRunsItsToolbarAndEndsWhenTold) {
   EXPECT_EQ(std::count_if(ui().calls().begin(), ui().calls().end(),
                           [](const UiCall& c) { return c.kind == UiCall::MessageBox; }),
             1);
+
+  // The lock is held by an instance that ends before it ever listens: the
+  // start waits for it, then runs as the first instance with its file.
+  auto held = ol::ipc::NamedLock::acquire(kStartedMutexName);
+  ASSERT_NE(held, nullptr);
+  std::thread ending([&held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    held.reset();
+  });
+  Seen taken;
+  watchAndEnd(taken);
+  runStandalone({picture});
+  ending.join();
+  EXPECT_EQ(taken.pages, 1u) << "the file was not opened";
+  EXPECT_TRUE(taken.locked) << "the start did not take the lock";
 }
