@@ -106,3 +106,18 @@ std::unique_ptr<ol::ipc::SharedMemory> mapSharedMemory(const QString& name, uint
 // never read past the block's end, at most kHandOverMax characters.
 QString readHandOverText(const ol::ipc::SharedMemory& block);
 
+// What a second start sends with its restore message: when its process
+// started (the kernel's start time, in clock ticks since boot), which puts
+// the files of quick starts in the order they were started, and the text it
+// hands over, 8-bit as in the block. Each message carries its own file, so
+// no start can take or remove another's.
+struct THandOver {
+  bool valid = false; // false: not a payload of this form (an older start's empty one)
+  uint64_t started = 0;
+  QString text;
+};
+QByteArray handOverPayload(uint64_t started, const QString& text);
+THandOver readHandOverPayload(const QByteArray& payload);
+// When this process started, in clock ticks since boot; 0 when unknown.
+uint64_t processStartTicks();
+

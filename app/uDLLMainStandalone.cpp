@@ -13,6 +13,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -38,19 +39,38 @@ QStringList processArguments() {
 
 void warn(const QString& text) { std::fprintf(stderr, "ordlune: %s\n", text.toLocal8Bit().constData()); }
 
+// How long a second start waits for the running instance to take its file:
+// the instance takes it in as soon as its event loop runs, also in the
+// middle of opening another file, but it may be busy for seconds in one
+// step of that.
+constexpr int kHandOverReplyMs = 120000;
+// How long a second start waits for an instance that holds the lock but
+// does not listen yet (it is starting).
+constexpr int kListenerWaitMs = 30000;
+
 // A second start: the file (if any) goes to the running instances, which
-// then bring their editors forward.
-void handOver(const QStringList& arguments) {
-  std::unique_ptr<ol::ipc::SharedMemory> block;
-  if (!arguments.isEmpty()) {
-    const QByteArray text = ol::text::encodeAnsi(handOverText(arguments, ol::shell::executableFolder()));
-    block = mapSharedMemory(kSharedMemName, static_cast<uint32_t>(text.size() + 1), true);
-    if (block) std::memcpy(block->data(), text.constData(), static_cast<size_t>(text.size()));
+// then bring their editors forward. When nobody listens and the lock has
+// come free, the lock is returned: this start is the first now.
+std::unique_ptr<ol::ipc::NamedLock> handOver(const QStringList& arguments) {
+  const QString text =
+      arguments.isEmpty() ? QString() : handOverText(arguments, ol::shell::executableFolder());
+  const QByteArray payload = handOverPayload(processStartTicks(), text);
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    // Handing the foreground to the running instance needs no permission on
+    // this desktop. A message that timed out may still have been taken: it
+    // is never sent twice.
+    const ol::ipc::BroadcastResult sent = ol::ipc::broadcast(kRestoreMessage, payload, kHandOverReplyMs);
+    if (sent.delivered > 0 || sent.timedOut > 0) return nullptr;
+    ol::ipc::NamedLock::Outcome outcome = ol::ipc::NamedLock::Failed;
+    if (auto lock = ol::ipc::NamedLock::acquire(kStartedMutexName, &outcome)) return lock;
+    if (outcome != ol::ipc::NamedLock::HeldElsewhere || waited.elapsed() > kListenerWaitMs) {
+      warn(QStringLiteral("no running instance took the file"));
+      return nullptr;
+    }
+    QThread::msleep(50);
   }
-  // Handing the foreground to the running instance needs no permission on
-  // this desktop.
-  ol::ipc::broadcast(kRestoreMessage);
-  // Every instance has read the block by now: the broadcast waited for them.
 }
 
 } // namespace
@@ -67,6 +87,40 @@ QString handOverText(const QStringList& arguments, const QString& programFolder)
 
 std::unique_ptr<ol::ipc::SharedMemory> mapSharedMemory(const QString& name, uint32_t size, bool create) {
   return create ? ol::ipc::SharedMemory::create(name, size) : ol::ipc::SharedMemory::open(name);
+}
+
+namespace {
+constexpr char kHandOverMagic[] = "OLH1";
+} // namespace
+
+QByteArray handOverPayload(uint64_t started, const QString& text) {
+  QByteArray out(kHandOverMagic, 4);
+  for (int i = 0; i < 8; ++i)
+    out.append(static_cast<char>((started >> (8 * i)) & 0xFF));
+  return out + ol::text::encodeAnsi(text.left(kHandOverMax));
+}
+
+THandOver readHandOverPayload(const QByteArray& payload) {
+  THandOver out;
+  if (payload.size() < 12 || !payload.startsWith(kHandOverMagic)) return out;
+  out.valid = true;
+  for (int i = 7; i >= 0; --i)
+    out.started = (out.started << 8) | static_cast<unsigned char>(payload[4 + i]);
+  // The text ends at a zero byte, if there is one.
+  const QByteArray text = payload.mid(12);
+  const qsizetype zero = text.indexOf('\0');
+  out.text = ol::text::decodeAnsi(zero < 0 ? text : text.left(zero)).left(kHandOverMax);
+  return out;
+}
+
+uint64_t processStartTicks() {
+  QFile f(QStringLiteral("/proc/self/stat"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray line = f.readAll();
+  // The fields after the command's closing parenthesis; the start time is
+  // the line's 22nd field.
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  return fields.size() > 19 ? fields[19].toULongLong() : 0;
 }
 
 QString readHandOverText(const ol::ipc::SharedMemory& block) {
@@ -92,8 +146,8 @@ void runStandalone(const QStringList& arguments) {
     ol::ipc::NamedLock::Outcome outcome = ol::ipc::NamedLock::Failed;
     started = ol::ipc::NamedLock::acquire(kStartedMutexName, &outcome);
     if (outcome == ol::ipc::NamedLock::HeldElsewhere) {
-      handOver(arguments);
-      return;
+      started = handOver(arguments);
+      if (!started) return;
     }
     if (!started) {
       QString why;

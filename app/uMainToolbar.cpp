@@ -78,7 +78,7 @@ TMForm::TMForm(QWidget* owner) : TForm(owner) {
     registerViewerType();
     makeDisabledImageList(ilstPopupIcons.get(), ilstPopupIconsDisabled.get());
     pBus = std::make_unique<ol::ipc::BusListener>(
-        [this](const QString& name, const QByteArray&) { return onBusMessage(name); });
+        [this](const QString& name, const QByteArray& payload) { return onBusMessage(name, payload); });
     if (isStandalone()) showWelcome();
 
     const QStringList arguments = standaloneArguments();
@@ -482,8 +482,18 @@ void TMForm::mnuExitClick(TObject*) {
   // The editor's close button keeps the pages; ending the program would
   // drop them, so it asks first.
   if (_pProgram) {
-    const TModalScope modal(mnuOptions);
-    if (!_pProgram->confirmEndWithPages()) return;
+    bool agreed = false;
+    {
+      const TModalScope modal(mnuOptions);
+      agreed = _pProgram->confirmEndWithPages();
+    }
+    if (!agreed) {
+      // Refused, also by an answer remembered as "Don't Exit" (then nothing
+      // is asked): the editor comes forward with the pages that keep the
+      // program, so the user sees why, as a browser host's refused quit does.
+      bringEditorToFront();
+      return;
+    }
   }
   Application->Terminate();
 }

@@ -136,7 +136,7 @@ public:
   // The tray icon was activated or asked for its menu.
   void onTrayEvent(ol::ui::TrayEvent event);
   // A message of the bus.
-  int64_t onBusMessage(const QString& name);
+  int64_t onBusMessage(const QString& name, const QByteArray& payload = {});
 
   // ---- controls
   TPanel* pnlButtons;
@@ -219,12 +219,25 @@ private:
   void removeTrayIcon();
   // The form and its panel take the size of the laid-out buttons.
   void fitToButtons();
-  void onRestore();
+  // A second start's restore message: its file joins the queue.
+  void onRestore(const QByteArray& payload);
+  // Opens the queued files one after the other, never while a file is
+  // being opened.
+  void openHandedOver();
   void unregisterHotKeys();
   void tellRefusedHotKeys(const QStringList& refused);
 
   // Listens for the other instances' messages while the tray window exists.
   std::unique_ptr<ol::ipc::BusListener> pBus;
+  // Files handed over by second starts, in the order the starts began;
+  // `existed` false: the start handed over nothing (no block of an older start).
+  struct THandedOver {
+    uint64_t started;
+    QString text;
+    bool existed;
+  };
+  std::vector<THandedOver> vectHandedOver;
+  bool bOpeningHandedOver = false;
   // Guards the enter and leave mirroring of the region button and its arrow.
   bool bMirroringHover = false;
 };

@@ -21,7 +21,10 @@
 #include "platform/win32/LastError.h"
 #include "platform/x11/WindowSystem.h"
 
+#include <algorithm>
 #include <QApplication>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QPainter>
 
 namespace {
@@ -300,20 +303,49 @@ void TMForm::onHotKey(int id) {
 
 // ---------------------------------------------------------------- messages of the other instances
 
-int64_t TMForm::onBusMessage(const QString& name) {
+int64_t TMForm::onBusMessage(const QString& name, const QByteArray& payload) {
   if (name == kRestoreMessage)
-    onRestore();
+    onRestore(payload);
   else if (name == kTerminateMessage)
     Application->Terminate();
   return 0;
 }
 
-void TMForm::onRestore() {
-  // Read now: the starting instance removes the block once this returns.
-  auto block = mapSharedMemory(kSharedMemName, 0, false);
-  const bool existed = block != nullptr;
-  const QString text = block ? readHandOverText(*block) : QString();
-  block.reset();
-  const bool opened = !text.isEmpty() && _pProgram && _pProgram->openFile(text, false);
-  if (opened || !existed) mnuContinueClick(nullptr);
+void TMForm::onRestore(const QByteArray& payload) {
+  // Taken in at once, so the start waits no longer than that; opened in
+  // turn afterwards.
+  THandedOver item{UINT64_MAX, QString(), true};
+  const THandOver handed = readHandOverPayload(payload);
+  if (handed.valid) {
+    item.started = handed.started;
+    item.text = handed.text;
+    item.existed = !handed.text.isEmpty();
+  } else {
+    // An older start's block, read now: it goes once this returns.
+    auto block = mapSharedMemory(kSharedMemName, 0, false);
+    item.existed = block != nullptr;
+    if (block) item.text = readHandOverText(*block);
+  }
+  // Quick starts may arrive together: the one that began first goes first.
+  const auto at = std::upper_bound(vectHandedOver.begin(), vectHandedOver.end(), item.started,
+                                   [](uint64_t started, const THandedOver& o) { return started < o.started; });
+  vectHandedOver.insert(at, std::move(item));
+  QTimer::singleShot(0, this, [this] { openHandedOver(); });
+}
+
+void TMForm::openHandedOver() {
+  if (bOpeningHandedOver) return; // the loop below takes it
+  // A file being opened (this program's own at start, a dropped one, one
+  // whose box is up) finishes first.
+  if (_pProgram && _pProgram->isOpening()) {
+    QTimer::singleShot(50, this, [this] { openHandedOver(); });
+    return;
+  }
+  QScopedValueRollback busy(bOpeningHandedOver, true);
+  while (!vectHandedOver.empty()) {
+    const THandedOver item = vectHandedOver.front();
+    vectHandedOver.erase(vectHandedOver.begin());
+    const bool opened = !item.text.isEmpty() && _pProgram && _pProgram->openFile(item.text, false);
+    if (opened || !item.existed) mnuContinueClick(nullptr);
+  }
 }

@@ -94,6 +94,8 @@ public:
   // A compound file as a project (never as a picture), anything else as a
   // picture; whether a page was added.
   bool openFile(const QString& path, bool quiet) override;
+  // A file is being opened (openFile has not returned yet).
+  bool isOpening() const { return nOpening > 0; }
   // Whether at least one page stream became a page.
   bool openProject(const QString& path, bool quiet);
   // Whether the picture became a page; a PNG the program wrote keeps its annotations.
@@ -157,6 +159,7 @@ private:
   std::unique_ptr<TEditForm> takeSparePage();
 
   bool bStarted = false;
+  int nOpening = 0;
   bool bShutDown = false;
   std::unique_ptr<TEditForm> pSparePage;
   TTimer* tmrSparePage = nullptr;

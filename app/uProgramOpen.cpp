@@ -4,6 +4,7 @@
 #include "annotation/uGraphUtils.h"
 #include "annotation/uPNGChunk.h"
 #include "app/uProjectReader.h"
+#include "base/uStatusWnd.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "editor/uNameInput.h"
@@ -17,16 +18,33 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
 
-constexpr qint64 kProgressIntervalMs = 40;
+constexpr qint64 kProgressIntervalMs = 100;
 
-void errorBox(const QString& text) {
-  MessageBox(nullptr, text, QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+// A box about a file being opened. The loading window goes first (it stays
+// on top and would cover the box). The box stands over the editor when the
+// editor is up, or was up until the opening hid it, or now shows pages
+// this opening added (a project's that did open), brought forward for it;
+// otherwise it belongs to no window and the editor stays where it is.
+int fileBox(const QString& text, bool pagesAdded = false, const QString& caption = QStringLiteral("Error"),
+            unsigned icon = MB_ICONERROR) {
+  if (_pProgram && _pStatusForm && _pStatusForm->isVisible()) _pProgram->hideProgress();
+  QWidget* owner = nullptr;
+  if (_pMainEditor && !_pMainEditor->vectEditForms.empty() &&
+      (pagesAdded || _pMainEditor->isVisible() || _pMainEditor->bHiddenForOpening)) {
+    bringEditorToFront();
+    owner = _pMainEditor;
+  }
+  return MessageBox(owner, text, caption, MB_OK | icon | MB_TOPMOST);
 }
+
+void errorBox(const QString& text, bool pagesAdded = false) { fileBox(text, pagesAdded); }
 
 QString noScreenshotsText(const QString& path) {
   return QStringLiteral("Error parsing : %1.\nThis file doesn`t contain Screenshots.").arg(path);
@@ -51,6 +69,14 @@ QString listOfNames(const QStringList& names) {
 } // namespace
 
 bool TProgram::openFile(const QString& path, bool quiet) {
+  ++nOpening;
+  const auto done = qScopeGuard([this] { --nOpening; });
+  // A file that is not there is told as such, not as one the picture
+  // decoders refuse.
+  if (!QFileInfo::exists(path)) {
+    errorBox(QStringLiteral("The file %1 was not found.").arg(path));
+    return false;
+  }
   // A compound file is opened only as a project.
   if (StgIsStorageFile(path) == S_OK) return openProject(path, quiet);
   // One the storage reader refuses is a damaged project, not a picture.
@@ -127,9 +153,9 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     project.readNames(stream, names);
   }
   // The progress window advances by every element, but draws (and lets the
-  // program's windows draw) at most every few hundredths of a second: a
-  // project of thousands of small pages would otherwise spend most of its
-  // opening there.
+  // program's windows draw) at most ten times a second: a project of
+  // thousands of small pages would otherwise spend much of its opening
+  // there, more so on a busy X server, where each round of messages costs.
   int unshownSteps = 0;
   QElapsedTimer sinceShown;
   sinceShown.start();
@@ -147,6 +173,11 @@ bool TProgram::openProject(const QString& path, bool quiet) {
         ordinal < static_cast<size_t>(names.size()) ? names[static_cast<qsizetype>(ordinal)] : QString();
     return nameFromFile(name.isEmpty() ? pageStreams[ordinal].pwcsName : name);
   };
+
+  // The pages' list pictures wait until the editor can show: it comes up
+  // without waiting for a thousand of them.
+  std::optional<TMainEditor::TThumbnailHold> thumbnailsLater;
+  thumbnailsLater.emplace(_pMainEditor);
 
   // Each page remembers the position of its own stream among the page
   // streams: the names pair with streams, so a stream that did not load
@@ -182,11 +213,14 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     }
     ++loaded;
     // The pages join the editor one after the other; only the last is
-    // brought up (below), as it would be the current one in the end.
+    // brought up (below), as it would be the current one in the end, and
+    // the list is scrolled to it once: scrolling to each page in turn would
+    // lay the whole list out again each time and, on the X server, ask where
+    // the pointer is.
     TEditForm* page = captureToEditor(nameFromFile(stream.pwcsName), &png, nullptr, QString(), QString(), true,
                                       QStringLiteral("the page \"%1\" of the project %2").arg(nameOf(ordinal), path));
     if (page && _pMainEditor) {
-      _pMainEditor->addEditForm(page, nameFromFile(stream.pwcsName), false);
+      _pMainEditor->addEditForm(page, nameFromFile(stream.pwcsName), true, false);
       made.emplace_back(page, ordinal);
     } else {
       delete page;
@@ -211,6 +245,7 @@ bool TProgram::openProject(const QString& path, bool quiet) {
   const size_t pageCount = pageStreams.size();
   project.close();
   if (!quiet) hideProgress();
+  thumbnailsLater.reset();
 
   if (pageCount == 0) {
     errorBox(noScreenshotsText(path));
@@ -218,14 +253,14 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     errorBox((made.empty() ? QStringLiteral("Error loading PNG.\nNo page of %1 could be opened: %2.")
                            : QStringLiteral("Error loading PNG.\nThese pages of %1 could not be opened and were "
                                             "skipped: %2."))
-                 .arg(path, listOfNames(skipped)));
+                 .arg(path, listOfNames(skipped)),
+             !made.empty());
   }
   if (notOpened > 0)
-    MessageBox(nullptr,
-               QStringLiteral("System works at low memory.\n%1 of the %2 pages of %3 were not opened.")
-                   .arg(notOpened)
-                   .arg(pageCount)
-                   .arg(path),
-               QStringLiteral("Warning"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    fileBox(QStringLiteral("System works at low memory.\n%1 of the %2 pages of %3 were not opened.")
+                .arg(notOpened)
+                .arg(pageCount)
+                .arg(path),
+            !made.empty(), QStringLiteral("Warning"), MB_ICONWARNING);
   return loaded > 0;
 }

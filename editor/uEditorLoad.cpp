@@ -11,6 +11,9 @@
 #include "annotation/uShapeObject.h"
 #include "base/uAssert.h"
 #include "base/uFormOptions.h"
+#include "base/uProgramServices.h"
+#include "base/uStatusWnd.h"
+#include "editor/uMainEditor.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/PngImage.h"
@@ -27,8 +30,15 @@ constexpr const char* kUnit = "uEditor";
 constexpr uint8_t kBlendedPictureType = 4;
 constexpr uint8_t kFixedPictureType = 5;
 
-void showError(QWidget* owner, const QString& text) {
-  MessageBox(owner, text, QStringLiteral("Error"), MB_ICONINFORMATION | MB_TOPMOST);
+// An error about the file being read: the error's icon, with the loading
+// window gone first (it stays on top and would cover the box). The page is
+// not in the editor yet: the box stands over the editor when it is up and
+// belongs to no window otherwise.
+void showError(TEditForm* page, const QString& text) {
+  TProgramServices* program = ol::programServices();
+  if (program && _pStatusForm && _pStatusForm->isVisible()) program->hideProgress();
+  QWidget* owner = page->pMainEditor && page->pMainEditor->isVisible() ? page->pMainEditor : nullptr;
+  MessageBox(owner, text, QStringLiteral("Error"), MB_ICONERROR | MB_TOPMOST);
 }
 
 // The PNG's pixels drawn over black, as 32-bit device pixels.

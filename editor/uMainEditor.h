@@ -26,6 +26,7 @@
 #include <vector>
 
 class QEvent;
+class QTimer;
 class TAnnotationPage;
 class TBitmap;
 class TEditForm;
@@ -78,8 +79,11 @@ public:
   // Appends the page (owned from now on) under a unique name (an empty one:
   // the naming template's); it does not become current. With
   // deferThumbnail its list picture stays blank until the page has been
-  // painted: a fresh capture reaches the screen first.
-  void addEditForm(TEditForm* page, const QString& name, bool deferThumbnail = false);
+  // painted: a fresh capture reaches the screen first. Unless select, the
+  // list neither selects its item nor scrolls to it: pages added in a row
+  // (a project opened) leave that to the one activated at the end, since
+  // each scroll lays the whole list out again.
+  void addEditForm(TEditForm* page, const QString& name, bool deferThumbnail = false, bool select = true);
   // Makes the page current: docks it into pnlEditor; unless keepSelection,
   // selects its item. With showFollows the hidden editor is about to be
   // shown: its show event readies the page then, at the page's final size,
@@ -153,10 +157,28 @@ public:
   void tmrUpdateThumbnailsTimer(TObject* Sender);
   // A page's canvas was painted: the blank list pictures are made next.
   void pageWasPainted();
-  // Replaces the blank list pictures of the pages that still have one.
+  // Replaces the blank list pictures of the pages that still have one, a
+  // slice of a few hundredths of a second at a time (the rest follows in
+  // later turns of the event loop, so a project of a thousand pages does
+  // not hold the window up); nothing while a hold exists.
   void makeDeferredThumbnails();
   // Whether the page's list picture is still the blank one.
   bool isThumbnailDeferred(const TEditForm* page) const;
+  // The next slice of the blank pictures in `delayMs` (or sooner, when one is
+  // due sooner).
+  void scheduleDeferredThumbnails(int delayMs);
+  // While one exists (pages being added in a row), the blank list pictures
+  // stay: they are made once the last one goes and the window can show.
+  class TThumbnailHold {
+  public:
+    explicit TThumbnailHold(TMainEditor* editor);
+    ~TThumbnailHold();
+    TThumbnailHold(const TThumbnailHold&) = delete;
+    TThumbnailHold& operator=(const TThumbnailHold&) = delete;
+
+  private:
+    QPointer<TMainEditor> pEditor;
+  };
 
   // ================================================================ commands (uMainEditorCommands.cpp)
 
@@ -220,7 +242,14 @@ public:
   std::vector<std::unique_ptr<TThumbCreator>> vThumbCreators;
   // Pages (with their serials) whose list picture is still the blank one.
   std::vector<std::pair<QPointer<TEditForm>, uint64_t>> vDeferredThumbs;
+  // The blank list picture, one for all pages that show it.
+  std::unique_ptr<TBitmap> pBlankThumb;
+  // Makes the next slice of the blank pictures.
+  QTimer* tmrDeferredThumbs = nullptr;
+  int nThumbnailHolds = 0;
   bool bBusy = false;
+  // Hidden by openFiles while the files open (it was up before).
+  bool bHiddenForOpening = false;
   bool bBulkSelection = false;
   // Area selections: 0 rectangle, 1 ellipse, 2 polygon.
   uint8_t nSelectionShape = 0;

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QKeyEvent>
 #include <QWheelEvent>
 
@@ -101,7 +102,10 @@ bool TMainEditor::openFiles(const QStringList& files) {
   const int n = static_cast<int>(files.size());
   TProgramServices* program = ol::programServices();
   if (n > 1 && program) program->showProgress(QStringLiteral("Please wait: loading..."), n);
+  const bool wasVisible = isVisible();
   Hide();
+  // A box about one of the files comes up over this window again.
+  const QScopedValueRollback hidden(bHiddenForOpening, wasVisible);
   bool any = false;
   for (const QString& file : files) {
     // Opening a file may run a nested loop in which the program goes.

@@ -18,6 +18,7 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/win32/VirtualKeys.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <random>
@@ -65,26 +66,31 @@ struct BulkSelection {
 
 // ================================================================ adding and naming
 
-void TMainEditor::addEditForm(TEditForm* page, const QString& name, bool deferThumbnail) {
+void TMainEditor::addEditForm(TEditForm* page, const QString& name, bool deferThumbnail, bool select) {
   if (!page) return;
   BulkSelection bulk(bBulkSelection);
   std::unique_ptr<TBitmap> thumb;
   if (deferThumbnail) {
-    // Blank, as the picture's own background, until the page is on screen.
-    thumb = std::make_unique<TBitmap>();
-    thumb->SetPixelFormat(pf32bit);
-    thumb->SetSize(ilstThumbnails->Width(), ilstThumbnails->Height());
-    thumb->Canvas()->Brush->SetColor(clWhite);
-    thumb->Canvas()->FillRect(Rect(0, 0, thumb->Width(), thumb->Height()));
-    frameSilver(thumb.get());
+    // Blank, as the picture's own background, until the page is on screen;
+    // every page that waits shows the same picture.
+    if (!pBlankThumb || pBlankThumb->Width() != ilstThumbnails->Width() ||
+        pBlankThumb->Height() != ilstThumbnails->Height()) {
+      pBlankThumb = std::make_unique<TBitmap>();
+      pBlankThumb->SetPixelFormat(pf32bit);
+      pBlankThumb->SetSize(ilstThumbnails->Width(), ilstThumbnails->Height());
+      pBlankThumb->Canvas()->Brush->SetColor(clWhite);
+      pBlankThumb->Canvas()->FillRect(Rect(0, 0, pBlankThumb->Width(), pBlankThumb->Height()));
+      frameSilver(pBlankThumb.get());
+    }
+    ilstThumbnails->Add(pBlankThumb.get(), nullptr);
     vDeferredThumbs.emplace_back(page, page->nSerial);
     // Made anyway when no paint comes (a minimised editor).
-    QTimer::singleShot(500, this, [this] { makeDeferredThumbnails(); });
+    scheduleDeferredThumbnails(500);
   } else {
     thumb = listThumbnail(page, ilstThumbnails->Width(), ilstThumbnails->Height());
+    ilstThumbnails->Add(thumb.get(), nullptr);
+    thumb.reset();
   }
-  ilstThumbnails->Add(thumb.get(), nullptr);
-  thumb.reset();
 
   QString url, title;
   page->getCaptureSource(url, title);
@@ -101,23 +107,42 @@ void TMainEditor::addEditForm(TEditForm* page, const QString& name, bool deferTh
   setCaptureName(index, given);
   lvAnnotations->SetItemImageIndex(index, ilstThumbnails->Count() - 1);
   lvAnnotations->ClearSelection();
-  lvAnnotations->SetItemIndex(index);
-  lvAnnotations->MakeVisible(index);
+  if (select) {
+    lvAnnotations->SetItemIndex(index);
+    lvAnnotations->MakeVisible(index);
+  }
   page->resetEditingState();
 }
 
 void TMainEditor::pageWasPainted() {
   if (vDeferredThumbs.empty()) return;
   // After this turn of the event loop: the painted window is flushed first.
-  QTimer::singleShot(0, this, [this] { makeDeferredThumbnails(); });
+  scheduleDeferredThumbnails(0);
+}
+
+void TMainEditor::scheduleDeferredThumbnails(int delayMs) {
+  if (!tmrDeferredThumbs) {
+    tmrDeferredThumbs = new QTimer(this);
+    tmrDeferredThumbs->setSingleShot(true);
+    connect(tmrDeferredThumbs, &QTimer::timeout, this, [this] { makeDeferredThumbnails(); });
+  }
+  // A slice already due stays due.
+  if (tmrDeferredThumbs->isActive() && tmrDeferredThumbs->remainingTime() <= delayMs) return;
+  tmrDeferredThumbs->start(delayMs);
 }
 
 void TMainEditor::makeDeferredThumbnails() {
-  if (vDeferredThumbs.empty()) return;
-  const auto pending = std::move(vDeferredThumbs);
-  vDeferredThumbs.clear();
+  if (vDeferredThumbs.empty() || nThumbnailHolds > 0) return;
+  // A slice, then the window's own events: a thousand pages' pictures take
+  // a second, and the list and the page stay live meanwhile.
+  constexpr qint64 kSliceMs = 20;
+  constexpr int kPauseMs = 20;
+  QElapsedTimer slice;
+  slice.start();
+  size_t done = 0;
   bool changed = false;
-  for (const auto& [page, serial] : pending) {
+  while (done < vDeferredThumbs.size() && (done == 0 || slice.elapsed() < kSliceMs)) {
+    const auto [page, serial] = vDeferredThumbs[done++];
     const int i = indexOfEditForm(page);
     // The page the blank was made for, not a later one at the same address.
     if (!page || i < 0 || page->nSerial != serial || i >= ilstThumbnails->Count()) continue;
@@ -127,7 +152,18 @@ void TMainEditor::makeDeferredThumbnails() {
     ilstThumbnails->Replace(i, thumb.get(), nullptr);
     changed = true;
   }
+  vDeferredThumbs.erase(vDeferredThumbs.begin(), vDeferredThumbs.begin() + static_cast<std::ptrdiff_t>(done));
   if (changed) lvAnnotations->RefreshImages();
+  if (!vDeferredThumbs.empty()) scheduleDeferredThumbnails(kPauseMs);
+}
+
+TMainEditor::TThumbnailHold::TThumbnailHold(TMainEditor* editor) : pEditor(editor) {
+  if (pEditor) ++pEditor->nThumbnailHolds;
+}
+
+TMainEditor::TThumbnailHold::~TThumbnailHold() {
+  if (!pEditor || --pEditor->nThumbnailHolds > 0) return;
+  if (!pEditor->vDeferredThumbs.empty()) pEditor->scheduleDeferredThumbnails(0);
 }
 
 bool TMainEditor::isThumbnailDeferred(const TEditForm* page) const {

@@ -1,33 +1,71 @@
 #include "platform/win32/Memory.h"
 
-#include <QFile>
 #include <QImage>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 std::optional<uint64_t> gOverrideKb;
 ol::win32::BitmapAllocator gAllocator;
 
-// A field of /proc/meminfo in kilobytes, 0 when missing.
-uint64_t meminfo(const char* field) {
-  QFile file(QStringLiteral("/proc/meminfo"));
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  // A file of /proc has no size: read it to its end.
-  const QByteArray name = QByteArray(field) + ':';
-  for (const QByteArray& line : file.readAll().split('\n')) {
-    if (!line.startsWith(name)) continue;
-    bool ok = false;
-    const uint64_t kb = line.mid(name.size()).trimmed().split(' ').value(0).toULongLong(&ok);
-    return ok ? kb : 0;
+// The fields of /proc/meminfo in kilobytes, 0 when missing. Read with plain
+// system calls: the capture path asks for every page it makes, a thousand
+// times when a project opens.
+struct MemInfo {
+  uint64_t totalKb = 0;
+  uint64_t availableKb = 0;
+};
+
+// The number of the line "<name>: <number> kB".
+uint64_t fieldKb(const char* text, const char* name) {
+  const size_t length = std::strlen(name);
+  for (const char* line = text; *line;) {
+    if (std::strncmp(line, name, length) == 0 && line[length] == ':') {
+      char* end = nullptr;
+      const unsigned long long kb = std::strtoull(line + length + 1, &end, 10);
+      return end != line + length + 1 ? kb : 0;
+    }
+    const char* next = std::strchr(line, '\n');
+    if (!next) break;
+    line = next + 1;
   }
   return 0;
+}
+
+MemInfo readMemInfo() {
+  MemInfo info;
+  const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return info;
+  // The file is a page or two; a file of /proc has no size, so read to its end.
+  char text[16384];
+  size_t used = 0;
+  while (used < sizeof(text) - 1) {
+    const ssize_t n = ::read(fd, text + used, sizeof(text) - 1 - used);
+    if (n > 0) {
+      used += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  ::close(fd);
+  text[used] = '\0';
+  info.totalKb = fieldKb(text, "MemTotal");
+  info.availableKb = fieldKb(text, "MemAvailable");
+  return info;
 }
 
 } // namespace
 
 void GlobalMemoryStatus(MEMORYSTATUS* status) {
   if (!status) return;
-  status->dwTotalPhys = meminfo("MemTotal") * 1024;
-  status->dwAvailPhys = (gOverrideKb ? *gOverrideKb : meminfo("MemAvailable")) * 1024;
+  const MemInfo info = readMemInfo();
+  status->dwTotalPhys = info.totalKb * 1024;
+  status->dwAvailPhys = (gOverrideKb ? *gOverrideKb : info.availableKb) * 1024;
 }
 
 namespace ol::win32 {

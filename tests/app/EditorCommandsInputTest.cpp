@@ -12,6 +12,7 @@
 #include "tests/app/CoreFixture.h"
 #include "tests/app/EditorCommandsCheck.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestUtil.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -209,9 +210,10 @@ TEST_F(EditorCommands, AfterLoadingAFileThatFailsTheKeysStillGoToThePage) {
   ASSERT_TRUE(s.keys);
   ui().reset();
   ui().answerFileDialog(QStringLiteral("/nonexistent/missing.png"));
-  ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG image"));
+  ui().answerMessageBox(IDOK, QStringLiteral("was not found"));
   QTest::mouseClick(e.btnLoadProject, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+  // The window system's activation reaches the window a moment later.
+  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &e; }, 5000)) << "the editor never came back";
   EXPECT_TRUE(ui().unusedAnswers().isEmpty());
   EXPECT_EQ(QApplication::focusWidget(), s.keys) << "the keys are where they were";
   expectDeleteAndUndoWorkOnTheAnnotation(s, 2);
@@ -242,7 +244,7 @@ TEST_F(EditorCommands, AfterTheEditorIsLeftAndBroughtBackTheKeysStillGoToThePage
   QTest::mouseClick(e.btnCopy, Qt::LeftButton);
   EXPECT_TRUE(ui().unusedAnswers().isEmpty());
   ASSERT_FALSE(e.isVisible()) << "the editor was left";
-  ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG image"));
+  ui().answerMessageBox(IDOK, QStringLiteral("was not found"));
   EXPECT_FALSE(_pProgram->openFile(QStringLiteral("/nonexistent/missing.png"), false));
   EXPECT_TRUE(ui().unusedAnswers().isEmpty());
   _pProgram->showEditor();

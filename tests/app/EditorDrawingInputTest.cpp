@@ -17,6 +17,7 @@
 #include "tests/support/FakeTimers.h"
 #include "tests/support/FakeTray.h"
 #include "tests/support/FakeWindowSystem.h"
+#include "tests/support/TestUtil.h"
 #include "tests/support/Shots.h"
 
 #include <QImage>
@@ -146,12 +147,8 @@ TEST_F(DrawingLeft, LeavingOrDeletingTheDrawingsPageGivesTheWholeToolbarBack) {
       // keeps the activation after it has gone.
       {"a second start handing over a file",
        [&] {
-         const QByteArray text = picture.toUtf8();
-         auto block = ol::ipc::SharedMemory::create(kSharedMemName, text.size() + 1);
-         ASSERT_NE(block, nullptr);
-         std::memcpy(block->data(), text.constData(), text.size());
-         EXPECT_EQ(ol::ipc::broadcast(kRestoreMessage).delivered, 1);
-         EXPECT_EQ(e.getEditFormCount(), 3);
+         EXPECT_EQ(ol::ipc::broadcast(kRestoreMessage, handOverPayload(1, picture)).delivered, 1);
+         EXPECT_TRUE(waitUntil([&] { return e.getEditFormCount() == 3; }, 10000)) << "the file was not opened";
        },
        Then::Left},
   };

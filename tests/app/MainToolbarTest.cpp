@@ -598,8 +598,8 @@ TEST_F(Toolbar, EachTrayMenuItemRunsItsCommand) {
 
 // Exit, from the tray menu or the toolbar's button, ends the program with
 // the pages the editor holds: it asks first, unless the answer was
-// remembered; with no pages it ends at once. The other instances' terminate
-// request never asks.
+// remembered; with no pages it ends at once. Refused, it brings the editor
+// forward. The other instances' terminate request never asks.
 TEST_F(Toolbar, ExitAsksFirstWhileTheEditorHoldsPagesUnlessTheAnswerWasRemembered) {
   TMForm* f = make();
   const struct {
@@ -624,6 +624,8 @@ TEST_F(Toolbar, ExitAsksFirstWhileTheEditorHoldsPagesUnlessTheAnswerWasRemembere
     }
     TRegistryBased(settingsRoot())
         .writeString(QStringLiteral("cmbExitWithCaptures"), QString::fromLatin1(c.remembered));
+    // The user closed the editor: its pages wait hidden.
+    _pMainEditor->Hide();
     int asked = 0;
     if (c.answer)
       ui().onModal(QStringLiteral("TPromptDialog"), [&, answer = *c.answer](QWidget* w) {
@@ -648,6 +650,9 @@ TEST_F(Toolbar, ExitAsksFirstWhileTheEditorHoldsPagesUnlessTheAnswerWasRemembere
     }
     EXPECT_EQ(asked, c.answer ? 1 : 0);
     EXPECT_EQ(Application->Terminated(), c.ends);
+    // Refused, also without a question: the editor comes forward with the
+    // pages that keep the program.
+    if (!c.ends) EXPECT_TRUE(_pMainEditor->isVisible()) << "the refusal left the editor away";
     EXPECT_TRUE(f->mnuOptions->Enabled());
     EXPECT_EQ(pages(), size_t(c.pages)) << "the pages stay until the program ends";
   }
@@ -887,12 +892,8 @@ TEST_F(Toolbar, ASecondStartsFileIsOpenedAndTheEditorComesForward) {
   QImage pixels(40, 30, QImage::Format_RGB32);
   pixels.fill(Qt::darkCyan);
   ASSERT_TRUE(pixels.save(picture));
-  const QByteArray text = picture.toUtf8();
-  auto block = ol::ipc::SharedMemory::create(kSharedMemName, text.size() + 1);
-  ASSERT_NE(block, nullptr);
-  std::memcpy(block->data(), text.constData(), text.size());
-  EXPECT_EQ(ol::ipc::broadcast(kRestoreMessage).delivered, 1);
-  ASSERT_EQ(pages(), 1u);
+  EXPECT_EQ(ol::ipc::broadcast(kRestoreMessage, handOverPayload(1, picture)).delivered, 1);
+  ASSERT_TRUE(waitUntil([&] { return pages() == 1u; }, 10000)) << "the file was not opened";
   EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("shot one"));
   EXPECT_TRUE(_pMainEditor->isVisible());
 }
@@ -902,16 +903,24 @@ TEST_F(Toolbar, AnEmptyOrUnopenableHandOverLeavesTheEditorAndNoBlockBringsItForw
   auto* page = new TEditForm(nullptr, _pMainEditor);
   _pMainEditor->addEditForm(page, QStringLiteral("one"));
   _pMainEditor->activateEditForm(page, false);
-  // The missing picture is reported by the picture loader.
-  ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG image"));
+  // The missing picture is reported by the opener. Blocks as an older
+  // start leaves them: an empty one, then one of a file that is not there;
+  // the files are opened in turn, so once the box came both were handled.
+  ui().answerMessageBox(IDOK, QStringLiteral("was not found"));
   for (const QByteArray& text : {QByteArray(), QByteArray("/no/such/file.png")}) {
     auto block = ol::ipc::SharedMemory::create(kSharedMemName, text.size() + 1);
     std::memcpy(block->data(), text.constData(), text.size());
-    ol::ipc::broadcast(kRestoreMessage);
-    EXPECT_FALSE(_pMainEditor->isVisible()) << text.constData();
+    EXPECT_EQ(ol::ipc::broadcast(kRestoreMessage).delivered, 1);
   }
-  ol::ipc::broadcast(kRestoreMessage);
-  EXPECT_TRUE(_pMainEditor->isVisible());
+  ASSERT_TRUE(waitUntil([&] { return ui().unusedAnswers().isEmpty(); }, 10000)) << "no box about the missing file";
+  QApplication::processEvents();
+  EXPECT_FALSE(_pMainEditor->isVisible());
+  // A start without a file, of either kind, brings the editor forward.
+  for (const QByteArray& payload : {QByteArray(), handOverPayload(2, QString())}) {
+    _pMainEditor->Hide();
+    ol::ipc::broadcast(kRestoreMessage, payload);
+    EXPECT_TRUE(waitUntil([&] { return _pMainEditor->isVisible(); }, 10000)) << payload.toHex().constData();
+  }
 }
 
 TEST_F(Toolbar, TheTerminateMessageEndsTheProgramsLoop) {

@@ -34,6 +34,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QTemporaryDir>
 #include <cstring>
@@ -304,6 +305,8 @@ TEST_F(OpenFiles, AHiddenPageOfAProjectCostsItsPictureItsThumbnailAndAFewKilobyt
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const Cost before{heapInUse(), QApplication::allWidgets().size()};
     if (!_pProgram->openFile(file, true) || pages() != n) return std::nullopt;
+    // The list pictures are made once the opening is over.
+    if (!waitUntil([] { return _pMainEditor->vDeferredThumbs.empty(); }, 30000)) return std::nullopt;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return Cost{heapInUse() - before.heapBytes, QApplication::allWidgets().size() - before.widgets};
   };
@@ -327,6 +330,50 @@ TEST_F(OpenFiles, AHiddenPageOfAProjectCostsItsPictureItsThumbnailAndAFewKilobyt
   EXPECT_TRUE(current->hasControls());
   for (TEditForm* page : _pMainEditor->vectEditForms)
     if (page != current) EXPECT_FALSE(page->hasControls());
+}
+
+// Opening a project adds its pages one after the other while the editor's
+// list is up: the list is scrolled once, to the page shown in the end, and
+// the pages' list pictures are made once the opening is over, each of its
+// own page.
+TEST_F(OpenFiles, AProjectsPagesJoinTheListWithOneScrollAndGetTheirPicturesOnceOpened) {
+  constexpr int kPages = 60;
+  const auto colourOf = [](int i) { return qRgb(40 + i * 3, 200 - i * 2, (i * 37) % 256); };
+  std::vector<std::pair<QString, QByteArray>> streams;
+  for (int i = 0; i < kPages; ++i)
+    streams.push_back({QString::number(i), pngBytes(colourOf(i), kTinyWidth, kTinyHeight)});
+  ASSERT_TRUE(writeProject(path(QStringLiteral("sixty.qlp")), streams));
+  // The editor is up with a page of its own, its list at the top.
+  ASSERT_TRUE(writeProject(path(QStringLiteral("one.qlp")), {{QStringLiteral("0"), pngBytes(0xFF808080)}}));
+  ASSERT_TRUE(_pProgram->openFile(path(QStringLiteral("one.qlp")), true));
+  _pMainEditor->Show();
+  QApplication::processEvents();
+  TIconListView* list = _pMainEditor->lvAnnotations;
+  int scrolls = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, [&] { ++scrolls; });
+
+  ASSERT_TRUE(_pProgram->openFile(path(QStringLiteral("sixty.qlp")), false));
+  QObject::disconnect(counting);
+  ASSERT_EQ(pages(), kPages + 1);
+  EXPECT_LE(scrolls, 1) << "the list was scrolled to the pages one by one";
+  // The editor comes up before the pages' list pictures are made.
+  EXPECT_EQ(_pMainEditor->vDeferredThumbs.size(), size_t(kPages));
+  // The last page is the one shown, alone selected, in sight in the list.
+  EXPECT_EQ(_pMainEditor->getCurrentEditForm(), _pMainEditor->vectEditForms.back());
+  EXPECT_EQ(list->SelCount(), 1);
+  EXPECT_TRUE(list->ItemSelected(kPages));
+  const QRect lastItem = list->visualItemRect(list->item(kPages));
+  EXPECT_TRUE(list->viewport()->rect().intersects(lastItem)) << "the list does not show the page shown";
+  // Each page's list picture: its own colour at the middle, once made.
+  ASSERT_TRUE(waitUntil([] { return _pMainEditor->vDeferredThumbs.empty(); }, 30000))
+      << "the list pictures were never made";
+  const TImageList* thumbs = _pMainEditor->ilstThumbnails.get();
+  ASSERT_EQ(thumbs->Count(), kPages + 1);
+  const QPoint middle(thumbs->Width() / 2, thumbs->Height() / 2);
+  for (int i = 0; i < kPages; ++i)
+    EXPECT_EQ(thumbs->Image(list->ItemImageIndex(i + 1)).pixel(middle) & 0xFFFFFF, colourOf(i) & 0xFFFFFF) << i;
+  saveShot(_pMainEditor, QStringLiteral("open-files-sixty-pages"));
 }
 
 TEST_F(OpenFiles, APictureWhoseAnnotationLiesFarBeyondItSaysItsAnnotationsAreTooLarge) {
@@ -431,6 +478,30 @@ TEST_F(OpenFiles, ADamagedProjectSaysTheProjectCouldNotBeRead) {
   EXPECT_EQ(boxes[0].flags & (MB_ICONMASK | MB_TOPMOST), MB_ICONERROR | MB_TOPMOST);
   EXPECT_EQ(boxes[0].text, QStringLiteral("The project %1 could not be read: the file is damaged.").arg(damaged));
   saveBoxShot(boxes[0], QStringLiteral("open-damaged-project"));
+}
+
+// Files that are not there, dropped on the editor: each is told as not
+// found, whatever its kind, and nothing else is said of it.
+TEST_F(OpenFiles, FilesThatAreNotThereAreToldAsNotFound) {
+  const QStringList gone = {path(QStringLiteral("gone.png")), path(QStringLiteral("gone.jpg")),
+                            path(QStringLiteral("gone.tif")), path(QStringLiteral("gone.qlp"))};
+  for (qsizetype i = 0; i < gone.size(); ++i)
+    ui().answerMessageBox(IDOK, QStringLiteral("was not found"));
+  _pMainEditor->show();
+  QApplication::processEvents();
+  const FileDropResult dropped = dropFiles(_pMainEditor, _pMainEditor->rect().center(), gone);
+  EXPECT_TRUE(dropped.accepted);
+  EXPECT_TRUE(waitUntil([&] { return ui().messageBoxes().size() >= size_t(gone.size()); }, 5000));
+  QApplication::processEvents();
+  EXPECT_EQ(pages(), 0);
+  const std::vector<UiCall> boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), size_t(gone.size()));
+  for (qsizetype i = 0; i < gone.size(); ++i) {
+    EXPECT_EQ(boxes[size_t(i)].caption, QStringLiteral("Error"));
+    EXPECT_EQ(boxes[size_t(i)].flags & (MB_ICONMASK | MB_TOPMOST), MB_ICONERROR | MB_TOPMOST);
+    EXPECT_EQ(boxes[size_t(i)].text, QStringLiteral("The file %1 was not found.").arg(gone[i]));
+  }
+  saveBoxShot(boxes[0], QStringLiteral("open-file-not-found"));
 }
 
 TEST_F(OpenFiles, ACompoundFileIsNeverOpenedAsAPicture) {

@@ -20,6 +20,9 @@
 #include <QTimer>
 #include <cstring>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <optional>
 
 using namespace ol::test;
@@ -45,15 +48,18 @@ std::unique_ptr<ol::ipc::SharedMemory> block(const QByteArray& bytes) {
 class RunningInstance {
 public:
   RunningInstance()
-      : lock(ol::ipc::NamedLock::acquire(kStartedMutexName)), listener([this](const QString& name, const QByteArray&) {
+      : lock(ol::ipc::NamedLock::acquire(kStartedMutexName)),
+        listener([this](const QString& name, const QByteArray& payload) {
           std::optional<QString> text;
-          if (auto b = mapSharedMemory(kSharedMemName, 0, false)) text = readHandOverText(*b);
-          received.push_back({name, text});
+          const THandOver handed = readHandOverPayload(payload);
+          if (handed.valid && !handed.text.isEmpty()) text = handed.text;
+          received.push_back({name, text, handed.started});
           return int64_t{0};
         }) {}
   struct Message {
     QString name;
-    std::optional<QString> text; // none: there was no block
+    std::optional<QString> text; // none: nothing handed over
+    uint64_t started = 0;
   };
   std::unique_ptr<ol::ipc::NamedLock> lock;
   ol::ipc::BusListener listener;
@@ -115,7 +121,7 @@ TEST(StandaloneTail, AHandOverBlockIsReadToItsZeroNeverPastItsEnd) {
   }
 }
 
-TEST_F(Standalone, ASecondStartHandsItsFileToTheRunningInstanceWhichReadsItBeforeTheBlockGoes) {
+TEST_F(Standalone, ASecondStartHandsItsFileToTheRunningInstanceInItsOwnMessage) {
   RunningInstance running;
   ASSERT_NE(running.lock, nullptr);
   runStandalone(args({"/home/u/my", "shots/a.png"}));
@@ -126,8 +132,10 @@ TEST_F(Standalone, ASecondStartHandsItsFileToTheRunningInstanceWhichReadsItBefor
     EXPECT_EQ(m.name, kRestoreMessage);
   EXPECT_EQ(running.received[0].text, QStringLiteral("/home/u/my shots/a.png"));
   EXPECT_EQ(running.received[1].text, module.folder() + QStringLiteral("b.png"));
-  EXPECT_EQ(running.received[2].text, std::nullopt) << "no arguments, no block";
-  EXPECT_EQ(mapSharedMemory(kSharedMemName, 0, false), nullptr) << "gone once the hand-over ended";
+  EXPECT_EQ(running.received[2].text, std::nullopt) << "no arguments, nothing handed over";
+  EXPECT_EQ(running.received[0].started, processStartTicks());
+  EXPECT_GT(processStartTicks(), 0u);
+  EXPECT_EQ(mapSharedMemory(kSharedMemName, 0, false), nullptr) << "no shared block is left";
   EXPECT_EQ(_MForm, nullptr);
   EXPECT_EQ(_pProgram, nullptr);
 }
@@ -194,12 +202,27 @@ TEST_F(Standalone, TheFirstInstanceOpensItsFileRunsItsToolbarAndEndsWhenTold) {
   // "-MULTI" takes no lock; with a file after it the whole text is tried.
   Seen multi;
   watchAndEnd(multi);
-  // That file does not exist: the picture loader says so.
-  ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG image"));
+  // That file does not exist: the opener says so.
+  ui().answerMessageBox(IDOK, QStringLiteral("The file -MULTI picture.png was not found."));
   runStandalone(args({"-MULTI", "picture.png"}));
   EXPECT_EQ(multi.pages, 0u);
   EXPECT_FALSE(multi.locked);
   EXPECT_EQ(std::count_if(ui().calls().begin(), ui().calls().end(),
                           [](const UiCall& c) { return c.kind == UiCall::MessageBox; }),
             1);
+
+  // The lock is held by an instance that ends before it ever listens: the
+  // start waits for it, then runs as the first instance with its file.
+  auto held = ol::ipc::NamedLock::acquire(kStartedMutexName);
+  ASSERT_NE(held, nullptr);
+  std::thread ending([&held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    held.reset();
+  });
+  Seen taken;
+  watchAndEnd(taken);
+  runStandalone({picture});
+  ending.join();
+  EXPECT_EQ(taken.pages, 1u) << "the file was not opened";
+  EXPECT_TRUE(taken.locked) << "the start did not take the lock";
 }

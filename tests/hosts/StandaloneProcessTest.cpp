@@ -91,16 +91,16 @@ std::unique_ptr<QTemporaryDir> StandaloneProgram::install;
 // The test on the bus: what each restore message found in the hand-over block.
 struct Observer {
   Observer()
-      : listener([this](const QString& name, const QByteArray&) {
+      : listener([this](const QString& name, const QByteArray& payload) {
           if (name != kRestoreMessage) return int64_t{0};
           std::optional<QByteArray> text;
-          if (auto block = ol::ipc::SharedMemory::open(kSharedMemName))
-            text = QByteArray(block->data(), static_cast<qsizetype>(block->size()));
+          const THandOver handed = readHandOverPayload(payload);
+          if (handed.valid && !handed.text.isEmpty()) text = payload.mid(12);
           restores.push_back(text);
           return int64_t{0};
         }) {}
   ol::ipc::BusListener listener;
-  std::vector<std::optional<QByteArray>> restores; // none: no block
+  std::vector<std::optional<QByteArray>> restores; // none: nothing handed over
 };
 
 } // namespace
@@ -119,9 +119,9 @@ TEST_F(StandaloneProgram, ASecondStartHandsItsFileOverAndEndsWhileTheFirstRunsOn
   EXPECT_TRUE(ended(none));
 
   ASSERT_EQ(observer.restores.size(), 3u);
-  EXPECT_EQ(observer.restores[0], QByteArray("/home/u/my shots/a b.png\0", 25));
+  EXPECT_EQ(observer.restores[0], QByteArray("/home/u/my shots/a b.png"));
   const QByteArray folder = QFile::encodeName(install->path()) + '/';
-  EXPECT_EQ(observer.restores[1], folder + QByteArray("shot.png\0", 9));
+  EXPECT_EQ(observer.restores[1], folder + QByteArray("shot.png"));
   EXPECT_EQ(observer.restores[2], std::nullopt);
   EXPECT_EQ(ol::ipc::SharedMemory::open(kSharedMemName), nullptr);
   EXPECT_EQ(first->state(), QProcess::Running);

@@ -245,6 +245,51 @@ TEST_F(StandaloneOnX11, ExitFromTheTrayMenuAsksFirstWhileTheEditorHoldsPages) {
   EXPECT_TRUE(readFile(settingsFile()).contains("cmbExitWithCaptures=1\r\n"));
 }
 
+// With "Don't Exit" remembered for exiting while the editor holds pages,
+// Exit chosen in the tray menu asks nothing and keeps the program: the
+// editor, closed meanwhile, comes forward with the pages, so the user sees
+// why.
+TEST_F(StandaloneOnX11, ExitWithDontExitRememberedBringsTheEditorForward) {
+  TestTray tray;
+  ASSERT_TRUE(tray.running()) << tray.error().toStdString();
+  writeSettings("cmbShowWelcomeMessage=1\r\nchkCheckForOlUpdates=0\r\ncmbExitWithCaptures=2\r\ncmbConfirmExit=1\r\n");
+  const QString picture = install.path() + QStringLiteral("/held.png");
+  QImage pixels(320, 200, QImage::Format_RGB32);
+  pixels.fill(Qt::darkMagenta);
+  ASSERT_TRUE(pixels.save(picture));
+  start({picture});
+  const std::vector<QRect> icons = tray.waitForIcons(1, kWaitMs);
+  ASSERT_EQ(icons.size(), 1u) << program.readAllStandardError().constData();
+  const HWND editor = waitForWindow(QStringLiteral("held"));
+  ASSERT_TRUE(editor);
+  // The user clicks in the page and closes the editor with Escape (closing
+  // it is not asked either).
+  const QSize size = clientSize(editor);
+  ASSERT_TRUE(size.isValid());
+  xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(idOfHwnd(editor))});
+  ASSERT_TRUE(clickIn(editor, QPoint(size.width() / 2 - 150, size.height() / 2)));
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        return waitUntil([&] { return !shows(QStringLiteral("held")); }, 500);
+      },
+      kWaitMs))
+      << "the editor did not close";
+  ASSERT_FALSE(shows(QStringLiteral("held")));
+
+  chooseExitInTheTrayMenu(icons[0]);
+  const HWND back = waitForWindow(QStringLiteral("held"));
+  EXPECT_TRUE(back) << "Exit refused without a word: the editor stayed away";
+  EXPECT_FALSE(shows(QStringLiteral("Confirmation"))) << "the remembered answer was asked again";
+  EXPECT_EQ(program.state(), QProcess::Running) << "the program ended with its pages";
+  if (back) {
+    const QRect at = windowRect(back);
+    saveShot(ws.grabScreen(Bounds(at.x(), at.y(), at.width(), at.height())),
+             QStringLiteral("standalone-exit-refused-editor-x11"));
+    EXPECT_EQ(ws.foregroundWindow(), back) << "the editor is not in front";
+  }
+}
+
 // A hot key another program holds is told by the tray icon at start-up,
 // before the tray has taken the icon in: the message waits for the icon's
 // place and points there, not at the screen's top-left corner.

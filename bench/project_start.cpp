@@ -1,0 +1,267 @@
+// A project opened as users open it: the real program started with the file
+// (ordlune from the benchmark's folder, on the X server of $DISPLAY, as a
+// file manager starts it), timed from the start until the editor window
+// shows the project's last page, with the program's CPU time and peak
+// resident size (VmHWM) by then. A project of 1,000 tiny pages (64x48,
+// written by the program's own project save) against one of a single such
+// page, started by turns, five times each; the medians are printed.
+//
+// Held to: 1,000 pages on screen in at most 3 s and 150 MB; the pages past
+// the first at most 0.5 s and 2 s of CPU more than the one-page project.
+//
+// Run under Xvfb:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/bench_project_start
+// OL_BENCH_PROGRAM=<folder> starts the ordlune (and its libraries) of that
+// folder instead, another build's, on the same projects.
+#include "app/uProjectReader.h"
+#include "bench/support/BenchProgram.h"
+#include "bench/support/ChildRun.h"
+#include "bench/support/Ratio.h"
+#include "output/uSaver.h"
+#include "platform/win32/Ipc.h"
+#include "platform/x11/WindowSystemX11.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+using namespace ol::bench;
+
+constexpr int kManyPages = 1000;
+constexpr int kRuns = 5;
+constexpr int kOnScreenLimitMs = 120000;
+
+QString projectPath(int pages) {
+  return QString::fromLocal8Bit(qgetenv("OL_BENCH_PROJECTS")) + QStringLiteral("/tiny%1.qlp").arg(pages);
+}
+
+// A tiny page: a colour of its own with a dark band.
+QImage tinyPicture(int n) {
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(QColor::fromHsv(n * 37 % 360, 60, 230));
+  for (int y = 20; y < 28; ++y)
+    for (int x = 4; x < 4 + n % 56; ++x)
+      image.setPixel(x, y, qRgb(40, 40, 40));
+  return image;
+}
+
+bool saveProject(const QString& path) {
+  TSaver saver(_pMainEditor, omProject);
+  saver.dlgSaveProjectAs.FileName = path;
+  return saver.execute();
+}
+
+// Child: a project of `pages` tiny pages, written by the program: up to 100
+// captured and saved, that project opened again until there are as many.
+void writeChild(benchmark::State& state, int pages) {
+  BenchProgram program;
+  if (!program.ok) return;
+  for (auto _ : state) {
+    const int captured = std::min(pages, 100);
+    for (int n = 0; n < captured; ++n) {
+      _pProgram->captureToEditor(QStringLiteral("tiny %1").arg(n), nullptr, bitmapOf(tinyPicture(n)), QString(),
+                                 QString(), false);
+      BenchProgram::settle();
+    }
+    const QString first = projectPath(pages) + QStringLiteral(".captured");
+    if (!saveProject(first)) return;
+    while (program.pages() < size_t(pages))
+      if (!_pProgram->openFile(first, true)) return;
+    if (program.pages() != size_t(pages) || !saveProject(projectPath(pages))) return;
+    reportToParent({double(QFileInfo(projectPath(pages)).size())});
+  }
+}
+
+// The name the editor shows for the project's last page.
+QString lastPageName(const QString& path) {
+  TProjectReader project;
+  if (project.open(path) != TProjectReader::orOpened) return {};
+  QStringList names;
+  for (const STATSTG& stream : project.nameStreams())
+    project.readNames(stream, names);
+  return names.isEmpty() ? QString() : names.back();
+}
+
+// /proc/<pid>/status field in bytes; -1 when unknown.
+qint64 statusOf(qint64 pid, const char* field) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(field))
+      return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
+  return -1;
+}
+
+// User and system time of the process so far, in milliseconds; -1 when unknown.
+double cpuMsOf(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray text = stat.readAll();
+  // The fields after the command's closing parenthesis; utime and stime are
+  // the 14th and 15th of the line.
+  const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return -1;
+  return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Start {
+  // On screen; then settled (its list pictures made and the CPU time still).
+  double onScreenMs = 0, cpuMs = 0, settledCpuMs = 0, peakBytes = 0;
+};
+
+// The program installed in a folder of its own (its settings file lies
+// beside the core library): the welcome seen, no update check.
+class Installed {
+public:
+  Installed() {
+    const QString other = QString::fromLocal8Bit(qgetenv("OL_BENCH_PROGRAM"));
+    const QString from = (other.isEmpty() ? QCoreApplication::applicationDirPath() : other) + QLatin1Char('/');
+    const QString to = dir.path() + QLatin1Char('/');
+    ok = QFile::copy(from + QStringLiteral("ordlune"), to + QStringLiteral("ordlune"));
+    for (const char* lib : {"libOlx.so", "libOlPlatform.so"})
+      ok = ok && QFile::link(from + QString::fromLatin1(lib), to + QString::fromLatin1(lib));
+  }
+  // One start with the file: until the editor shows `lastName`, then ended
+  // by another start's -TERMINATE. Nothing when it did not show in time.
+  std::optional<Start> start(const QString& file, const QString& lastName, ol::x11::WindowSystemX11& ws) {
+    QFile settings(dir.filePath(QStringLiteral("ol_settings.ini")));
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate)) return std::nullopt;
+    settings.write("[\\Software\\Ordelune for Firefox]\r\ncmbShowWelcomeMessage=1\r\nchkCheckForOlUpdates=0\r\n");
+    settings.close();
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+      const QString folder = home.filePath(QString::fromLatin1(var).toLower());
+      QDir().mkpath(folder);
+      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      env.insert(QString::fromLatin1(var), folder);
+    }
+    env.insert(QStringLiteral("HOME"), home.path());
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto begin = SteadyClock::now();
+    program.start(dir.filePath(QStringLiteral("ordlune")), {file});
+    if (!program.waitForStarted(30000)) return std::nullopt;
+    std::optional<Start> result;
+    while (msSince(begin) < kOnScreenLimitMs && program.state() == QProcess::Running) {
+      bool shown = false;
+      for (HWND w : ws.topLevelWindows())
+        shown = shown || (ws.isWindowVisible(w) && ws.windowText(w) == lastName);
+      if (shown) {
+        result = Start{msSince(begin), cpuMsOf(program.processId())};
+        break;
+      }
+      QThread::msleep(5);
+    }
+    if (result) {
+      // Settled: no CPU time spent for half a second.
+      double before = cpuMsOf(program.processId());
+      const auto settling = SteadyClock::now();
+      while (msSince(settling) < 60000) {
+        QThread::msleep(500);
+        const double now = cpuMsOf(program.processId());
+        if (now - before < 1) break;
+        before = now;
+      }
+      result->settledCpuMs = before;
+      result->peakBytes = double(statusOf(program.processId(), "VmHWM:"));
+    }
+    QProcess terminate;
+    terminate.setProcessEnvironment(env);
+    terminate.start(dir.filePath(QStringLiteral("ordlune")), {QStringLiteral("-TERMINATE")});
+    terminate.waitForFinished(30000);
+    if (!program.waitForFinished(30000)) {
+      program.kill();
+      program.waitForFinished(5000);
+    }
+    return result;
+  }
+
+  QTemporaryDir dir;
+  bool ok = false;
+};
+
+void BM_ProjectStartToEditor(benchmark::State& state) {
+  ol::x11::WindowSystemX11 ws;
+  if (!ws.available()) {
+    state.SkipWithError("no X display (run it under xvfb-run)");
+    return;
+  }
+  QTemporaryDir dir;
+  qputenv("OL_BENCH_PROJECTS", QFile::encodeName(dir.path()));
+  Installed installed;
+  if (!installed.ok) {
+    state.SkipWithError("the program could not be installed");
+    return;
+  }
+  const int counts[] = {1, kManyPages};
+  QString last[2];
+  for (int i = 0; i < 2; ++i) {
+    const QByteArray count = QByteArray::number(counts[i]);
+    const auto written = runChild("write" + count, QStringLiteral("^WriteChild") + QString::fromLatin1(count) + "/");
+    last[i] = lastPageName(projectPath(counts[i]));
+    if (!written || last[i].isEmpty()) {
+      state.SkipWithError("a project could not be written");
+      return;
+    }
+  }
+  std::vector<double> ms[2], cpu[2], settled[2], peak[2];
+  for (auto _ : state) {
+    for (int run = 0; run < kRuns; ++run) {
+      for (int i = 0; i < 2; ++i) {
+        const std::optional<Start> s = installed.start(projectPath(counts[i]), last[i], ws);
+        if (!s) {
+          state.SkipWithError("the editor did not show the project's last page");
+          return;
+        }
+        ms[i].push_back(s->onScreenMs);
+        cpu[i].push_back(s->cpuMs);
+        settled[i].push_back(s->settledCpuMs);
+        peak[i].push_back(s->peakBytes);
+      }
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    std::printf("  %4d page%s: on screen after %6.2f s (median of %d), %5.2f s of CPU by then, %5.2f s once "
+                "settled, peak %6.1f MB\n",
+                counts[i], counts[i] == 1 ? " " : "s", median(ms[i]) / 1000, kRuns, median(cpu[i]) / 1000,
+                median(settled[i]) / 1000, median(peak[i]) / 1048576);
+    const std::string prefix = "p" + std::to_string(counts[i]) + "_";
+    state.counters[prefix + "s"] = median(ms[i]) / 1000;
+    state.counters[prefix + "cpu_s"] = median(cpu[i]) / 1000;
+    state.counters[prefix + "settled_cpu_s"] = median(settled[i]) / 1000;
+    state.counters[prefix + "peak_MB"] = median(peak[i]) / 1048576;
+  }
+  holdRatio(state, "1,000 pages: seconds to the editor (held to 3 s)", median(ms[1]) / 1000, Bound::AtMost, 3.0,
+            "time_");
+  holdRatio(state, "1,000 pages: peak MB (held to 150 MB)", median(peak[1]) / 1048576, Bound::AtMost, 150.0, "mem_");
+  holdRatio(state, "the 999 more pages: seconds more to the editor (held to 0.5 s)",
+            (median(ms[1]) - median(ms[0])) / 1000, Bound::AtMost, 0.5, "extra_time_");
+  holdRatio(state, "the 999 more pages: seconds more of CPU until settled (held to 2 s)",
+            (median(settled[1]) - median(settled[0])) / 1000, Bound::AtMost, 2.0, "extra_cpu_");
+}
+
+const bool registered = [] {
+  using benchmark::RegisterBenchmark;
+  const QByteArray child = childMeasurement();
+  for (int pages : {1, kManyPages}) {
+    if (child == "write" + QByteArray::number(pages)) {
+      RegisterBenchmark(("WriteChild" + QByteArray::number(pages)).constData(), writeChild, pages)->Iterations(1);
+      return true;
+    }
+  }
+  RegisterBenchmark("ProjectStartToEditor", BM_ProjectStartToEditor)->Iterations(1)->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+} // namespace

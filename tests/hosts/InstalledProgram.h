@@ -1,0 +1,120 @@
+// The standalone program as the x11 tests of this folder run it: copied
+// into a folder of its own (its settings file lies beside the core library:
+// the welcome seen, no update check), with a private runtime folder, so it
+// meets no other instance, and a private home; started with arguments as a
+// file manager or a second start does; its windows read from the X server.
+#pragma once
+#include "app/uMainToolbar.h"
+#include "platform/win32/Ipc.h"
+#include "platform/x11/WindowSystemX11.h"
+#include "tests/support/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace ol::test {
+
+class InstalledProgram {
+public:
+  static constexpr int kWaitMs = 60000;
+
+  InstalledProgram() {
+    const QString dir = install.path() + QLatin1Char('/');
+    ok = QFile::copy(binPath(QStringLiteral("ordlune")), dir + QStringLiteral("ordlune"));
+    for (const char* lib : {"libOlx.so", "libOlPlatform.so"})
+      ok = ok && QFile::link(binPath(QString::fromLatin1(lib)), dir + QString::fromLatin1(lib));
+    ok = ok && writeSettings({});
+    oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    // Dialogs are the program's own, not a desktop portal's.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+  }
+  ~InstalledProgram() {
+    ol::ipc::broadcast(kTerminateMessage, {}, 5000);
+    for (auto& p : processes) {
+      if (!p->waitForFinished(10000)) {
+        p->kill();
+        p->waitForFinished(5000);
+      }
+    }
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+  }
+  InstalledProgram(const InstalledProgram&) = delete;
+  InstalledProgram& operator=(const InstalledProgram&) = delete;
+
+  // The settings file: a quiet start's lines, then these (CR LF each).
+  bool writeSettings(const QByteArray& lines) {
+    return writeFile(install.path() + QStringLiteral("/ol_settings.ini"),
+                     "[\\Software\\Ordelune for Firefox]\r\ncmbShowWelcomeMessage=1\r\nchkCheckForOlUpdates=0\r\n" +
+                         lines);
+  }
+  QString settingsFile() const { return install.path() + QStringLiteral("/ol_settings.ini"); }
+
+  // A start with these arguments; null when it could not start.
+  QProcess* start(const QStringList& arguments) {
+    processes.push_back(std::make_unique<QProcess>());
+    QProcess* p = processes.back().get();
+    p->setProcessEnvironment(env);
+    p->start(install.path() + QStringLiteral("/ordlune"), arguments);
+    return p->waitForStarted(kWaitMs) ? p : nullptr;
+  }
+  // Somebody listens on the bus of the private runtime folder.
+  bool listening() const {
+    return !QDir(runtime.path() + QStringLiteral("/ordelune/bus"))
+                .entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files)
+                .isEmpty();
+  }
+
+  // The visible top-level window with this caption (the last one listed).
+  HWND visibleWindow(const QString& caption) {
+    HWND found = nullptr;
+    for (HWND w : ws.topLevelWindows())
+      if (ws.isWindowVisible(w) && ws.windowText(w) == caption) found = w;
+    return found;
+  }
+  HWND waitForWindow(const QString& caption, int timeoutMs = kWaitMs) {
+    HWND found = nullptr;
+    waitUntil([&] { return (found = visibleWindow(caption)) != nullptr; }, timeoutMs);
+    return found;
+  }
+  QStringList visibleCaptions() {
+    QStringList out;
+    for (HWND w : ws.topLevelWindows())
+      if (ws.isWindowVisible(w)) out << ws.windowText(w);
+    return out;
+  }
+  // The window's own area on the screen, without a window manager's frame.
+  QRect clientRect(HWND window) {
+    const RunResult r = runProgram(QStringLiteral("xdotool"),
+                                   {QStringLiteral("getwindowgeometry"), QString::number(idOfHwnd(window))});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+).*Geometry: (\\d+)x(\\d+)"),
+                           QRegularExpression::DotMatchesEverythingOption)
+            .match(QString::fromLatin1(r.out));
+    return m.hasMatch() ? QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                                m.captured(4).toInt())
+                        : QRect();
+  }
+  QRect windowRect(HWND window) {
+    TRect r;
+    return window && ws.windowRect(window, r) ? QRect(r.Left, r.Top, r.Width(), r.Height()) : QRect();
+  }
+
+  ol::x11::WindowSystemX11 ws;
+  QTemporaryDir install, runtime, home;
+  QByteArray oldRuntime;
+  QProcessEnvironment env;
+  std::vector<std::unique_ptr<QProcess>> processes;
+  bool ok = false;
+};
+
+} // namespace ol::test
