@@ -760,6 +760,9 @@ public:
   QString strTitle;
   bool bCaptureMode = false;    // running over the frozen screen
   bool bCanvasDragging = false; // a drag begun on the canvas runs (set by the drag handling)
+  // The canvas drag's end is being handled: the drag still counts as running
+  // for the drag protocol, but what is drawn now is the page at rest.
+  bool bEndingCanvasDrag = false;
   std::unique_ptr<TAnnotationsForm> pAnnotationsForm;
   // Lays out and paints annotation text (made when first asked for).
   std::unique_ptr<QTextDocument> pPaintingDocument;

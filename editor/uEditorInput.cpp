@@ -121,7 +121,8 @@ void TEditForm::installInputHooks() {
     struct Clear {
       bool& flag;
       ~Clear() { flag = false; }
-    } clear{bCanvasDragging};
+    } clear{bCanvasDragging}, ending{bEndingCanvasDrag};
+    bEndingCanvasDrag = true;
     pbScreenEndDrag(s, target, x, y);
   };
   if (!findChild<TKeyPreview*>(QStringLiteral("keyPreview"), Qt::FindDirectChildrenOnly) && qApp)

@@ -137,8 +137,11 @@ void TEditForm::drawOverlay(TCanvas* pCanvas, const TCanvasOverlay& o) {
 void TEditForm::renderCanvas(bool bEditorMarks, bool bOpaqueShapes) {
   // Pacing: outside a drag of the canvas every render waits a little for
   // each annotation; during one the renders only count. A page without its
-  // canvas yet renders nothing and has nothing to wait for.
-  if (pbScreen && pbScreen->Dragging()) {
+  // canvas yet renders nothing and has nothing to wait for. The renders of
+  // the drag's end draw the page at rest, in full: nothing renders it again
+  // afterwards.
+  const bool bInDrag = pbScreen && pbScreen->Dragging() && !bEndingCanvasDrag;
+  if (bInDrag) {
     ++nDragRenderCount;
   } else {
     const uint32_t wait = kPacingPerShapeMs * static_cast<uint32_t>(vDrawingOrder.size());
@@ -179,7 +182,7 @@ void TEditForm::renderCanvas(bool bEditorMarks, bool bOpaqueShapes) {
   // A drag may now render only where the object it moves goes: the canvas
   // shows that object inside rcDragArea.
   TQKShape* pDragged = pSelection ? pSelection.get() : pSelectedShape;
-  bDragAreaValid = bFast && pDragged && pbScreen && pbScreen->Dragging() && !bCaptureMode;
+  bDragAreaValid = bFast && pDragged && bInDrag && !bCaptureMode;
   if (bDragAreaValid) {
     const TRect a = paintedArea(pDragged);
     rcDragArea = TRect(a.Left + o.x, a.Top + o.y, a.Right + o.x, a.Bottom + o.y);
