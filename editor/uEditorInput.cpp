@@ -504,8 +504,9 @@ void TEditForm::pbScreenMouseDown(TObject*, TMouseButton Button, TShiftState Shi
   pDraggedShape = nullptr;
   tmrEditingAnnotation->SetEnabled(false);
 
-  auto startDrag = [this](int threshold) {
+  auto startDrag = [this, X, Y](int threshold) {
     bCanvasDragging = true;
+    ptDragGlobal = pbScreen->mapToGlobal(QPoint(X, Y));
     pbScreen->BeginDrag(false, threshold);
     tmrScrolling->SetEnabled(true);
   };
@@ -563,9 +564,11 @@ void TEditForm::pbScreenMouseDown(TObject*, TMouseButton Button, TShiftState Shi
     return;
   }
   if (isPenMode()) {
-    beginInkStroke();
+    // Where the button went down, not where the mouse is by the time the
+    // press is handled.
+    beginInkStroke(TPoint(X, Y));
     startDrag(kFineDragThreshold);
-    redraw();
+    redrawInk();
     return;
   }
 

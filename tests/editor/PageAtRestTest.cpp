@@ -1,8 +1,8 @@
 // The canvas at rest, after what the user does with the mouse on a page in
-// the editor window (a click, a drag, a frame and a crop, a page opened from
-// its annotated file, another page taken from the list), is what a whole
-// render of the page gives: the annotations' shadows included, which only
-// the renders in the middle of a drag leave out.
+// the editor window (a click, a drag, a frame and a crop, a page opened
+// from its annotated file, another page taken from the list, a pen stroke),
+// is what a whole render of the page gives: the annotations' shadows
+// included, which only the renders in the middle of a drag leave out.
 #include "tests/editor/MainEditorFixture.h"
 
 #include "annotation/uPNGChunk.h"
@@ -112,6 +112,16 @@ TEST_F(AtRest, AfterEachActionTheCanvasIsAWholeRenderWithItsShadows) {
          ASSERT_TRUE(moved);
          EXPECT_EQ(moved->getShapeObject()->getRect().Left, 210);
        }},
+      {"a pen stroke over the boxes and out over the hatch",
+       [&] {
+         QTest::mouseClick(editor.btnTextPen, Qt::LeftButton);
+         ASSERT_TRUE(current->isPenMode());
+         press(*current, TPoint(60, 60));
+         for (const TPoint p : {TPoint(230, 100), TPoint(300, 250), TPoint(310, 260), TPoint(320, 270)})
+           moveTo(*current, p);
+         release(*current, TPoint(320, 270));
+       }},
+      {"the drawing applied", [&] { QTest::mouseClick(current->btnApply, Qt::LeftButton); }},
   };
   for (const Action& a : actions) {
     SCOPED_TRACE(a.what);
