@@ -33,3 +33,51 @@ constexpr TRect boundAnnotationRect(const TRect& r) {
   return TRect(boundAnnotationCoordinate(r.Left), boundAnnotationCoordinate(r.Top), boundAnnotationCoordinate(r.Right),
                boundAnnotationCoordinate(r.Bottom));
 }
+
+// ---------------------------------------------------------------- a page's annotations together
+//
+// What the annotations of one page may hold together: each becomes a note of
+// the page's note list, a freehand drawing keeps a bitmap of what its strokes
+// reach, a picture annotation its picture. The editor holds a page to these
+// bounds whenever the user adds an annotation (and says which bound was
+// met), and an annotated file is read to the same bounds, so every page the
+// program saved opens whole while a crafted file asks for no more than such
+// a page does. An annotation's own reach is held to what its file declares
+// of itself (its flattened picture holds every annotation of the page).
+
+// Annotations of a page.
+constexpr int kMaxPageAnnotations = 5000;
+// The freehand drawings of a page together: the work of making their bitmaps
+// (TShapeObject::drawingWork), about a second of painting and 1 GB of
+// bitmaps.
+constexpr int64_t kMaxPageDrawingWork = int64_t(1) << 28;
+// The pictures of a page's picture annotations together, in pixels (1 GB),
+// and each picture's sides.
+constexpr int64_t kMaxPagePicturePixels = int64_t(1) << 28;
+constexpr int kMaxPictureSide = 16384;
+
+// Which bound an addition would pass.
+enum TPageBound { pbNone, pbAnnotations, pbDrawings, pbPictures };
+
+// What a page's annotations take so far.
+struct TPageBudget {
+  int64_t nAnnotations = 0;
+  int64_t nDrawingWork = 0;
+  int64_t nPicturePixels = 0;
+
+  // The bound one more annotation of this drawing work and picture (0 x 0
+  // for none) would pass; pbNone when it fits.
+  TPageBound excess(int64_t drawingWork, int pictureWidth, int pictureHeight) const {
+    if (nAnnotations >= kMaxPageAnnotations) return pbAnnotations;
+    if (drawingWork > kMaxPageDrawingWork - nDrawingWork) return pbDrawings;
+    if (pictureWidth > kMaxPictureSide || pictureHeight > kMaxPictureSide ||
+        int64_t(std::max(pictureWidth, 0)) * std::max(pictureHeight, 0) > kMaxPagePicturePixels - nPicturePixels)
+      return pbPictures;
+    return pbNone;
+  }
+  void add(int64_t drawingWork, int pictureWidth, int pictureHeight) {
+    ++nAnnotations;
+    nDrawingWork += drawingWork;
+    nPicturePixels += int64_t(std::max(pictureWidth, 0)) * std::max(pictureHeight, 0);
+  }
+};

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <unordered_map>
 
 namespace {
 
@@ -31,6 +32,53 @@ TRect readCropRect(const QByteArray& bytes) {
     v[i] = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
   }
   return TRect(v[0], v[1], v[2], v[3]);
+}
+
+void appendInt32(QByteArray& out, uint32_t v) {
+  for (int shift = 0; shift < 32; shift += 8)
+    out.append(char(uint8_t(v >> shift)));
+}
+
+uint32_t int32At(const QByteArray& bytes, qsizetype at) {
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData()) + at;
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// The painting order as the record positions it stacks, back to front; empty
+// when it holds the records in their own order (or is no reordering of them).
+QByteArray paintingOrderBytes(std::span<TQKShape* const> vShapes, std::span<TQKShape* const> vPaintingOrder) {
+  if (vPaintingOrder.size() != vShapes.size()) return {};
+  std::unordered_map<const TQKShape*, uint32_t> position;
+  for (size_t i = 0; i < vShapes.size(); ++i)
+    position.emplace(vShapes[i], uint32_t(i));
+  if (position.size() != vShapes.size()) return {};
+  QByteArray out;
+  bool reordered = false;
+  std::vector<bool> placed(vShapes.size(), false);
+  for (size_t place = 0; place < vPaintingOrder.size(); ++place) {
+    const auto it = position.find(vPaintingOrder[place]);
+    if (it == position.end() || placed[it->second]) return {};
+    placed[it->second] = true;
+    reordered = reordered || it->second != place;
+    appendInt32(out, it->second);
+  }
+  return reordered ? out : QByteArray();
+}
+
+// The painting order a chunk keeps, if it names each of `records` records
+// exactly once.
+std::optional<std::vector<size_t>> paintingOrderOf(const QByteArray& bytes, size_t records) {
+  if (bytes.size() % 4 != 0 || size_t(bytes.size() / 4) != records) return std::nullopt;
+  std::vector<size_t> order;
+  order.reserve(records);
+  std::vector<bool> seen(records, false);
+  for (qsizetype at = 0; at < bytes.size(); at += 4) {
+    const uint32_t record = int32At(bytes, at);
+    if (record >= records || seen[record]) return std::nullopt;
+    seen[record] = true;
+    order.push_back(record);
+  }
+  return order;
 }
 
 QByteArray cropBytes(const TRect& r) {
@@ -268,7 +316,7 @@ std::unique_ptr<TCropInfoChunk> createCropInfoChunk(TChunkqKIn* chunk) {
 
 namespace {
 bool addChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
-               const std::function<void(TChunkqKPn&)>& storeDifference) {
+               std::span<TQKShape* const> vPaintingOrder, const std::function<void(TChunkqKPn&)>& storeDifference) {
   // Built aside and added at the end: a difference picture that cannot be
   // stored leaves the PNG as it was.
   std::vector<std::unique_ptr<TChunk>> chunks;
@@ -316,6 +364,17 @@ bool addChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> 
     chunks.push_back(std::move(chunk));
   }
 
+  // Last, so every chunk before it stands where it always has.
+  if (complete) {
+    QByteArray order = paintingOrderBytes(vShapes, vPaintingOrder);
+    if (!order.isEmpty()) {
+      auto chunk = std::make_unique<TChunkqKIn>(&png);
+      chunk->setKind(ckPaintingOrder);
+      replacePayload(chunk->getPayload(), std::move(order));
+      chunks.push_back(std::move(chunk));
+    }
+  }
+
   for (auto& chunk : chunks)
     png.Chunks().Add(std::move(chunk));
   return complete;
@@ -323,18 +382,22 @@ bool addChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> 
 } // namespace
 
 bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
-                         const TBitmap& difference) {
-  return addChunks(png, rcImage, vShapes, [&difference](TChunkqKPn& chunk) { chunk.storeBitmap(&difference); });
+                         const TBitmap& difference, std::span<TQKShape* const> vPaintingOrder) {
+  return addChunks(png, rcImage, vShapes, vPaintingOrder,
+                   [&difference](TChunkqKPn& chunk) { chunk.storeBitmap(&difference); });
 }
 
 bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
-                         const ol::png::RowSource& difference) {
-  return addChunks(png, rcImage, vShapes, [&difference](TChunkqKPn& chunk) { chunk.storeRows(difference); });
+                         const ol::png::RowSource& difference, std::span<TQKShape* const> vPaintingOrder) {
+  return addChunks(png, rcImage, vShapes, vPaintingOrder,
+                   [&difference](TChunkqKPn& chunk) { chunk.storeRows(difference); });
 }
 
 bool addAnnotationChunksEncodedOnSave(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
-                                      const ol::png::RowSource& difference) {
-  return addChunks(png, rcImage, vShapes, [&difference](TChunkqKPn& chunk) { chunk.storeRowsOnSave(difference); });
+                                      const ol::png::RowSource& difference,
+                                      std::span<TQKShape* const> vPaintingOrder) {
+  return addChunks(png, rcImage, vShapes, vPaintingOrder,
+                   [&difference](TChunkqKPn& chunk) { chunk.storeRowsOnSave(difference); });
 }
 
 void TLoadedAnnotation::applyTo(TQKShape& shape) const {
@@ -347,7 +410,7 @@ void TLoadedAnnotation::applyTo(TQKShape& shape) const {
     part->setFixedPicture(pPicture.get());
 }
 
-TAnnotationContent readAnnotationChunks(const TPngImage& png, size_t maxAnnotations) {
+TAnnotationContent readAnnotationChunks(const TPngImage& png) {
   TAnnotationContent content;
 
   // First pass: the picture rectangle and the difference picture; the
@@ -374,47 +437,68 @@ TAnnotationContent readAnnotationChunks(const TPngImage& png, size_t maxAnnotati
   content.pDifference = difference->loadBitmap(png.Width(), png.Height());
 
   // Second pass: the annotations, each picture annotation taking the next
-  // queued picture.
-  qint64 picturePixels = 0, drawingWorkSoFar = 0;
+  // queued picture, as many as a page holds.
+  TPageBudget budget;
+  size_t records = 0;
+  const TChunkqKIn* paintingOrder = nullptr;
   for (const auto& chunk : png.Chunks()) {
     const auto* in = dynamic_cast<const TChunkqKIn*>(chunk.get());
+    if (in && in->getKind() == ckPaintingOrder && !paintingOrder) paintingOrder = in;
     if (!in || in->getKind() != ckAnnotation) continue;
-    if (content.vAnnotations.size() >= maxAnnotations) {
+    const size_t record = records++;
+    if (budget.excess(0, 0, 0) == pbAnnotations) {
       ++content.nOverCount;
       continue;
     }
     TLoadedAnnotation loaded;
+    loaded.nRecord = record;
     if (!loaded.strRecord.readFrom(in->getPayload().data())) {
       ++content.nUnreadable;
       continue;
     }
-    const qint64 drawing = TShapeObject::drawingWork(loaded.strRecord.settings.shape);
-    if (drawing > kMaxFileDrawingWork - drawingWorkSoFar) {
-      ++content.nUnreadable;
-      continue;
-    }
-    drawingWorkSoFar += drawing;
     loaded.strRecord.settings.bSelected = false;
-
+    const qint64 drawing = TShapeObject::drawingWork(loaded.strRecord.settings.shape);
+    // A picture annotation takes its picture whether it is kept or not, so
+    // the next one still pairs with its own. What a picture declares counts
+    // against the bounds before anything of it is decoded.
+    const TChunkqKPn* source = nullptr;
     if (isPictureType(loaded.strRecord.settings.shape.nShapeType) && !pictures.empty()) {
-      const TChunkqKPn* source = pictures.front();
+      source = pictures.front();
       pictures.pop_front();
-      // What a picture declares counts against the bounds, read or not.
-      const std::optional<QSize> size = source->getPictureSize();
-      const qint64 pixels = size ? qint64(size->width()) * size->height() : 0;
-      const bool allowed = pixels <= kMaxFilePicturePixels - picturePixels;
-      picturePixels += allowed ? pixels : 0;
+    }
+    const std::optional<QSize> size = source ? source->getPictureSize() : std::nullopt;
+    const int width = size ? size->width() : 0, height = size ? size->height() : 0;
+    switch (budget.excess(drawing, width, height)) {
+    case pbDrawings:
+      ++content.nOverDrawings;
+      continue;
+    case pbPictures:
+      ++content.nOverPictures;
+      continue;
+    default:
+      break;
+    }
+    budget.add(drawing, width, height);
+    if (source) {
       try {
-        if (!allowed)
-          ++content.nUnreadable;
-        else if ((loaded.pPicture = source->loadBitmap()))
-          settlePicture(*loaded.pPicture);
+        if ((loaded.pPicture = source->loadBitmap())) settlePicture(*loaded.pPicture);
       } catch (const Exception&) {
         loaded.pPicture.reset();
         ++content.nUnreadable;
       }
     }
     content.vAnnotations.push_back(std::move(loaded));
+  }
+
+  if (paintingOrder) {
+    if (const auto order = paintingOrderOf(paintingOrder->getPayload().data(), records)) {
+      // Record positions to places in vAnnotations; a record not loaded has none.
+      std::vector<size_t> loadedAt(records, SIZE_MAX);
+      for (size_t i = 0; i < content.vAnnotations.size(); ++i)
+        loadedAt[content.vAnnotations[i].nRecord] = i;
+      for (const size_t record : *order)
+        if (loadedAt[record] != SIZE_MAX) content.vPaintingOrder.push_back(loadedAt[record]);
+    }
   }
   return content;
 }

@@ -15,9 +15,11 @@
 //
 // A file is outside input: pictures are bounded by their declared size
 // before anything is decoded, and what one file may make the program hold
-// (pictures, drawing bitmaps) is bounded in all, so a small crafted file
-// cannot ask for gigabytes.
+// (annotations, pictures, drawing bitmaps) is bounded in all by what one page
+// may hold (annotation/uAnnotationLimits.h), so a small crafted file cannot
+// ask for gigabytes, and a file the program wrote always passes.
 #pragma once
+#include "annotation/uAnnotationLimits.h"
 #include "annotation/uAnnotationStruct.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/PngImage.h"
@@ -36,6 +38,13 @@ class TQKShape;
 constexpr uint8_t ckUnbound = 0;
 constexpr uint8_t ckAnnotation = 1;
 constexpr uint8_t ckCropInfo = 2;
+// The painting order of the annotation records, back to front: for each
+// place, the position of its record among the file's annotation records
+// (0-based), uint32 little-endian. Written after every other private chunk
+// and only when it differs from the records' own order, so a file of a page
+// never restacked is as it always was; a reader that knows only kinds 1 and
+// 2 passes it by.
+constexpr uint8_t ckPaintingOrder = 3;
 
 // The compressed text chunks that mark a PNG as one of the program's own.
 constexpr char kPNGVersionKeyword[] = "VERSION";
@@ -44,18 +53,6 @@ constexpr char kPNGCreatorKeyword[] = "CREATOR";
 constexpr char kPNGCreatorText[] = "ORDELUNE";
 constexpr char kPNGKarfelKeyword[] = "KARFEL"; // written with an empty text
 
-// Bounds on what one file may make the program hold.
-// The picture of one picture annotation, each side (and so 2^28 pixels).
-constexpr int kMaxPictureSide = 16384;
-// The pictures of all picture annotations of one file together, in pixels.
-constexpr qint64 kMaxFilePicturePixels = qint64(1) << 28;
-// The freehand drawings of one file together: the work of making their
-// bitmaps (TShapeObject::drawingWork), about a second of painting.
-constexpr qint64 kMaxFileDrawingWork = qint64(1) << 28;
-// The annotations of one file that a page takes: each becomes a note of the
-// page's note list when the page is shown, a text control of its own, and
-// many hundreds of those take seconds to make.
-constexpr int kMaxFileAnnotations = 500;
 
 class TChunkqKIn : public TChunk {
 public:
@@ -163,27 +160,31 @@ std::unique_ptr<TCropInfoChunk> createCropInfoChunk(TChunkqKIn* chunk);
 // "VERSION", "CREATOR" and "KARFEL"; the picture rectangle rcImage; one
 // annotation record per annotation, in the order given; the difference
 // picture; one picture chunk per picture annotation (types 4 and 5) in the
-// same order, empty for one without a picture. A transparent picture is
-// stored with its transparent pixels (all four bytes 0) in its transparent
-// colour with alpha 0 and all others opaque; the annotation's own picture is
-// left as it is. False when a picture cannot be stored: the chunks added
-// before it stay, none follows.
+// same order, empty for one without a picture; and, when vPaintingOrder
+// holds the same annotations stacked in another order, that order
+// (ckPaintingOrder). A transparent picture is stored with its transparent
+// pixels (all four bytes 0) in its transparent colour with alpha 0 and all
+// others opaque; the annotation's own picture is left as it is. False when a
+// picture cannot be stored: the chunks added before it stay, none follows.
 bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
-                         const TBitmap& difference);
+                         const TBitmap& difference, std::span<TQKShape* const> vPaintingOrder = {});
 // The same with the difference picture given row by row (one made of the
 // plain and the flattened picture as the encoder reads it).
 bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
-                         const ol::png::RowSource& difference);
+                         const ol::png::RowSource& difference, std::span<TQKShape* const> vPaintingOrder = {});
 // The same with the difference picture encoded only as the PNG is saved,
 // straight into the file (TChunkqKPn::storeRowsOnSave): the rows must
 // outlive the save.
 bool addAnnotationChunksEncodedOnSave(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
-                                      const ol::png::RowSource& difference);
+                                      const ol::png::RowSource& difference,
+                                      std::span<TQKShape* const> vPaintingOrder = {});
 
 // One annotation read back from a file.
 struct TLoadedAnnotation {
   // Not selected.
   TAnnotationStruct strRecord;
+  // The position of its record among the file's annotation records.
+  size_t nRecord = 0;
   // For a picture annotation: its picture, transparent pixels 0 and all
   // others opaque; null when the file holds none for it.
   std::unique_ptr<TBitmap> pPicture;
@@ -203,18 +204,28 @@ struct TAnnotationContent {
   // The annotations in file order, each picture annotation paired with the
   // next picture chunk while there is one (a refused record takes none).
   std::vector<TLoadedAnnotation> vAnnotations;
-  // Records refused (another version, damaged, beyond the bounds) and
-  // pictures that could not be read; the rest loaded without them.
+  // Records refused (another version, damaged, beyond the bounds of one
+  // annotation) and pictures that could not be read; the rest loaded
+  // without them.
   int nUnreadable = 0;
-  // Annotation records after the first maxAnnotations, not read.
+  // Annotation records after the first kMaxPageAnnotations, not read.
   int nOverCount = 0;
+  // Freehand drawings and picture annotations left out because the page's
+  // drawings or pictures would pass what a page holds of them.
+  int nOverDrawings = 0;
+  int nOverPictures = 0;
+  // The painting order the file keeps, back to front, as positions in
+  // vAnnotations; empty when the file keeps none that names every one of
+  // its records exactly once (then the records' order is the painting
+  // order). Records not loaded leave no place.
+  std::vector<size_t> vPaintingOrder;
 };
 
-// Reads the private chunks of a PNG in file order, the first maxAnnotations
-// annotation records of them. Throws EInvalidGraphic when the plain picture
+// Reads the private chunks of a PNG in file order, as many annotations as a
+// page holds (TPageBudget). Throws EInvalidGraphic when the plain picture
 // cannot be rebuilt: a damaged difference picture, one larger than the
 // file's picture, or a picture rectangle beyond the bounds.
-TAnnotationContent readAnnotationChunks(const TPngImage& png, size_t maxAnnotations = SIZE_MAX);
+TAnnotationContent readAnnotationChunks(const TPngImage& png);
 
 // Whether the program wrote the PNG: its compressed text chunks say
 // "CREATOR" = "ORDELUNE" and "VERSION" = "1.8".

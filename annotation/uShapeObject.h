@@ -46,6 +46,7 @@ public:
   int getOpacity() const { return strSettings.nOpacity; }
   void setDrawing(const TDrawing& drawing);
   const TDrawing& getDrawing() const { return strSettings.drawing; }
+  const __TShapeSettings& getSettings() const { return strSettings; }
   // Own copies of the picture; type 4 (blended) and type 5 (fixed). A picture
   // wider or higher than 16-bit coordinates allow is refused (false): the
   // shape then has no picture.

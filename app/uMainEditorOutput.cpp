@@ -18,6 +18,8 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <QPointer>
+
 #include <memory>
 #include <utility>
 
@@ -33,6 +35,12 @@ public:
 };
 
 // ================================================================ output
+
+void askToExit(TMainEditor& editor) {
+  if (showPromptDialog(QStringLiteral("Created successfully"), QStringLiteral("Would you like to exit the editor?"),
+                       MB_YESNO | MB_ICONQUESTION, QStringLiteral("cmbExitAfterSaving"), poScreenCenter) == IDYES)
+    editor.btnExitClick(&editor);
+}
 
 void TOutputCommands::output(TMainEditor& editor, TObject* Sender) {
   TBusyGuard busy(editor.bBusy);
@@ -61,19 +69,31 @@ void TOutputCommands::output(TMainEditor& editor, TObject* Sender) {
     mode = omExternalEditor;
   else if (Sender == editor.mnuSaveAs)
     mode = omSaveAs;
+  // Mail and the external program are done only when the programs they
+  // started say so, which may come after this command has ended.
   bool ok = false;
+  const auto askNow = std::make_shared<bool>(false);
   {
     auto saver = std::make_unique<TSaver>(&editor, mode);
     ok = saver->execute();
+    if (ok && editor.isVisible())
+      saver->whenHandedOver([askNow, pEditor = QPointer<TMainEditor>(&editor)](bool late) {
+        if (!late) {
+          *askNow = true;
+          return;
+        }
+        // Asked only while the editor shows and is in no other command.
+        if (!pEditor || !pEditor->isVisible()) return;
+        TBusyGuard again(pEditor->bBusy);
+        if (again.begin()) askToExit(*pEditor);
+      });
   }
   if (!ok) return;
   if (!editor.isVisible()) {
     editor.btnExitClick(&editor);
     return;
   }
-  if (showPromptDialog(QStringLiteral("Created successfully"), QStringLiteral("Would you like to exit the editor?"),
-                       MB_YESNO | MB_ICONQUESTION, QStringLiteral("cmbExitAfterSaving"), poScreenCenter) == IDYES)
-    editor.btnExitClick(&editor);
+  if (*askNow) askToExit(editor);
 }
 
 void TOutputCommands::savePageAs(TMainEditor& editor, TEditForm* page) {

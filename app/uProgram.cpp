@@ -42,12 +42,16 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -115,14 +119,49 @@ namespace {
 // The update check's worker says that its download failed.
 constexpr UINT kUpdateCheckFailedMessage = WM_USER + 3;
 
+// Whether `window` counts, as Qt counts it, among the shown windows whose
+// closing last quits the application: a primary window (no transient
+// parent), not a tool tip, and for a widget's window one that quits on close.
+bool keepsApplication(QWindow* window, QWidget* widget) {
+  if (!window->isTopLevel() || window->type() == Qt::ToolTip || window->transientParent()) return false;
+  if (widget) return widget->testAttribute(Qt::WA_QuitOnClose) && widget->isVisible();
+  return window->isVisible();
+}
+
+// Whether closing `closing` quits the application: it is the last shown
+// window that keeps it.
+bool closingEndsApplication(QWidget* closing) {
+  if (!QGuiApplication::quitOnLastWindowClosed() || !closing->isWindow()) return false;
+  QWindow* own = closing->windowHandle();
+  if (!own || !keepsApplication(own, closing)) return false;
+  QHash<QWindow*, QWidget*> widgets;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (QWindow* handle = w->windowHandle()) widgets.insert(handle, w);
+  for (QWindow* window : QGuiApplication::topLevelWindows())
+    if (window != own && keepsApplication(window, widgets.value(window))) return false;
+  return true;
+}
+
 // In a host, the process ends when the host's application quits, as it does
 // once its last window is closed: the pages the editor holds (hidden, as its
-// close button leaves it) would end without a word. The quit waits for the
-// user's answer; a quit refused brings the editor forward, so the process
-// stays with a window of it showing.
+// close button leaves it) would end without a word. The close of the last
+// window asks first, while the window is still there, so that "No" keeps
+// it; any other quit waits for the answer in the same way. A refusal brings
+// the editor forward with the pages that kept the host from ending.
 class TQuitGuard final : public QObject {
 public:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      auto* window = qobject_cast<QWidget*>(watched);
+      // An agreed quit closes the windows that are left; the question's own
+      // window closes as it answers.
+      if (!window || bAsking || bQuitAgreed || !closingEndsApplication(window)) return false;
+      if (!confirmEnd()) return refuse(event);
+      // The quit this close brings is agreed to already.
+      bCloseAgreed = true;
+      pAgreedClose = window;
+      return false;
+    }
     if (event->type() != QEvent::Quit || watched != QCoreApplication::instance()) return false;
     // A quit that comes while the question is up (its own window closed
     // last) goes with the answer to the first.
@@ -130,19 +169,37 @@ public:
       event->ignore();
       return true;
     }
-    bool refused = false;
-    {
-      const QScopedValueRollback asking(bAsking, true);
-      ol::vcl::runGuarded([&refused] { refused = _pProgram && !_pProgram->confirmEndWithPages(); });
-    }
-    if (!refused) return false;
+    // The agreed window has gone (hidden, or freed on close); one still
+    // shown was kept by its host after all, and this quit is another's.
+    const bool closedAsAgreed =
+        std::exchange(bCloseAgreed, false) && (pAgreedClose.isNull() || !pAgreedClose->isVisible());
+    pAgreedClose = nullptr;
+    if (!closedAsAgreed && !confirmEnd()) return refuse(event);
+    // The application closes its windows as it quits; a quit that a window
+    // refused leaves the next close to ask again.
+    bQuitAgreed = true;
+    QMetaObject::invokeMethod(
+        this, [this] { bQuitAgreed = false; }, Qt::QueuedConnection);
+    return false;
+  }
+
+private:
+  bool confirmEnd() {
+    bool agreed = true;
+    const QScopedValueRollback asking(bAsking, true);
+    ol::vcl::runGuarded([&agreed] { agreed = !_pProgram || _pProgram->confirmEndWithPages(); });
+    return agreed;
+  }
+  static bool refuse(QEvent* event) {
     event->ignore();
     ol::vcl::runGuarded([] { bringEditorToFront(); });
     return true;
   }
 
-private:
   bool bAsking = false;
+  bool bQuitAgreed = false;
+  bool bCloseAgreed = false;
+  QPointer<QWidget> pAgreedClose;
 };
 } // namespace
 
@@ -633,7 +690,8 @@ void TProgram::openClipboardImage() {
 }
 
 TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, std::unique_ptr<TBitmap> bitmap,
-                                     const QString& url, const QString& title, bool noAdd) {
+                                     const QString& url, const QString& title, bool noAdd,
+                                     const QString& importedFrom) {
   if (!_pMainEditor) return nullptr;
   if (isMemoryLow()) {
     MEMORYSTATUS memory;
@@ -681,6 +739,7 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
         std::make_unique<TEditForm>(nullptr, _pMainEditor, const_cast<TPngImage*>(png), std::move(bitmap), fromScreen);
   if (fromScreen) scheduleSparePage(1500);
   page->setCaptureSource(url, title);
+  page->strImportedFrom = importedFrom;
   if (!page->startEditing(bCaptureTopWindow, mainMemory)) {
     MessageBox(nullptr, QStringLiteral("Error during init. Out of resources."), QStringLiteral("Warning"),
                MB_OK | MB_ICONWARNING | MB_TOPMOST);

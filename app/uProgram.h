@@ -82,9 +82,11 @@ public:
   // added to the editor window under `name` unless noAdd, when the caller
   // gets it alone. Null when no page could be made.
   // A page needs 20000 KB of free memory and a trial bitmap three times the
-  // picture's (or the screen's) height.
+  // picture's (or the screen's) height. `importedFrom` is how the page's
+  // messages about the PNG name where it comes from (TEditForm::strImportedFrom).
   TEditForm* captureToEditor(const QString& name, const TPngImage* png, std::unique_ptr<TBitmap> bitmap,
-                             const QString& url, const QString& title, bool noAdd);
+                             const QString& url, const QString& title, bool noAdd,
+                             const QString& importedFrom = QString());
   // Adds the page to the editor window and makes it current; unless noShow,
   // brings the editor window up.
   void addCaptureToEditor(TEditForm* page, const QString& name, bool noShow);

@@ -6,6 +6,7 @@
 #include "app/uProjectReader.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
+#include "editor/uNameInput.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/PngImage.h"
@@ -31,15 +32,10 @@ QString noScreenshotsText(const QString& path) {
   return QStringLiteral("Error parsing : %1.\nThis file doesn`t contain Screenshots.").arg(path);
 }
 
-// A capture name from a file, held to the 250 characters the save allows a
-// name (never cut inside a character).
-QString boundedName(const QString& name) {
-  constexpr qsizetype kMaxChars = 250;
-  if (name.size() <= kMaxChars) return name;
-  QString cut = name.left(kMaxChars);
-  if (cut.back().isHighSurrogate()) cut.chop(1);
-  return cut;
-}
+// A capture name from a file, as the rename box would have left it: held
+// to the length a page keeps (the longest the program writes), control
+// characters and those a file name cannot hold made "_".
+QString nameFromFile(const QString& name) { return cleanCaptureName(boundedCaptureName(name)); }
 
 // The names in quotes, the first ten of them.
 QString listOfNames(const QStringList& names) {
@@ -149,7 +145,7 @@ bool TProgram::openProject(const QString& path, bool quiet) {
   const auto nameOf = [&](size_t ordinal) {
     const QString name =
         ordinal < static_cast<size_t>(names.size()) ? names[static_cast<qsizetype>(ordinal)] : QString();
-    return boundedName(name.isEmpty() ? pageStreams[ordinal].pwcsName : name);
+    return nameFromFile(name.isEmpty() ? pageStreams[ordinal].pwcsName : name);
   };
 
   // Each page remembers the position of its own stream among the page
@@ -187,9 +183,10 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     ++loaded;
     // The pages join the editor one after the other; only the last is
     // brought up (below), as it would be the current one in the end.
-    TEditForm* page = captureToEditor(boundedName(stream.pwcsName), &png, nullptr, QString(), QString(), true);
+    TEditForm* page = captureToEditor(nameFromFile(stream.pwcsName), &png, nullptr, QString(), QString(), true,
+                                      QStringLiteral("the page \"%1\" of the project %2").arg(nameOf(ordinal), path));
     if (page && _pMainEditor) {
-      _pMainEditor->addEditForm(page, boundedName(stream.pwcsName), false);
+      _pMainEditor->addEditForm(page, nameFromFile(stream.pwcsName), false);
       made.emplace_back(page, ordinal);
     } else {
       delete page;
@@ -208,7 +205,7 @@ bool TProgram::openProject(const QString& path, bool quiet) {
       const auto at = std::find(pages.begin(), pages.end(), page);
       if (at != pages.end())
         _pMainEditor->setCaptureName(static_cast<int>(at - pages.begin()),
-                                     boundedName(names[static_cast<qsizetype>(ordinal)]));
+                                     nameFromFile(names[static_cast<qsizetype>(ordinal)]));
     }
   }
   const size_t pageCount = pageStreams.size();

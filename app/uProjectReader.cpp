@@ -1,5 +1,6 @@
 #include "app/uProjectReader.h"
 
+#include "editor/uNameInput.h"
 #include "platform/win32/CodePage.h"
 
 #include <QFile>
@@ -71,8 +72,13 @@ bool TProjectReader::readPage(const STATSTG& stream, QByteArray& bytes) {
 }
 
 bool TProjectReader::readNames(const STATSTG& stream, QStringList& names) {
+  // Room for the longest name a page keeps on every page, in UTF-8 (at most
+  // three bytes a UTF-16 unit) with its line end: every list the program
+  // writes is read whole.
+  const uint64_t perPage = uint64_t(kMaxCaptureNameChars) * 3 + 2;
+  const uint64_t limit = std::max<uint64_t>(kMaxNamesStream, (uint64_t(vPageStreams.size()) + 1) * perPage);
   QByteArray bytes;
-  if (!readStream(stream, kMaxNamesStream, bytes)) return false;
+  if (!readStream(stream, limit, bytes)) return false;
   names = projectNamesFromText(bytes);
   return true;
 }

@@ -584,7 +584,17 @@ bool TUpdater::isUpdateAvailable(const QString& currentVersion, bool silent) {
     }
   } endStatus{this, silent};
   QString newVersion, packageUrl;
-  if (!getUpdateInfo(newVersion, packageUrl)) return false;
+  if (!getUpdateInfo(newVersion, packageUrl)) {
+    // The user who asked hears why nothing came; one who cancelled knows.
+    if (!silent && !bCancelled) {
+      hideStatus();
+      Application->MessageBox(QStringLiteral("Vornikap could not check for updates:\nthe update server could not be "
+                                             "reached or gave no answer.\nPlease check your Internet connection and "
+                                             "try again later."),
+                              QStringLiteral("Update check failed"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    }
+    return false;
+  }
   const bool forced = (GetAsyncKeyState(VK_MENU) & 0x8000) && (GetAsyncKeyState(VK_LCONTROL) & 0x8000);
   if (versionNumber(newVersion) > versionNumber(currentVersion) || forced)
     return showPromptDialog(QStringLiteral("Vornikap update is available!"),

@@ -536,8 +536,13 @@ public:
   // A new annotation over r (image coordinates) made by the current tool.
   TQKShape* createAnnotationFromTool(const TRect& r, bool bSelect);
   // A picture annotation at (x, y) (fixed: a captured mouse pointer);
-  // selected and recorded.
+  // selected and recorded. Null when the page has no room for it (told).
   TQKShape* addPictureAnnotation(TBitmap* pBitmap, int x, int y, bool bFixed);
+  // Whether the page keeps pShape, just added by the user, within what a
+  // page holds (TPageBudget: annotations, drawings, pictures). If not, it
+  // is deleted unrecorded, pShape becomes null and the user is told which
+  // bound it met.
+  bool admitAnnotation(TQKShape*& pShape);
   void popupShapeMenu(int x, int y);
   void updateShapeMenu();
   void onAnnotationTextChanged(TAnnotationCtrl* pCtrl);
@@ -599,7 +604,12 @@ public:
   // The source bitmap becomes the page's picture.
   bool useSourceBitmap();
   // Imports pPNGImport; false when an annotated file lacks its picture.
+  // What it leaves out of the file it says, naming the file as
+  // strImportedFrom does.
   bool loadPNG();
+  // How loadPNG's messages name where the page comes from ("the page "x" of
+  // the project y"); empty: "the file".
+  QString strImportedFrom;
   TQKShape* createShapeFromStruct(const TAnnotationStruct& as);
   // The page size rule: paint box at least the picture, hImageRgn the picture.
   void applyPageSize();

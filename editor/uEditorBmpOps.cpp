@@ -152,6 +152,8 @@ void annotateSelection(TEditForm& page) {
     r = box;
   }
   TQKShape* shape = page.createAnnotationFromTool(r, true);
+  // None when the page has no room for it (the user was told).
+  if (!shape) return;
   if (page.pSelection) {
     shape->getShapeObject()->setShapeType(page.pSelection->getShapeObject()->getShapeType());
     page.discardSelection();

@@ -41,6 +41,7 @@ void TEditForm::mnuPasteShapeClick(TObject*) {
   if (clipboard->HasFormat(CF_TEXT)) {
     const QString text = clipboard->AsText();
     TQKShape* pShape = addShape();
+    if (!admitAnnotation(pShape)) return;
     TAnnotationCtrl* pAC = getAnnotationCtrl(pShape);
     // Without the note list there is no note to write the text into.
     if (!pAC && pAnnotationsForm) ol::reportAssertion("pAC!=NULL", __LINE__, kUnit);
@@ -86,6 +87,7 @@ void TEditForm::mnuPasteShapeClick(TObject*) {
     copy->moveTopTo(ptLastClick.y - o.y);
     ptLastClick = TPoint(ptLastClick.x + kPasteStep, ptLastClick.y + kPasteStep);
     TQKShape* pShape = addShape(nullptr, std::move(copy));
+    if (!admitAnnotation(pShape)) return;
     // The copy brings its text; its new note shows it.
     if (TAnnotationCtrl* pAC = getAnnotationCtrl(pShape)) pAC->setNoteText(pShape->getTextObject()->getText());
     selectShape(pShape);

@@ -7,6 +7,7 @@
 #include "editor/uEditor.h"
 
 #include "annotation/uAnnotationCtrl.h"
+#include "annotation/uAnnotationLimits.h"
 #include "annotation/uLineObject.h"
 #include "annotation/uNumberObject.h"
 #include "annotation/uShapeObject.h"
@@ -179,11 +180,74 @@ TQKShape* TEditForm::createAnnotationFromTool(const TRect& r, bool bSelect) {
     pMainEditor->LastUsedStyle.applyTo(s, true);
 
   TQKShape* pShape = addShape(&s);
+  if (!admitAnnotation(pShape)) return nullptr;
   pShape->setName(style);
   // With the line shown the text box goes to the line's end.
   if (textLine) pShape->setTextVisible(true);
   if (bSelect) selectShape(pShape, true);
   return pShape;
+}
+
+namespace {
+// What one annotation takes of a page's budget: its drawing's work, its
+// picture's size.
+struct TAnnotationCost {
+  int64_t nDrawingWork = 0;
+  int nPictureWidth = 0, nPictureHeight = 0;
+};
+TAnnotationCost costOf(const TQKShape& shape) {
+  TAnnotationCost cost;
+  const TShapeObject* part = shape.getShapeObject();
+  cost.nDrawingWork = TShapeObject::drawingWork(part->getSettings());
+  const uint8_t type = part->getShapeType();
+  if ((type == 4 || type == 5) && part->getPicture()) {
+    cost.nPictureWidth = part->getPicture()->Width();
+    cost.nPictureHeight = part->getPicture()->Height();
+  }
+  return cost;
+}
+} // namespace
+
+bool TEditForm::admitAnnotation(TQKShape*& pShape) {
+  if (!pShape) return false;
+  // The hidden copy a drag moves stands for the annotation it copies.
+  const TAnnotationCost cost = costOf(*pShape);
+  TPageBudget budget;
+  if (cost.nDrawingWork == 0 && cost.nPictureWidth == 0 && cost.nPictureHeight == 0) {
+    // One that is neither drawing nor picture counts only in number: the
+    // others' drawings and pictures need not be looked at.
+    const bool dragCopy = pDraggedShape && pDraggedShape != pShape;
+    budget.nAnnotations = int64_t(vShapes.size()) - 1 - (dragCopy ? 1 : 0);
+  } else {
+    for (const TShapeDescriptor& d : vShapes) {
+      const TQKShape* shape = d.pShape.get();
+      if (shape == pShape || shape == pDraggedShape) continue;
+      const TAnnotationCost other = costOf(*shape);
+      budget.add(other.nDrawingWork, other.nPictureWidth, other.nPictureHeight);
+    }
+  }
+  const TPageBound bound = budget.excess(cost.nDrawingWork, cost.nPictureWidth, cost.nPictureHeight);
+  if (bound == pbNone) return true;
+  deleteShape(&pShape, false, true);
+  QString text;
+  switch (bound) {
+  case pbAnnotations:
+    text = QStringLiteral("A page holds at most %1 annotations; this one was not added.").arg(kMaxPageAnnotations);
+    break;
+  case pbDrawings:
+    text = QStringLiteral("The freehand drawings of this page would take more memory than a page gives its "
+                          "drawings; this drawing was not added. Delete a large drawing first, or draw on another "
+                          "page.");
+    break;
+  default:
+    text = QStringLiteral("The pictures of this page would be larger than a page takes (%1 pixels in all, at most %2 "
+                          "a side); this picture was not added.")
+               .arg(kMaxPagePicturePixels)
+               .arg(kMaxPictureSide);
+    break;
+  }
+  MessageBox(this, text, QStringLiteral("Warning"), MB_OK | MB_ICONWARNING);
+  return false;
 }
 
 TQKShape* TEditForm::addPictureAnnotation(TBitmap* pBitmap, int x, int y, bool bFixed) {
@@ -203,6 +267,7 @@ TQKShape* TEditForm::addPictureAnnotation(TBitmap* pBitmap, int x, int y, bool b
     pShape->getShapeObject()->setFixedPicture(pBitmap);
   else
     pShape->getShapeObject()->setPicture(pBitmap);
+  if (!admitAnnotation(pShape)) return nullptr;
   selectShape(pShape);
   addUndoStep(uoShapeAdded, pShape);
   return pShape;
@@ -409,7 +474,10 @@ void TEditForm::mnuAddAnnotationClick(TObject*) {
   const bool lineTool = isToolDown(&TMainEditor::btnLine) || isToolDown(&TMainEditor::btnTextLine);
   const TRect r =
       lineTool ? TRect(at.x - 40, at.y - 40, at.x, at.y) : TRect(at.x - 20, at.y - 20, at.x + 20, at.y + 20);
-  createAnnotationFromTool(r, true);
+  if (!createAnnotationFromTool(r, true)) {
+    clickTool(&TMainEditor::btnPointer);
+    return;
+  }
   OL_ASSERT(pSelectedShape != NULL, kUnit);
   addUndoStep(uoShapeAdded, pSelectedShape);
   clickTool(&TMainEditor::btnPointer);

@@ -257,12 +257,14 @@ void TEditForm::pbScreenEndDrag(TObject*, TObject* Target, int X, int Y) {
   if (P == ptLastClick || !Target) {
     if (!Target && isToolDown(&TMainEditor::btnText)) {
       const int left = ptLastClick.x - 20 - o.x + 3, top = ptLastClick.y - 20 - o.y + 4;
-      createAnnotationFromTool(TRect(left, top, left + 40, top + 40), true);
-      OL_ASSERT(pSelectedShape != NULL, kUnit);
-      addUndoStep(uoShapeAdded, pSelectedShape);
+      const bool added = createAnnotationFromTool(TRect(left, top, left + 40, top + 40), true) != nullptr;
+      if (added) {
+        OL_ASSERT(pSelectedShape != NULL, kUnit);
+        addUndoStep(uoShapeAdded, pSelectedShape);
+      }
       clickTool(&TMainEditor::btnPointer);
       resetEditingState();
-      if (pSelectedShape && pSelectedShape->getTextObject()->isVisible()) {
+      if (added && pSelectedShape && pSelectedShape->getTextObject()->isVisible()) {
         pSelectedShape->setActiveObject(pSelectedShape->getTextObject());
         beginTextEditing();
       }
@@ -317,8 +319,12 @@ void TEditForm::pbScreenEndDrag(TObject*, TObject* Target, int X, int Y) {
         TQKShape* pCopy = addShapeCopy(pShape);
         putBackPlaceOf(pShape, *pDraggedShape);
         deleteShape(&pDraggedShape, true, false);
-        selectShape(pCopy, true);
-        addUndoStep(uoShapeAdded, pSelectedShape);
+        // A copy the page has no room for is not made (the user is told);
+        // the annotation stays where it was.
+        if (!pCopy || admitAnnotation(pCopy)) {
+          selectShape(pCopy, true);
+          addUndoStep(uoShapeAdded, pSelectedShape);
+        }
       } else {
         OL_ASSERT(pShapeBeforeDrag != NULL, kUnit);
         addUndoStep(uoShapeSettings, pShape, 0, pShapeBeforeDrag.get());
@@ -345,14 +351,22 @@ void TEditForm::pbScreenEndDrag(TObject*, TObject* Target, int X, int Y) {
     const TPoint S(ptLastClick.x - o.x, ptLastClick.y - o.y);
     const TRect r(S.x, S.y, P.x - o.x, P.y - o.y);
     TQKShape* A = shapeAt(S.x, S.y);
+    TQKShape* pNew = nullptr;
     if (A && A->getTextObject()->isVisible() && A->getTextObject()->hitTest(S.x, S.y) &&
         isToolDown(&TMainEditor::btnTextLine)) {
       // A callout line drawn out of an existing text: the new one is the line.
-      TQKShape* pNew = createAnnotationFromTool(r, false);
-      pNew->setTextVisible(false);
-      selectShape(pNew, true);
+      if ((pNew = createAnnotationFromTool(r, false))) {
+        pNew->setTextVisible(false);
+        selectShape(pNew, true);
+      }
     } else {
-      createAnnotationFromTool(r, true);
+      pNew = createAnnotationFromTool(r, true);
+    }
+    // One the page has no room for was not made (the user was told).
+    if (!pNew) {
+      updateCanvasCursor();
+      redraw();
+      return;
     }
     OL_ASSERT(pSelectedShape != NULL, kUnit);
     addUndoStep(uoShapeAdded, pSelectedShape);

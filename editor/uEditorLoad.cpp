@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 
 namespace {
 
@@ -74,46 +75,42 @@ QImage plainPicture(const QImage& flat, const QImage& difference, const TRect& r
   return plain;
 }
 
-// What a file's annotations may make of its page. The program's own files
-// hold the page flattened to the content rectangle it had (the picture and
-// every annotation), so their annotations never reach beyond that picture;
-// a crafted one that does would ask for a canvas of gigabytes, and many
-// large ones for minutes of painting. The content the annotations span is
-// held to half as much again as the larger of the flattened and the plain
-// picture (and some room: fonts and shadows may make them larger here than
-// where they were saved), and the area they cover together to a number of
-// such pages.
+// How far a file's annotations may reach. The program's own files hold the
+// page flattened to the content rectangle it had (the picture and every
+// annotation), so their annotations never reach beyond that picture; a
+// crafted one that does would ask for a canvas of gigabytes. The content the
+// annotations span is held to half as much again as the larger of the
+// flattened and the plain picture (and some room: fonts and shadows may make
+// them larger here than where they were saved). How many annotations there
+// are, and what their drawings and pictures take, is held to what a page
+// holds (TPageBudget, in the chunk reader); how much they overlap is not
+// bounded, as the editor does not bound it either.
 class TAnnotationReach {
 public:
   TAnnotationReach(int flatWidth, int flatHeight, int plainWidth, int plainHeight)
       : rcContent(0, 0, plainWidth, plainHeight), nMaxWidth(roomFor(flatWidth, plainWidth)),
-        nMaxHeight(roomFor(flatHeight, plainHeight)), nAreaLeft(kPagesOfArea * nMaxWidth * nMaxHeight) {}
+        nMaxHeight(roomFor(flatHeight, plainHeight)) {}
 
   // Whether an annotation of these bounds (none: it shows nothing) stays
-  // within the bounds; if so, it counts.
+  // within the reach; if so, the content grows by it.
   bool admit(const std::optional<TRect>& bounds) {
     if (!bounds) return true;
     const TRect grown(std::min(rcContent.Left, bounds->Left), std::min(rcContent.Top, bounds->Top),
                       std::max(rcContent.Right, bounds->Right), std::max(rcContent.Bottom, bounds->Bottom));
-    const qint64 covered = (qint64(bounds->Right) - bounds->Left) * (qint64(bounds->Bottom) - bounds->Top);
-    if (qint64(grown.Right) - grown.Left > nMaxWidth || qint64(grown.Bottom) - grown.Top > nMaxHeight ||
-        covered > nAreaLeft)
-      return false;
+    if (qint64(grown.Right) - grown.Left > nMaxWidth || qint64(grown.Bottom) - grown.Top > nMaxHeight) return false;
     rcContent = grown;
-    nAreaLeft -= covered;
     return true;
   }
 
 private:
   static constexpr qint64 kRoom = 1024;
-  static constexpr qint64 kPagesOfArea = 64;
   static qint64 roomFor(int flat, int plain) {
     const qint64 larger = std::max(flat, plain);
     return larger + larger / 2 + kRoom;
   }
 
   TRect rcContent;
-  qint64 nMaxWidth, nMaxHeight, nAreaLeft;
+  qint64 nMaxWidth, nMaxHeight;
 };
 
 bool optionOn(const char* name) {
@@ -156,7 +153,7 @@ bool TEditForm::loadPNG() {
 
   TAnnotationContent content;
   try {
-    content = readAnnotationChunks(*pPNGImport, kMaxFileAnnotations);
+    content = readAnnotationChunks(*pPNGImport);
   } catch (const Exception& e) {
     showError(this, e.Message);
     return false;
@@ -171,13 +168,17 @@ bool TEditForm::loadPNG() {
   TAnnotationReach reach(pPNGImport->Width(), pPNGImport->Height(), pImageBmp->Width(), pImageBmp->Height());
   const bool shadows = optionOn("chkDisplayShadows");
   int tooLarge = 0;
-  for (TLoadedAnnotation& loaded : content.vAnnotations) {
+  // The annotation each loaded record became, none where it was left out.
+  std::vector<TQKShape*> made(content.vAnnotations.size(), nullptr);
+  for (size_t i = 0; i < content.vAnnotations.size(); ++i) {
+    TLoadedAnnotation& loaded = content.vAnnotations[i];
     TQKShape* shape = createShapeFromStruct(loaded.strRecord);
     if (!reach.admit(contentBoundsOf(shape, shadows))) {
       deleteShape(&shape, false, false);
       ++tooLarge;
       continue;
     }
+    made[i] = shape;
     if (!loaded.pPicture) continue;
     TShapeObject* part = shape->getShapeObject();
     if (part->getShapeType() == kBlendedPictureType)
@@ -186,16 +187,37 @@ bool TEditForm::loadPNG() {
       part->setFixedPicture(loaded.pPicture.get());
     loaded.pPicture.reset();
   }
+  // Stacked as the file keeps them; without an order of its own the records'
+  // order is the painting order.
+  if (!content.vPaintingOrder.empty()) {
+    const std::unordered_set<TQKShape*> fromFile(made.begin(), made.end());
+    std::erase_if(vDrawingOrder, [&fromFile](TQKShape* shape) { return fromFile.count(shape) != 0; });
+    for (const size_t i : content.vPaintingOrder)
+      if (made[i]) vDrawingOrder.push_back(made[i]);
+  }
   applyPageSize();
+  // Each box names what was left out and why, and where it came from (put
+  // in with the numbers at once: a page's name or a path may hold "%2").
+  const QString from = strImportedFrom.isEmpty() ? QStringLiteral("the file") : strImportedFrom;
+  const QString From = from.left(1).toUpper() + from.mid(1);
   if (content.nUnreadable > 0)
-    showError(this, QStringLiteral("Some annotations in the file could not be read; the page opens without them."));
+    showError(this, QStringLiteral("Some annotations in %1 could not be read; the page opens without them.").arg(from));
   if (tooLarge > 0)
-    showError(this, QStringLiteral("Some annotations in the file are too large: they reach far beyond its picture. "
-                                   "The page opens without them."));
+    showError(this, QStringLiteral("Some annotations in %1 are too large: they reach far beyond its picture. The page "
+                                   "opens without them.")
+                        .arg(from));
   if (content.nOverCount > 0)
-    showError(this, QStringLiteral("The file holds more annotations than a page takes (%1); the page opens with "
-                                   "the first %1.")
-                        .arg(kMaxFileAnnotations));
+    showError(this, QStringLiteral("%1 holds more annotations than a page takes (%2); the page opens with the first %2.")
+                        .arg(From, QString::number(kMaxPageAnnotations)));
+  if (content.nOverDrawings > 0)
+    showError(this, QStringLiteral("The freehand drawings in %1 take more memory than a page gives its drawings; "
+                                   "the page opens without %2 of them.")
+                        .arg(from, QString::number(content.nOverDrawings)));
+  if (content.nOverPictures > 0)
+    showError(this, QStringLiteral("The pictures in %1 are larger than a page takes (%2 pixels in all, at most %3 a "
+                                   "side); the page opens without %4 of them.")
+                        .arg(from, QString::number(kMaxPagePicturePixels), QString::number(kMaxPictureSide),
+                             QString::number(content.nOverPictures)));
   return true;
 }
 

@@ -469,8 +469,12 @@ TQKShape* TEditForm::applyInkDrawing() {
       if (!style.isEmpty() && style != QLatin1String(kNoStyle)) applyNamedStyle(style, s);
       shape->importSettings(s);
       shape->setName(style);
-      shape->setActiveObject(part);
-      addUndoStep(uoShapeAdded, shape);
+      // A drawing the page has no room for is not kept (the user is told,
+      // and the shape is gone).
+      if (admitAnnotation(shape)) {
+        shape->setActiveObject(part);
+        addUndoStep(uoShapeAdded, shape);
+      }
     }
   }
   drwCurrent.vInks.clear();

@@ -21,8 +21,11 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/win32/Regions.h"
 
+#include <QRegion>
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,19 +57,53 @@ QImage words(const QImage& image) {
   return converted;
 }
 
+// The columns of each row of a w x h picture that a region (in the
+// picture's coordinates) covers, as [left, right) spans in order; nothing
+// when it covers the whole picture.
+using TRowSpans = std::vector<std::vector<std::pair<int, int>>>;
+std::optional<TRowSpans> spansOf(const QRegion& region, int w, int h) {
+  const QRect whole(0, 0, w, h);
+  const QRegion kept = region & whole;
+  if (kept == QRegion(whole)) return std::nullopt;
+  TRowSpans rows(size_t(std::max(h, 0)));
+  for (const QRect& r : kept)
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      rows[size_t(y)].emplace_back(r.left(), r.right() + 1);
+  for (auto& spans : rows)
+    std::sort(spans.begin(), spans.end());
+  return rows;
+}
+
+// The pixel the file keeps of the plain picture outside its region: the
+// white the flattened picture shows there, so nothing the region leaves out
+// (the corners of an elliptic capture, what a crop's area cut away) is kept.
+constexpr uint32_t kOutsidePixel = 0xFFFFFFFFu;
+
 // D := P XOR F read at (dx, dy), as a raster operation on 32-bit words whose
-// alpha byte stays opaque; where F has no pixel, D keeps P. Made row by row
-// as the encoder reads it (on its threads): the picture itself never exists.
-// The rows read p and f, which must outlive it.
-ol::png::RowSource differenceRows(const QImage& p, const QImage& f, int dx, int dy) {
+// alpha byte stays opaque; where F has no pixel, D keeps P. P counts as
+// white outside `inside` (spansOf). Made row by row as the encoder reads it
+// (on its threads): the picture itself never exists. The rows read p, f and
+// inside, which must outlive it.
+ol::png::RowSource differenceRows(const QImage& p, const QImage& f, int dx, int dy,
+                                  const std::optional<TRowSpans>& inside) {
   const int w = p.width();
   // The columns of D that F covers.
   const int x0 = std::clamp(-dx, 0, w), x1 = std::clamp(f.width() - dx, x0, w);
-  return {w, p.height(), false, [&p, &f, w, x0, x1, dx, dy](int y, uchar* scratch) {
+  return {w, p.height(), false, [&p, &f, &inside, w, x0, x1, dx, dy](int y, uchar* scratch) {
             auto* row = reinterpret_cast<uint32_t*>(scratch);
             const auto* prow = reinterpret_cast<const uint32_t*>(p.constScanLine(y));
+            if (inside) {
+              // The picture's pixels only where its region is, white elsewhere.
+              std::fill(row, row + w, kOutsidePixel);
+              for (const auto& [left, right] : (*inside)[size_t(y)])
+                std::copy(prow + left, prow + right, row + left);
+              prow = row;
+            }
             const int fy = y + dy;
-            if (fy < 0 || fy >= f.height()) return p.constScanLine(y);
+            if (fy < 0 || fy >= f.height()) {
+              if (!inside) return p.constScanLine(y);
+              return static_cast<const uchar*>(scratch);
+            }
             const auto* frow = reinterpret_cast<const uint32_t*>(f.constScanLine(fy));
             for (int x = 0; x < x0; ++x)
               row[x] = prow[x];
@@ -232,16 +269,21 @@ void TEditForm::savePNG(TMemoryStream* pMS, std::optional<TSize> targetSize, boo
   shapes.reserve(vShapes.size());
   for (const TShapeDescriptor& d : vShapes)
     shapes.push_back(d.pShape.get());
+  // The records keep the note list's order; the stacking goes beside them.
+  const std::vector<TQKShape*> stacking(vDrawingOrder.begin(), vDrawingOrder.end());
 
   bool complete = true, embedded = false;
-  // D is encoded as the file is written, straight into it: its rows read p
-  // and f, which so live until then.
+  // D is encoded as the file is written, straight into it: its rows read p,
+  // f and the region's spans, which so live until then.
   QImage p, f;
+  std::optional<TRowSpans> inside;
   try {
     // F read at (-R.left, -R.top), as the files have it.
     p = words(plain->Image());
     f = words(flat->Image());
-    complete = addAnnotationChunksEncodedOnSave(png, r, shapes, differenceRows(p, f, -r.Left, -r.Top));
+    if (hImageRgn) inside = spansOf(ol::gdi::regionOf(hImageRgn).translated(-r.Left, -r.Top), p.width(), p.height());
+    complete = addAnnotationChunksEncodedOnSave(png, r, shapes, differenceRows(p, f, -r.Left, -r.Top, inside),
+                                                stacking);
     embedded = true;
   } catch (const Exception&) {
   } catch (const std::bad_alloc&) {

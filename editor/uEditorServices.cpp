@@ -12,11 +12,14 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/win32/KeyMap.h"
+#include "platform/win32/Regions.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystem.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QRegion>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -42,16 +45,29 @@ std::unique_ptr<TBitmap> TEditForm::makeThumbnail() {
   // The picture the page shows: a region or window capture is the frozen
   // screen cut by a crop. A shown page has it made; a parked one gets the
   // part of the captured picture that its crops keep.
-  if (pDisplayBmp && !pDisplayBmp->Empty())
-    return createFittedBitmap(pDisplayBmp.get(), kThumbnailWidth, kThumbnailHeight);
   TRect r;
   getImageRect(r);
+  // What lies outside the picture's region (the corners of an elliptic
+  // capture) is white, as in every output of the page.
+  QRegion outside(0, 0, r.Width(), r.Height());
+  if (hImageRgn) outside -= ol::gdi::regionOf(hImageRgn).translated(-r.Left, -r.Top);
+  const auto fitted = [&outside](TBitmap* picture) {
+    if (outside.isEmpty()) return createFittedBitmap(picture, kThumbnailWidth, kThumbnailHeight);
+    TBitmap whitened;
+    whitened.AssignImage(picture->Image().convertToFormat(QImage::Format_RGB32));
+    QPainter painter(&whitened.Image());
+    painter.setClipRegion(outside);
+    painter.fillRect(whitened.Image().rect(), Qt::white);
+    painter.end();
+    return createFittedBitmap(&whitened, kThumbnailWidth, kThumbnailHeight);
+  };
+  if (pDisplayBmp && !pDisplayBmp->Empty()) return fitted(pDisplayBmp.get());
   const QRect whole = pImageBmp->Image().rect();
   const QRect kept = QRect(ptImageOffset.x, ptImageOffset.y, r.Width(), r.Height()) & whole;
-  if (kept.isEmpty() || kept == whole) return createFittedBitmap(pImageBmp.get(), kThumbnailWidth, kThumbnailHeight);
+  if (kept.isEmpty() || kept == whole) return fitted(pImageBmp.get());
   TBitmap part;
   part.AssignImage(pImageBmp->Image().copy(kept));
-  return createFittedBitmap(&part, kThumbnailWidth, kThumbnailHeight);
+  return fitted(&part);
 }
 
 bool TEditForm::shareCanvas(const TRect& r, QImage& pixels, QRect& at) const {

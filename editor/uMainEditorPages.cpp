@@ -149,7 +149,10 @@ void TMainEditor::setCaptureName(int index, const QString& name) {
   const int items = lvAnnotations->ItemCount();
   QString candidate;
   for (int k = 0;; ++k) {
-    candidate = k == 0 ? shown : QStringLiteral("%1_%2").arg(shown).arg(k);
+    // Held to what a page keeps, its number included, so the name saved is
+    // the name read back.
+    const QString suffix = k == 0 ? QString() : QStringLiteral("_%1").arg(k);
+    candidate = boundedCaptureName(shown, kMaxCaptureNameChars - suffix.size()) + suffix;
     bool taken = false;
     for (int j = 0; j < items && j < pCaptureNames.size() && !taken; ++j)
       taken = j != index && pCaptureNames[j] == candidate;

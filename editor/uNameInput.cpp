@@ -6,8 +6,27 @@
 #include "platform/win32/Sound.h"
 
 #include <QKeyEvent>
+#include <QTextCursor>
+#include <algorithm>
+#include <utility>
 
 bool isForbiddenFileNameChar(QChar c) { return QStringLiteral("\\/:*?\"<>|").contains(c); }
+
+QString boundedCaptureName(const QString& name, qsizetype limit) {
+  if (name.size() <= limit) return name;
+  QString cut = name.left(std::max<qsizetype>(limit, 0));
+  if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
+  return cut;
+}
+
+QString cleanCaptureName(const QString& name) {
+  QString text = name;
+  for (QChar& c : text)
+    // Control characters too: a pasted line break or an escape sequence
+    // never reaches a file name, a window title or an upload.
+    if (isForbiddenFileNameChar(c) || c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('_');
+  return text;
+}
 
 TNameInput::TNameInput(QWidget* owner) : TForm(owner) {
   setObjectName(QStringLiteral("NameInput"));
@@ -23,6 +42,7 @@ TNameInput::TNameInput(QWidget* owner) : TForm(owner) {
   memName->setFrameShadow(QFrame::Sunken);
   memName->setTabChangesFocus(true);
   memName->installEventFilter(this);
+  connect(memName, &QPlainTextEdit::textChanged, this, [this] { memNameChange(); });
   Label1 = makeLabel(this, QStringLiteral("Label1"), QStringLiteral("Specify a new name:"), 8, 8);
   Label1->hide();
   Label28 = makeLabel(this, QStringLiteral("Label28"),
@@ -55,11 +75,23 @@ bool TNameInput::edtNameKeyPress(QChar key) {
 }
 
 void TNameInput::FormClose() {
-  QString text = memName->Text();
-  for (QChar& c : text)
-    // Control characters too: a pasted line break never reaches a file name.
-    if (isForbiddenFileNameChar(c) || c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('_');
+  const QString text = cleanCaptureName(memName->Text());
   if (text != memName->Text()) memName->SetText(text);
+}
+
+void TNameInput::memNameChange() {
+  const QString text = memName->Text();
+  if (text.size() <= kMaxCaptureNameChars) return;
+  memName->SetText(boundedCaptureName(text));
+  memName->moveCursor(QTextCursor::End);
+  if (std::exchange(bToldTooLong, true)) {
+    MessageBeep(0);
+    return;
+  }
+  MessageBox(this,
+             QStringLiteral("A capture name can have at most %1 characters; the rest of the name was left out.")
+                 .arg(kMaxCaptureNameChars),
+             QStringLiteral("Rename Capture"), MB_OK | MB_ICONINFORMATION);
 }
 
 bool TNameInput::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 // The rename dialog: a one-line name in a memo that takes no returns; the
 // nine characters a file name cannot hold are refused as they are typed and
-// replaced by "_" (with control characters) when the dialog closes.
+// replaced by "_" (with control characters) when the dialog closes, and a
+// name is held to the length a page keeps.
 #pragma once
 #include "platform/vcl/Forms.h"
 
@@ -11,6 +12,15 @@ class TMemo;
 // Backslash, slash, colon, asterisk, question mark, double quote, less-than,
 // greater-than and vertical bar.
 bool isForbiddenFileNameChar(QChar c);
+
+// The longest capture name a page keeps, and so a project gives back: far
+// longer than a file name (a save cuts the file's name further).
+constexpr qsizetype kMaxCaptureNameChars = 1024;
+// The name held to `limit` characters, never cut inside a character.
+QString boundedCaptureName(const QString& name, qsizetype limit = kMaxCaptureNameChars);
+// The name as the rename box leaves it: every forbidden character and every
+// control character an underscore.
+QString cleanCaptureName(const QString& name);
 
 class TNameInput : public TForm {
   Q_OBJECT
@@ -27,9 +37,15 @@ public:
   bool edtNameKeyPress(QChar key);
   // On every close: the name made a plain file name.
   void FormClose();
+  // After every change of the memo: a name longer than a page keeps is
+  // cut to kMaxCaptureNameChars, and the user told so (once a dialog).
+  void memNameChange();
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+
+private:
+  bool bToldTooLong = false;
 };

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -181,7 +182,9 @@ int main(int argc, char** argv) {
   const Page pages[] = {{"empty", 0, TRect(0, 0, 24, 16)},
                         {"one", 1, TRect(0, 0, 24, 16)},
                         {"every_kind", owned.size(), TRect(0, 0, 24, 16)},
-                        {"cropped", 3, TRect(-8, -4, 16, 12)}};
+                        {"cropped", 3, TRect(-8, -4, 16, 12)},
+                        // Painted in another order than the records': it keeps that order.
+                        {"restacked", owned.size(), TRect(0, 0, 24, 16)}};
   int records = 0;
   std::vector<std::pair<QString, QByteArray>> projectPages;
   for (const Page& page : pages) {
@@ -192,7 +195,9 @@ int main(int argc, char** argv) {
     png.AssignImage(pattern(32, 20, false));
     TBitmap difference;
     difference.AssignImage(pattern(page.rcImage.Width(), page.rcImage.Height(), false));
-    addAnnotationChunks(png, page.rcImage, shapes, difference);
+    std::vector<TQKShape*> painting(shapes.rbegin(), shapes.rend());
+    if (std::string_view(page.name) != "restacked") painting = shapes;
+    addAnnotationChunks(png, page.rcImage, shapes, difference, painting);
     TMemoryStream file;
     png.SaveToStream(file);
     writeFile(out.filePath(QStringLiteral("annotated_png/%1.png").arg(QString::fromLatin1(page.name))), file.data());

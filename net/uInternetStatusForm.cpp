@@ -3,6 +3,7 @@
 #include "net/uInternetStatusForm.h"
 
 #include "base/uMiscUtils.h"
+#include "platform/ui/Transients.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
@@ -36,6 +37,18 @@ constexpr qsizetype kMaxReplyChars = 9999;
 
 // ---------------------------------------------------------------- failures
 
+namespace {
+
+QString tookTooLongText(DWORD limitMs) {
+  const DWORD seconds = (limitMs + 999) / 1000;
+  const QString span = seconds >= 120 && seconds % 60 == 0 ? QStringLiteral("%1 minutes").arg(seconds / 60)
+                       : seconds == 1                      ? QStringLiteral("1 second")
+                                                           : QStringLiteral("%1 seconds").arg(seconds);
+  return QStringLiteral("The transfer was stopped because it took too long: it had not ended after %1.\r\n").arg(span);
+}
+
+} // namespace
+
 _TInetException inetFailure(const char* text, int number) {
   _TInetException failure;
   failure.strMessage =
@@ -51,7 +64,10 @@ void recordInetError(const _TInetException& failure, const QString& host, int32_
                                                   : QStringLiteral("ftp://");
   // The address may carry a token in its query: it is shown masked.
   const QString url = maskSecrets(scheme + host + QLatin1Char(':') + QString::number(port) + uri);
-  QString description = ol::inet::libraryMessage(failure.nCode);
+  // A time-out at the bound on a transfer's whole time is no server that
+  // stopped answering: the text says what happened.
+  const DWORD timeLimit = failure.nCode == ERROR_INTERNET_TIMEOUT ? ol::inet::lastTransferTimeLimit() : 0;
+  QString description = timeLimit > 0 ? tookTooLongText(timeLimit) : ol::inet::libraryMessage(failure.nCode);
   if (description.isEmpty()) description = ol::inet::systemMessage(failure.nCode);
   QString text = failure.strMessage + QStringLiteral("\r\n\r\n") + url + QStringLiteral("\r\n\r\n[") +
                  QString::number(static_cast<int32_t>(failure.nCode)) + QStringLiteral("] - ") + description;
@@ -70,7 +86,7 @@ void recordInetError(const _TInetException& failure, const QString& host, int32_
                 QString::fromUtf16(reply.data(), static_cast<qsizetype>(size)).left(kMaxReplyChars);
     }
   }
-  gLastW3Failure = {failure.nCode, ol::inet::lastTransferReachedServer(), text};
+  gLastW3Failure = {failure.nCode, ol::inet::lastTransferReachedServer(), timeLimit > 0, text};
   if (log) LogDebugLine(text);
 }
 
@@ -142,8 +158,8 @@ QString maskSecrets(const QString& text) {
   // headers, XML and JSON.
   static const QString names = QStringLiteral(
       "(?:passwd|password|pass|pwd|secret|[a-z_]*_secret|token|[a-z_]*_token|[a-z_]*token|auth|authorization|"
-      "proxy-authorization|api_sig|sig|signature|[a-z_]*_signature|(?:x-)?api[-_]?key|sid|lsid|cookie|set-cookie|"
-      "captchatoken)");
+      "proxy-authorization|api_sig|sig|signature|[a-z_]*_signature|(?:x-)?api[-_]?key|key|sid|lsid|cookie|"
+      "set-cookie|captchatoken)");
   static const QRegularExpression field(QStringLiteral("(^|[?&;\\s])(") + names +
                                             QStringLiteral(")=(?![\"'])([^&\\s]*)"),
                                         QRegularExpression::CaseInsensitiveOption);
@@ -168,6 +184,12 @@ QString maskSecrets(const QString& text) {
   out.replace(element, QStringLiteral("<\\1\\2>***</"));
   out.replace(json, QStringLiteral("\\1\"***\""));
   out.replace(valueAttribute, QStringLiteral("\\1\"***\""));
+  // The host a client connects to and the address it requests, written
+  // without a scheme: a login in them ends at the last "@" before the
+  // path.
+  static const QRegularExpression bareLogin(QStringLiteral("^((?:Connecting to|Uri): *)[^\\r\\n/]*@"),
+                                            QRegularExpression::MultilineOption);
+  out.replace(bareLogin, QStringLiteral("\\1***@"));
   return maskUrlLogins(out);
 }
 
@@ -320,6 +342,14 @@ void TInternetStatusForm::showWorking(const QString& text) {
   if (!text.isNull()) lblStatus->SetCaption(text);
   // Called at every wait of a transfer: once up, the popup stays as it is.
   if (isVisible()) return;
+  // Shown again a moment after it was hidden (one operation of a transfer
+  // follows another), the same window could meet the window manager still
+  // withdrawing it, and stay unmapped or behind: a new window has no past.
+  if (testAttribute(Qt::WA_WState_Created)) destroy();
+  // It belongs to the window that started the transfer (a modal dialog as
+  // a rule): kept above that window, and taking input under its modality,
+  // which blocks every window that does not belong to it.
+  ol::ui::keepAboveOwner(this, ol::ui::ownerWindowFor(this));
   CenterOnScreen();
   btnCancel->setEnabled(true);
   Show();

@@ -50,10 +50,13 @@ void recordInetError(const _TInetException& failure, const QString& host, int32_
 QString getLastW3Error();
 // The most recent failure of any client: its text (as getLastW3Error), its
 // code, and whether its transfer had reached the server (a time-out then is
-// a server that stopped answering, not one that cannot be reached).
+// a server that stopped answering, not one that cannot be reached) or was
+// stopped for taking too long.
 struct TW3Failure {
   uint32_t nCode = 0;
   bool bServerReached = false;
+  // A time-out that came at the bound on the transfer's whole time.
+  bool bTookTooLong = false;
   QString strText;
 };
 TW3Failure lastW3Failure();
@@ -78,8 +81,11 @@ void setDebugLogLineCounter(int value);
 // Percent-encodes the text's UTF-8 bytes in lower-case hex, keeping A-Z,
 // a-z, 0-9 and ~ ! * ( ) '.
 QString urlEncode(const QString& text);
-// Splits a URL into scheme, user, password, host, port and path by the
-// first ":", "@", "/" and ":" in turn; each part at most 1023 characters.
+// Splits a URL into scheme, user, password, host, port and path: the
+// scheme up to the first ":" followed by "/", the login up to the last "@"
+// of the authority (user and password percent-decoded), the host up to the
+// first "/" after it and its port after a ":"; each part at most 1023
+// characters.
 void parseUrl(const QString& url, QString& scheme, QString& user, QString& password, QString& host, int32_t& port,
               QString& path);
 // What the splitter found, and whether the URL named the port itself.
@@ -183,6 +189,10 @@ public:
   // Stores the stream (from its start) as the remote file; the bytes stored,
   // 0 on failure.
   uint32_t ftpPutStream(const QString& remotePath, TStream& stream, bool bAscii);
+  // After a failed ftpPutStream: the bytes of the file when all of them had
+  // gone out to the server before the failure (it came while the server
+  // was to confirm the file, which it may keep); 0 otherwise.
+  uint32_t nUnconfirmedBytes = 0;
 
   // The body as text; what was read when the read failed or stopped.
   QString getResponseText();

@@ -3,6 +3,7 @@
 
 uint32_t W3Client::ftpPutStream(const QString& remotePath, TStream& stream, bool bAscii) {
   uint32_t total = 0;
+  nUnconfirmedBytes = 0;
   try {
     // The popup tells what goes on should the server keep the upload waiting.
     TOperation operation(*this, QStringLiteral("Sending request..."));
@@ -30,7 +31,11 @@ uint32_t W3Client::ftpPutStream(const QString& remotePath, TStream& stream, bool
     // failed upload, not a stored one.
     const HINTERNET file = hRequest;
     hRequest = nullptr;
-    if (!InternetCloseHandle(file)) throw inetFailure("request failed...", 1373);
+    if (!InternetCloseHandle(file)) {
+      // Sent whole and then not confirmed: the server may well keep it.
+      if (ol::inet::lastUploadSentWhole()) nUnconfirmedBytes = total;
+      throw inetFailure("request failed...", 1373);
+    }
   } catch (const _TInetException& failure) {
     total = 0;
     recordInetError(failure, strHost, nPort, nProtocol, remotePath, bVerbose);

@@ -31,6 +31,31 @@ int32_t decimalValue(const QString& text, qsizetype from = 0) {
   return static_cast<int32_t>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+// Each "%" and two hex digits as the byte they name, the bytes read as
+// UTF-8; a "%" that begins no such escape stays as it is.
+QString percentDecoded(const QString& text) {
+  auto hexValue = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+  };
+  const QByteArray bytes = text.toUtf8();
+  QByteArray out;
+  out.reserve(bytes.size());
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const int high = i + 2 < bytes.size() && bytes[i] == '%' ? hexValue(bytes[i + 1]) : -1;
+    const int low = high >= 0 ? hexValue(bytes[i + 2]) : -1;
+    if (low >= 0) {
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    } else {
+      out += bytes[i];
+    }
+  }
+  return QString::fromUtf8(out);
+}
+
 } // namespace
 
 TUrlParts splitUrl(const QString& url) {
@@ -55,13 +80,26 @@ TUrlParts splitUrl(const QString& url) {
   } else
     parts.strScheme = QStringLiteral("http");
 
+  // The login ends at the authority's last "@": a user name may hold an
+  // "@" (an e-mail address) and so may a password. The authority ends
+  // where the path, the query or the fragment begins, so that an "@" there
+  // is never taken for a login's end. A "@", "/", "?", "#" or blank in a
+  // login is given percent-encoded and arrives decoded.
+  qsizetype authorityEnd = end;
+  for (const char delimiter : {'/', '?', '#'})
+    authorityEnd = std::min(authorityEnd, find(delimiter, start, end));
   qsizetype hostStart = start;
-  const qsizetype a = find('@', start, end);
-  if (a < end) {
-    const qsizetype colon = find(':', start, end);
+  qsizetype a = authorityEnd;
+  for (qsizetype i = start; i < authorityEnd; ++i)
+    if (url[i] == QLatin1Char('@')) a = i;
+  if (a < authorityEnd) {
+    const qsizetype colon = find(':', start, a);
     if (colon < a) {
-      parts.strUser = part(start, colon);
-      parts.strPassword = part(colon + 1, a);
+      auto decoded = [&](qsizetype from, qsizetype to) {
+        return percentDecoded(url.mid(from, to - from)).left(kPartChars);
+      };
+      parts.strUser = decoded(start, colon);
+      parts.strPassword = decoded(colon + 1, a);
     }
     hostStart = a + 1;
   }
@@ -149,7 +187,17 @@ bool W3Client::readResponseText(QString& text) {
   text = ol::text::decodeAnsi(bytes);
   if (bVerbose) {
     LogDebugLine(headers);
-    LogDebugLine(text);
+    // A reply may hold what the log must not keep (a token, a page of the
+    // user's): its first line and its size tell what came back.
+    constexpr qsizetype kMaxLoggedChars = 200;
+    QString first = text.left(text.indexOf(QLatin1Char('\n'))).left(kMaxLoggedChars + 1);
+    while (first.endsWith(QLatin1Char('\r')))
+      first.chop(1);
+    if (first.size() > kMaxLoggedChars) {
+      first.truncate(first[kMaxLoggedChars - 1].isHighSurrogate() ? kMaxLoggedChars - 1 : kMaxLoggedChars);
+      first += QStringLiteral("...");
+    }
+    LogDebugLine(QStringLiteral("Reply body: %1 bytes, first line: %2").arg(bytes.size()).arg(first));
     LogDebugLine(QStringLiteral("============================"));
   }
   return whole;

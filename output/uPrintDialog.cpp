@@ -691,6 +691,17 @@ void TPrintWindow::Button2Click(TObject*) {
 }
 
 void TPrintWindow::btnPrintClick(TObject*) {
+  // Without a printer no job can start: the user is told what to do
+  // instead, and the dialog stays for it (several pages are printed
+  // after it closes, so they are held back too).
+  if (!Printer()->HasOutput()) {
+    MessageBox(this,
+               QStringLiteral("No printer is installed.\r\n"
+                              "To print into a PDF file instead, click \"Setup...\"\r\n"
+                              "and choose \"Print to File (PDF)\"."),
+               QStringLiteral("Print"), MB_OK | MB_ICONWARNING);
+    return;
+  }
   if (!bMultiSelection) {
     TPrinter* printer = Printer();
     printer->Refresh();

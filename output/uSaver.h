@@ -103,7 +103,8 @@ public:
   // The staging folder of the mode, with a trailing "/".
   QString getStagingFolder() const;
   // Opens the folder of the file in the desktop's file manager with the
-  // file selected; tells the user when no file manager showed it.
+  // file selected; tells the user when no file manager showed it, which
+  // may be known only seconds later (the window is not held meanwhile).
   void openFolderWithFile(const QString& file);
 
   // ---- the project file (uSaverProject.cpp)
@@ -113,9 +114,22 @@ public:
   // ---- mail and external program (uSaverMail.cpp)
   bool mailImages();
   // One new message of the desktop's mail program with the files attached;
-  // false when no mail program took it.
+  // false when the mail helper could not start. Whether a mail program took
+  // the message is known only when the helper ends: a failure is told then.
   bool sendMail(const QStringList* pFileList);
   bool openInExternalEditor();
+  // The mail helper and the external program answer only when they end,
+  // seconds later on a busy desktop, while the editor goes on. `then` runs
+  // once every program this run handed its images to has ended well within
+  // kHandOverAnswerMs of the first start: at once (late = false) when the
+  // run handed nothing over, else from the last one's end (late = true).
+  // It never runs when one failed (that failure is told) or when one is
+  // still running by then: a mail program or viewer that the helper started
+  // itself stays as long as the user works in it, and a question about this
+  // output would come out of the blue when it ends. The answers may come
+  // after this object is gone.
+  void whenHandedOver(std::function<void(bool late)> then);
+  static constexpr int kHandOverAnswerMs = 15000;
 
   // ---- components
   TSaveDialog dlgSaveProjectAs;
@@ -161,7 +175,13 @@ private:
   // The joined bitmap encoded by the chosen format into the stream.
   void encodeJoined(std::unique_ptr<TBitmap> bitmap, TMemoryStream& stream);
 
+  struct THandOver;
+  // The answers of the programs started by this run (shared with their end
+  // callbacks); made with the first of them.
+  std::shared_ptr<THandOver> handOver();
+
   const TOutputMode nMode;
+  std::shared_ptr<THandOver> pHandOver;
   // The names of the files staged by this run (case-folded), so that no
   // two pages go to one file.
   QSet<QString> vStagedNames;

@@ -277,10 +277,12 @@ void TSaver::finishSaveAs(const QString& target) {
 
 void TSaver::openFolderWithFile(const QString& file) {
   const QFileInfo info(file);
-  if (!ol::shell::showFileInFolder(info.absoluteFilePath()))
-    errorBox(QStringLiteral("Failed to open folder \"%1\".\r\nPlease check that a file manager is installed.")
-                 .arg(info.absolutePath()),
-             MB_ICONERROR);
+  const auto failed = [folder = info.absolutePath()] {
+    errorBox(
+        QStringLiteral("Failed to open folder \"%1\".\r\nPlease check that a file manager is installed.").arg(folder),
+        MB_ICONERROR);
+  };
+  if (!ol::shell::showFileInFolder(info.absoluteFilePath(), failed)) failed();
 }
 
 bool TSaver::saveImages() {

@@ -94,7 +94,17 @@ TUploadedFilesList TUploadForm::uploadToFTP() {
   TFilesInMemoryList files = prepareImageFiles();
   for (_TFileInMemoryDescriptor& file : files) {
     if (client->ftpPutStream(QStringLiteral("%1/%2").arg(folder, file.strFileName), *file.pStream, false) == 0) {
-      reportUploadError(-1, getLastW3Error(), kFtpService);
+      if (client->nUnconfirmedBytes > 0 && lastW3Failure().nCode == ERROR_INTERNET_OPERATION_CANCELLED)
+        // The user stopped the wait for the server's word on a file it had
+        // whole: "nothing more was sent" would hide that it is there.
+        MessageBox(this,
+                   QStringLiteral("%1: the upload was cancelled while the server was confirming \"%2\".\r\n"
+                                  "The whole file (%3 bytes) had reached the server, which may keep it.\r\n"
+                                  "Nothing more was sent.")
+                       .arg(kFtpService, file.strFileName, QString::number(client->nUnconfirmedBytes)),
+                   QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION);
+      else
+        reportUploadError(-1, getLastW3Error(), kFtpService);
       break;
     }
     const QString name = urlEncode(file.strFileName);

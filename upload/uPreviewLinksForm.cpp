@@ -23,6 +23,8 @@
 #include <QTextCursor>
 #include <QUrl>
 
+#include <algorithm>
+
 // ---------------------------------------------------------------- records and links
 
 _TPreviewLinkStruct::_TPreviewLinkStruct() = default;
@@ -98,8 +100,12 @@ constexpr TKind kKinds[8] = {
 
 constexpr int kFirstRowTop = 250;
 constexpr int kOneRowStep = 56;
+// The least a row of the first page takes: its caption and its box.
+constexpr int kOneRowMinStep = 42;
 constexpr int kOnePanelHeight = 50;
-constexpr int kButtonSize = 24;
+// As tall as the box beside them, so that a row takes no more than its
+// caption and its box.
+constexpr int kButtonSize = 22;
 
 // Picture 0 (copy) and 1 (open in the browser) of the buttons.
 QIcon buttonPicture(int index) {
@@ -151,6 +157,10 @@ TPreviewLinksForm::TPreviewLinksForm(QWidget* owner) : TForm(owner) {
   TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
   tabPages->addTab(TabSheet1, QStringLiteral("Links"));
   tabPages->addTab(TabSheet2, QStringLiteral("All uploads"));
+  // A page not shown is sized only when it is brought forward: its rows are
+  // laid out again then.
+  TabSheet1->installEventFilter(this);
+  TabSheet2->installEventFilter(this);
 
   pnlPreview = makeControl<TPanel>(TabSheet1, QStringLiteral("pnlPreview"), 0, 0, 240, 222);
   pnlPreview->SetBevelOuter(bvNone);
@@ -439,6 +449,10 @@ bool TPreviewLinksForm::isShortField(QObject* object) const {
 }
 
 bool TPreviewLinksForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && (watched == TabSheet1 || watched == TabSheet2)) {
+    ol::vcl::runGuarded([&] { FormResize(); });
+    return TForm::eventFilter(watched, event);
+  }
   // A memo takes the mouse in its viewport.
   QObject* field = watched;
   if (auto* area = qobject_cast<QAbstractScrollArea*>(watched->parent()); area && area->viewport() == watched)
@@ -595,10 +609,10 @@ void TPreviewLinksForm::layoutPanel(const TLinkPanel& lp, bool multi) {
   lp.pField->AsWidget()->setGeometry(2, 18, std::max(10, right - 4), multi ? std::max(22, h - 20) : 22);
 }
 
-void TPreviewLinksForm::placeRow(const TLinkPanel& left, const TLinkPanel& right, int top, int height, int W,
-                                 bool multi) {
-  // The two panels of a row share it half and half; a panel alone in its
-  // row takes all of it, so that a long text shows as much as it can.
+void TPreviewLinksForm::placeRow(const TLinkPanel& left, const TLinkPanel& right, int top, int height, int W) {
+  // The two panels of a row of the second page share it half and half (their
+  // memos scroll); a panel alone in its row takes all of it, so that a long
+  // text shows as much as it can.
   const int half = std::max(10, W / 2 - 20);
   const int whole = std::max(10, W - 20);
   const bool both = !left.pPanel->isHidden() && !right.pPanel->isHidden();
@@ -606,8 +620,8 @@ void TPreviewLinksForm::placeRow(const TLinkPanel& left, const TLinkPanel& right
   const bool rightAlone = !both && !right.pPanel->isHidden();
   left.pPanel->SetBounds(10, top, leftAlone ? whole : half, height);
   right.pPanel->SetBounds(rightAlone ? 10 : W - 10 - half, top, rightAlone ? whole : half, height);
-  layoutPanel(left, multi);
-  layoutPanel(right, multi);
+  layoutPanel(left, true);
+  layoutPanel(right, true);
 }
 
 void TPreviewLinksForm::FormResize() {
@@ -624,9 +638,21 @@ void TPreviewLinksForm::FormResize() {
   pnlPreview->SetLeft(W / 2 - P / 2);
   pnlPreview->SetTop((kFirstRowTop - pnlPreview->Height()) / 2 + 10);
 
-  for (int row = 0; row < 4; ++row)
-    placeRow(LinkPanels[0][static_cast<size_t>(row * 2)], LinkPanels[0][static_cast<size_t>(row * 2 + 1)],
-             kFirstRowTop + row * kOneRowStep, kOnePanelHeight, W, false);
+  // The first page gives each text shown a row of its own across the
+  // page, so that a link shows whole (a code, which holds a link twice,
+  // scrolls in its box); the rows share the room below the preview.
+  std::vector<const TLinkPanel*> shown;
+  for (const TLinkPanel& lp : LinkPanels[0])
+    if (!lp.pPanel->isHidden()) shown.push_back(&lp);
+  const int room = TabSheet1->height() - kFirstRowTop;
+  const int step =
+      shown.empty() ? kOneRowStep : std::clamp(room / static_cast<int>(shown.size()), kOneRowMinStep, kOneRowStep);
+  int top = kFirstRowTop;
+  for (const TLinkPanel* lp : shown) {
+    lp->pPanel->SetBounds(10, top, std::max(10, W - 20), std::min(kOnePanelHeight, step - 2));
+    layoutPanel(*lp, false);
+    top += step;
+  }
 
   // The second page stacks the rows that have a visible panel.
   const int H = (TabSheet2->height() - 10) / 4;
@@ -635,7 +661,7 @@ void TPreviewLinksForm::FormResize() {
     const TLinkPanel& left = LinkPanels[1][static_cast<size_t>(row * 2)];
     const TLinkPanel& right = LinkPanels[1][static_cast<size_t>(row * 2 + 1)];
     if (left.pPanel->isHidden() && right.pPanel->isHidden()) continue;
-    placeRow(left, right, 10 + slot * H, H, W, true);
+    placeRow(left, right, 10 + slot * H, H, W);
     ++slot;
   }
 }

@@ -7,10 +7,6 @@
 namespace {
 // The records carry the locale's 8-bit text (UTF-8 here).
 QString text(const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); }
-// xdg-email ends at once when it finds no mail program; with one it ends
-// when the compose window is handed over, or stays as long as a mail
-// program it started itself. What it has not said by then is no failure.
-constexpr int kMailProgramWatchMs = 3000;
 } // namespace
 
 namespace ol::mapi {
@@ -32,11 +28,14 @@ QStringList xdgEmailArguments(const MapiMessage& message) {
 
 } // namespace ol::mapi
 
-uint32_t MAPISendMail(uintptr_t, uintptr_t, const MapiMessage& message, uint32_t, uint32_t) {
+uint32_t MAPISendMail(uintptr_t, uintptr_t, const MapiMessage& message, uint32_t, uint32_t, MapiAnswer answered) {
   ol::shell::ProcessRequest request;
   request.program = QStringLiteral("xdg-email");
   request.arguments = ol::mapi::xdgEmailArguments(message);
   request.hidden = true;
-  request.watchMs = kMailProgramWatchMs;
-  return ol::shell::startedWell(ol::shell::startProcess(request)) ? SUCCESS_SUCCESS : MAPI_E_FAILURE;
+  if (answered)
+    request.onEnd = [answered = std::move(answered)](const ol::shell::ProcessResult& result) {
+      answered(ol::shell::endedWell(result) ? SUCCESS_SUCCESS : MAPI_E_FAILURE);
+    };
+  return ol::shell::startProcess(request).started ? SUCCESS_SUCCESS : MAPI_E_FAILURE;
 }

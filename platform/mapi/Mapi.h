@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 constexpr uint32_t MAPI_ORIG = 0;
@@ -61,11 +62,18 @@ namespace ol::mapi {
 QStringList xdgEmailArguments(const MapiMessage& message);
 } // namespace ol::mapi
 
-// Starts xdg-email for the message and watches it for a few seconds, the
-// windows painting meanwhile. MAPI_E_FAILURE when it could not start or
-// ended with an error (no mail program, none that took the message);
-// SUCCESS_SUCCESS otherwise. The session, parent window and flags are
+// The mail program's answer to a message: SUCCESS_SUCCESS, or
+// MAPI_E_FAILURE when no mail program took it.
+using MapiAnswer = std::function<void(uint32_t result)>;
+
+// Starts xdg-email for the message and returns at once: MAPI_E_FAILURE when
+// it could not start, SUCCESS_SUCCESS otherwise. Simple MAPI answers when
+// the compose window is done with; xdg-email tells only by how it ends, which
+// may take many seconds on a busy desktop and lasts as long as a mail program
+// it started itself. So the answer comes through `answered`, on the
+// user-interface thread, once xdg-email has ended, however late; the caller's
+// windows are not held meanwhile. The session, parent window and flags are
 // accepted as Simple MAPI takes them; the compose window always shows (the
 // dialog flag's meaning).
 uint32_t MAPISendMail(uintptr_t session, uintptr_t uiParam, const MapiMessage& message, uint32_t flags,
-                      uint32_t reserved);
+                      uint32_t reserved, MapiAnswer answered = {});

@@ -7,12 +7,22 @@
 
 namespace ol::shell {
 namespace {
-// xdg-open ends at once when nothing on the desktop opens folders; a file
-// manager it runs itself may stay. What it has not said by then is no failure.
-constexpr int kOpenerWatchMs = 3000;
+
+// Opens the folder with xdg-open; false when it could not start.
+bool openFolder(const QString& file, const std::function<void()>& failed) {
+  ProcessRequest open;
+  open.program = QStringLiteral("xdg-open");
+  open.arguments = {QFileInfo(file).absolutePath()};
+  open.hidden = true;
+  open.onEnd = [failed](const ProcessResult& result) {
+    if (!endedWell(result) && failed) failed();
+  };
+  return startProcess(open).started;
+}
+
 } // namespace
 
-bool showFileInFolder(const QString& file) {
+bool showFileInFolder(const QString& file, std::function<void()> failed) {
   ProcessRequest select;
   select.program = QStringLiteral("dbus-send");
   select.arguments = {QStringLiteral("--session"),
@@ -24,17 +34,14 @@ bool showFileInFolder(const QString& file) {
                       QStringLiteral("array:string:") + QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded),
                       QStringLiteral("string:")};
   select.hidden = true;
-  // The answer tells whether a file manager took the call.
-  select.wait = true;
-  const ProcessResult shown = startProcess(select);
-  if (shown.started && shown.exitCode == 0) return true;
-
-  ProcessRequest open;
-  open.program = QStringLiteral("xdg-open");
-  open.arguments = {QFileInfo(file).absolutePath()};
-  open.hidden = true;
-  open.watchMs = kOpenerWatchMs;
-  return startedWell(startProcess(open));
+  // The answer tells whether a file manager took the call; without one the
+  // folder goes to xdg-open.
+  select.onEnd = [file, failed](const ProcessResult& result) {
+    if (endedWell(result)) return;
+    if (!openFolder(file, failed) && failed) failed();
+  };
+  if (startProcess(select).started) return true;
+  return openFolder(file, failed);
 }
 
 } // namespace ol::shell

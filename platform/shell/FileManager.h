@@ -4,12 +4,14 @@
 // xdg-open. Both go through the process seam with argument vectors.
 #pragma once
 #include <QString>
+#include <functional>
 
 namespace ol::shell {
 
-// `file` is an absolute path. False when neither way worked: no file
-// manager took the call, and xdg-open could not start or ended with an
-// error (it is watched for a few seconds, the windows painting meanwhile).
-bool showFileInFolder(const QString& file);
+// `file` is an absolute path. Returns at once, false when neither way could
+// be started. The helpers tell how they did only when they end, which on a
+// busy desktop may take many seconds: `failed` runs later, on the
+// user-interface thread, when neither of them showed the folder.
+bool showFileInFolder(const QString& file, std::function<void()> failed);
 
 } // namespace ol::shell

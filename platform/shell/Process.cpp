@@ -1,16 +1,14 @@
 #include "platform/shell/Process.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-
-#include <chrono>
-#include <future>
+#include <QObject>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -40,13 +38,52 @@ int waitForChild(pid_t pid) {
   return -1;
 }
 
+// Where the threads that reap watched children post their news: an object
+// of the user-interface thread that lives as long as the application
+// object. The lock keeps a reaping thread from posting to it while it goes.
+std::mutex gNewsLock;
+class TEndNews;
+TEndNews* gNews = nullptr;
+
+class TEndNews final : public QObject {
+public:
+  explicit TEndNews(QObject* app) : QObject(app) {}
+  ~TEndNews() override {
+    const std::lock_guard<std::mutex> lock(gNewsLock);
+    gNews = nullptr;
+  }
+};
+
+// The object the news goes to; null when there is no application object
+// or the caller is not on its thread.
+QObject* endNews() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return nullptr;
+  const std::lock_guard<std::mutex> lock(gNewsLock);
+  if (!gNews) gNews = new TEndNews(app);
+  return gNews;
+}
+
+// Reaps the child whenever it ends and hands its result to `onEnd` on the
+// user-interface thread.
+void watchChild(pid_t pid, std::function<void(const ProcessResult&)> onEnd) {
+  std::thread([pid, onEnd = std::move(onEnd)]() mutable {
+    ProcessResult result;
+    result.started = true;
+    result.exitCode = waitForChild(pid);
+    result.ended = true;
+    const std::lock_guard<std::mutex> lock(gNewsLock);
+    if (!gNews) return;
+    QMetaObject::invokeMethod(
+        gNews, [onEnd = std::move(onEnd), result] { onEnd(result); }, Qt::QueuedConnection);
+  }).detach();
+}
+
 } // namespace
 
 ProcessLauncher& launcher() { return gInstalled ? *gInstalled : gReal; }
 void installLauncher(ProcessLauncher* replacement) { gInstalled = replacement; }
 ProcessResult startProcess(const ProcessRequest& request) { return launcher().start(request); }
-
-bool startedWell(const ProcessResult& result) { return result.started && (!result.ended || result.exitCode == 0); }
 
 ProcessResult spawnProcess(const ProcessRequest& r) {
   ProcessResult result;
@@ -79,20 +116,8 @@ ProcessResult spawnProcess(const ProcessRequest& r) {
   if (r.wait) {
     result.exitCode = waitForChild(pid);
     result.ended = true;
-  } else if (r.watchMs > 0) {
-    // A thread of its own reaps the child whenever it ends; the caller looks
-    // at its answer until the watch is over.
-    std::promise<int> exit;
-    std::future<int> ended = exit.get_future();
-    std::thread([pid, exit = std::move(exit)]() mutable { exit.set_value(waitForChild(pid)); }).detach();
-    QElapsedTimer watch;
-    watch.start();
-    while (ended.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready && !watch.hasExpired(r.watchMs))
-      if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-      result.exitCode = ended.get();
-      result.ended = true;
-    }
+  } else if (r.onEnd && endNews()) {
+    watchChild(pid, r.onEnd);
   } else {
     std::thread([pid] { waitForChild(pid); }).detach();
   }

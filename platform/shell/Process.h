@@ -4,8 +4,11 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace ol::shell {
+
+struct ProcessResult;
 
 struct ProcessRequest {
   QString program;          // a path, or a bare name looked up on PATH
@@ -13,24 +16,26 @@ struct ProcessRequest {
   QString workingDir;       // empty: the caller's
   bool hidden = false;      // no terminal input for the child (there is no window to hide)
   bool wait = false;        // wait without limit and report the exit code
-  // Without wait: how long to watch the child for an early end, in
-  // milliseconds (0: not at all). The windows keep painting meanwhile; what
-  // the user types or clicks waits for the end of the watch.
-  int watchMs = 0;
+  // Without wait: run on the user-interface thread once the child has
+  // ended, however late, with its result (ended set). The caller goes on at
+  // once and its windows are never held meanwhile; a helper of the desktop
+  // (xdg-open, xdg-email) tells its failure only by how it ends, which on a
+  // busy desktop may take many seconds. Not run when the start failed, nor
+  // once the application object is gone.
+  std::function<void(const ProcessResult&)> onEnd;
 };
 
 struct ProcessResult {
   bool started = false;
-  // With wait, or when the child ended while it was watched: the exit code,
-  // or 128 + the signal that ended the child.
+  // With wait, and in onEnd: the exit code, or 128 + the signal that ended
+  // the child.
   int exitCode = -1;
   int error = 0;            // errno of a failed start
   bool ended = false;       // the exit code above is the child's
 };
 
-// Whether a started program gave no sign of failure: it ended with code 0,
-// or it was still running when its watch (or start) was over.
-bool startedWell(const ProcessResult& result);
+// Whether an ended child ended well: exit code 0.
+inline bool endedWell(const ProcessResult& result) { return result.ended && result.exitCode == 0; }
 
 class ProcessLauncher {
 public:

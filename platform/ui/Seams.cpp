@@ -2,6 +2,7 @@
 
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Transients.h"
+#include "platform/vcl/Application.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystem.h"
 
@@ -58,12 +59,16 @@ std::vector<ButtonSpec> buttonsFor(unsigned flags) {
 class RealSeam final : public UiSeam {
 public:
   int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
+    const auto buttons = buttonsFor(flags);
+    // Once the application is told to terminate a box is not shown, as the
+    // platform's quit message ends a box's loop before it shows: it answers
+    // as if closed.
+    if (Application->Terminated()) return closedBoxAnswer(buttons);
     // A box belongs to a window and stays above it, also when its caller
     // named none.
     owner = owner ? owner->window() : ownerWindowFor(nullptr);
     QMessageBox box(iconFor(flags), caption.isEmpty() ? QStringLiteral("Error") : caption, text, QMessageBox::NoButton,
                     owner);
-    const auto buttons = buttonsFor(flags);
     for (const auto& b : buttons)
       box.addButton(b.button);
     const size_t def = (flags & MB_DEFMASK) >> 8;
@@ -73,8 +78,12 @@ public:
     const auto clicked = box.standardButton(box.clickedButton());
     for (const auto& b : buttons)
       if (b.button == clicked) return b.result;
-    // Closed with the window's close button: Windows answers Cancel where the
-    // box has one, otherwise the only button.
+    return closedBoxAnswer(buttons);
+  }
+
+  // Closed with the window's close button: Windows answers Cancel where the
+  // box has one, otherwise the only button.
+  static int closedBoxAnswer(const std::vector<ButtonSpec>& buttons) {
     for (const auto& b : buttons)
       if (b.result == IDCANCEL) return IDCANCEL;
     return buttons.size() == 1 ? buttons.front().result : IDCANCEL;

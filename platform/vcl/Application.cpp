@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QThread>
+#include <algorithm>
+#include <vector>
 
 namespace {
 TApplication gApplication;
@@ -32,6 +34,8 @@ void loadProcessCommandLine() {
   gArgv.push_back(nullptr);
   gArgc = static_cast<int>(gArgStorage.size());
 }
+
+std::vector<ol::vcl::TerminateWatch*> gTerminateWatches;
 
 // What the platform's quit message does on its way to the main loop: every
 // modal loop it passes ends unanswered. Open menus close, modal forms end
@@ -86,6 +90,12 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
   terminated = true;
+  // Each watch ends its wait; a watch that goes meanwhile is not called.
+  const std::vector<ol::vcl::TerminateWatch*> watches = gTerminateWatches;
+  for (ol::vcl::TerminateWatch* watch : watches)
+    if (std::find(gTerminateWatches.begin(), gTerminateWatches.end(), watch) != gTerminateWatches.end() &&
+        watch->onTerminate)
+      watch->onTerminate();
   endModalLoops();
   // Wake a loop that waits for events so that it sees the flag.
   if (auto* d = QAbstractEventDispatcher::instance(QThread::currentThread())) d->wakeUp();
@@ -113,6 +123,16 @@ int TApplication::MessageBox(const QString& text, const QString& caption, unsign
 }
 
 namespace ol::vcl {
+
+TerminateWatch::TerminateWatch(std::function<void()> call) : onTerminate(std::move(call)) {
+  gTerminateWatches.push_back(this);
+  if (Application->Terminated() && onTerminate) onTerminate();
+}
+
+TerminateWatch::~TerminateWatch() {
+  gTerminateWatches.erase(std::remove(gTerminateWatches.begin(), gTerminateWatches.end(), this),
+                          gTerminateWatches.end());
+}
 
 bool ensureApplication() {
   if (QCoreApplication::instance()) return false;

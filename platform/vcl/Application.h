@@ -33,8 +33,10 @@ public:
   // Runs the event loop until Terminate.
   void Run();
   // Ends the loop of Run (and the standalone program's), and, as the
-  // platform's quit message does, every modal loop that runs meanwhile; a
-  // modal form shown afterwards ends at once with mrCancel.
+  // platform's quit message does, every modal loop that runs meanwhile and
+  // every wait that watches for it (ol::vcl::TerminateWatch); a modal form
+  // shown afterwards ends at once with mrCancel, and a message box is not
+  // shown at all (it answers as if closed).
   void Terminate();
   bool Terminated() const { return terminated; }
   void ResetTerminated() { terminated = false; }
@@ -56,6 +58,22 @@ private:
 extern TApplication* Application;
 
 namespace ol::vcl {
+// A wait that lets events run and ends when the application is told to
+// terminate, as a modal loop does: while the object lives, Terminate calls
+// `onTerminate` (which ends the wait); made after Terminate, it calls it at
+// once. On the user-interface thread only.
+class TerminateWatch {
+public:
+  explicit TerminateWatch(std::function<void()> onTerminate);
+  ~TerminateWatch();
+  TerminateWatch(const TerminateWatch&) = delete;
+  TerminateWatch& operator=(const TerminateWatch&) = delete;
+
+private:
+  friend class ::TApplication;
+  std::function<void()> onTerminate;
+};
+
 // Creates the QApplication when the process has none (with the process's own
 // command line), and the TApplication object. Returns true when this call
 // created the QApplication.

@@ -33,6 +33,11 @@ TPrinter::~TPrinter() {
   if (bPrinting) Abort();
 }
 
+bool TPrinter::HasOutput() const {
+  if (pPrinter->outputFormat() == QPrinter::PdfFormat) return !pPrinter->outputFileName().isEmpty();
+  return !pPrinter->printerName().isEmpty();
+}
+
 void TPrinter::BeginDoc() {
   if (bPrinting) throw EPrinter(QStringLiteral("Printing in progress"));
   pPrinter->setDocName(strTitle);

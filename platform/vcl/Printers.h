@@ -36,6 +36,10 @@ public:
   void SetTitle(const QString& title) { strTitle = title; }
   // Re-reads the printer list; Qt keeps it current itself.
   void Refresh() {}
+  // Whether there is anything to print on: a printer of the system, or the
+  // file chosen in the set-up dialog. On a machine without a printer Qt
+  // starts the printer as a PDF printer with no file, and a job cannot start.
+  bool HasOutput() const;
 
   // Starts a job titled Title. Throws EPrinter when the printer cannot start.
   void BeginDoc();

@@ -84,8 +84,11 @@ QString replaceBidiControls(const QString& text) {
     const char16_t u = c.unicode();
     // Embeddings, overrides and their end (U+202A-U+202E), isolates and
     // their end (U+2066-U+2069): each can show the characters after it in
-    // another order than they have, "\u202Egnp.exe" as "exe.png".
-    if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069)) c = QLatin1Char('_');
+    // another order than they have, "\u202Egnp.exe" as "exe.png". The
+    // marks (U+200E, U+200F, U+061C) are invisible and change the order in
+    // which the neutral characters beside them show.
+    if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F || u == 0x061C)
+      c = QLatin1Char('_');
   }
   return out;
 }

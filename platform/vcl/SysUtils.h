@@ -44,8 +44,9 @@ namespace ol::text {
 // upload name their files with it.
 QString makePlainFileName(const QString& name);
 // The text with each explicit bidirectional control (U+202A to U+202E,
-// U+2066 to U+2069) replaced by "_": shown, the characters stand in the
-// order they are stored, and the mark says something was there.
+// U+2066 to U+2069) and each bidirectional mark (U+200E, U+200F, U+061C)
+// replaced by "_": shown, the characters stand in the order they are
+// stored, and the "_" says something was there.
 QString replaceBidiControls(const QString& text);
 // name + extension, the name cut so that the whole has at most 250
 // characters and at most 255 bytes of UTF-8 (the longest name a Linux file

@@ -2,10 +2,13 @@
 // a connection is set up with.
 #include "platform/wininet/InetTransfer.h"
 
+#include "platform/vcl/Application.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <algorithm>
+#include <optional>
 #include <tuple>
 #include <cstring>
 
@@ -83,7 +86,10 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user) {
     r->nBodySent += static_cast<long long>(n);
     return n;
   }
-  if (r->bEndOfBody) return 0;
+  if (r->bEndOfBody) {
+    r->bBodySentWhole = true;
+    return 0;
+  }
   r->bReadPaused = true;
   return CURL_READFUNC_PAUSE;
 }
@@ -110,6 +116,11 @@ void collectFinished(CURLM* multi) {
     if (!owner) continue;
     owner->bDone = true;
     owner->nResult = message->data.result;
+    // libcurl reports every time-out alike; the one that came once the
+    // whole time had run out is the bound on it.
+    owner->bTookTooLong =
+        owner->nResult == CURLE_OPERATION_TIMEDOUT && owner->nWholeTimeLimit > 0 &&
+        std::chrono::steady_clock::now() - owner->tStarted >= std::chrono::milliseconds(owner->nWholeTimeLimit);
   }
 }
 
@@ -132,6 +143,7 @@ Request::~Request() { stop(); }
 
 bool Request::start() {
   if (bStarted) return true;
+  tStarted = std::chrono::steady_clock::now();
   if (curl_multi_add_handle(connection->session->multi, easy) != CURLM_OK) return false;
   bStarted = true;
   return true;
@@ -166,6 +178,8 @@ bool Request::pump(const std::function<bool()>& until) {
     bNewResponse = false;
   }
   setLastTransferReachedServer(bReachedServer);
+  setLastTransferTimeLimit(bTookTooLong ? static_cast<DWORD>(nWholeTimeLimit) : 0);
+  setLastUploadSentWhole(bBodySentWhole);
   return until();
 }
 
@@ -213,6 +227,10 @@ void Session::serve() {
 
 void Session::runWhileEventsRun(const std::function<void()>& work, const std::function<void()>& onWait,
                                 bool cancelOnQuit) {
+  // A terminate request ends the wait as it ends modal loops: the transfer
+  // is cancelled (at once when the request came before the wait).
+  std::optional<ol::vcl::TerminateWatch> terminate;
+  if (cancelOnQuit) terminate.emplace([this] { cancel(); });
   QEventLoop loop;
   bool done = false;
   {
@@ -292,7 +310,8 @@ bool configureTransfer(Request& r, const QString& url, const QString& host, int 
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, window);
   curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, window);
   curl_easy_setopt(e, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(receive));
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(receive) * static_cast<long>(kWholeTransferTimeouts));
+  r.nWholeTimeLimit = static_cast<long>(receive) * static_cast<long>(kWholeTransferTimeouts);
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, r.nWholeTimeLimit);
   curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, onRequestReady);
   curl_easy_setopt(e, CURLOPT_PREREQDATA, &r);
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);

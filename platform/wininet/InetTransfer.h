@@ -16,6 +16,7 @@
 #include <QString>
 #include <curl/curl.h>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -54,8 +55,9 @@ struct Session : Handle {
 
   // Runs `work` on the session's own thread while the calling thread runs a
   // local event loop; returns once `work` has. `onWait` runs first, on the
-  // calling thread. When the application ends the loop (it is quitting),
-  // the transfer is cancelled (with `cancelOnQuit`) and waited for.
+  // calling thread. When the application ends the loop (it is quitting) or
+  // is told to terminate, the transfer is cancelled (with `cancelOnQuit`)
+  // and waited for.
   void runWhileEventsRun(const std::function<void()>& work, const std::function<void()>& onWait,
                          bool cancelOnQuit = true);
 
@@ -119,6 +121,12 @@ struct Request : Handle {
   // request was about to go: a time-out after that is a server that stopped
   // answering, not one that could not be reached.
   bool bReachedServer = false;
+  // When the transfer was added to its session, and the bound its whole
+  // time was given (ms): a time-out that came at that bound is a transfer
+  // stopped for taking too long, not one that stalled.
+  std::chrono::steady_clock::time_point tStarted;
+  long nWholeTimeLimit = 0;
+  bool bTookTooLong = false;
   // The calling thread is inside pump(); closing the handle then only ends
   // the transfer, which the pump's caller still holds.
   bool bPumping = false;
@@ -135,6 +143,9 @@ struct Request : Handle {
   bool bReadPaused = false;
   bool bReadCalled = false;
   bool bEndOfBody = false;
+  // The transfer took the body's end: every byte before it had gone out on
+  // the connection (libcurl reads on only once it sent what it read).
+  bool bBodySentWhole = false;
   long long nBodyTotal = -1; // -1: not known
   long long nBodySent = 0;
   QByteArray baPostFields;
@@ -198,6 +209,10 @@ std::shared_ptr<Connection> connectionFor(HINTERNET handle, DWORD service);
 void setLastResponse(const QString& text);
 // Whether the transfer the calling thread drove last had reached its server.
 void setLastTransferReachedServer(bool reached);
+// The bound on the whole time that ended that transfer (0: none did).
+void setLastTransferTimeLimit(DWORD milliseconds);
+// Whether that transfer, an upload, had sent its whole body.
+void setLastUploadSentWhole(bool whole);
 // The event-processing wait in force on the calling thread, if any: true
 // with its callback.
 bool eventsRunWhileWaiting(std::function<void()>& onWait);

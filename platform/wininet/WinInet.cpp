@@ -164,6 +164,8 @@ std::atomic<SystemProxySource*> gProxySource{nullptr};
 std::function<void(DWORD)> gWriteObserver;
 thread_local QString tLastResponse;
 thread_local bool tLastReachedServer = false;
+thread_local DWORD tLastTimeLimit = 0;
+thread_local bool tLastUploadSentWhole = false;
 // The innermost EventsWhileWaiting of the thread.
 thread_local bool tEventsActive = false;
 thread_local std::function<void()> tOnWait;
@@ -194,11 +196,15 @@ EventsWhileWaiting::~EventsWhileWaiting() {
 }
 
 bool lastTransferReachedServer() { return tLastReachedServer; }
+DWORD lastTransferTimeLimit() { return tLastTimeLimit; }
+bool lastUploadSentWhole() { return tLastUploadSentWhole; }
 
 namespace detail {
 
 void setLastResponse(const QString& text) { tLastResponse = text; }
 void setLastTransferReachedServer(bool reached) { tLastReachedServer = reached; }
+void setLastTransferTimeLimit(DWORD milliseconds) { tLastTimeLimit = milliseconds; }
+void setLastUploadSentWhole(bool whole) { tLastUploadSentWhole = whole; }
 
 bool eventsRunWhileWaiting(std::function<void()>& onWait) {
   const QCoreApplication* application = QCoreApplication::instance();

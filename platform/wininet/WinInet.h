@@ -272,7 +272,9 @@ constexpr DWORD kWholeTransferTimeouts = 60;
 // its events run whenever they wait for the network: the transfer goes on on
 // a thread of the session's own and the caller runs a local event loop, so
 // windows keep painting and answering. An event handler may end such a wait
-// at once by closing the session's handle; the call then fails with
+// at once by closing the session's handle, and a terminate request of the
+// application (TApplication::Terminate) ends it, and every later one, as it
+// ends modal loops; the call then fails with
 // ERROR_INTERNET_OPERATION_CANCELLED. `onWait` runs on the calling thread
 // each time a wait begins. Scopes nest; on other threads they change
 // nothing.
@@ -293,6 +295,15 @@ private:
 // ended: a time-out then came from a server that stopped answering, not from
 // one that could not be reached.
 bool lastTransferReachedServer();
+// The bound on the whole time of a transfer (kWholeTransferTimeouts receive
+// time-outs) when it was that bound which ended the calling thread's last
+// transfer with ERROR_INTERNET_TIMEOUT; 0 when the transfer ended otherwise.
+DWORD lastTransferTimeLimit();
+// Whether the calling thread's last transfer, an upload, had sent the whole
+// of what it was given before it ended (an FTP file closed and then
+// cancelled or failed while its server was to confirm it had gone out
+// whole).
+bool lastUploadSentWhole();
 
 // The desktop's proxy settings as the per-connection query reports them.
 struct SystemProxySettings {

@@ -29,6 +29,7 @@ struct Connection {
   XShmSegmentInfo shmSegment{};
   XImage* shmImage = nullptr; // of the last grab's size, kept for the next
   Atom netActiveWindow = 0;
+  Atom netSupportingWmCheck = 0;
   Atom netClientListStacking = 0;
   Atom netClientList = 0;
   Atom netFrameExtents = 0;
@@ -173,6 +174,7 @@ Connection* openConnection(const char* displayName) {
   c->hasShape = XShapeQueryExtension(d, &eventBase, &errorBase);
   c->hasShm = XShmQueryExtension(d);
   c->netActiveWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  c->netSupportingWmCheck = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
   c->netClientListStacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
   c->netClientList = XInternAtom(d, "_NET_CLIENT_LIST", False);
   c->netFrameExtents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
@@ -197,21 +199,51 @@ bool screenSize(Connection* c, int& width, int& height) {
   return true;
 }
 
-unsigned long activeWindow(Connection* c) {
+namespace {
+
+// The window a window property names; 0 when it names none or the window
+// it is read from has gone.
+Window windowNamedBy(Connection* c, Window of, Atom property) {
   ErrorTrap trap(c->display);
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  Window active = 0;
-  if (XGetWindowProperty(c->display, c->root, c->netActiveWindow, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                         &after, &data) == Success &&
+  Window named = 0;
+  if (XGetWindowProperty(c->display, of, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+          Success &&
       data) {
-    if (type == XA_WINDOW && format == 32 && count == 1) active = reinterpret_cast<Window*>(data)[0];
+    if (type == XA_WINDOW && format == 32 && count == 1) named = reinterpret_cast<Window*>(data)[0];
     XFree(data);
   }
-  if (active) return active;
+  return trap.error() ? 0 : named;
+}
+
+// Whether a window manager runs: it names a window of its own on the root,
+// which names itself (the EWMH's check). What a manager that has gone left
+// on the root stays there while any client keeps the server from resetting:
+// its _NET_ACTIVE_WINDOW names a window of a program long gone or, the id
+// taken again, another program's.
+bool managerRuns(Connection* c) {
+  const Window check = windowNamedBy(c, c->root, c->netSupportingWmCheck);
+  return check && windowNamedBy(c, check, c->netSupportingWmCheck) == check;
+}
+
+bool windowExists(Connection* c, Window window) {
+  ErrorTrap trap(c->display);
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(c->display, window, &attributes) && !trap.error();
+}
+
+} // namespace
+
+unsigned long activeWindow(Connection* c) {
+  if (managerRuns(c)) {
+    const Window active = windowNamedBy(c, c->root, c->netActiveWindow);
+    if (active && windowExists(c, active)) return active;
+  }
   // No window manager keeps the property: the top-level window with the focus.
+  ErrorTrap trap(c->display);
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(c->display, &focus, &revert);

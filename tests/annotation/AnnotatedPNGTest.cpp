@@ -408,6 +408,7 @@ TEST_F(AnnotatedPNG, HandMadeFilesReadAsTheirChunksSay) {
     std::vector<int> ids;      // the annotations loaded, by id
     std::vector<int> pictures; // the seed of each one's picture, 0 for none
     int unreadable;
+    int beyondThePage = 0; // left out for what a page holds of drawings or pictures
   } cases[] = {
       {"the usual order", crop(TRect(1, 2, 3, 4)) + annotation(10) + kDifference, TRect(1, 2, 3, 4), {10}, {0}, 0},
       {"no crop record", annotation(10) + kDifference, TRect(), {10}, {0}, 0},
@@ -460,12 +461,13 @@ TEST_F(AnnotatedPNG, HandMadeFilesReadAsTheirChunksSay) {
        {10, 11},
        {0, 6},
        0},
-      {"a picture too large keeps its place",
+      {"a picture wider than a page takes leaves its annotation out, and the next keeps its own",
        annotation(10, 4) + annotation(11, 4) + kDifference + qKPn(embeddedPng(noiseImage(kMaxPictureSide + 1, 1))) +
            picture(6),
        TRect(),
-       {10, 11},
-       {0, 6},
+       {11},
+       {6},
+       0,
        1},
       {"a damaged picture keeps its place",
        annotation(10, 4) + annotation(11, 4) + kDifference + qKPn(embeddedPng(noiseImage(3, 3)).chopped(20)) +
@@ -474,23 +476,26 @@ TEST_F(AnnotatedPNG, HandMadeFilesReadAsTheirChunksSay) {
        {10, 11},
        {0, 6},
        1},
-      {"pictures together within the bounds",
+      {"pictures together within what a page holds",
        annotation(10, 4) + annotation(11, 4) + kDifference + hugeDeclared + picture(6),
        TRect(),
-       {10, 11},
-       {0, 0},
-       2},
-      {"drawings together within the bounds",
+       {10},
+       {0},
+       1,
+       1},
+      {"drawings together within what a page holds",
        qKIn(ckAnnotation, bigDrawing.toBytes()) + qKIn(ckAnnotation, bigDrawing.toBytes()) + kDifference,
        TRect(),
        {0},
        {0},
+       0,
        1},
       {"a drawing that is too much work to paint",
        qKIn(ckAnnotation, busyDrawing.toBytes()) + kDifference,
        TRect(),
        {},
        {},
+       0,
        1},
       {"the bounds a drawing declares cost only what its strokes reach",
        qKIn(ckAnnotation, bigDrawing.toBytes()) + qKIn(ckAnnotation, sparseDrawing.toBytes()) + kDifference,
@@ -507,6 +512,8 @@ TEST_F(AnnotatedPNG, HandMadeFilesReadAsTheirChunksSay) {
     EXPECT_EQ(rgbOnly(content.pDifference->Image()), rgbOnly(noiseImage(2, 2)));
     EXPECT_EQ(content.rcImage, c.rcImage);
     EXPECT_EQ(content.nUnreadable, c.unreadable);
+    EXPECT_EQ(content.nOverDrawings + content.nOverPictures, c.beyondThePage);
+    EXPECT_TRUE(content.vPaintingOrder.empty()) << "no file here keeps a painting order";
     std::vector<int> ids, pictures;
     for (const TLoadedAnnotation& a : content.vAnnotations) {
       ids.push_back(a.strRecord.settings.shape.rect.Left);
@@ -519,6 +526,73 @@ TEST_F(AnnotatedPNG, HandMadeFilesReadAsTheirChunksSay) {
     }
     EXPECT_EQ(ids, c.ids);
     EXPECT_EQ(pictures, c.pictures);
+  }
+}
+
+// The painting order as the file keeps it: record positions, uint32 each.
+QByteArray order(std::initializer_list<uint32_t> places) {
+  QByteArray bytes;
+  for (uint32_t place : places)
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.append(char(uint8_t(place >> shift)));
+  return bytes;
+}
+
+TEST_F(AnnotatedPNG, ThePaintingOrderGoesAfterEverythingElseAndOnlyWhenItDiffers) {
+  for (int i = 0; i < 4; ++i)
+    addShape(uint8_t(i % 2), TRect(10 * i, 0, 10 * i + 8, 8));
+  const auto difference = bitmapOf(noiseImage(48, 16));
+  auto written = [&](std::span<TQKShape* const> painting) {
+    TPngImage png;
+    png.AssignImage(noiseImage(48, 16));
+    EXPECT_TRUE(addAnnotationChunks(png, TRect(0, 0, 48, 16), vShapes, *difference, painting));
+    return pngBytes(png);
+  };
+  const QByteArray plain = written({});
+  EXPECT_EQ(written(vShapes), plain) << "stacked in the records' order, the file is as it always was";
+
+  const std::vector<TQKShape*> painting = {vShapes[2], vShapes[0], vShapes[3], vShapes[1]};
+  const QByteArray file = written(painting);
+  const auto chunks = png::walk(file), before = png::walk(plain);
+  ASSERT_EQ(chunks.size(), before.size() + 1);
+  for (size_t i = 0; i + 1 < before.size(); ++i)
+    EXPECT_EQ(chunks[i].data, before[i].data) << "every other chunk stands where it stood: " << i;
+  const auto& last = chunks[chunks.size() - 2];
+  EXPECT_EQ(last.type, QByteArray("qKIn"));
+  EXPECT_EQ(last.data, QByteArray(1, char(ckPaintingOrder)) + order({2, 0, 3, 1}));
+
+  const TAnnotationContent content = readAnnotationChunks(*pngFrom(file));
+  ASSERT_EQ(content.vAnnotations.size(), 4u);
+  EXPECT_EQ(content.vPaintingOrder, (std::vector<size_t>{2, 0, 3, 1}));
+  EXPECT_TRUE(readAnnotationChunks(*pngFrom(plain)).vPaintingOrder.empty());
+}
+
+TEST_F(AnnotatedPNG, AKeptPaintingOrderCountsOnlyWhenItNamesEveryRecordOnce) {
+  const QByteArray three = annotation(10) + annotation(11) + annotation(12) + kDifference;
+  const QByteArray unreadable = qKIn(ckAnnotation, record(11).toBytes().chopped(1));
+  const struct {
+    const char* name;
+    QByteArray chunks;
+    std::vector<size_t> painting; // places in the loaded annotations, back to front
+  } cases[] = {
+      {"a whole reordering", three + qKIn(ckPaintingOrder, order({1, 2, 0})), {1, 2, 0}},
+      {"one place too few", three + qKIn(ckPaintingOrder, order({1, 0})), {}},
+      {"one place too many", three + qKIn(ckPaintingOrder, order({1, 2, 0, 3})), {}},
+      {"a record twice", three + qKIn(ckPaintingOrder, order({1, 1, 0})), {}},
+      {"a record that is not there", three + qKIn(ckPaintingOrder, order({1, 2, 7})), {}},
+      {"a place cut short", three + qKIn(ckPaintingOrder, order({1, 2, 0}).chopped(1)), {}},
+      {"the first of two orders counts",
+       three + qKIn(ckPaintingOrder, order({2, 1, 0})) + qKIn(ckPaintingOrder, order({0, 1, 2})),
+       {2, 1, 0}},
+      {"a record that did not load leaves no place",
+       annotation(10) + unreadable + annotation(12) + kDifference + qKIn(ckPaintingOrder, order({2, 1, 0})),
+       {1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TAnnotationContent content = readAnnotationChunks(*pngFrom(png::rgbFile(4, 4, c.chunks)));
+    EXPECT_EQ(content.vPaintingOrder, c.painting);
+    EXPECT_GE(content.vAnnotations.size(), 2u) << "the records are read as ever";
   }
 }
 

@@ -29,6 +29,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -164,6 +165,42 @@ TEST_F(Capture, UrlAndTitleBecomeTextAnnotationsOnlyWithAUrl) {
       EXPECT_EQ(title->getRect().Left, 5);
       EXPECT_EQ(title->getRect().Top, url->getRect().Bottom + 5);
     }
+  }
+}
+
+// The first texts measured on a page, as a web page's capture makes them:
+// each box holds its text unwrapped, and a change of its style (which
+// measures it again) finds the box it already has.
+TEST_F(Capture, AWebPagesAddressAndTitleKeepTheBoxesOfTheirUnwrappedText) {
+  _OptionsHolder->chkAddURL->SetChecked(true);
+  _OptionsHolder->chkAddTitle->SetChecked(true);
+  _pProgram->acceptCapture(QStringLiteral("https://example.invalid/page"),
+                           QStringLiteral("A title long enough to be wider than any small control"), nullptr,
+                           bitmap(640, 400), 0, 0, 0);
+  ASSERT_TRUE(_pMainEditor->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(_pMainEditor));
+  TEditForm* page = _pMainEditor->getCurrentEditForm();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->vShapes.size(), 2u);
+  const QPoint o(page->getCanvasOffset().x, page->getCanvasOffset().y);
+  for (size_t i = 0; i < 2; ++i) {
+    TQKShape* a = page->vShapes[i].pShape.get();
+    TTextObject* text = a->getTextObject();
+    SCOPED_TRACE(text->getText().toStdString());
+    const TRect first = text->getRect();
+    EXPECT_EQ(text->getTextHeight(), 18) << "one line";
+    EXPECT_EQ(first.Height(), text->getTextHeight() + 12);
+
+    // The box clicked, its fill switched off and on again in its panel.
+    QTest::mouseClick(page->pbScreen, Qt::LeftButton, {}, o + QPoint(first.Left + 4, first.Top + 4), 600);
+    ASSERT_EQ(page->pSelectedShape, a);
+    ASSERT_TRUE(page->tbtnTextFill->isVisible());
+    const bool filled = text->isFilled();
+    QTest::mouseClick(page->tbtnTextFill, Qt::LeftButton);
+    ASSERT_NE(text->isFilled(), filled);
+    QTest::mouseClick(page->tbtnTextFill, Qt::LeftButton);
+    ASSERT_EQ(text->isFilled(), filled);
+    EXPECT_EQ(text->getRect(), first);
   }
 }
 

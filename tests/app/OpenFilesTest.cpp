@@ -14,6 +14,7 @@
 #include "base/uVornikapOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
+#include "editor/uNameInput.h"
 #include "platform/storage/Storage.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Graphics.h"
@@ -250,20 +251,21 @@ TEST_F(OpenFiles, MemoryRunningLowStopsOpeningPagesWithOneMessage) {
   EXPECT_EQ(boxes[0].caption, QStringLiteral("Warning"));
 }
 
-TEST_F(OpenFiles, NamesFromAProjectAreHeldTo250Characters) {
+TEST_F(OpenFiles, NamesFromAProjectAreHeldToWhatAPageKeeps) {
   const QByteArray huge(1 << 20, 'n');
-  // A character outside the basic plane across the 250th place is left out whole.
-  const QByteArray straddling = QByteArray(249, 's') + "\xF0\x9F\x98\x80" + "tail";
+  // A character outside the basic plane across the last place a name keeps
+  // is left out whole.
+  const QByteArray straddling = QByteArray(kMaxCaptureNameChars - 1, 's') + "\xF0\x9F\x98\x80" + "tail";
   ASSERT_TRUE(writeProject(path(QStringLiteral("long.qlp")), {{QStringLiteral("0"), pngBytes(0xFF111111)},
                                                               {QStringLiteral("1"), pngBytes(0xFF222222)},
                                                               {QStringLiteral("Editor Names.dat"),
                                                                "\xEF\xBB\xBF" + huge + "\r\n" + straddling + "\r\n"}}));
   ASSERT_TRUE(_pProgram->openFile(path(QStringLiteral("long.qlp")), true));
   ASSERT_EQ(pages(), 2);
-  EXPECT_EQ(name(0), QString(250, QLatin1Char('n')));
-  EXPECT_EQ(name(1), QString(249, QLatin1Char('s')));
+  EXPECT_EQ(name(0), QString(kMaxCaptureNameChars, QLatin1Char('n')));
+  EXPECT_EQ(name(1), QString(kMaxCaptureNameChars - 1, QLatin1Char('s')));
   _pMainEditor->activateEditForm(_pMainEditor->vectEditForms[0], false, false);
-  EXPECT_EQ(_pMainEditor->windowTitle().size(), 250);
+  EXPECT_EQ(_pMainEditor->windowTitle().size(), kMaxCaptureNameChars);
 }
 
 TEST_F(OpenFiles, FewerNamesLeaveTheStreamNamesAndNamesReadInEitherCodePage) {

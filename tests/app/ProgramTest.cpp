@@ -34,8 +34,11 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QPointer>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -847,5 +850,91 @@ TEST_F(Program, InABrowserHostTheHostsQuitWaitsForTheUsersAnswerWhileTheEditorHo
   shutdownCore();
   quit();
   EXPECT_EQ(catcher.passed, 4);
+  QCoreApplication::instance()->removeEventFilter(&catcher);
+}
+
+// The user closes the host's last window through the window system: while
+// the editor holds pages the question comes with the window still there,
+// "No" keeps the window and shows the pages, "Yes" lets it close and its
+// quit go on without a second question. A window that is not the last, or
+// an editor that holds nothing, closes without a question.
+TEST_F(Program, InABrowserHostClosingTheLastWindowAsksWhileTheWindowIsStillThere) {
+  useHost(hmIE);
+  QuitCatcher catcher;
+  QCoreApplication::instance()->installEventFilter(&catcher);
+  start();
+  QWidget browser;
+  browser.setWindowTitle(QStringLiteral("Browser"));
+  browser.resize(400, 300);
+  // The close the window system delivers, then the quit that the last
+  // window's close brings (the test runs no event loop of the application's
+  // own, where Qt would post it).
+  auto closeByUser = [&browser, &catcher] {
+    const int before = catcher.passed;
+    browser.windowHandle()->close();
+    if (browser.isVisible()) return false;
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_EQ(catcher.passed - before, 1) << "the quit of a window closed as agreed goes on";
+    return true;
+  };
+
+  const struct {
+    const char* name;
+    int pages;
+    const char* remembered;
+    std::optional<int> answer; // none: no question
+    bool closes;
+  } cases[] = {
+      {"nothing held", 0, "0", std::nullopt, true},
+      {"No", 1, "0", mrNo, false},
+      {"Yes", 1, "0", mrYes, true},
+      {"remembered: don't exit", 2, "2", std::nullopt, false},
+      {"remembered: exit", 2, "1", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    while (_pMainEditor->getEditFormCount() > 0)
+      _pMainEditor->removeEditForm(_pMainEditor->getEditForm(0));
+    for (int i = 0; i < c.pages; ++i)
+      _pMainEditor->addEditForm(new TEditForm(nullptr, _pMainEditor), QStringLiteral("capture %1").arg(i + 1));
+    _pMainEditor->Hide();
+    browser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+    TRegistryBased(settingsRoot())
+        .writeString(QStringLiteral("cmbExitWithCaptures"), QString::fromLatin1(c.remembered));
+    int asked = 0;
+    if (c.answer)
+      ui().onModal(QStringLiteral("TPromptDialog"), [&](QWidget* w) {
+        ++asked;
+        EXPECT_TRUE(browser.isVisible()) << "the question comes while the window is still there";
+        EXPECT_EQ(static_cast<TPromptDialog*>(w)->mmText->Caption(),
+                  QStringLiteral("Are you sure you want to close the browser?\nThe editor holds 1 capture, which "
+                                 "will be lost."));
+        return *c.answer;
+      });
+    EXPECT_EQ(closeByUser(), c.closes);
+    EXPECT_EQ(asked, c.answer ? 1 : 0);
+    EXPECT_EQ(browser.isVisible(), !c.closes);
+    EXPECT_EQ(_pMainEditor->isVisible(), !c.closes) << "a refused close shows the pages";
+    EXPECT_EQ(_pMainEditor->getEditFormCount(), c.pages);
+  }
+
+  // Another shown window keeps the application: closing this one ends
+  // nothing and asks nothing.
+  TRegistryBased(settingsRoot()).writeString(QStringLiteral("cmbExitWithCaptures"), QStringLiteral("0"));
+  _pMainEditor->addEditForm(new TEditForm(nullptr, _pMainEditor), QStringLiteral("capture"));
+  _pMainEditor->Hide();
+  QWidget other;
+  other.show();
+  browser.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+  ui().reset();
+  browser.windowHandle()->close();
+  EXPECT_FALSE(browser.isVisible());
+  EXPECT_TRUE(ui().calls().empty());
+
+  shutdownCore();
   QCoreApplication::instance()->removeEventFilter(&catcher);
 }

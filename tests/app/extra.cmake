@@ -8,3 +8,8 @@ if(TARGET test_app_x11)
   add_dependencies(test_app_x11 olmoduleprobe)
   target_link_libraries(test_app_x11 PRIVATE dl PkgConfig::PNG)
 endif()
+# A host that frees the core and runs on (CoreUnloadTest runs it).
+add_executable(ol-unloadhost ${CMAKE_CURRENT_LIST_DIR}/unloadhost/main.cpp)
+target_link_libraries(ol-unloadhost PRIVATE OlPlatform Qt6::Widgets dl)
+ol_setup_target(ol-unloadhost)
+add_dependencies(test_app ol-unloadhost)

@@ -9,6 +9,8 @@
 #include "tests/editor/MainEditorFixture.h"
 #include "tests/support/Shots.h"
 
+#include <QAbstractSlider>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -19,6 +21,15 @@
 
 namespace ol::test {
 namespace {
+
+// The action a slider repeats from its own timer while a press on it lasts
+// (none once the press ended): what paging on its own would run from.
+QAbstractSlider::SliderAction repeatActionOf(const QAbstractSlider* slider) {
+  struct Probe : QAbstractSlider {
+    using QAbstractSlider::repeatAction;
+  };
+  return (slider->*(&Probe::repeatAction))();
+}
 
 TAnnotationSettings settingsOf(TQKShape* a) {
   TAnnotationSettings s;
@@ -481,9 +492,11 @@ TEST_F(PanelInput, ASlideEndsWhenItsAnnotationLeavesThePanel) {
     ASSERT_EQ(page->pSelectedShape, a);
     const int before = opacity(a);
     const size_t steps = page->stkUndo.size();
-    // Longer than the slider waits before it pages again.
-    QTest::qWait(700);
-    EXPECT_EQ(opacity(a), before) << "the slider went on paging";
+    // The slider pages again from its own repeat timer, which runs while a
+    // repeat action is set: none may be left.
+    EXPECT_EQ(repeatActionOf(bar), QAbstractSlider::SliderNoAction) << "the slider goes on paging";
+    QApplication::processEvents();
+    EXPECT_EQ(opacity(a), before);
     EXPECT_EQ(page->stkUndo.size(), steps);
   }
   {
@@ -534,9 +547,11 @@ TEST_F(PanelInput, AClickOnTheGrooveThatLaysThePageOutAgainPagesOnceAndStops) {
   const int paged = opacity(a);
   EXPECT_NE(paged, before) << "the click pages the slider once";
   EXPECT_EQ(page->stkUndo.size(), steps + 1);
-  // Longer than the slider waits before it pages again while held.
-  QTest::qWait(700);
-  EXPECT_EQ(opacity(a), paged) << "the slider went on paging after the release";
+  // The slider pages again while held from its own repeat timer, which
+  // runs while a repeat action is set: the release leaves none.
+  EXPECT_EQ(repeatActionOf(bar), QAbstractSlider::SliderNoAction) << "the slider goes on paging after the release";
+  QApplication::processEvents();
+  EXPECT_EQ(opacity(a), paged);
   EXPECT_EQ(bar->Position(), paged);
   page->undoRedo(true);
   EXPECT_EQ(opacity(a), before);

@@ -1,9 +1,10 @@
 // The browser host ends with its last window, and the core's captures with
 // it. The user captures a served page with the band's button, closes the
 // editor (which only hides it) and then the browser, each as the window
-// manager closes a window: the program asks first. "No" keeps the captures,
-// the editor comes back with them and the process stays; "Yes" ends it. A
-// browser whose editor holds nothing closes without a question.
+// manager closes a window: the program asks while the browser is still
+// there. "No" keeps the browser as it was, and the editor comes forward
+// with the captures; "Yes" ends the process. A browser whose editor holds
+// nothing closes without a question.
 #include "platform/x11/WindowSystemX11.h"
 #include "tests/ieaddin/BrowserPages.h"
 #include "tests/support/PyServer.h"
@@ -27,6 +28,7 @@ using namespace ol::test;
 namespace {
 
 constexpr int kWaitMs = 120000;
+constexpr int kFrontMs = 20000;
 
 class Browser {
 public:
@@ -91,6 +93,19 @@ protected:
         timeoutMs);
     return found;
   }
+  // Whether `upper` is stacked above `lower`, as the server has them.
+  bool above(HWND upper, HWND lower) {
+    const std::vector<HWND> all = ws.topLevelWindows(); // the highest first
+    const auto u = std::find(all.begin(), all.end(), upper), l = std::find(all.begin(), all.end(), lower);
+    return u != all.end() && l != all.end() && u < l;
+  }
+  // The shown top-level windows from the top down, by caption.
+  QString stacking() {
+    QStringList out;
+    for (HWND w : ws.topLevelWindows())
+      if (ws.isWindowVisible(w)) out << QStringLiteral("\"%1\"").arg(ws.windowText(w));
+    return out.join(QStringLiteral(", "));
+  }
   bool shows(HWND window) {
     const std::vector<HWND> all = ws.topLevelWindows();
     return std::find(all.begin(), all.end(), window) != all.end() && ws.isWindowVisible(window);
@@ -141,6 +156,8 @@ protected:
   ol::x11::WindowSystemX11 ws;
   QTemporaryDir dir;
   PyServer server{QStringLiteral("grid_page.py"), {}, 280};
+  // On the face of the band's button (not its arrow), at the window's top left.
+  const QPoint kBandButtonFace{20, 13};
   const QRegularExpression browserCaption{QStringLiteral("^Browser$")};
   const QRegularExpression questionCaption{QStringLiteral("^Confirmation$")};
   const QRegularExpression editorCaption{QStringLiteral("capture #001")};
@@ -148,7 +165,7 @@ protected:
 
 } // namespace
 
-TEST_F(BrowserQuit, ClosingTheBrowserAfterItsEditorAsksWhileTheEditorHoldsCaptures) {
+TEST_F(BrowserQuit, ClosingTheBrowserAsksWhileItIsStillThereAndNoKeepsIt) {
   Browser browser(server.url(QStringLiteral("/grid?w=1280&h=3000")));
   ASSERT_TRUE(browser.waitFor("loaded 1", kWaitMs)) << "the host did not load the page";
   const HWND window = waitForWindow(browserCaption);
@@ -166,7 +183,8 @@ TEST_F(BrowserQuit, ClosingTheBrowserAfterItsEditorAsksWhileTheEditorHoldsCaptur
   ASSERT_TRUE(waitUntil([&] { return !shows(editor); }, kWaitMs));
   EXPECT_TRUE(browser.running());
 
-  ASSERT_TRUE(closeAsTheWindowManagerDoes(idOfHwnd(window)));
+  // The user closes the browser: the question comes over it, still there.
+  ASSERT_TRUE(closeThroughTheWindowManager(idOfHwnd(window)));
   HWND question = nullptr;
   waitUntil(
       [&] {
@@ -175,20 +193,61 @@ TEST_F(BrowserQuit, ClosingTheBrowserAfterItsEditorAsksWhileTheEditorHoldsCaptur
       },
       kWaitMs);
   ASSERT_TRUE(question) << "the browser ended with the captures";
+  EXPECT_TRUE(shows(window)) << "the browser went before the user answered";
   shotWhenPainted(question, QStringLiteral("browser-quit-question-x11"));
+  saveShot(ws.grabScreen(Bounds(0, 0, 1280, 1024)), QStringLiteral("browser-quit-question-screen-x11"));
   ASSERT_TRUE(answer(question, false));
-  // No: the captures stay, in the editor brought back, and so does the process.
-  editor = waitForWindow(editorCaption);
-  EXPECT_TRUE(editor) << "the editor did not come back";
-  EXPECT_TRUE(browser.running());
 
-  // Closing the editor again ends the process, once the user agrees.
+  // No: the browser stays, and the editor shows the captures that kept it.
+  ASSERT_TRUE(waitUntil([&] { return !shows(question); }, kWaitMs)) << "the question stayed";
+  editor = waitForWindow(editorCaption);
+  EXPECT_TRUE(editor) << "the editor did not come forward";
+  EXPECT_TRUE(shows(window)) << "the browser's window went";
+  ASSERT_TRUE(browser.running());
+
+  // It is the browser it was: its band's button, clicked with the real
+  // pointer, captures the page again.
+  ASSERT_TRUE(ws.setForegroundWindow(window));
+  ASSERT_TRUE(waitUntil([&] { return above(window, editor); }, kFrontMs))
+      << "the browser did not come over the editor: " << stacking().toStdString();
+  ASSERT_TRUE(clickIn(window, kBandButtonFace));
+  editor = waitForWindow(QRegularExpression(QStringLiteral("capture #002")));
+  ASSERT_TRUE(editor) << "the band's button did nothing";
+  EXPECT_TRUE(shows(window));
+
+  // Closed again once the editor is put away, with "Yes" this time: the
+  // browser ends, without a second question.
   ASSERT_TRUE(closeAsTheWindowManagerDoes(idOfHwnd(editor)));
+  ASSERT_TRUE(waitUntil([&] { return !shows(editor); }, kWaitMs));
+  ASSERT_TRUE(closeThroughTheWindowManager(idOfHwnd(window)));
   question = waitForWindow(questionCaption);
   ASSERT_TRUE(question);
-  shotWhenPainted(question, QStringLiteral("browser-quit-question-again-x11"));
+  EXPECT_TRUE(shows(window));
   ASSERT_TRUE(answer(question, true));
   EXPECT_TRUE(browser.ended(kWaitMs));
+}
+
+// The browser's own quit (its script's "quit", as an automation caller's
+// Quit) closes its windows as it ends: the question comes once, and "Yes"
+// ends it.
+TEST_F(BrowserQuit, TheBrowsersOwnQuitAsksOnce) {
+  Browser browser(server.url(QStringLiteral("/grid?w=1280&h=3000")));
+  ASSERT_TRUE(browser.waitFor("loaded 1", kWaitMs)) << "the host did not load the page";
+  const HWND window = waitForWindow(browserCaption);
+  ASSERT_TRUE(window);
+  browser.command("click");
+  ASSERT_TRUE(browser.waitFor("clicked", kWaitMs));
+  const HWND editor = waitForWindow(editorCaption);
+  ASSERT_TRUE(editor) << "no editor came up with the capture";
+  ASSERT_TRUE(closeAsTheWindowManagerDoes(idOfHwnd(editor)));
+  ASSERT_TRUE(waitUntil([&] { return !shows(editor); }, kWaitMs));
+
+  browser.command("quit");
+  const HWND question = waitForWindow(questionCaption);
+  ASSERT_TRUE(question) << "the browser ended with the captures";
+  EXPECT_TRUE(shows(window));
+  ASSERT_TRUE(answer(question, true));
+  EXPECT_TRUE(browser.ended(kWaitMs)) << "the browser did not end: " << stacking().toStdString();
 }
 
 TEST_F(BrowserQuit, ABrowserWhoseEditorHoldsNothingClosesAtOnce) {

@@ -13,8 +13,10 @@
 #include "tests/ieaddin/RealInput.h"
 #include "tests/support/PyServer.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/GoneWindowManager.h"
 #include "tests/support/SoundRecorder.h"
 #include "tests/support/TestUtil.h"
+#include "tests/support/WindowManager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,9 +57,11 @@ bool pointTo(const QPoint& at) {
 // The middle of a menu's item on the screen.
 QPoint middleOf(QMenu* menu, QAction* item) { return menu->mapToGlobal(menu->actionGeometry(item).center()); }
 
-} // namespace
-
-TEST(BrowserWindowCapture, TheMenusCommandCapturesTheWindowWithoutTheMenuAndThePointer) {
+// The browser window with a served page, its band's menu opened with the
+// real pointer and "Capture Browser window and..." -> "Edit..." clicked: the
+// editor's page is the window as it draws itself. The pictures are saved
+// under `shots`.
+void captureTheWindowThroughTheMenu(const QString& shots) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   ASSERT_EQ(installAddinFor(dir, QStringLiteral("libOlx.so"), true), "");
@@ -143,12 +147,29 @@ TEST(BrowserWindowCapture, TheMenusCommandCapturesTheWindowWithoutTheMenuAndTheP
           ++wrong;
           marked.setPixel(x, y, qRgb(255, 0, 0));
         }
-    captured.save(testOutputPath(QStringLiteral("browser-window-capture.png")));
-    own.save(testOutputPath(QStringLiteral("browser-window-own.png")));
-    marked.save(testOutputPath(QStringLiteral("browser-window-diff.png")));
+    captured.save(testOutputPath(shots + QStringLiteral("-capture.png")));
+    own.save(testOutputPath(shots + QStringLiteral("-own.png")));
+    marked.save(testOutputPath(shots + QStringLiteral("-diff.png")));
     EXPECT_EQ(wrong, 0) << "pixels differ from the window's own picture";
     _pMainEditor->removeEditForm(page);
   }
   CoFreeUnusedLibraries();
   ol::shell::overrideExecutablePath(QString());
+}
+
+} // namespace
+
+TEST(BrowserWindowCapture, TheMenusCommandCapturesTheWindowWithoutTheMenuAndThePointer) {
+  captureTheWindowThroughTheMenu(QStringLiteral("browser-window"));
+}
+
+// A window manager ran on the display and has gone, leaving its last
+// active window named on the root (the server keeps it while any client,
+// a session bus's launcher among them, stays connected): the capture is
+// still the browser's window, not the whole screen.
+TEST(BrowserWindowCapture, TheMenusCommandCapturesTheWindowAfterAWindowManagerHasGone) {
+  if (WindowManager::present()) GTEST_SKIP() << "a window manager runs: none can have gone";
+  const GoneWindowManager left(GoneWindowManager::Active::Gone);
+  ASSERT_TRUE(left.staged());
+  captureTheWindowThroughTheMenu(QStringLiteral("browser-window-after-manager"));
 }

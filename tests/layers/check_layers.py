@@ -33,8 +33,9 @@ import sys
 
 # Each layer and the layers its files may include besides its own, bottom to
 # top. The add-in sees the core only through the host interface's
-# declarations (its header sits with the program object); the hosts and the
-# launcher load the core at run time and include none of it.
+# declarations (its header sits with the program object, and ONLY below
+# holds the add-in to it); the hosts and the launcher load the core at run
+# time and include none of it.
 LAYERS = {
     'platform': (),
     'base': ('platform',),
@@ -47,6 +48,13 @@ LAYERS = {
     'ieaddin': ('app', 'platform'),
     'elevreg': ('platform',),
     'hosts': ('platform',),
+}
+
+# Where a layer may use only some files of a layer it may include: the
+# add-in takes nothing of the program object's layer but the host
+# interface's declarations.
+ONLY = {
+    ('ieaddin', 'app'): ('app/uDLLMain.h',),
 }
 
 # Folders of the checkout whose files a layer's translation unit may read
@@ -81,13 +89,16 @@ def reachable(layer):
     return seen
 
 
-def why_not(own, other):
+def why_not(own, other, target=None):
     """Why a file of layer `own` may not include `other` (a layer or None),
-    or None when it may."""
+    the file `target` of it when known, or None when it may."""
     if other is None:
         return 'outside the layers'
     if other != own and other not in LAYERS[own]:
         return f'layer {own} may not include layer {other}'
+    only = ONLY.get((own, other))
+    if only and target is not None and target not in only:
+        return f'layer {own} may include of layer {other} only {", ".join(only)}'
     return None
 
 
@@ -145,7 +156,7 @@ def text_violations(root):
                 target = place(root, path, text)
                 if target is None:
                     continue
-                why = why_not(own, layer_of(target))
+                why = why_not(own, layer_of(target), target)
                 if why:
                     found.append((path, number, text.strip('"<>'), why))
     return found
@@ -209,6 +220,8 @@ def read_violations(root, build):
                 beyond.append((read, 'outside the layers'))
             elif other not in allowed:
                 beyond.append((read, f'layer {own} may not include layer {other}'))
+            elif (own, other) in ONLY and read not in ONLY[(own, other)]:
+                beyond.append((read, why_not(own, other, read)))
         if beyond:
             found[unit] = beyond
     return sorted(found.items())

@@ -77,6 +77,14 @@ class CheckLayersTest(unittest.TestCase):
              'platform/vcl/Graphics.cpp:1: includes "base/uAssert.h" (layer platform may not include layer base)'),
             ('hosts/browser/main.cpp', '#include "app/uDLLMain.h"\n',
              'hosts/browser/main.cpp:1: includes "app/uDLLMain.h" (layer hosts may not include layer app)'),
+            # The add-in takes of the program object's layer the host
+            # interface's declarations alone.
+            ('ieaddin/uBandToolbar.cpp', '#include "app/uDLLMain.h"\n#include "app/uProgram.h"\n',
+             'ieaddin/uBandToolbar.cpp:2: includes "app/uProgram.h" '
+             '(layer ieaddin may include of layer app only app/uDLLMain.h)'),
+            ('ieaddin/uCoreLink.cpp', '#include "../app/uMainToolbar.h"\n',
+             'ieaddin/uCoreLink.cpp:1: includes "../app/uMainToolbar.h" '
+             '(layer ieaddin may include of layer app only app/uDLLMain.h)'),
             ('editor/uEditorTools.cpp', '#include "tests/support/TestUtil.h"\n',
              'editor/uEditorTools.cpp:1: includes "tests/support/TestUtil.h" (outside the layers)'),
             # Written as the text of a system header, or through a detour:
@@ -157,6 +165,8 @@ COMPILED = {
     'upload/uHost.h': '#pragma once\n#include "editor/uEditor.h"\nint host();\n',
     'app/uProgram.h': '#pragma once\n#include "output/uSaver.h"\n#include "upload/uHost.h"\n',
     'app/uProgram.cpp': '#include "app/uProgram.h"\n',
+    'app/uDLLMain.h': '#pragma once\n#include "base/uAssert.h"\nint initLibrary();\n',
+    'ieaddin/uCoreLink.cpp': '#include "app/uDLLMain.h"\n',
     'hosts/ordlune/main.cpp': '#include <cstdio>\nint main() { return std::puts(""); }\n',
     'tests/editor/PageTest.cpp': '#include "app/uProgram.h"\n',
 }
@@ -211,6 +221,10 @@ class WhatTheCompilerReadTest(unittest.TestCase):
             # reads through a macro is refused where it stands.
             'base/uHidden.h': '#pragma once\n#define HIDDEN "app/uProgram.h"\n#include HIDDEN\n',
             'app/uUses.cpp': '#include "base/uHidden.h"\n',
+            # The add-in reading more of the program object's layer than the
+            # host interface, through a header of its own.
+            'ieaddin/uBand.h': '#pragma once\n#include "app/uDLLMain.h"\n#include <app/uProgram.h>\n',
+            'ieaddin/uBand.cpp': '#include "ieaddin/uBand.h"\n',
         }
         with tempfile.TemporaryDirectory() as root:
             make_tree(root, {**COMPILED, **planted})
@@ -222,12 +236,14 @@ class WhatTheCompilerReadTest(unittest.TestCase):
             'base/uHidden.h:3: includes "HIDDEN" (through a macro, which this check cannot place)',
             'base/uMacro.cpp:2: includes "UPWARD" (through a macro, which this check cannot place)',
             'editor/uNested.h:2: includes "output/uSaver.h" (layer editor may not include layer output)',
+            'ieaddin/uBand.h:3: includes "app/uProgram.h" (layer ieaddin may include of layer app only app/uDLLMain.h)',
             'net/uProxy.cpp:1: includes "base/../upload/uHost.h" (layer net may not include layer upload)',
             # What the compiler read.
             'annotation/uPalette.cpp: reads editor/uEditor.h (layer annotation may not include layer editor)',
             'base/uMacro.cpp: reads app/uProgram.h (layer base may not include layer app)'
             ' and 4 more files beyond its layers',
             'editor/uNested.cpp: reads output/uSaver.h (layer editor may not include layer output)',
+            'ieaddin/uBand.cpp: reads app/uProgram.h (layer ieaddin may include of layer app only app/uDLLMain.h)',
             'net/uProxy.cpp: reads upload/uHost.h (layer net may not include layer upload)'
             ' and 2 more files beyond its layers',
         ])

@@ -69,6 +69,8 @@ TEST_F(DebugLog, SecretValuesAreMaskedWhereverTheyStand) {
       {"oauth_consumer_key=k1&oauth_signature=Zm9v%3D&oauth_nonce=7",
        "oauth_consumer_key=k1&oauth_signature=***&oauth_nonce=7"},
       {"Headers: X-Api-Key: 0123abcd\r\nAccept: */*", "Headers: X-Api-Key: ***\r\nAccept: */*"},
+      {"Uri: /upload.php?key=0123abcd&public=yes", "Uri: /upload.php?key=***&public=yes"},
+      {"Post data: key=k9&tags=a", "Post data: key=***&tags=a"},
       {"<login><user value=\"bob\"/><password value=\"pw1\"/></login>",
        "<login><user value=\"bob\"/><password value=\"***\"/></login>"},
       {"<password type='text' value='pw2'/>", "<password type='text' value=\"***\"/>"},
@@ -101,6 +103,12 @@ TEST_F(DebugLog, TheLoginOfAnAddressIsMaskedUpToItsLastAtWhateverItHolds) {
       {"Uri: ftp://h:21/x", "Uri: ftp://h:21/x"},
       {"Connecting to: files.test", "Connecting to: files.test"},
       {"mail me@home: //x", "mail me@home: //x"},
+      // The host a client connects to and the address it asks for, written
+      // without a scheme.
+      {"Connecting to: ssword@host", "Connecting to: ***@host"},
+      {"\r\n----\r\nConnecting to: u:p@ss@files.test", "\r\n----\r\nConnecting to: ***@files.test"},
+      {"Uri: u:p@h/x@y", "Uri: ***@h/x@y"},
+      {"Uri: /a@b", "Uri: /a@b"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)).toStdString(), std::string(c.out));

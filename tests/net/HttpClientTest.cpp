@@ -476,8 +476,11 @@ TEST_F(Http, ATransferFastEnoughButEndlessEndsAtTheBoundOfTheWholeTransfer) {
   EXPECT_FALSE(client.readResponseText(text));
   EXPECT_GT(text.size(), 5000) << "bytes flowed above the minimum rate";
   EXPECT_LT(text.size(), 100000);
-  EXPECT_TRUE(getLastW3Error().endsWith(QStringLiteral("[12002] - The operation timed out.\r\n")))
+  // Stopped at the bound: the text says so, not that the server fell silent.
+  EXPECT_TRUE(getLastW3Error().endsWith(QStringLiteral(
+      "[12002] - The transfer was stopped because it took too long: it had not ended after 6 seconds.\r\n")))
       << getLastW3Error().toStdString();
+  EXPECT_TRUE(lastW3Failure().bTookTooLong);
 }
 
 TEST_F(Http, ARedirectToAnotherHostGoesWithoutTheRequestsCredentials) {

@@ -431,10 +431,14 @@ TEST_F(Updater, TheAddOnCheckComparesNumbersAndHonoursTheRememberedAnswer) {
         asked = static_cast<TPromptDialog*>(w)->mmText->Caption();
         return mrYes;
       });
+    // What is no version is no answer: the user is told the check failed.
     if (!c.asks && !c.silent && !c.result)
-      ui().answerMessageBox(IDOK, QStringLiteral("Congratulations, You have the latest version of Vornikap!"));
+      ui().answerMessageBox(IDOK, isAcceptableVersion(QString::fromLatin1(c.served))
+                                      ? QStringLiteral("Congratulations, You have the latest version of Vornikap!")
+                                      : QStringLiteral("could not check for updates"));
     TUpdater updater(true);
     EXPECT_EQ(updater.isUpdateAvailable(QString::fromLatin1(c.current), c.silent), c.result);
+    EXPECT_TRUE(ui().unusedAnswers().isEmpty());
     if (c.asks) {
       EXPECT_EQ(asked, QStringLiteral("Your current version of Vornikap is %1. A newer version %2 is available.\nDo "
                                       "you want to update?")
@@ -443,6 +447,46 @@ TEST_F(Updater, TheAddOnCheckComparesNumbersAndHonoursTheRememberedAnswer) {
     if (c.silent) {
       EXPECT_TRUE(ui().calls().empty());
     }
+  }
+}
+
+// A check the user asked for that gets no update information (the server
+// is down, has none, or answers what is no version) says so; the timed
+// check says nothing.
+TEST_F(Updater, TheAddOnCheckTheUserAskedForSaysWhenItGetsNoUpdateInformation) {
+  const struct {
+    const char* name;
+    QString site;
+    const char* served; // null: nothing served
+    bool silent;
+    bool told;
+  } cases[] = {
+      {"the server is down", QStringLiteral("https://127.0.0.1:9"), nullptr, false, true},
+      {"the server is down, timed check", QStringLiteral("https://127.0.0.1:9"), nullptr, true, false},
+      {"no update information", site, nullptr, false, true},
+      {"an answer that is no version", site, "<html>moved</html>\n", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    QFile::remove(files.filePath(QStringLiteral("update.dat")));
+    if (c.served) serve(QStringLiteral("update.dat"), c.served);
+    if (c.told) ui().answerMessageBox(IDOK, QStringLiteral("could not check for updates"));
+    TUpdater updater(true, c.site);
+    EXPECT_FALSE(updater.isUpdateAvailable(QStringLiteral("2.5"), c.silent));
+    EXPECT_FALSE(updater.pStatusWindow->isVisible());
+    if (!c.told) {
+      EXPECT_TRUE(ui().calls().empty());
+      continue;
+    }
+    ASSERT_EQ(ui().messageBoxes().size(), 1u);
+    const UiCall box = ui().messageBoxes()[0];
+    EXPECT_EQ(box.caption, QStringLiteral("Update check failed"));
+    EXPECT_EQ(box.text, QStringLiteral("Vornikap could not check for updates:\nthe update server could not be reached "
+                                       "or gave no answer.\nPlease check your Internet connection and try again "
+                                       "later."));
+    EXPECT_EQ(box.flags & (MB_TYPEMASK | MB_ICONMASK), MB_OK | MB_ICONWARNING);
+    EXPECT_TRUE(ui().unusedAnswers().isEmpty());
   }
 }
 

@@ -17,7 +17,7 @@ struct UrlCase {
 
 } // namespace
 
-TEST(ParseUrl, SplitsEachPartByTheFirstDelimiters) {
+TEST(ParseUrl, SplitsTheLoginAtTheAuthoritysLastAtAndTheRestByTheFirstDelimiters) {
   const UrlCase cases[] = {
       {"http://example.com", "http", "", "", "example.com", 80, "/"},
       {"https://h/x?y=1", "https", "", "", "h", 443, "/x?y=1"},
@@ -26,7 +26,17 @@ TEST(ParseUrl, SplitsEachPartByTheFirstDelimiters) {
       {"h:8080/a", "http", "", "", "h", 8080, "/a"},
       {"http://h:/x", "http", "", "", "h", 0, "/x"},
       {"http://u@h/", "http", "", "", "h", 80, "/"},
-      {"http://h/a@b", "http", "", "", "b", 80, "/"},
+      // An "@" of the path, the query or the fragment is no login's end.
+      {"http://h/a@b", "http", "", "", "h", 80, "/a@b"},
+      {"http://u:p@h/a@b", "http", "u", "p", "h", 80, "/a@b"},
+      {"http://h/x?to=a@b#c@d", "http", "", "", "h", 80, "/x?to=a@b#c@d"},
+      // The login ends at the authority's last "@", its first ":" parts
+      // user from password, and both arrive percent-decoded.
+      {"http://user:p@ssword@host/ok", "http", "user", "p@ssword", "host", 80, "/ok"},
+      {"http://us%40er:p%40ss%20x@host:8080/ok", "http", "us@er", "p@ss x", "host", 8080, "/ok"},
+      {"ftp://me@mail.test:a%2Fb%23c%3Fd%3A@h/x", "ftp", "me@mail.test", "a/b#c?d:", "h", 21, "/x"},
+      {"http://u:pa:ss@h/", "http", "u", "pa:ss", "h", 80, "/"},
+      {"http://u:%C3%A9%zz%4@h/", "http", "u", "\xC3\xA9%zz%4", "h", 80, "/"},
       {"http://h: 81x/", "http", "", "", "h", 81, "/"},
       {"http://h:-5/", "http", "", "", "h", -5, "/"},
       {"x:/", "x", "", "", "", 80, "/"},
@@ -40,8 +50,8 @@ TEST(ParseUrl, SplitsEachPartByTheFirstDelimiters) {
     int32_t port = -1;
     parseUrl(QString::fromLatin1(c.url), scheme, user, password, host, port, path);
     EXPECT_EQ(scheme, QString::fromLatin1(c.scheme));
-    EXPECT_EQ(user, QString::fromLatin1(c.user));
-    EXPECT_EQ(password, QString::fromLatin1(c.password));
+    EXPECT_EQ(user, QString::fromUtf8(c.user));
+    EXPECT_EQ(password, QString::fromUtf8(c.password));
     EXPECT_EQ(host, QString::fromLatin1(c.host));
     EXPECT_EQ(port, c.port);
     EXPECT_EQ(path, QString::fromLatin1(c.path));

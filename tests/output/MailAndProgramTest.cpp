@@ -15,6 +15,7 @@
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -126,27 +127,35 @@ TEST_F(MailAndProgram, ACancelledSaveDialogSendsNothing) {
 }
 
 TEST_F(MailAndProgram, TheMailButtonSaysSoWhenNoMailProgramTookTheMessage) {
-  // xdg-email as the desktop has it, or none; the real start.
+  // xdg-email as the desktop has it, or none; the real start. It tells how
+  // it did only by how it ends, which comes after the click has returned.
   ol::shell::installLauncher(nullptr);
+  QTemporaryDir bin;
+  ASSERT_TRUE(bin.isValid());
+  const QByteArray release = QFile::encodeName(bin.filePath(QStringLiteral("release")));
   const struct {
     const char* name;
-    const char* script; // null: no xdg-email at all
+    QByteArray script; // empty: no xdg-email at all
     bool created;
+    bool staysAWhile; // runs until the test lets it end (well)
   } cases[] = {
-      {"no xdg-email", nullptr, false},
-      {"no mail program", "echo \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n", false},
-      {"the mail program failed", "exit 4\n", false},
-      {"a compose window opened", "exit 0\n", true},
+      {"no xdg-email", {}, false, false},
+      {"no mail program", "echo \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n", false, false},
+      {"the mail program failed", "exit 4\n", false, false},
+      {"a compose window opened", "exit 0\n", true, false},
       // A mail program that xdg-email started itself keeps it running.
-      {"a mail program stays", "exec /bin/sleep 10\n", true},
+      // (At most a minute, should the test end first.)
+      {"a mail program stays a while",
+       "i=0\nwhile [ ! -e '" + release + "' ] && [ $i -lt 1200 ]; do /bin/sleep 0.05; i=$((i + 1)); done\nexit 0\n",
+       true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ui().reset();
-    QTemporaryDir bin;
-    ASSERT_TRUE(bin.isValid());
-    if (c.script) {
-      const QString tool = bin.filePath(QStringLiteral("xdg-email"));
+    QFile::remove(QFile::decodeName(release));
+    const QString tool = bin.filePath(QStringLiteral("xdg-email"));
+    QFile::remove(tool);
+    if (!c.script.isEmpty()) {
       ASSERT_TRUE(writeFile(tool, QByteArray("#!/bin/sh\n") + c.script, true));
     }
     ScopedEnv path("PATH", QFile::encodeName(bin.path()));
@@ -164,7 +173,14 @@ TEST_F(MailAndProgram, TheMailButtonSaysSoWhenNoMailProgramTookTheMessage) {
     _pMainEditor->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(_pMainEditor));
     QTest::mouseClick(_pMainEditor->btnMail, Qt::LeftButton);
-    EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QStringLiteral("; ")).toStdString();
+    // The editor is free again at once, whatever the helper does.
+    EXPECT_FALSE(_pMainEditor->bBusy);
+    if (c.staysAWhile) {
+      EXPECT_FALSE(waitUntil([] { return !ui().calls().empty(); }, 1000)) << "nothing is told while it runs";
+      EXPECT_TRUE(writeFile(QFile::decodeName(release), "go"));
+    }
+    ASSERT_TRUE(waitUntil([] { return ui().unusedAnswers().isEmpty(); }, 20000))
+        << "the answer to the helper's end: " << ui().unusedAnswers().join(QStringLiteral("; ")).toStdString();
     const auto boxes = ui().messageBoxes();
     if (c.created) {
       EXPECT_TRUE(boxes.empty());
@@ -175,13 +191,79 @@ TEST_F(MailAndProgram, TheMailButtonSaysSoWhenNoMailProgramTookTheMessage) {
                                               "one."));
       EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
       EXPECT_EQ(boxes[0].flags, MB_ICONERROR | MB_TOPMOST);
+      // No word of success, then or later.
+      QCoreApplication::processEvents();
       for (const UiCall& call : ui().calls())
         EXPECT_NE(call.formClass, QStringLiteral("TPromptDialog"));
-      if (!c.script)
+      if (c.script.isEmpty())
         saveMessageBoxShot(boxes[0].text, boxes[0].caption, boxes[0].flags, QStringLiteral("output-mail-failed"));
     }
     EXPECT_TRUE(_pMainEditor->isVisible());
     EXPECT_FALSE(_pMainEditor->bBusy);
+  }
+}
+
+TEST_F(MailAndProgram, TheExternalProgramsEndTellsWhetherItOpenedEachImage) {
+  // The default program, xdg-open, as the desktop has it; the real start.
+  setWorkingFolder(work.path());
+  storeEditor(QStringLiteral("xdg-open"), QStringLiteral("$FILENAME"));
+  ol::shell::installLauncher(nullptr);
+  select({0, 1});
+  const struct {
+    const char* name;
+    const char* script;
+    bool opened;
+  } cases[] = {{"nothing opens pictures", "echo 'xdg-open: no method available' >&2\nexit 3\n", false},
+               {"a viewer opened them", "exit 0\n", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    ASSERT_TRUE(writeFile(bin.filePath(QStringLiteral("xdg-open")), QByteArray("#!/bin/sh\n") + c.script, true));
+    ScopedEnv path("PATH", QFile::encodeName(bin.path()));
+    if (c.opened)
+      ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget* w) {
+        auto* prompt = qobject_cast<TPromptDialog*>(w);
+        EXPECT_TRUE(prompt);
+        if (!prompt) return mrCancel;
+        EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Created successfully"));
+        QTest::mouseClick(prompt->visibleButtons().back(), Qt::LeftButton);
+        return prompt->ModalResult();
+      });
+    else
+      for (int i = 0; i < 2; ++i)
+        ui().answerMessageBox(IDOK, QStringLiteral("xdg-open"));
+    _pMainEditor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(_pMainEditor));
+    QTest::mouseClick(_pMainEditor->btnExternalViewer, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return ui().unusedAnswers().isEmpty(); }, 20000))
+        << "the answer to the program's end: " << ui().unusedAnswers().join(QStringLiteral("; ")).toStdString();
+    QCoreApplication::processEvents();
+    const auto boxes = ui().messageBoxes();
+    if (c.opened) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    // Once per image, naming it; and no word of success.
+    ASSERT_EQ(boxes.size(), 2u);
+    QStringList named;
+    for (const UiCall& box : boxes) {
+      EXPECT_EQ(box.caption, QStringLiteral("Error"));
+      EXPECT_EQ(box.flags, MB_ICONERROR | MB_TOPMOST);
+      EXPECT_TRUE(box.text.startsWith(
+          QStringLiteral("The external program \"xdg-open\" ended with an error (code 3) while opening\r\n\"%1/")
+              .arg(work.path())))
+          << box.text.toStdString();
+      EXPECT_TRUE(
+          box.text.endsWith(QStringLiteral(".png\".\r\nPlease check the program and its command-line parameters.")))
+          << box.text.toStdString();
+      named << box.text.section(QLatin1Char('"'), 3, 3);
+    }
+    named.removeDuplicates();
+    EXPECT_EQ(named.size(), 2);
+    for (const UiCall& call : ui().calls())
+      EXPECT_NE(call.formClass, QStringLiteral("TPromptDialog"));
   }
 }
 

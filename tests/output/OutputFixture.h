@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QImage>
 #include <QStringList>
+#include <QTimer>
+#include <QCoreApplication>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -91,7 +93,9 @@ struct ZipContents {
 // The archive read back with minizip's reader.
 ZipContents readZip(const QString& path);
 
-// Records the programs started; answers each with `exitCode`.
+// Records the programs started; each ends at once with `exitCode`: a
+// program waited for says so in its result, a watched one from the event
+// loop, as the real start tells it.
 class RecordingLauncher final : public shell::ProcessLauncher {
 public:
   shell::ProcessResult start(const shell::ProcessRequest& request) override {
@@ -99,6 +103,12 @@ public:
     shell::ProcessResult r;
     r.started = true;
     r.exitCode = exitCode;
+    r.ended = request.wait;
+    if (!request.wait && request.onEnd) {
+      shell::ProcessResult end = r;
+      end.ended = true;
+      QTimer::singleShot(0, qApp, [onEnd = request.onEnd, end] { onEnd(end); });
+    }
     return r;
   }
   std::vector<shell::ProcessRequest> requests;

@@ -536,8 +536,8 @@ TEST_F(PrintingWithoutAPrinter, APdfFileChosenInPrintSetupIsPrintedAlsoAfterAPri
     auto* d = static_cast<TPrintWindow*>(w);
     d->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
-    // Print with nothing to print on: the printer's error, and the dialog stays.
-    ui().answerMessageBox(IDOK, QStringLiteral("Printer selected is not valid"));
+    // Print with nothing to print on: what to do instead, and the dialog stays.
+    ui().answerMessageBox(IDOK, QStringLiteral("No printer is installed"));
     QTest::mouseClick(d->btnPrint, Qt::LeftButton);
     EXPECT_EQ(d->ModalResult(), mrNone);
     EXPECT_FALSE(Printer()->Printing());
@@ -562,7 +562,10 @@ TEST_F(PrintingWithoutAPrinter, APdfFileChosenInPrintSetupIsPrintedAlsoAfterAPri
   EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QStringLiteral("; ")).toStdString();
   ASSERT_EQ(ui().messageBoxes().size(), 1u);
   const UiCall noPrinter = ui().messageBoxes()[0];
-  EXPECT_EQ(noPrinter.caption, QStringLiteral("An exception occured"));
+  EXPECT_EQ(noPrinter.text, QStringLiteral("No printer is installed.\r\nTo print into a PDF file instead, click "
+                                           "\"Setup...\"\r\nand choose \"Print to File (PDF)\"."));
+  EXPECT_EQ(noPrinter.caption, QStringLiteral("Print"));
+  EXPECT_EQ(noPrinter.flags, MB_OK | MB_ICONWARNING);
   saveMessageBoxShot(noPrinter.text, noPrinter.caption, noPrinter.flags, QStringLiteral("output-print-no-printer"));
 
   ASSERT_TRUE(QFile::exists(pdf));

@@ -180,7 +180,8 @@ TEST_F(ProjectFile, ACraftedProjectCannotMakeASaveWriteOutsideItsFolder) {
   ui().answerMessageBox(IDOK, QStringLiteral("Error loading PNG."));
   ASSERT_TRUE(_pProgram->openFile(path, true));
   ASSERT_EQ(_pMainEditor->vectEditForms.size(), 2u);
-  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("../../../escaped"));
+  // Cleaned as the rename box cleans a name.
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral(".._.._.._escaped"));
   EXPECT_EQ(_pMainEditor->getCaptureName(1), QStringLiteral("fine"));
 
   QTemporaryDir target;

@@ -269,13 +269,16 @@ TEST_F(Saver, NamingFilesOneByOneStopsWhereTheUserCancels) {
   EXPECT_TRUE(launcher.requests[0].arguments.contains(
       QStringLiteral("array:string:") + QUrl::fromLocalFile(target.filePath(QStringLiteral("chosen.png"))).toString()));
   // Without a file manager there, the folder opens.
+  // (Here it fails too, and says so.)
   launcher.requests.clear();
   launcher.exitCode = 1;
+  ui().answerMessageBox(IDOK, QStringLiteral("Failed to open folder"));
   TSaver saver(_pMainEditor, omSave);
   saver.openFolderWithFile(target.filePath(QStringLiteral("chosen.png")));
-  ASSERT_EQ(launcher.requests.size(), 2u);
+  ASSERT_TRUE(waitUntil([this] { return launcher.requests.size() == 2; }, 5000)) << "xdg-open after dbus-send";
   EXPECT_EQ(launcher.requests[1].program, QStringLiteral("xdg-open"));
   EXPECT_EQ(launcher.requests[1].arguments, QStringList{QFileInfo(target.path()).absoluteFilePath()});
+  EXPECT_TRUE(waitUntil([] { return ui().unusedAnswers().isEmpty(); }, 5000)) << "the box about the folder";
 }
 
 TEST_F(Saver, CrafteNamesNeverLeaveTheirFolders) {

@@ -515,7 +515,8 @@ TEST_F(SaverWithDialogs, AFolderNoFileManagerCouldOpenIsTold) {
   addPage(QStringLiteral("shot"), 40, 30, 0xFF0000);
   select({0});
   // The desktop as it is: no file manager on the bus, and xdg-open as the
-  // desktop has it, or none; the real start.
+  // desktop has it, or none; the real start. The helpers tell how they did
+  // only by how they end, after the save has returned.
   ol::shell::installLauncher(nullptr);
   const struct {
     const char* name;
@@ -525,15 +526,17 @@ TEST_F(SaverWithDialogs, AFolderNoFileManagerCouldOpenIsTold) {
                {"nothing opens folders", "echo 'xdg-open: no method available' >&2\nexit 3\n", true},
                {"the file manager failed", "exit 4\n", true},
                {"a file manager opened it", "exit 0\n", false},
-               {"a file manager stays", "exec /bin/sleep 10\n", false}};
+               {"a file manager stays", "exec /bin/sleep 10 >/dev/null 2>&1\n", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ui().reset();
     QTemporaryDir bin;
     ASSERT_TRUE(bin.isValid());
     ASSERT_TRUE(writeFile(bin.filePath(QStringLiteral("dbus-send")), "#!/bin/sh\nexit 1\n", true));
+    const QString started = bin.filePath(QStringLiteral("started"));
     if (c.opener) {
-      ASSERT_TRUE(writeFile(bin.filePath(QStringLiteral("xdg-open")), QByteArray("#!/bin/sh\n") + c.opener, true));
+      ASSERT_TRUE(writeFile(bin.filePath(QStringLiteral("xdg-open")),
+                            "#!/bin/sh\n: > '" + QFile::encodeName(started) + "'\n" + c.opener, true));
     }
     ScopedEnv path("PATH", QFile::encodeName(bin.path()));
     if (c.told) ui().answerMessageBox(IDOK, QStringLiteral("Failed to open folder"));
@@ -544,7 +547,13 @@ TEST_F(SaverWithDialogs, AFolderNoFileManagerCouldOpenIsTold) {
     // The images were saved: the run succeeds either way.
     ASSERT_TRUE(run(omSave));
     EXPECT_TRUE(QFile::exists(target.filePath(QStringLiteral("shot.png"))));
-    EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
+    if (c.told) {
+      EXPECT_TRUE(waitUntil([] { return ui().unusedAnswers().isEmpty(); }, 20000))
+          << "the failure, told when the helper ended";
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return QFile::exists(started); }, 20000)) << "xdg-open's start";
+      EXPECT_FALSE(waitUntil([] { return !ui().messageBoxes().empty(); }, 1000)) << "no failure to tell";
+    }
     const auto boxes = ui().messageBoxes();
     ASSERT_EQ(boxes.size(), c.told ? 1u : 0u);
     if (c.told) {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 class Thrower : public QObject {
@@ -72,18 +73,26 @@ TEST(Application, TerminateEndsTheModalLoopsThatRunAndThoseThatStartAfterIt) {
   menu.addAction(QStringLiteral("Item"));
   QStringList ended;
   bool menuShown = false, boxShown = false;
-  // Kept from waiting for ever where a loop does not end.
-  bool watchdogFired = false;
+  // Kept from waiting for ever where a loop does not end: every 5 s the
+  // watchdog ends whatever modal loop runs and names it, so a loop that
+  // Terminate missed (this one or one started after it) fails the test.
+  QStringList endedByWatchdog;
   QTimer watchdog;
-  watchdog.setSingleShot(true);
   QObject::connect(&watchdog, &QTimer::timeout, [&] {
-    watchdogFired = true;
-    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
-    form.SetModalResult(mrCancel);
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      endedByWatchdog << QStringLiteral("a menu");
+      popup->close();
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* d = qobject_cast<QDialog*>(modal)) {
+      endedByWatchdog << QStringLiteral("the box \"%1\"").arg(d->windowTitle());
+      d->reject();
+    } else if (auto* f = dynamic_cast<TForm*>(modal)) {
+      endedByWatchdog << QStringLiteral("the form \"%1\"").arg(f->windowTitle());
+      f->SetModalResult(mrCancel);
+    }
   });
-  watchdog.start(10000);
+  watchdog.start(5000);
 
   QTimer::singleShot(0, [&] {
     QTimer::singleShot(0, [&] {
@@ -106,9 +115,51 @@ TEST(Application, TerminateEndsTheModalLoopsThatRunAndThoseThatStartAfterIt) {
                                 QStringLiteral("form: %1").arg(mrCancel)}));
 
   TForm later;
+  later.SetCaption(QStringLiteral("Form shown after Terminate"));
   EXPECT_EQ(later.ShowModal(), mrCancel);
   EXPECT_FALSE(later.isVisible());
-  EXPECT_FALSE(watchdogFired);
+  EXPECT_TRUE(endedByWatchdog.isEmpty()) << "Terminate left these waiting until the watchdog ended them: "
+                                         << endedByWatchdog.join(QStringLiteral(", ")).toStdString();
+  Application->ResetTerminated();
+  ol::ui::installSeam(&ol::test::ui());
+}
+
+// A wait that lets events run (a transfer's) watches for Terminate and ends
+// with it, as a modal loop does; one begun afterwards ends at once. A box
+// asked for after Terminate is not shown: it answers as if closed.
+TEST(Application, TerminateEndsTheWaitsThatWatchForItAndTheBoxesAskedForAfterIt) {
+  ol::ui::installSeam(&ol::ui::realSeam());
+  Application->ResetTerminated();
+  QStringList ended;
+  {
+    ol::vcl::TerminateWatch transfer([&] { ended << QStringLiteral("transfer"); });
+    auto gone = std::make_unique<ol::vcl::TerminateWatch>([&] { ended << QStringLiteral("gone"); });
+    gone.reset();
+    EXPECT_TRUE(ended.isEmpty());
+    Application->Terminate();
+  }
+  EXPECT_EQ(ended, QStringList{QStringLiteral("transfer")});
+  ol::vcl::TerminateWatch later([&] { ended << QStringLiteral("later"); });
+  EXPECT_EQ(ended, (QStringList{QStringLiteral("transfer"), QStringLiteral("later")}));
+
+  // Kept from waiting for ever where a box shows.
+  bool boxShown = false;
+  QTimer watchdog;
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+        boxShown = true;
+        d->reject();
+      }
+  });
+  watchdog.start(50);
+  const struct {
+    unsigned flags;
+    int answer;
+  } boxes[] = {{MB_OK | MB_ICONERROR, IDOK}, {MB_YESNO | MB_ICONQUESTION, IDCANCEL}, {MB_OKCANCEL, IDCANCEL}};
+  for (const auto& b : boxes)
+    EXPECT_EQ(MessageBox(nullptr, QStringLiteral("Text"), QStringLiteral("Box"), b.flags), b.answer);
+  EXPECT_FALSE(boxShown);
   Application->ResetTerminated();
   ol::ui::installSeam(&ol::test::ui());
 }

@@ -1,10 +1,12 @@
 #include "platform/shell/Process.h"
 #include "tests/support/TestUtil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 using namespace ol::shell;
 
@@ -114,39 +116,57 @@ TEST(Process, KnowsItsOwnExecutable) {
   EXPECT_TRUE(executablePath().startsWith(executableFolder()));
 }
 
-TEST(Process, AWatchedChildThatEndsEarlyTellsHowAndOneThatStaysCountsAsStartedWell) {
+TEST(Process, AWatchedChildTellsHowItEndedWheneverThatIsAndHoldsNobodyMeanwhile) {
+  QTemporaryDir dir;
+  const QString pidFile = dir.filePath(QStringLiteral("pid"));
   const struct {
     const char* name;
     const char* script;
-    bool ended;
     int exitCode;
-    bool well;
-  } cases[] = {{"fails at once", "exit 3", true, 3, false},
-               {"succeeds at once", "exit 0", true, 0, true},
-               {"is killed", "kill -9 $$", true, 128 + 9, false},
-               {"stays", "exec /bin/sleep 10", false, -1, true}};
+    bool killed; // stays until the test ends it
+  } cases[] = {{"fails at once", "exit 3", 3, false},
+               {"succeeds at once", "exit 0", 0, false},
+               {"fails a second later", "/bin/sleep 1; exit 3", 3, false},
+               {"is killed", "kill -9 $$", 128 + 9, false},
+               {"stays until it is ended", "echo $$ > \"$0\"; exec /bin/sleep 60", 128 + 15, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    QFile::remove(pidFile);
     ProcessRequest r;
     r.program = QStringLiteral("/bin/sh");
-    r.arguments = {QStringLiteral("-c"), QString::fromLatin1(c.script)};
-    r.watchMs = 1500;
-    // The windows' own events go on while the child is watched.
-    int ticks = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
-    tick.start(20);
+    r.arguments = {QStringLiteral("-c"), QString::fromLatin1(c.script), pidFile};
+    std::vector<ProcessResult> ends;
+    r.onEnd = [&ends](const ProcessResult& end) { ends.push_back(end); };
     const ProcessResult res = startProcess(r);
+    // The caller goes on at once, without the child's end.
     ASSERT_TRUE(res.started);
-    EXPECT_EQ(res.ended, c.ended);
-    EXPECT_EQ(res.exitCode, c.exitCode);
-    EXPECT_EQ(startedWell(res), c.well);
-    if (!c.ended) {
-      EXPECT_GT(ticks, 0);
+    EXPECT_FALSE(res.ended);
+    EXPECT_TRUE(ends.empty()) << "told on the caller's own thread, from its event loop";
+    if (c.killed) {
+      ASSERT_TRUE(ol::test::waitUntil([&] { return QFile::exists(pidFile) && QFile(pidFile).size() > 0; }, 10000))
+          << "the child's pid";
+      // The event loop runs on while the child stays, and nothing is told.
+      int ticks = 0;
+      QTimer tick;
+      QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+      tick.start(20);
+      EXPECT_FALSE(ol::test::waitUntil([&] { return !ends.empty(); }, 1000));
+      EXPECT_GT(ticks, 10);
+      ::kill(ol::test::readFile(pidFile).trimmed().toInt(), SIGTERM);
     }
+    ASSERT_TRUE(ol::test::waitUntil([&] { return !ends.empty(); }, 20000)) << "the news of the child's end";
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0].started);
+    EXPECT_TRUE(ends[0].ended);
+    EXPECT_EQ(ends[0].exitCode, c.exitCode);
+    EXPECT_EQ(endedWell(ends[0]), c.exitCode == 0);
   }
+  // A program that cannot start says so at once, and no news follows.
   ProcessRequest missing;
   missing.program = QStringLiteral("/nonexistent/xdg-tool");
-  missing.watchMs = 1500;
-  EXPECT_FALSE(startedWell(startProcess(missing)));
+  bool told = false;
+  missing.onEnd = [&told](const ProcessResult&) { told = true; };
+  EXPECT_FALSE(startProcess(missing).started);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(told);
 }

@@ -80,8 +80,11 @@ TEST(SysUtils, BidirectionalControlsBecomeAMarkThatKeepsTheStoredOrder) {
       {u"\u202Egnp.exe", u"_gnp.exe"},
       {u"a\u202Ab\u202Bc\u202Cd\u202De", u"a_b_c_d_e"},
       {u"\u2066x\u2067y\u2068z\u2069", u"_x_y_z_"},
+      // The marks, invisible, that move the neutral characters beside them.
+      {u"\u200Fgnp\u200E.exe\u061C", u"_gnp_.exe_"},
       // Their neighbours and ordinary right-to-left text stay.
-      {u"\u2029\u2065\u206A\u2029\u200F\u05D0\u05D1", u"\u2029\u2065\u206A\u2029\u200F\u05D0\u05D1"},
+      {u"\u2029\u2065\u206A\u2029\u200D\u2010\u061B\u061D\u05D0\u05D1",
+       u"\u2029\u2065\u206A\u2029\u200D\u2010\u061B\u061D\u05D0\u05D1"},
       {u"Report", u"Report"},
   };
   for (const Case& c : cases) {

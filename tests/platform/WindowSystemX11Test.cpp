@@ -3,7 +3,9 @@
 // sees its colour, and global hot keys behave as Windows' do.
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystemX11.h"
+#include "tests/support/GoneWindowManager.h"
 #include "tests/support/TestUtil.h"
+#include "tests/support/WindowManager.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -105,6 +107,41 @@ TEST(WindowSystemX11, FindsATestWindowWithItsRectangleAndPixels) {
   EXPECT_TRUE(waitUntil([&] { return !ws.isWindowVisible(handle); }, 10000));
   EXPECT_FALSE(ws.windowRect(hwndFromId(0x7FFFFFF0), rect)) << "a window that does not exist";
   EXPECT_EQ(ws.windowClassName(hwndFromId(0x7FFFFFF0)), QString());
+}
+
+// A window manager that has gone leaves its active window named on the
+// root, as long as any client keeps the server from resetting: a window
+// long gone, or with its id taken again another program's. The foreground
+// window is then the one with the focus; the manager's word counts only
+// while it runs.
+TEST(WindowSystemX11, TheForegroundWindowIsNotWhatAManagerThatHasGoneLeftOnTheRoot) {
+  if (ol::test::WindowManager::present()) GTEST_SKIP() << "a window manager runs: none can have gone";
+  WindowSystemX11 ws;
+  ASSERT_TRUE(ws.available());
+  ColourWindow window(QColor(0x30, 0x60, 0x90), QRect(200, 200, 240, 160));
+  ASSERT_TRUE(window.shown);
+  QApplication::setActiveWindow(&window.widget);
+  window.widget.activateWindow();
+  const HWND focused = hwndOf(&window.widget);
+  ASSERT_TRUE(waitUntil([&] { return ws.foregroundWindow() == focused; }, 10000));
+
+  using Active = ol::test::GoneWindowManager::Active;
+  const struct {
+    const char* name;
+    Active active;
+    bool managerRuns;
+  } cases[] = {
+      {"a window that has gone", Active::Gone, false},
+      {"another program's window", Active::AnotherLive, false},
+      {"the active window of a manager that runs", Active::AnotherLive, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ol::test::GoneWindowManager left(c.active, c.managerRuns);
+    ASSERT_TRUE(left.staged());
+    EXPECT_EQ(ws.foregroundWindow(), c.managerRuns ? hwndFromId(left.activeWindow()) : focused);
+  }
+  EXPECT_EQ(ws.foregroundWindow(), focused);
 }
 
 // Large grabs go through memory shared with the server, small ones through

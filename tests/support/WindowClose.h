@@ -9,4 +9,10 @@ namespace ol::test {
 // not be sent.
 bool closeAsTheWindowManagerDoes(unsigned long window);
 
+// The user's close where a window manager runs: the EWMH request
+// _NET_CLOSE_WINDOW to the root, which the manager turns into its close of
+// the window (as from its title bar's button); without a manager, the
+// message above. False when the request could not be sent.
+bool closeThroughTheWindowManager(unsigned long window);
+
 } // namespace ol::test

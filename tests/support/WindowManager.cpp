@@ -64,6 +64,14 @@ WindowManager::~WindowManager() {
     process.kill();
     process.waitForFinished(5000);
   }
+  // It leaves the root naming the window that was active and its own gone
+  // window: the next test's program, whose windows may get those numbers,
+  // would take one of them for the foreground window.
+  for (const char* property :
+       {"_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"})
+    runProgram(QStringLiteral("xprop"),
+               {QStringLiteral("-root"), QStringLiteral("-remove"), QString::fromLatin1(property)},
+               QProcessEnvironment::systemEnvironment(), {}, 10000);
 }
 
 } // namespace ol::test

@@ -220,6 +220,8 @@ TEST_F(FtpTarget, LongAndReversingPageNamesAreStoredCutAndInTheirOwnOrder) {
   // The editor names this one han + "_1": cut, the two would meet.
   addPage(han, 30, 20);
   addPage(QString::fromUtf16(u"\u202Egnp.exe"), 20, 20);
+  // The marks, invisible, move the neutral characters beside them.
+  addPage(QString::fromUtf16(u"\u200Fgnp\u200E.exe\u061C"), 20, 20);
   chkHidePreviewLinks->SetChecked(true);
   auto form = dialogFor(engCustomFTP);
   pointAtServer(*form, QStringLiteral("secret"), QStringLiteral("/pics"));
@@ -229,7 +231,8 @@ TEST_F(FtpTarget, LongAndReversingPageNamesAreStoredCutAndInTheirOwnOrder) {
   EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join(QStringLiteral("\n")).toStdString();
 
   const QString cut(83, QChar(0x6F22));
-  const QStringList names{cut + QStringLiteral(".png"), cut + QStringLiteral("_1.png"), QStringLiteral("_gnp.exe.png")};
+  const QStringList names{cut + QStringLiteral(".png"), cut + QStringLiteral("_1.png"), QStringLiteral("_gnp.exe.png"),
+                          QStringLiteral("_gnp_.exe_.png")};
   QStringList paths;
   for (const QString& name : names)
     paths << QStringLiteral("/pics/") + name;
@@ -336,6 +339,7 @@ TEST_F(HttpTarget, TheUsersFieldsGoFirstInListOrderThenTheImagesByIndex) {
 TEST_F(HttpTarget, NamesAreAnnouncedCutAndCleanAndWithoutDebugModeNothingIsLogged) {
   addPage(QString(250, QChar(0x6F22)), 20, 20);
   addPage(QString::fromUtf16(u"\u202Egnp.exe"), 20, 20);
+  addPage(QString::fromUtf16(u"\u200Fgnp\u200E.exe\u061C"), 20, 20);
   reply(QStringLiteral("link.txt"), "https://img.test/a.png");
   QFile::remove(getDebugLogPath());
   chkDebugMode->SetChecked(false);
@@ -347,11 +351,71 @@ TEST_F(HttpTarget, NamesAreAnnouncedCutAndCleanAndWithoutDebugModeNothingIsLogge
 
   const std::vector<SeenRequest> seen = requests(1);
   ASSERT_EQ(seen.size(), 1u);
-  ASSERT_EQ(seen[0].parts.size(), 2);
+  ASSERT_EQ(seen[0].parts.size(), 3);
   EXPECT_EQ(seen[0].parts[0].toObject().value(QStringLiteral("filename")).toString(),
             QString(83, QChar(0x6F22)) + QStringLiteral(".png"));
   EXPECT_EQ(seen[0].parts[1].toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("_gnp.exe.png"));
+  EXPECT_EQ(seen[0].parts[2].toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("_gnp_.exe_.png"));
   EXPECT_FALSE(QFileInfo::exists(getDebugLogPath())) << readFile(getDebugLogPath()).constData();
+}
+
+// A login in the address is taken up to the authority's last "@" and
+// percent-decoded, so that any password can be given; it goes to the server
+// whole, and the debug log, read back, holds neither it nor the reply, only
+// the reply's first line and size.
+TEST_F(HttpTarget, ALoginInTheAddressArrivesWholeAndStaysOutOfTheDebugLog) {
+  addPage(QStringLiteral("Page"), 20, 20);
+  const QByteArray body = "first line of the reply\r\nsecond line the log must not keep\r\n";
+  reply(QStringLiteral("reply.txt"), body);
+  chkDebugMode->SetChecked(true);
+  chkHidePreviewLinks->SetChecked(true);
+  struct Case {
+    const char* login; // as typed into the address
+    const char* user;  // what the server must get
+    const char* password;
+    QStringList hidden; // what the log must not hold
+  };
+  const Case cases[] = {
+      {"user:p@ssword", "user", "p@ssword", {QStringLiteral("ssword")}},
+      {"us%40er:p%40ss%20x", "us@er", "p@ss x", {QStringLiteral("p%40ss"), QStringLiteral("p@ss x")}},
+      {"me@mail.test:a%2Fb%23c%3Fd", "me@mail.test", "a/b#c?d", {QStringLiteral("a%2Fb"), QStringLiteral("a/b#c")}},
+  };
+  int sent = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.login);
+    ui().reset();
+    browser.opened.clear();
+    QFile::remove(getDebugLogPath());
+    auto form = httpDialog(QStringLiteral("/file/reply.txt"));
+    form->edtHTTPURL->SetText(QStringLiteral("http://%1@127.0.0.1:%2/file/reply.txt")
+                                  .arg(QString::fromLatin1(c.login), QString::number(server->port())));
+    form->radHTTPNoResponse->SetChecked(true);
+    form->edtHTTPDirectTo->SetText(QStringLiteral("https://img.test/sent"));
+    form->show();
+    QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(browser.opened, QStringList{QStringLiteral("https://img.test/sent")});
+
+    const QStringList lines = server->lines(++sent);
+    ASSERT_EQ(lines.size(), sent);
+    QString authorization;
+    for (const QJsonValue h :
+         QJsonDocument::fromJson(lines.back().toUtf8()).object().value(QStringLiteral("headers")).toArray())
+      if (h.toArray().at(0).toString().compare(QStringLiteral("Authorization"), Qt::CaseInsensitive) == 0)
+        authorization = h.toArray().at(1).toString();
+    EXPECT_EQ(QByteArray::fromBase64(authorization.mid(6).toLatin1()).toStdString(),
+              (QByteArray(c.user) + ':' + QByteArray(c.password)).toStdString())
+        << authorization.toStdString();
+
+    const QString log = QString::fromUtf8(readFile(getDebugLogPath()));
+    EXPECT_TRUE(log.contains(QStringLiteral("Connecting to: 127.0.0.1\r\n"))) << log.toStdString();
+    for (const QString& secret : c.hidden + QStringList{QString::fromLatin1(c.password)})
+      EXPECT_FALSE(log.contains(secret)) << secret.toStdString() << " in " << log.toStdString();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Reply body: %1 bytes, first line: first line of the reply\r\n").arg(body.size())))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("second line"))) << log.toStdString();
+  }
 }
 
 TEST_F(HttpTarget, EachReplyModeGivesItsLinksOrItsMessage) {

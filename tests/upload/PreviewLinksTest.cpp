@@ -123,8 +123,13 @@ TEST_F(PreviewLinks, PanelsShowOnlyTextsAndButtonsOnlyLinks) {
   EXPECT_FALSE(one[3].pOpen->Enabled());
   EXPECT_FALSE(one[3].pCopy->Enabled());
   for (int k = 4; k < 8; ++k) EXPECT_TRUE(one[static_cast<size_t>(k)].pPanel->isHidden()) << k;
-  EXPECT_EQ(one[2].pPanel->Width(), form->TabSheet1->width() / 2 - 20);
-  EXPECT_EQ(one[3].pPanel->Left(), form->TabSheet1->width() - one[2].pPanel->Left() - one[2].pPanel->Width());
+  // The two shown take the first two rows below the preview, each across the page.
+  for (size_t k : {size_t{2}, size_t{3}}) {
+    EXPECT_EQ(one[k].pPanel->Left(), 10) << k;
+    EXPECT_EQ(one[k].pPanel->Width(), form->TabSheet1->width() - 20) << k;
+  }
+  EXPECT_EQ(one[2].pPanel->Top(), 250);
+  EXPECT_GT(one[3].pPanel->Top(), one[2].pPanel->Top() + one[2].pPanel->Height());
 }
 
 TEST_F(PreviewLinks, TheAllUploadsPageJoinsTheLinksLineByLine) {
@@ -159,10 +164,18 @@ TEST_F(PreviewLinks, LinksShowFromTheirStartAndAPanelAloneTakesItsWholeRow) {
     const auto& panels = form->LinkPanels[static_cast<size_t>(page)];
     form->tabPages->setCurrentIndex(page);
     QApplication::processEvents();
-    // Rows 0 and 1 hold a long and a short link side by side; the codes of
-    // rows 2 and 3 have no thumbnail beside them and take the whole row.
-    EXPECT_EQ(panels[0].pPanel->Width(), W / 2 - 20);
-    EXPECT_EQ(panels[1].pPanel->Left(), W - 10 - (W / 2 - 20));
+    if (page == 0) {
+      // One text a row, across the page.
+      for (size_t k : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{6}}) {
+        EXPECT_EQ(panels[k].pPanel->Left(), 10) << k;
+        EXPECT_EQ(panels[k].pPanel->Width(), W - 20) << k;
+      }
+    } else {
+      // Rows 0 and 1 hold a long and a short link side by side.
+      EXPECT_EQ(panels[0].pPanel->Width(), W / 2 - 20);
+      EXPECT_EQ(panels[1].pPanel->Left(), W - 10 - (W / 2 - 20));
+    }
+    // The codes of rows 2 and 3 have no thumbnail beside them and take the whole row.
     for (size_t k : {size_t{4}, size_t{6}}) {
       EXPECT_EQ(panels[k].pPanel->Left(), 10) << k;
       EXPECT_EQ(panels[k].pPanel->Width(), W - 20) << k;

@@ -9,6 +9,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/wininet/WinInet.h"
 #include "tests/support/PyServer.h"
+#include "tests/support/TestUtil.h"
 #include "tests/support/UserAtTheMouse.h"
 #include "tests/upload/UploadFixture.h"
 #include "upload/uImagePropertiesForm.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -144,14 +146,33 @@ TEST_F(SlowServer, TheProgramAnswersThroughoutAndCancelEndsTheRunWithAMessageTha
     auto form = dialogFor(kind);
     bool popupOverTheBox = true;
     ui().answerMessageBox(IDOK, QString(), [&] { popupOverTheBox = visiblePopup() != nullptr; });
-    TUserAtTheMouse user(probe, std::chrono::milliseconds(1500), onPopup());
+    // The FTP server has the file whole when the user gives up waiting for
+    // its word on it.
+    const std::function<bool()> cancel = [&, clickCancel = onPopup()] {
+      if (kind == FtpNo226 &&
+          !waitUntil([&] { return server->lines(1000, 0).contains(QStringLiteral("HELD 226")); }, 20000))
+        return false;
+      return clickCancel();
+    };
+    TUserAtTheMouse user(probe, std::chrono::milliseconds(1500), cancel);
     QTest::mouseClick(form->btnUpload, Qt::LeftButton);
     user.stop();
 
     EXPECT_TRUE(user.bCancelled) << "the status popup was up while the transfer waited, and Cancel was clicked";
     const auto boxes = ui().messageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, serviceOf(kind) + QStringLiteral(": the upload was cancelled.\r\nNothing more was sent."));
+    if (kind == FtpNo226) {
+      // What reached the server is told: the file, whole.
+      const QFileInfo stored(root.filePath(QStringLiteral("pics/Page.png")));
+      EXPECT_GT(stored.size(), 0);
+      EXPECT_EQ(boxes[0].text, QStringLiteral("Custom FTP upload: the upload was cancelled while the server was "
+                                              "confirming \"Page.png\".\r\nThe whole file (%1 bytes) had reached "
+                                              "the server, which may keep it.\r\nNothing more was sent.")
+                                   .arg(stored.size()));
+    } else {
+      EXPECT_EQ(boxes[0].text,
+                serviceOf(kind) + QStringLiteral(": the upload was cancelled.\r\nNothing more was sent."));
+    }
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Information"));
     EXPECT_EQ(boxes[0].flags & MB_ICONMASK, MB_ICONINFORMATION);
     EXPECT_FALSE(popupOverTheBox);
@@ -226,6 +247,36 @@ TEST_F(SlowServer, ATransferThatMovesTooLittleEndsByItselfWithTheTransportsCodeA
     EXPECT_FALSE(popupOverTheBox);
     expectAnswered(user, 10);
   }
+}
+
+// A transfer that keeps moving but does not end within its bound (60
+// receive time-outs: 6 s at 100 ms) is stopped, and the message says it
+// took too long rather than that the server stopped answering.
+TEST_F(SlowServer, ATransferThatTakesTooLongIsStoppedWithAMessageThatSaysSo) {
+  addPage(QStringLiteral("Page"), 40, 30);
+  ol::inet::setDefaultReceiveTimeout(100);
+  auto form = dialogFor(HttpTrickle);
+  // Three thousand bytes a second: enough to keep going, far too slow to
+  // end in 6 s.
+  form->edtHTTPURL->SetText(server->url(QStringLiteral("/trickle/3000")));
+  ui().answerMessageBox(IDOK);
+  TUserAtTheMouse user(probe, std::chrono::milliseconds(0));
+  const auto start = std::chrono::steady_clock::now();
+  QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+  const auto took = std::chrono::steady_clock::now() - start;
+  user.stop();
+
+  const auto boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Custom HTTP upload returned the following error info:\r\n\r\n"
+                                                      "[12002] - response failed... (line 1166)")))
+      << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.endsWith(
+      QStringLiteral("[12002] - The transfer was stopped because it took too long: it had not ended after 6 seconds.")))
+      << boxes[0].text.toStdString();
+  EXPECT_TRUE(lastW3Failure().bTookTooLong);
+  EXPECT_GE(took, std::chrono::seconds(6));
+  expectAnswered(user, 10);
 }
 
 TEST_F(SlowServer, AServerThatCannotBeReachedAsksAboutTheConnectionSettingsWithNoPopupOverEither) {

@@ -1,0 +1,209 @@
+// "Check for update..." chosen from the band's drop-down menu with the real
+// pointer, in a browser window on the engine with the real core, while the
+// update server on 127.0.0.1 is down: the user is told, in the real message
+// box, that the check could not be made, and the band works again after OK.
+#include "base/uFormOptions.h"
+#include "hosts/browser/BrowserWindow.h"
+#include "platform/com/Com.h"
+#include "platform/shell/Process.h"
+#include "platform/x11/WindowSystemX11.h"
+#include "tests/ieaddin/BrowserPages.h"
+#include "tests/ieaddin/RealInput.h"
+#include "tests/support/PyServer.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/Shots.h"
+#include "tests/support/TestUtil.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStyleOptionToolButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+using namespace ol::test;
+
+namespace {
+
+// The test's script for everything but the message boxes and the band's
+// menu, which show for real, as the user meets them.
+class RealBoxesAndMenus final : public ol::ui::UiSeam {
+public:
+  int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
+    return ol::ui::realSeam().messageBox(owner, text, caption, flags);
+  }
+  QAction* popupMenu(QMenu* menu, const QPoint& at) override { return ol::ui::realSeam().popupMenu(menu, at); }
+  int showModal(QWidget* form, const ol::ui::ModalLoop& loop) override { return ui().showModal(form, loop); }
+  ol::ui::FileDialogResult fileDialog(const ol::ui::FileDialogRequest& r) override { return ui().fileDialog(r); }
+  short keyState(int virtualKey) override { return ui().keyState(virtualKey); }
+  QPoint cursorPos() override { return ui().cursorPos(); }
+};
+
+// Restores the test's script however the test ends.
+struct SeamScope {
+  explicit SeamScope(ol::ui::UiSeam* seam) { ol::ui::installSeam(seam); }
+  ~SeamScope() { ol::ui::installSeam(&ui()); }
+};
+
+// A setting of the core's for the test's length; the file (the core's,
+// shared by the tests) is left as it was.
+class ScopedSetting {
+public:
+  ScopedSetting(const QString& section, const QString& key, const QString& value)
+      : strSection(settingsRoot() + section), strKey(key) {
+    TRegistryBased store(strSection);
+    bHad = store.pIniFile->ValueExists(strSection, strKey);
+    strOld = store.readString(strKey, QString());
+    store.writeString(strKey, value);
+  }
+  ~ScopedSetting() {
+    TRegistryBased store(strSection);
+    if (bHad)
+      store.writeString(strKey, strOld);
+    else
+      store.pIniFile->DeleteKey(strSection, strKey);
+  }
+
+private:
+  QString strSection;
+  QString strKey;
+  QString strOld;
+  bool bHad = false;
+};
+
+QMenu* shownMenuWith(const QString& text, QAction** item) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* menu = qobject_cast<QMenu*>(w);
+    if (!menu || !menu->isVisible()) continue;
+    for (QAction* action : menu->actions())
+      if (action->text() == text) {
+        *item = action;
+        return menu;
+      }
+  }
+  return nullptr;
+}
+
+QMessageBox* shownBox() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+  return nullptr;
+}
+
+bool pointTo(const QPoint& at) {
+  return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+}
+
+// Whether the screen shows the window as it draws itself.
+bool shownOnScreen(QWidget* window) {
+  const QRect r(window->mapToGlobal(QPoint(0, 0)), window->size());
+  const QImage screen = ol::x11::WindowSystemX11().grabScreen(Bounds(r.x(), r.y(), r.width(), r.height()));
+  const QImage own = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  return !screen.isNull() && screen.size() == own.size() && screen == own;
+}
+
+// A port on 127.0.0.1 where nothing listens: the update server is down.
+quint16 closedPort() {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
+} // namespace
+
+TEST(BrowserUpdateCheck, CheckForUpdateFromTheBandsMenuSaysWhenTheServerCannotBeReached) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_EQ(installAddinFor(dir, QStringLiteral("libOlx.so"), true), "");
+  ol::shell::overrideExecutablePath(QStringLiteral("/opt/iexplore/bin/iexplore"));
+  const quint16 port = closedPort();
+  ASSERT_NE(port, 0);
+  // The core's settings of a browser host name the update server.
+  selectSettingsFile(hmIE);
+  ScopedSetting updateServer(QStringLiteral("\\Updates"), QStringLiteral("strMakerSite"),
+                             QStringLiteral("https://127.0.0.1:%1").arg(port));
+  PyServer server(QStringLiteral("grid_page.py"), {}, 200);
+  ASSERT_TRUE(server.started()) << server.errorText().toStdString();
+  BrowserWindow::prepareEngine();
+  RealBoxesAndMenus real;
+  const SeamScope scope(&real);
+  {
+    BrowserWindow window(false);
+    window.resize(1100, 800);
+    window.move(40, 40);
+    window.show();
+    window.loadRegisteredBands();
+    ASSERT_EQ(window.bandWindows().size(), 1u);
+    window.navigate(server.url(QStringLiteral("/grid?w=1000&h=700")), true);
+    bool loaded = false;
+    QObject::connect(window.currentPage(), &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+    ASSERT_TRUE(waitUntil([&] { return loaded; }, 120000)) << "the page did not load";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+    // The user sees the page before choosing the command.
+    auto* view = window.findChild<QWebEngineView*>();
+    ASSERT_TRUE(view);
+    const QPoint viewAt = view->mapToGlobal(QPoint(0, 0));
+    int samples = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const QImage shown = ol::x11::WindowSystemX11().grabScreen(Bounds(viewAt.x(), viewAt.y(), 1000, 700));
+          return !shown.isNull() && checkGridCells(shown, samples).empty();
+        },
+        30000))
+        << "the page does not show";
+    QToolButton* button = window.findChild<QToolButton*>(QStringLiteral("btnVornikap"));
+    ASSERT_TRUE(button);
+    QStyleOptionToolButton option;
+    option.initFrom(button);
+    option.features = QStyleOptionToolButton::MenuButtonPopup;
+    option.subControls = QStyle::SC_ToolButtonMenu;
+    const QRect arrow =
+        button->style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, button);
+    ASSERT_TRUE(arrow.isValid());
+
+    // The arrow, then the menu's item, clicked with the real pointer; then
+    // the box's OK.
+    ASSERT_TRUE(pointTo(button->mapToGlobal(arrow.center())));
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QMenu* menu = nullptr;
+    QAction* item = nullptr;
+    QMessageBox* box = nullptr;
+    Steps steps;
+    steps.add(
+        "the menu opens", [&] { return (menu = shownMenuWith(QStringLiteral("Check for update..."), &item)); },
+        [&] {
+          EXPECT_TRUE(pointTo(menu->mapToGlobal(menu->actionGeometry(item).center())));
+          EXPECT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        });
+    steps.add(
+        "the box says the check could not be made", [&] { return (box = shownBox()) && shownOnScreen(box); },
+        [&] {
+          EXPECT_EQ(box->windowTitle(), QStringLiteral("Update check failed"));
+          EXPECT_EQ(box->text(),
+                    QStringLiteral("Vornikap could not check for updates:\nthe update server could not be "
+                                   "reached or gave no answer.\nPlease check your Internet connection and try "
+                                   "again later."));
+          EXPECT_EQ(box->icon(), QMessageBox::Warning);
+          EXPECT_FALSE(button->isEnabled()) << "the band waits for the check";
+          saveShot(ol::x11::WindowSystemX11().grabScreen(Bounds(0, 0, 1280, 1024)),
+                   QStringLiteral("browser-update-check-failed-x11"));
+          QAbstractButton* ok = box->button(QMessageBox::Ok);
+          ASSERT_TRUE(ok);
+          EXPECT_TRUE(clickOn(ok));
+        });
+    steps.add("the box goes with OK and the band works again", [&] { return !shownBox() && button->isEnabled(); });
+    ASSERT_EQ(steps.run(60000), "");
+  }
+  CoFreeUnusedLibraries();
+  ol::shell::overrideExecutablePath(QString());
+}
