@@ -164,8 +164,14 @@ private:
     if (bEntering || !dialog || names.isEmpty() || !dialog->isVisible()) return;
     auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (!box) return;
-    filters << dialog->selectedNameFilter();
+    // A user types into the dialog once it has the keyboard: before that,
+    // the name box does not follow the typing with the list's selection.
     box->setFocus();
+    if (!box->hasFocus()) {
+      dialog->activateWindow();
+      return;
+    }
+    filters << dialog->selectedNameFilter();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(box, names.takeFirst());
     ++typed;
