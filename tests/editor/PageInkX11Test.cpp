@@ -152,6 +152,31 @@ protected:
     return pointerTo(onScreen(page, p)) && xdotool({QStringLiteral("click"), QStringLiteral("3")}) &&
            ol::test::waitUntil([&] { return !page.pnlPens->isVisible(); }, 20000);
   }
+  // A stroke down and to the right from image point `down`, at the pace of
+  // a hand: each move is taken before the next one, as a hand moves slower
+  // than the page takes its moves. The button stays down.
+  static void strokeFrom(TEditForm& page, TPoint down) {
+    MoveWatch moves;
+    ASSERT_TRUE(pointerTo(onScreen(page, down)) && xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    for (int i = 1; i <= 20; ++i) {
+      const QPoint to = onScreen(page, TPoint(down.x + 6 * i, down.y + 3 * i));
+      ASSERT_TRUE(pointerTo(to));
+      ASSERT_TRUE(ol::test::waitUntil([&] { return moves.last == to; }, 10000)) << "move " << i;
+    }
+  }
+  // The page's annotated PNG, as the program writes it, opened again.
+  std::unique_ptr<TEditForm> reopened(TEditForm& page) {
+    TMemoryStream file;
+    page.savePNG(&file);
+    QBuffer b;
+    b.setData(file.data());
+    b.open(QIODevice::ReadOnly);
+    TPngImage png;
+    png.LoadFromStream(b);
+    auto again = std::make_unique<TEditForm>(nullptr, editor.get(), &png, nullptr);
+    again->startEditing(false, false);
+    return again;
+  }
 
   ol::test::ModuleFolder module;
   LiveInputUi input;
@@ -210,15 +235,7 @@ TEST_F(PageInkX11, InkOnATallPageShowsWhileDrawnIsKeptWhenAppliedAndComesBackFro
     TEditForm* page = drawingOnPage(1200, c.h, c.y);
     ASSERT_TRUE(page);
     const TPoint down(120, c.y);
-    MoveWatch moves;
-    ASSERT_TRUE(pointerTo(onScreen(*page, down)) && xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-    for (int i = 1; i <= 20; ++i) {
-      // Each move is taken before the next one, as a hand moves slower
-      // than the page takes its moves.
-      const QPoint to = onScreen(*page, TPoint(down.x + 6 * i, down.y + 3 * i));
-      ASSERT_TRUE(pointerTo(to));
-      ASSERT_TRUE(ol::test::waitUntil([&] { return moves.last == to; }, 10000)) << "move " << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(strokeFrom(*page, down));
     const TPoint middle(down.x + 60, down.y + 30);
     int shown = 0;
     EXPECT_TRUE(ol::test::waitUntil([&] { return (shown = inkPixels(shownAround(*page, middle, 60))) > 20; }, 5000))
@@ -234,20 +251,75 @@ TEST_F(PageInkX11, InkOnATallPageShowsWhileDrawnIsKeptWhenAppliedAndComesBackFro
     ASSERT_TRUE(flat);
     EXPECT_GT(inkAround(flat->Image(), middle, 5), 10);
     // Its annotated file gives the drawing back.
-    TMemoryStream file;
-    page->savePNG(&file);
-    QBuffer b;
-    b.setData(file.data());
-    b.open(QIODevice::ReadOnly);
-    TPngImage png;
-    png.LoadFromStream(b);
-    TEditForm again(nullptr, editor.get(), &png, nullptr);
-    again.startEditing(false, false);
-    ASSERT_EQ(again.vShapes.size(), 1u);
-    EXPECT_EQ(again.vShapes[0].pShape->getShapeObject()->getRect(), r);
-    const auto flatAgain = again.renderToBitmap();
+    const auto again = reopened(*page);
+    ASSERT_EQ(again->vShapes.size(), 1u);
+    EXPECT_EQ(again->vShapes[0].pShape->getShapeObject()->getRect(), r);
+    const auto flatAgain = again->renderToBitmap();
     ASSERT_TRUE(flatAgain);
     EXPECT_GT(inkAround(flatAgain->Image(), middle, 5), 10);
+    closeEditor();
+  }
+}
+
+// Two strokes far apart on a page 60,000 px tall, drawn in one drawing as
+// the user did. Near rows 24,200 and 55,700 they fit the 16-bit points of
+// one drawing's record: one drawing holds both. Near rows 21,000 and 55,700
+// they lie further apart than a record reaches: the ink of both is kept, each
+// as a drawing of its own where it was drawn. Either way the page's
+// annotated file gives all of it back.
+TEST_F(PageInkX11, StrokesFarApartOnATallPageAreKeptAndSavedInDrawingsTheirRecordsHold) {
+  options->chkEmbedNativeInfo->SetChecked(true);
+  const struct {
+    int firstY, secondY;
+    size_t drawings;
+  } cases[] = {{24200, 55700, 1}, {21000, 55700, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.firstY) + " and " + std::to_string(c.secondY));
+    TEditForm* page = drawingOnPage(1200, 60000, c.firstY);
+    ASSERT_TRUE(page);
+    const TPoint first(120, c.firstY), second(160, c.secondY);
+    ASSERT_NO_FATAL_FAILURE(strokeFrom(*page, first));
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(ol::test::waitUntil([&] { return !page->pbScreen->Dragging(); }, 10000)) << "the release taken";
+    // Down the page to the second place, the pen's panel still up.
+    page->scrollBox->VertScrollBar()->SetPosition(second.y + page->getCanvasOffset().y - 300);
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(strokeFrom(*page, second));
+    const TPoint secondMiddle(second.x + 60, second.y + 30);
+    int shown = 0;
+    EXPECT_TRUE(
+        ol::test::waitUntil([&] { return (shown = inkPixels(shownAround(*page, secondMiddle, 60))) > 20; }, 5000))
+        << "the second stroke shows on the screen while it is drawn (" << shown << " px)";
+    ol::test::saveShot(shownAround(*page, secondMiddle, 100),
+                       QStringLiteral("ink-far-apart-%1-while-drawn").arg(c.drawings));
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(rightClickAt(*page, TPoint(500, second.y - 100))) << "the drawing applied";
+
+    ASSERT_EQ(page->vShapes.size(), c.drawings);
+    for (const TShapeDescriptor& d : page->vShapes) EXPECT_EQ(d.pShape->getShapeObject()->getShapeType(), 3);
+    const TRect firstRect(first.x - 3, first.y - 3, first.x + 123, first.y + 63);
+    const TRect secondRect(second.x - 3, second.y - 3, second.x + 123, second.y + 63);
+    std::vector<TRect> expected;
+    if (c.drawings == 1)
+      expected = {TRect(firstRect.Left, firstRect.Top, secondRect.Right, secondRect.Bottom)};
+    else
+      expected = {firstRect, secondRect};
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(page->vShapes[i].pShape->getShapeObject()->getRect(), expected[i]) << "drawing " << i;
+    EXPECT_EQ(page->stkUndo.size(), c.drawings) << "each drawing one step";
+    const auto flat = page->renderToBitmap();
+    ASSERT_TRUE(flat);
+    for (const TPoint p : {first, TPoint(first.x + 60, first.y + 30), second, secondMiddle})
+      EXPECT_GT(inkAround(flat->Image(), p, 3), 0) << "ink at " << p.x << "," << p.y;
+
+    const auto again = reopened(*page);
+    ASSERT_EQ(again->vShapes.size(), c.drawings) << "the file holds every drawing";
+    for (size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(again->vShapes[i].pShape->getShapeObject()->getRect(), expected[i]) << "drawing " << i;
+    const auto flatAgain = again->renderToBitmap();
+    ASSERT_TRUE(flatAgain);
+    EXPECT_EQ(flatAgain->Image().convertToFormat(QImage::Format_RGB32),
+              flat->Image().convertToFormat(QImage::Format_RGB32));
     closeEditor();
   }
 }
