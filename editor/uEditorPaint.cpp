@@ -138,10 +138,11 @@ void TEditForm::renderCanvas(bool bEditorMarks, bool bOpaqueShapes) {
   // Pacing: outside a drag of the canvas every render waits a little for
   // each annotation; during one the renders only count. A page without its
   // canvas yet renders nothing and has nothing to wait for. The renders of
-  // the drag's end draw the page at rest, in full: nothing renders it again
-  // afterwards.
-  const bool bInDrag = pbScreen && pbScreen->Dragging() && !bEndingCanvasDrag;
-  if (bInDrag) {
+  // the drag's end are paced as the drag's, but draw the page at rest, in
+  // full: nothing renders it again afterwards.
+  const bool bDragging = pbScreen && pbScreen->Dragging();
+  const bool bInDrag = bDragging && !bEndingCanvasDrag;
+  if (bDragging) {
     ++nDragRenderCount;
   } else {
     const uint32_t wait = kPacingPerShapeMs * static_cast<uint32_t>(vDrawingOrder.size());
@@ -174,7 +175,7 @@ void TEditForm::renderCanvas(bool bEditorMarks, bool bOpaqueShapes) {
   const bool bOutput = ptOutputOrigin.has_value();
   // A stroke of the pen changes no annotation: they keep their whole form,
   // as the canvas at rest shows them.
-  const bool bFast = !bOutput && !isPenMode() && (nDragRenderCount > 1 || isTextEditorShown());
+  const bool bFast = !bOutput && !isPenMode() && ((bInDrag && nDragRenderCount > 1) || isTextEditorShown());
   paintOutsideImage(pCanvasBmp.get(), o.x, o.y, !bEditorMarks);
   // Output never shows the selection frame's veil or the ink of an
   // unfinished drawing (a hidden page keeps both).
