@@ -5,7 +5,8 @@
 // during a drag). Target on a 1920x1080 desktop capture: at most 8 ms
 // median on one core. Also measured on a 1920x20000 web page scrolled to
 // its middle, and for the moves that need the whole render; and typing into
-// a note on such a page.
+// a note on such a page; and a move of a pen stroke on a page taller than
+// 16-bit coordinates reach.
 #include "bench/support/PageSeams.h"
 #include "bench/support/ScreenContent.h"
 #include "base/uFormOptions.h"
@@ -113,6 +114,31 @@ void BM_WholeRenderTallPageMiddle(benchmark::State& state) {
   wholeRenders(state, ol::bench::makeWebPage(1920, 20000), 10000);
 }
 BENCHMARK(BM_WholeRenderTallPageMiddle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One mouse move of a pen stroke on a 1920x35000 web page scrolled to row
+// 24,000, with the 200 annotations of the scene: the point is added to the
+// drawing and the canvas shows it. The hand should not wait for the pen.
+void BM_InkStrokeTallPage(benchmark::State& state) {
+  Scene scene(ol::bench::makeWebPage(1920, 35000), 24000);
+  auto& drag = ol::vcl::ControlDrag::instance();
+  drag.end(false);
+  TEditForm& page = *scene.page;
+  scene.editor.selectToolButton(scene.editor.btnTextPen);
+  page.resetEditingState();
+  const QPoint start(400, 24000 + 300);
+  page.pbScreenMouseDown(page.pbScreen, mbLeft, ssLeft, start.x(), start.y());
+  const QPoint from = page.pbScreen->mapToGlobal(start);
+  int step = 0;
+  for (auto _ : state) {
+    // A zigzag to the right, every move a new point.
+    ++step;
+    drag.moveTo(from + QPoint(step % 800, (step / 20 % 2 ? step % 20 : 20 - step % 20) * 3));
+    benchmark::DoNotOptimize(page.pCanvasBmp->Image().constBits());
+  }
+  state.counters["points"] = page.drwCurrent.vInks.empty() ? 0.0 : double(page.drwCurrent.vInks.back().vPoints.size());
+  drag.end(false);
+}
+BENCHMARK(BM_InkStrokeTallPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Typing into the note of an annotation on a page of 200 annotations, with
 // the note list shown: each key changes the note, the annotation's text

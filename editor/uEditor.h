@@ -37,6 +37,7 @@
 class QEvent;
 class QImage;
 class QRect;
+class QRegion;
 class QTextDocument;
 class TAnnotationCtrl;
 class TAnnotationsForm;
@@ -492,6 +493,7 @@ public:
   // repaints there; false, with nothing done, when the area needs a whole
   // render.
   bool renderCanvasArea(const TRect& dirty, bool bFast);
+  bool renderCanvasRegion(const QRegion& dirty, bool bFast);
   // Where an annotation paints, handles and shadows included (image
   // coordinates); empty when it paints nothing.
   static TRect paintedArea(TQKShape* pShape);
@@ -657,14 +659,33 @@ public:
 
   bool isPenMode();
   void startNewDrawing();
-  void beginInkStroke();
+  // A stroke begins where the button went down (canvas coordinates).
+  void beginInkStroke(TPoint P);
   void drawInk(TBitmap* pTarget);
   // Moves the ink layer over the point (canvas coordinates) too, when the
-  // drawing and the point fit 16-bit points.
-  void coverWithInkLayer(TPoint p);
+  // drawing and the point fit 16-bit points; false when they do not.
+  bool coverWithInkLayer(TPoint p);
   // A mouse position (canvas coordinates) for the stroke being drawn; false
   // when it is the stroke's last point already and nothing was added.
   bool addInkPoint(TPoint P);
+  // Shows what the last points added to the drawing changed: only there
+  // when it can, the whole canvas otherwise.
+  void redrawInk();
+  // The drawing so far becomes an annotation (not selected), recorded as
+  // added; null when nothing is left of it. The drawing is emptied.
+  TQKShape* applyInkDrawing();
+  // An empty drawing with the ink layer placed anew around p (canvas
+  // coordinates).
+  void placeInkLayerAround(TPoint p);
+  // Paints onto the layer what was added to the drawing since the last
+  // paint, growing its bounds; the bounds.
+  TRect paintNewInk();
+  // The layer laid over the target inside `area` (canvas coordinates), and
+  // the drawing's outline.
+  void showInk(TBitmap* pTarget, const QRegion& area);
+  // The drawing's dotted outline on the canvas; empty when nothing is left
+  // of the drawing.
+  TRect inkOutline() const;
   void endPenDrawing(TObject* Sender);
   // The pen's panel is open on this page.
   bool isDrawing() const { return pInkBmp != nullptr; }
@@ -761,6 +782,13 @@ public:
   std::unique_ptr<TBitmap> pCanvasBmp;        // the composed canvas; only while shown
   std::unique_ptr<TBitmap> pInkBmp;           // the pen's layer while the pen panel is open
   TPoint ptInkOrigin;                         // where the ink layer and the strokes' (0, 0) lie on the canvas
+  // What of the drawing the layer shows: the strokes before the last one,
+  // and this many points of the last.
+  size_t nInkPaintedStrokes = 0, nInkPaintedPoints = 0;
+  TRect rcInkOutline;    // the drawing's dotted outline as last drawn on the canvas; empty for none
+  TRect rcInkReach;      // where the drawing's points lie (canvas coordinates, edges included)
+  bool bInkLayerRedone = false; // the layer was made or painted anew: the whole canvas shows it again
+  QPoint ptDragGlobal;   // where the canvas drag last saw the mouse (screen coordinates)
   TMainEditor* pMainEditor = nullptr;
   // Unique among the pages this process made: a page made where a deleted
   // one lay is still told apart (thumbnail jobs match on it).
@@ -770,6 +798,9 @@ public:
   QString strTitle;
   bool bCaptureMode = false;    // running over the frozen screen
   bool bCanvasDragging = false; // a drag begun on the canvas runs (set by the drag handling)
+  // The canvas drag's end is being handled: the drag still counts as running
+  // for the drag protocol, but what is drawn now is the page at rest.
+  bool bEndingCanvasDrag = false;
   std::unique_ptr<TAnnotationsForm> pAnnotationsForm;
   // Lays out and paints annotation text (made when first asked for).
   std::unique_ptr<QTextDocument> pPaintingDocument;

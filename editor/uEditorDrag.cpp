@@ -82,7 +82,8 @@ void TEditForm::pbScreenDragOver(TObject* Sender, TObject* Source, int X, int Y,
   if (State == dsDragLeave) return;
   // A selected annotation is followed over the canvas only.
   if (Sender != pbScreen && pSelectedShape) return;
-  const QPoint local = pbScreen->mapFromGlobal(sender->mapToGlobal(QPoint(X, Y)));
+  ptDragGlobal = sender->mapToGlobal(QPoint(X, Y));
+  const QPoint local = pbScreen->mapFromGlobal(ptDragGlobal);
   TPoint P(local.x(), local.y());
 
   // Near an edge the canvas scrolls, and the point moves with it.
@@ -109,8 +110,8 @@ void TEditForm::pbScreenDragOver(TObject* Sender, TObject* Source, int X, int Y,
   TQKShape* O = pSelection ? pSelection.get() : pSelectedShape;
   if (!O || (!O->isMoving() && O->getActiveGrabId() == -1)) {
     if (isPenMode() && !drwCurrent.vInks.empty()) {
-      // A whole render of a large page is long: none for a point that adds nothing.
-      if (addInkPoint(P)) redraw();
+      // Only where the ink changed, and nothing for a point that adds nothing.
+      if (addInkPoint(P)) redrawInk();
     } else {
       if (shiftHeld() && !hSelectedRgn && !pSelection) {
         const bool lineActive = pSelectedShape && pSelectedShape->getLineObject()->isActive();

@@ -25,7 +25,12 @@
 #include "platform/win32/VirtualKeys.h"
 
 #include <QApplication>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -72,6 +77,17 @@ void clickIf(TToolButton* button, bool needEnabled) {
   if (button && (!needEnabled || button->Enabled())) button->Click();
 }
 
+// A control the user types text into: its keys are its own (a Ctrl+A there
+// selects its text, a Ctrl+Z takes back the typing, a digit is a digit),
+// not the page's shortcuts.
+bool isTextField(const QWidget* widget) {
+  if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+      qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget))
+    return true;
+  const auto* box = qobject_cast<const QComboBox*>(widget);
+  return box && box->isEditable();
+}
+
 // What the pages' previews hand keys on as (see ol::vcl::passKeyOn): one
 // for every page, as a key belongs to one page only.
 const char kPagePreview = 0;
@@ -105,7 +121,8 @@ void TEditForm::installInputHooks() {
     struct Clear {
       bool& flag;
       ~Clear() { flag = false; }
-    } clear{bCanvasDragging};
+    } clear{bCanvasDragging}, ending{bEndingCanvasDrag};
+    bEndingCanvasDrag = true;
     pbScreenEndDrag(s, target, x, y);
   };
   if (!findChild<TKeyPreview*>(QStringLiteral("keyPreview"), Qt::FindDirectChildrenOnly) && qApp)
@@ -148,6 +165,9 @@ bool TEditForm::previewKeyEvent(QObject* watched, QEvent* event) {
     });
     return true;
   }
+  // Keys typed into a field of the panels stay there (the focus holder is
+  // the canvas's stand-in, not a field of the user's).
+  if (widget != Edit1 && isTextField(widget)) return false;
   WORD vk = virtualKeyOf(key);
   const TShiftState shift = ol::vcl::shiftStateOf(key);
   bool consumed = false;
@@ -246,7 +266,8 @@ void TEditForm::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
       // The removal step takes the annotation off the page and keeps it.
       addUndoStep(uoShapeRemoved, pSelectedShape);
       selectLastShape();
-    } else if (Key >= '1' && Key <= '4') {
+    } else if (Key >= '1' && Key <= '4' && !(Shift & (ssShift | ssCtrl | ssAlt))) {
+      // Plain digits only: Alt+1 to Alt+4 choose the editor window's tools.
       TCheckBox* boxes[] = {chkShowShape, chkShowText, chkShowLine, chkShowNumber};
       TCheckBox* box = boxes[Key - '1'];
       if (box && box->Enabled()) box->SetChecked(!box->Checked());
@@ -483,8 +504,9 @@ void TEditForm::pbScreenMouseDown(TObject*, TMouseButton Button, TShiftState Shi
   pDraggedShape = nullptr;
   tmrEditingAnnotation->SetEnabled(false);
 
-  auto startDrag = [this](int threshold) {
+  auto startDrag = [this, X, Y](int threshold) {
     bCanvasDragging = true;
+    ptDragGlobal = pbScreen->mapToGlobal(QPoint(X, Y));
     pbScreen->BeginDrag(false, threshold);
     tmrScrolling->SetEnabled(true);
   };
@@ -542,9 +564,11 @@ void TEditForm::pbScreenMouseDown(TObject*, TMouseButton Button, TShiftState Shi
     return;
   }
   if (isPenMode()) {
-    beginInkStroke();
+    // Where the button went down, not where the mouse is by the time the
+    // press is handled.
+    beginInkStroke(TPoint(X, Y));
     startDrag(kFineDragThreshold);
-    redraw();
+    redrawInk();
     return;
   }
 

@@ -137,8 +137,12 @@ void TEditForm::drawOverlay(TCanvas* pCanvas, const TCanvasOverlay& o) {
 void TEditForm::renderCanvas(bool bEditorMarks, bool bOpaqueShapes) {
   // Pacing: outside a drag of the canvas every render waits a little for
   // each annotation; during one the renders only count. A page without its
-  // canvas yet renders nothing and has nothing to wait for.
-  if (pbScreen && pbScreen->Dragging()) {
+  // canvas yet renders nothing and has nothing to wait for. The renders of
+  // the drag's end are paced as the drag's, but draw the page at rest, in
+  // full: nothing renders it again afterwards.
+  const bool bDragging = pbScreen && pbScreen->Dragging();
+  const bool bInDrag = bDragging && !bEndingCanvasDrag;
+  if (bDragging) {
     ++nDragRenderCount;
   } else {
     const uint32_t wait = kPacingPerShapeMs * static_cast<uint32_t>(vDrawingOrder.size());
@@ -169,7 +173,9 @@ void TEditForm::renderCanvas(bool bEditorMarks, bool bOpaqueShapes) {
     BitBlt(dc, o.x, o.y, w, h, image, 0, 0, SRCCOPY);
   }
   const bool bOutput = ptOutputOrigin.has_value();
-  const bool bFast = !bOutput && (nDragRenderCount > 1 || isTextEditorShown());
+  // A stroke of the pen changes no annotation: they keep their whole form,
+  // as the canvas at rest shows them.
+  const bool bFast = !bOutput && !isPenMode() && ((bInDrag && nDragRenderCount > 1) || isTextEditorShown());
   paintOutsideImage(pCanvasBmp.get(), o.x, o.y, !bEditorMarks);
   // Output never shows the selection frame's veil or the ink of an
   // unfinished drawing (a hidden page keeps both).
@@ -179,7 +185,7 @@ void TEditForm::renderCanvas(bool bEditorMarks, bool bOpaqueShapes) {
   // A drag may now render only where the object it moves goes: the canvas
   // shows that object inside rcDragArea.
   TQKShape* pDragged = pSelection ? pSelection.get() : pSelectedShape;
-  bDragAreaValid = bFast && pDragged && pbScreen && pbScreen->Dragging() && !bCaptureMode;
+  bDragAreaValid = bFast && pDragged && bInDrag && !bCaptureMode;
   if (bDragAreaValid) {
     const TRect a = paintedArea(pDragged);
     rcDragArea = TRect(a.Left + o.x, a.Top + o.y, a.Right + o.x, a.Bottom + o.y);
@@ -332,27 +338,34 @@ void TEditForm::redrawChanged(TQKShape* pShape, const TRect& before) {
 }
 
 bool TEditForm::renderCanvasArea(const TRect& dirty, bool bFast) {
-  if (!pCanvasBmp || !pDisplayBmp || !pbScreen || dirty.IsEmpty()) return false;
-  // Region marks clip themselves, the hatch is drawn through a clip of its
-  // own and the ink lies over everything: those need the whole render.
-  if (bCaptureMode || hSelectedRgn || hHoverRgn || isPenMode()) return false;
+  if (dirty.IsEmpty()) return false;
+  return renderCanvasRegion(QRegion(QRect(QPoint(dirty.Left, dirty.Top), QPoint(dirty.Right - 1, dirty.Bottom - 1))),
+                            bFast);
+}
+
+bool TEditForm::renderCanvasRegion(const QRegion& dirty, bool bFast) {
+  if (!pCanvasBmp || !pDisplayBmp || !pbScreen || dirty.isEmpty()) return false;
+  // Region marks clip themselves and the hatch is drawn through a clip of
+  // its own: those need the whole render.
+  if (bCaptureMode || hSelectedRgn || hHoverRgn) return false;
   if (!hImageRgn) return false;
   // What lies past the canvas is never shown; the rest must be picture,
   // with no hatch of the outside area in it.
   const TPoint o = getCanvasOffset();
-  const QRect area =
-      QRect(dirty.Left, dirty.Top, dirty.Width(), dirty.Height()) & QRect(0, 0, pCanvasBmp->Width(), pCanvasBmp->Height());
-  if (!QRegion(area).subtracted(ol::gdi::regionOf(hImageRgn).translated(o.x, o.y)).isEmpty()) return false;
+  const QRegion area = dirty & QRect(0, 0, pCanvasBmp->Width(), pCanvasBmp->Height());
+  if (!area.subtracted(ol::gdi::regionOf(hImageRgn).translated(o.x, o.y)).isEmpty()) return false;
   overlay = TCanvasOverlay();
   if (area.isEmpty()) return true;
   ++nRenderCount;
   // The same layers as a whole render, clipped to the area: the pixels there
   // come out as a whole render would give them.
   HDC dc = pCanvasBmp->Canvas()->Handle();
-  ol::gdi::RegionHandle clip(CreateRectRgn(area.left(), area.top(), area.right() + 1, area.bottom() + 1));
+  ol::gdi::RegionHandle clip(ol::gdi::newRegion(area));
   SelectClipRgn(dc, clip);
   BitBlt(dc, o.x, o.y, pDisplayBmp->Width(), pDisplayBmp->Height(), pDisplayBmp->Canvas()->Handle(), 0, 0, SRCCOPY);
   drawShapes(pCanvasBmp.get(), false, nullptr, bFast);
+  // The ink lies over everything, its outline too.
+  if (isPenMode()) showInk(pCanvasBmp.get(), area);
   SelectClipRgn(dc, nullptr);
   bThumbnailStale = true;
   pbScreen->repaint(area);

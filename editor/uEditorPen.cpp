@@ -6,10 +6,15 @@
 // points, as the saved drawing does. Mouse positions arrive as 32-bit canvas
 // coordinates: they are taken relative to the ink layer's origin, which
 // stays (0, 0) unless the canvas is larger than 16-bit points reach; then the
-// layer is placed around the first stroke, so strokes far down a tall page
-// land where they were drawn, and moved (and painted again) when a later
-// point lies outside it. A drawing wider or higher than 16-bit points span
-// is clipped.
+// layer is placed around the part of the page in view, and moved (and
+// painted again) when a point lies outside it. A drawing cannot reach
+// further than 16-bit points span: where a point would take it further, the
+// drawing so far becomes an annotation of its own and the stroke goes on in
+// a new one, so that no ink is clipped and every drawing fits its record.
+//
+// A new point repaints only where its segments and the drawing's outline
+// were and are: a whole render of a tall page for every mouse move would
+// leave the pen far behind the hand.
 #include "editor/uEditor.h"
 
 #include "annotation/uGraphUtils.h"
@@ -24,7 +29,9 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/x11/WindowSystem.h"
 
+#include <QRegion>
 #include <algorithm>
+#include <climits>
 #include <limits>
 
 namespace {
@@ -36,6 +43,9 @@ constexpr const char* kNoStyle = "Set style...";
 // or below it).
 const TRect kEmptyBounds(32767, 32767, -32768, -32768);
 constexpr int kShortMax = std::numeric_limits<int16_t>::max();
+// How far a drawing's points may lie apart: the drawing's bounds (its points
+// widened by half the widest pen) must fit 16-bit points.
+constexpr int kInkReach = kShortMax - 64;
 constexpr int kDefaultPenWidth = 5;
 constexpr uint8_t kEraserKind = 2;
 constexpr uint8_t kDrawingShapeType = 3;
@@ -59,13 +69,16 @@ std::unique_ptr<TBitmap> keyFilledBitmap(int width, int height) {
   return layer;
 }
 
-// The layer over the target at (x, y), its key-coloured pixels left out.
-void layInk(TBitmap& target, const TBitmap& layer, int x, int y) {
+// The layer over the target at (x, y), its key-coloured pixels left out,
+// inside `within` (target coordinates) only.
+void layInk(TBitmap& target, const TBitmap& layer, int x, int y, const QRect& within) {
   QImage& t = target.Image();
   const QImage& s = layer.Image();
   if (t.depth() != 32 || s.depth() != 32) return;
-  const int x0 = std::max(0, x), y0 = std::max(0, y);
-  const int x1 = std::min(t.width(), x + s.width()), y1 = std::min(t.height(), y + s.height());
+  const QRect area = within & QRect(0, 0, t.width(), t.height()) & QRect(x, y, s.width(), s.height());
+  if (area.isEmpty()) return;
+  const int x0 = area.left(), y0 = area.top();
+  const int x1 = area.right() + 1, y1 = area.bottom() + 1;
   const uint32_t key = 0xFBFBFBu;
   for (int ty = y0; ty < y1; ++ty) {
     const auto* src = reinterpret_cast<const uint32_t*>(s.constScanLine(ty - y));
@@ -81,6 +94,18 @@ void layInk(TBitmap& target, const TBitmap& layer, int x, int y) {
 TShortPoint inkPoint(TPoint p, TPoint origin) {
   const auto cut = [](int v) { return static_cast<int16_t>(std::clamp(v, -kShortMax - 1, kShortMax)); };
   return TShortPoint{cut(p.x - origin.x), cut(p.y - origin.y)};
+}
+
+// The four one-pixel edges of the drawing's dotted outline (canvas
+// coordinates), as drawInk draws them.
+QRegion outlineEdges(const TRect& b) {
+  if (b.IsEmpty()) return QRegion();
+  QRegion edges;
+  edges += QRect(b.Left, b.Top, b.Width(), 1);
+  edges += QRect(b.Left, b.Bottom - 1, b.Width(), 1);
+  edges += QRect(b.Left, b.Top, 1, b.Height());
+  edges += QRect(b.Right - 1, b.Top, 1, b.Height());
+  return edges;
 }
 
 // The pointer as a mask pair, the AND mask above the XOR image. A pointer
@@ -189,11 +214,20 @@ void TEditForm::startNewDrawing() {
   pnlPens->move(0, 0);
   pnlPens->show();
   pnlPens->raise();
-  ptInkOrigin = TPoint(0, 0);
   pInkBmp.reset();
-  const int w = pCanvasBmp ? std::min(pCanvasBmp->Width(), kShortMax) : 0;
-  const int h = pCanvasBmp ? std::min(pCanvasBmp->Height(), kShortMax) : 0;
+  // On a page larger than 16-bit points reach, the layer lies around the
+  // part in view, where the strokes are drawn.
+  ptInkOrigin = TPoint(0, 0);
+  if (pCanvasBmp && scrollBox) {
+    const int x = scrollBox->HorzScrollBar()->Position() + scrollBox->ClientWidth() / 2;
+    const int y = scrollBox->VertScrollBar()->Position() + scrollBox->ClientHeight() / 2;
+    ptInkOrigin = TPoint(layerOrigin(x, pCanvasBmp->Width()), layerOrigin(y, pCanvasBmp->Height()));
+  }
+  const int w = pCanvasBmp ? std::min(pCanvasBmp->Width() - ptInkOrigin.x, kShortMax) : 0;
+  const int h = pCanvasBmp ? std::min(pCanvasBmp->Height() - ptInkOrigin.y, kShortMax) : 0;
   pInkBmp = keyFilledBitmap(w, h);
+  nInkPaintedStrokes = nInkPaintedPoints = 0;
+  rcInkOutline = TRect();
   hideFloatingPanels();
   selectShape(nullptr, false);
   endTextEditing();
@@ -204,45 +238,46 @@ void TEditForm::startNewDrawing() {
   if (pMainEditor) pMainEditor->pnlTools->SetEnabled(false);
 }
 
-void TEditForm::beginInkStroke() {
+void TEditForm::beginInkStroke(TPoint P) {
   TInk ink;
   ink.nKind = tbtnPen->Down() ? 0 : kEraserKind;
   ink.color = ink.nKind == kEraserKind ? clDrawingKey : getSwatchColor(imgInkColor);
   bool ok = false;
   ink.nWidth = cmbInkWidth->Text().toInt(&ok);
   if (!ok) ink.nWidth = kDefaultPenWidth;
-  QPoint screen;
-  GetCursorPos(&screen);
-  const QPoint p = pbScreen->mapFromGlobal(screen);
-  if (drwCurrent.vInks.empty() && pCanvasBmp) {
-    // The first stroke places the layer (see the head of the file).
-    const TPoint origin(layerOrigin(p.x(), pCanvasBmp->Width()), layerOrigin(p.y(), pCanvasBmp->Height()));
-    if (origin != ptInkOrigin || !pInkBmp) {
-      ptInkOrigin = origin;
-      pInkBmp = keyFilledBitmap(std::min(pCanvasBmp->Width() - origin.x, kShortMax),
-                                std::min(pCanvasBmp->Height() - origin.y, kShortMax));
-    }
+  if (!coverWithInkLayer(P)) {
+    // Too far from the drawing so far for one drawing to hold both: that
+    // one is applied, and the stroke begins a new one.
+    applyInkDrawing();
+    placeInkLayerAround(P);
   }
-  coverWithInkLayer(TPoint(p.x(), p.y()));
-  ink.vPoints.push_back(inkPoint(TPoint(p.x(), p.y()), ptInkOrigin));
+  ink.vPoints.push_back(inkPoint(P, ptInkOrigin));
   drwCurrent.vInks.push_back(std::move(ink));
 }
 
-void TEditForm::coverWithInkLayer(TPoint p) {
-  if (!pInkBmp || !pCanvasBmp) return;
+void TEditForm::placeInkLayerAround(TPoint p) {
+  drwCurrent.vInks.clear();
+  drwCurrent.rect = kEmptyBounds;
+  rcInkReach = TRect(p.x, p.y, p.x, p.y);
+  if (!pCanvasBmp) return;
+  ptInkOrigin = TPoint(layerOrigin(p.x, pCanvasBmp->Width()), layerOrigin(p.y, pCanvasBmp->Height()));
+  pInkBmp = keyFilledBitmap(std::min(pCanvasBmp->Width() - ptInkOrigin.x, kShortMax),
+                            std::min(pCanvasBmp->Height() - ptInkOrigin.y, kShortMax));
+  nInkPaintedStrokes = nInkPaintedPoints = 0;
+  bInkLayerRedone = true;
+}
+
+bool TEditForm::coverWithInkLayer(TPoint p) {
+  // The points of the drawing so far and this one, in canvas coordinates.
+  const TRect& r = rcInkReach;
+  const bool first = drwCurrent.vInks.empty();
+  const int left = first ? p.x : std::min(r.Left, p.x), top = first ? p.y : std::min(r.Top, p.y);
+  const int right = first ? p.x : std::max(r.Right, p.x), bottom = first ? p.y : std::max(r.Bottom, p.y);
+  if (right - left > kInkReach || bottom - top > kInkReach) return false;
+  rcInkReach = TRect(left, top, right, bottom);
+  if (!pInkBmp || !pCanvasBmp) return true;
   const TRect layer = Bounds(ptInkOrigin.x, ptInkOrigin.y, pInkBmp->Width(), pInkBmp->Height());
-  if (p.x >= layer.Left && p.x < layer.Right && p.y >= layer.Top && p.y < layer.Bottom) return;
-  // The strokes so far and the point, in canvas coordinates.
-  int left = p.x, top = p.y, right = p.x, bottom = p.y;
-  for (const TInk& ink : drwCurrent.vInks)
-    for (const TShortPoint& q : ink.vPoints) {
-      left = std::min(left, q.x + ptInkOrigin.x);
-      right = std::max(right, q.x + ptInkOrigin.x);
-      top = std::min(top, q.y + ptInkOrigin.y);
-      bottom = std::max(bottom, q.y + ptInkOrigin.y);
-    }
-  // More than 16-bit points span: the drawing is clipped, as it is saved.
-  if (right - left > kShortMax || bottom - top > kShortMax) return;
+  if (p.x >= layer.Left && p.x < layer.Right && p.y >= layer.Top && p.y < layer.Bottom) return true;
   // The layer moves so that the drawing lies in its middle, and is painted
   // again from the strokes.
   auto place = [](int low, int high, int canvasSize) {
@@ -259,11 +294,26 @@ void TEditForm::coverWithInkLayer(TPoint p) {
   pInkBmp = keyFilledBitmap(std::min(pCanvasBmp->Width() - origin.x, kShortMax),
                             std::min(pCanvasBmp->Height() - origin.y, kShortMax));
   drawDrawing(pInkBmp->Canvas(), drwCurrent, true, 0, 0);
+  nInkPaintedStrokes = drwCurrent.vInks.size();
+  nInkPaintedPoints = drwCurrent.vInks.empty() ? 0 : drwCurrent.vInks.back().vPoints.size();
+  bInkLayerRedone = true;
+  return true;
 }
 
 bool TEditForm::addInkPoint(TPoint P) {
   if (drwCurrent.vInks.empty()) return false;
-  coverWithInkLayer(P);
+  if (!coverWithInkLayer(P)) {
+    // The stroke goes further than one drawing reaches: the drawing so far
+    // is applied, and the stroke goes on from its last point in a new one.
+    TInk rest = drwCurrent.vInks.back();
+    const TShortPoint last = rest.vPoints.back();
+    const TPoint from(last.x + ptInkOrigin.x, last.y + ptInkOrigin.y);
+    applyInkDrawing();
+    placeInkLayerAround(P);
+    coverWithInkLayer(from);
+    rest.vPoints.assign(1, inkPoint(from, ptInkOrigin));
+    drwCurrent.vInks.push_back(std::move(rest));
+  }
   // The pointer held still (the scrolling timer asks for it every 50 ms):
   // the same point again would draw nothing new.
   std::vector<TShortPoint>& points = drwCurrent.vInks.back().vPoints;
@@ -273,44 +323,138 @@ bool TEditForm::addInkPoint(TPoint P) {
   return true;
 }
 
+TRect TEditForm::paintNewInk() {
+  if (!pInkBmp) return drwCurrent.rect;
+  TCanvas* canvas = pInkBmp->Canvas();
+  const size_t strokes = drwCurrent.vInks.size();
+  // A drawing emptied since is painted from its start.
+  if (nInkPaintedStrokes > strokes) nInkPaintedStrokes = nInkPaintedPoints = 0;
+  // What came since the last paint (several points may come in between two
+  // paints, and a stroke may have begun): each stroke from where the paint
+  // stopped; the newest segment of the newest stroke is drawDrawing's, which
+  // grows the bounds with the newest stroke.
+  TRect& bounds = drwCurrent.rect;
+  for (size_t k = nInkPaintedStrokes > 0 ? nInkPaintedStrokes - 1 : 0; k < strokes; ++k) {
+    const TInk& ink = drwCurrent.vInks[k];
+    const std::vector<TShortPoint>& p = ink.vPoints;
+    const size_t n = p.size();
+    const size_t painted = k + 1 == nInkPaintedStrokes ? std::min(nInkPaintedPoints, n) : 0;
+    const size_t end = k + 1 == strokes ? (n > 0 ? n - 1 : 0) : n;
+    canvas->Pen->SetWidth(ink.nWidth);
+    canvas->Pen->SetColor(ink.color);
+    if (painted == 0 && end > 0) {
+      canvas->MoveTo(p[0].x, p[0].y);
+      canvas->LineTo(p[0].x, p[0].y);
+    }
+    for (size_t i = std::max<size_t>(painted, 1); i < end; ++i) {
+      canvas->MoveTo(p[i - 1].x, p[i - 1].y);
+      canvas->LineTo(p[i].x, p[i].y);
+    }
+    if (k + 1 < strokes && ink.nKind != kEraserKind) {
+      const int half = static_cast<int>(std::trunc(ink.nWidth * 0.5 + 0.5));
+      for (size_t i = painted; i < n; ++i)
+        bounds = TRect(std::min(bounds.Left, p[i].x - half), std::min(bounds.Top, p[i].y - half),
+                       std::max(bounds.Right, p[i].x + half), std::max(bounds.Bottom, p[i].y + half));
+    }
+  }
+  const TRect b = drawDrawing(canvas, drwCurrent, false, 0, 0);
+  nInkPaintedStrokes = strokes;
+  nInkPaintedPoints = strokes > 0 ? drwCurrent.vInks.back().vPoints.size() : 0;
+  return b;
+}
+
+void TEditForm::showInk(TBitmap* pTarget, const QRegion& area) {
+  if (!pTarget || !pInkBmp) return;
+  for (const QRect& r : area)
+    layInk(*pTarget, *pInkBmp, ptInkOrigin.x, ptInkOrigin.y, r);
+  rcInkOutline = inkOutline();
+  if (rcInkOutline.IsEmpty()) return;
+  const TRect& b = rcInkOutline;
+  TCanvas* c = pTarget->Canvas();
+  c->Pen->SetStyle(psDot);
+  c->Pen->SetColor(0x808080);
+  c->Pen->SetWidth(1);
+  c->Pen->SetMode(pmCopy);
+  c->MoveTo(b.Left, b.Top);
+  c->LineTo(b.Right - 1, b.Top);
+  c->LineTo(b.Right - 1, b.Bottom - 1);
+  c->LineTo(b.Left, b.Bottom - 1);
+  c->LineTo(b.Left, b.Top);
+  c->Pen->SetStyle(psSolid);
+}
+
+TRect TEditForm::inkOutline() const {
+  const TRect& d = drwCurrent.rect;
+  const TRect b(d.Left - 1 + ptInkOrigin.x, d.Top - 1 + ptInkOrigin.y, d.Right + 1 + ptInkOrigin.x,
+                d.Bottom + 1 + ptInkOrigin.y);
+  return b.Width() > 2 && b.Height() > 2 ? b : TRect();
+}
+
+void TEditForm::redrawInk() {
+  bThumbnailStale = true;
+  if (!pInkBmp || !pCanvasBmp || drwCurrent.vInks.empty() || bInkLayerRedone || nRedrawHolds > 0) {
+    redraw();
+    return;
+  }
+  // Where the new segments lie (canvas coordinates), from the last point
+  // painted on, widened by the pen.
+  QRegion dirty = outlineEdges(rcInkOutline);
+  const size_t strokes = drwCurrent.vInks.size();
+  if (nInkPaintedStrokes > strokes) nInkPaintedStrokes = nInkPaintedPoints = 0;
+  for (size_t k = nInkPaintedStrokes > 0 ? nInkPaintedStrokes - 1 : 0; k < strokes; ++k) {
+    const TInk& ink = drwCurrent.vInks[k];
+    const size_t painted = k + 1 == nInkPaintedStrokes ? nInkPaintedPoints : 0;
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    for (size_t i = painted > 0 ? painted - 1 : 0; i < ink.vPoints.size(); ++i) {
+      left = std::min<int>(left, ink.vPoints[i].x);
+      right = std::max<int>(right, ink.vPoints[i].x);
+      top = std::min<int>(top, ink.vPoints[i].y);
+      bottom = std::max<int>(bottom, ink.vPoints[i].y);
+    }
+    if (left > right) continue;
+    const int reach = ink.nWidth / 2 + 2;
+    dirty += QRect(QPoint(left - reach + ptInkOrigin.x, top - reach + ptInkOrigin.y),
+                   QPoint(right + reach + ptInkOrigin.x, bottom + reach + ptInkOrigin.y));
+  }
+  paintNewInk();
+  const TRect outline = inkOutline();
+  // Nothing left of the drawing (the eraser took it all): the whole render
+  // resets it.
+  if (outline.IsEmpty()) {
+    redraw();
+    return;
+  }
+  dirty += outlineEdges(outline);
+  if (!renderCanvasRegion(dirty, false)) redraw();
+}
+
 void TEditForm::drawInk(TBitmap* pTarget) {
   if (!pTarget || !pInkBmp) return;
-  TRect b = drawDrawing(pInkBmp->Canvas(), drwCurrent, false, 0, 0);
-  layInk(*pTarget, *pInkBmp, ptInkOrigin.x, ptInkOrigin.y);
-  b = TRect(b.Left - 1 + ptInkOrigin.x, b.Top - 1 + ptInkOrigin.y, b.Right + 1 + ptInkOrigin.x,
-            b.Bottom + 1 + ptInkOrigin.y);
-  if (b.Width() > 2 && b.Height() > 2) {
-    TCanvas* c = pTarget->Canvas();
-    c->Pen->SetStyle(psDot);
-    c->Pen->SetColor(0x808080);
-    c->Pen->SetWidth(1);
-    c->Pen->SetMode(pmCopy);
-    c->MoveTo(b.Left, b.Top);
-    c->LineTo(b.Right - 1, b.Top);
-    c->LineTo(b.Right - 1, b.Bottom - 1);
-    c->LineTo(b.Left, b.Bottom - 1);
-    c->LineTo(b.Left, b.Top);
-    c->Pen->SetStyle(psSolid);
-  } else {
+  paintNewInk();
+  bInkLayerRedone = false;
+  showInk(pTarget, QRegion(0, 0, pTarget->Width(), pTarget->Height()));
+  if (rcInkOutline.IsEmpty()) {
     // Nothing is left of the drawing.
     drwCurrent.rect = kEmptyBounds;
     drwCurrent.vInks.clear();
+    nInkPaintedStrokes = nInkPaintedPoints = 0;
   }
 }
 
-void TEditForm::endPenDrawing(TObject*) {
-  giveKeysToCanvasFrom({pnlPens});
-  pnlPens->hide();
-  pInkBmp.reset();
-  if (pMainEditor) pMainEditor->pnlTools->SetEnabled(true);
+TQKShape* TEditForm::applyInkDrawing() {
+  // No render shows the layer meanwhile: the drawing's points change to
+  // those of the annotation's own.
+  std::unique_ptr<TBitmap> layer = std::move(pInkBmp);
   const TRect bounds = drwCurrent.rect;
+  TQKShape* shape = nullptr;
   if (!drwCurrent.vInks.empty() && bounds.Width() > 0 && bounds.Height() > 0) {
-    // Page coordinates, in 32 bits; a drawing wider than 16-bit points reach
-    // is clipped.
+    // Page coordinates, in 32 bits; the drawing's own points are relative
+    // to its bounds, which fit 16-bit points (no drawing reaches further).
     const TPoint o = getCanvasOffset();
     const int w = std::min(bounds.Width(), kShortMax), h = std::min(bounds.Height(), kShortMax);
     const int left = bounds.Left + ptInkOrigin.x - o.x, top = bounds.Top + ptInkOrigin.y - o.y;
-    if (TQKShape* shape = createAnnotationFromTool(TRect(left, top, left + w, top + h), false)) {
+    shape = createAnnotationFromTool(TRect(left, top, left + w, top + h), false);
+    if (shape) {
       offsetDrawing(TPoint(bounds.Left, bounds.Top), drwCurrent);
       drwCurrent.rect = TRect(0, 0, w, h);
       TShapeObject* part = shape->getShapeObject();
@@ -325,18 +469,35 @@ void TEditForm::endPenDrawing(TObject*) {
       if (!style.isEmpty() && style != QLatin1String(kNoStyle)) applyNamedStyle(style, s);
       shape->importSettings(s);
       shape->setName(style);
-      // A drawing the page has no room for is not kept (the user is told).
+      // A drawing the page has no room for is not kept (the user is told,
+      // and the shape is gone).
       if (admitAnnotation(shape)) {
         shape->setActiveObject(part);
-        selectShape(shape);
-        if (shape->getTextObject()->isVisible()) {
-          shape->setActiveObject(shape->getTextObject());
-          beginTextEditing();
-        }
         addUndoStep(uoShapeAdded, shape);
-        redraw();
       }
     }
+  }
+  drwCurrent.vInks.clear();
+  drwCurrent.rect = kEmptyBounds;
+  nInkPaintedStrokes = nInkPaintedPoints = 0;
+  pInkBmp = std::move(layer);
+  return shape;
+}
+
+void TEditForm::endPenDrawing(TObject*) {
+  giveKeysToCanvasFrom({pnlPens});
+  pnlPens->hide();
+  TQKShape* shape = applyInkDrawing();
+  pInkBmp.reset();
+  rcInkOutline = TRect();
+  if (pMainEditor) pMainEditor->pnlTools->SetEnabled(true);
+  if (shape) {
+    selectShape(shape);
+    if (shape->getTextObject()->isVisible()) {
+      shape->setActiveObject(shape->getTextObject());
+      beginTextEditing();
+    }
+    redraw();
   }
   clickTool(&TMainEditor::btnPointer);
   resetEditingState();

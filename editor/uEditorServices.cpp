@@ -129,9 +129,10 @@ void TEditForm::tmrScrollingTimer(TObject*) {
     tmrScrolling->SetEnabled(false);
     return;
   }
-  QPoint cursor;
-  GetCursorPos(&cursor);
-  const QPoint p = pbScreen->mapFromGlobal(cursor);
+  // Where the drag last saw the mouse, not where it is now: moves and the
+  // release may still wait to be handled (a stroke would run on to there).
+  // Held still at an edge, the two are the same, and the canvas scrolls on.
+  const QPoint p = pbScreen->mapFromGlobal(ptDragGlobal);
   bool accept = true;
   pbScreenDragOver(pbScreen, pbScreen, p.x(), p.y(), dsDragMove, accept);
 }

@@ -79,7 +79,17 @@ public:
   // Adds the file to the archive, creating it afresh when `first`; whether
   // the entry was added (failures are reported).
   bool addToArchive(const QString& archivePath, const QString& filePath, bool first, const QString& entryName);
+  // The picture save dialog for one file: on true dlgSavePicture's FileName
+  // is the file to write and cmbImageType its type.
   bool askFileName(const QString& folder, const QString& name, bool askQuality);
+  // The image type a file name's extension names ("jpeg" too, any case),
+  // -1 for none.
+  static int pictureTypeOfName(const QString& fileName);
+  // ".png", ".jpg", ".gif" or ".bmp" for an image type.
+  static QString pictureExtension(int type);
+  // A page named after a file: its name without the folder and, when it is
+  // a picture type's, the extension.
+  static QString pageNameOfFile(const QString& path);
   // Asks the save-as name; the page and the save dialog take it only once
   // the file is written (finishSaveAs).
   bool prepareSaveAs();

@@ -192,41 +192,65 @@ bool TSaver::askFileName(const QString& folder, const QString& name, bool askQua
   if (!dlgSavePicture.Execute(this)) return false;
   QDir::setCurrent(QCoreApplication::applicationDirPath());
 
-  QString extension;
-  int type = itPNG;
-  switch (dlgSavePicture.FilterIndex) {
-  case 2: {
-    extension = QStringLiteral(".jpg");
-    type = itJPEG;
-    if (askQuality) {
-      int quality = wizardNumber("edtCompressionQ", 100);
-      if (!ol::output::saverDialogs().askJPEGQuality(this, quality)) return false;
-      setWizardPosition("tbCompressionQ", quality);
-      setWizardText("edtCompressionQ", QString::number(quality));
+  // The file named is the file written: a picture type's extension typed
+  // with the name picks the type, whatever entry of the filter is chosen;
+  // a name without one takes the filter's type and its extension.
+  QString chosen = dlgSavePicture.FileName;
+  int type = pictureTypeOfName(chosen);
+  if (type < 0) {
+    switch (dlgSavePicture.FilterIndex) {
+    case 2:
+      type = itJPEG;
+      break;
+    case 3:
+      type = itGIF;
+      break;
+    case 4:
+      type = itBMP;
+      break;
+    default:
+      type = itPNG;
+      break;
     }
-    break;
+    chosen += pictureExtension(type);
   }
-  case 3:
-    extension = QStringLiteral(".gif");
-    type = itGIF;
-    break;
-  case 4:
-    extension = QStringLiteral(".bmp");
-    type = itBMP;
-    break;
-  default:
-    extension = QStringLiteral(".png");
-    type = itPNG;
-    break;
+  if (type == itJPEG && askQuality) {
+    int quality = wizardNumber("edtCompressionQ", 100);
+    if (!ol::output::saverDialogs().askJPEGQuality(this, quality)) return false;
+    setWizardPosition("tbCompressionQ", quality);
+    setWizardText("edtCompressionQ", QString::number(quality));
   }
   setWizardIndex("cmbImageType", type);
-  QString chosen = dlgSavePicture.FileName;
-  const QString tail = chosen.right(3).toLower();
-  if (tail == QLatin1String("png") || tail == QLatin1String("jpg") || tail == QLatin1String("gif") ||
-      tail == QLatin1String("bmp"))
-    chosen.chop(4);
-  dlgSavePicture.FileName = chosen + extension;
+  dlgSavePicture.FileName = chosen;
   return true;
+}
+
+int TSaver::pictureTypeOfName(const QString& fileName) {
+  const QString suffix = QFileInfo(fileName).suffix().toLower();
+  if (suffix == QLatin1String("png")) return itPNG;
+  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) return itJPEG;
+  if (suffix == QLatin1String("gif")) return itGIF;
+  if (suffix == QLatin1String("bmp")) return itBMP;
+  return -1;
+}
+
+QString TSaver::pictureExtension(int type) {
+  switch (type) {
+  case itJPEG:
+    return QStringLiteral(".jpg");
+  case itGIF:
+    return QStringLiteral(".gif");
+  case itBMP:
+    return QStringLiteral(".bmp");
+  default:
+    return QStringLiteral(".png");
+  }
+}
+
+QString TSaver::pageNameOfFile(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  if (pictureTypeOfName(name) < 0) return name;
+  return name.left(name.size() - QFileInfo(name).suffix().size() - 1);
 }
 
 bool TSaver::prepareSaveAs() {
@@ -245,7 +269,7 @@ bool TSaver::prepareSaveAs() {
 void TSaver::finishSaveAs(const QString& target) {
   setWizardText("cmbFolderPath", folderOf(target));
   const QString name = QFileInfo(target).fileName();
-  if (nSaveAsPage >= 0) renamePage(nSaveAsPage, name.chopped(std::min<qsizetype>(4, name.size())));
+  if (nSaveAsPage >= 0) renamePage(nSaveAsPage, pageNameOfFile(name));
   setWizardChecked("chkPack", bPackBeforeSaveAs);
   setWizardChecked("chkConcatImages", bJoinBeforeSaveAs);
   if (pSaveWizard) ol::output::saverDialogs().saveRecentFolders(pSaveWizard.get());
@@ -335,9 +359,7 @@ bool TSaver::saveImages() {
     if (askEach) {
       // Only a written file names its page and is where the next one starts.
       setWizardText("edtLastUsedFolder", folderOf(target));
-      const QString chosenName = QFileInfo(target).fileName();
-      if (!wizardChosen("chkConcatImages") && page >= 0)
-        renamePage(page, chosenName.chopped(std::min<qsizetype>(4, chosenName.size())));
+      if (!wizardChosen("chkConcatImages") && page >= 0) renamePage(page, pageNameOfFile(target));
     }
   }
   // A walk cancelled before its first file wrote nothing: there is no success to report.

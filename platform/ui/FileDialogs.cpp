@@ -12,7 +12,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QTreeView>
@@ -128,6 +130,30 @@ QSize roomyDialogSize(const QFileDialog& dialog) {
   return size.expandedTo(dialog.sizeHint());
 }
 
+// Qt's dialog, which takes a name typed with double quotes for a list of
+// names ("a" "b") and would save under one of them: such a name is refused
+// where it was typed, and the dialog stays open for another.
+class TQtFileDialog final : public QFileDialog {
+public:
+  using QFileDialog::QFileDialog;
+
+protected:
+  void accept() override {
+    if (acceptMode() == AcceptSave) {
+      const auto* typed = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (typed && typed->text().contains(QLatin1Char('"'))) {
+        seam().messageBox(this,
+                          QStringLiteral("The name \"%1\" cannot be used: a file name cannot hold a double quote "
+                                         "(\"). Please type the name without it.")
+                              .arg(typed->text()),
+                          windowTitle(), MB_OK | MB_ICONWARNING);
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+};
+
 } // namespace
 
 void setFallbackDialogFolder(std::function<QString()> folder) { gFallbackFolder = std::move(folder); }
@@ -192,6 +218,22 @@ void prepareQtFileDialog(QFileDialog& dialog, const FileDialogRequest& r) {
     dialog.setNameFilters(filters);
     if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) dialog.selectNameFilter(filters[r.filterIndex - 1]);
   }
+  if (r.kind == FileDialogRequest::Save) {
+    // A name typed without an extension gets the one it will be saved with
+    // before the dialog looks for a file of that name: the file it asks
+    // about replacing is the file written.
+    if (!r.defaultExt.isEmpty()) {
+      dialog.setDefaultSuffix(r.defaultExt);
+    } else {
+      auto suffixOf = [](const QString& filter) {
+        static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+        return pattern.match(filter).captured(1);
+      };
+      dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+      QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                       [&dialog, suffixOf](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    }
+  }
   dialog.setDirectory(startFolderOf(r));
   if (!r.fileName.isEmpty() && r.kind != FileDialogRequest::Folder) dialog.selectFile(QFileInfo(r.fileName).fileName());
   dialog.resize(roomyDialogSize(dialog));
@@ -201,7 +243,7 @@ void prepareQtFileDialog(QFileDialog& dialog, const FileDialogRequest& r) {
 FileDialogResult runQtFileDialog(const FileDialogRequest& r) {
   FileDialogResult result;
   result.filterIndex = r.filterIndex;
-  QFileDialog dialog(r.owner ? r.owner->window() : ownerWindowFor(nullptr));
+  TQtFileDialog dialog(r.owner ? r.owner->window() : ownerWindowFor(nullptr));
   prepareQtFileDialog(dialog, r);
   if (dialog.exec() != QDialog::Accepted) return result;
   result.files = dialog.selectedFiles();

@@ -17,6 +17,7 @@
 #include "tests/support/TestUtil.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -196,27 +197,37 @@ TEST_F(Saver, SaveAsNamesTheFileAndThePageAndNeverClaimsAFailedCopy) {
   addPage(QStringLiteral("first"), 30, 20, 0x102030);
   addPage(QStringLiteral("second"), 30, 20, 0x405060);
   select({0});
+  // The file named is the one written: a picture type's extension typed
+  // with the name picks the type, whatever entry of the filter is chosen;
+  // a name without one gets the filter's.
   struct Case {
     QString typed;
     int filter;
     QString file;
+    QByteArray format;
   };
   const Case cases[] = {
-      {QStringLiteral("shot.PNG"), 1, QStringLiteral("shot.png")},
-      {QStringLiteral("shot.gif"), 3, QStringLiteral("shot.gif")},
-      {QStringLiteral("shot.png"), 2, QStringLiteral("shot.jpg")},
-      {QStringLiteral("shot"), 4, QStringLiteral("shot.bmp")},
+      {QStringLiteral("shot.PNG"), 1, QStringLiteral("shot.PNG"), "png"},
+      {QStringLiteral("shot.gif"), 3, QStringLiteral("shot.gif"), "gif"},
+      {QStringLiteral("shot.png"), 2, QStringLiteral("shot.png"), "png"},
+      {QStringLiteral("shot.jpeg"), 3, QStringLiteral("shot.jpeg"), "jpeg"},
+      {QStringLiteral("shot"), 4, QStringLiteral("shot.bmp"), "bmp"},
+      {QStringLiteral("shot"), 2, QStringLiteral("shot.jpg"), "jpeg"},
   };
   dialogs.jpegQuality = 55;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString() + " " + std::to_string(c.filter));
     ui().reset();
     ui().answerFileDialog(ol::ui::FileDialogResult{true, {target.filePath(c.typed)}, c.filter});
     ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget*) { return mrNo; });
-    ASSERT_TRUE(run(omSaveAs)) << c.typed.toStdString();
-    EXPECT_TRUE(QFileInfo(target.filePath(c.file)).isFile()) << c.file.toStdString();
+    ASSERT_TRUE(run(omSaveAs));
+    QImageReader written(target.filePath(c.file));
+    written.setDecideFormatFromContent(true);
+    EXPECT_EQ(written.format(), c.format) << c.file.toStdString();
     EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("shot"));
   }
-  EXPECT_EQ(dialogs.recentFoldersSaved, 4);
+  EXPECT_EQ(filesIn(target.path()).size(), std::size(cases));
+  EXPECT_EQ(dialogs.recentFoldersSaved, int(std::size(cases)));
 
   // A target that cannot be written: the user is told, and it is no success.
   ASSERT_TRUE(QDir(target.path()).mkdir(QStringLiteral("taken.png")));

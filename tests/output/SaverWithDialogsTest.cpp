@@ -6,17 +6,22 @@
 #include "output/uSaveWizardMini.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/ui/FileDialogs.h"
 #include "tests/output/OutputFixture.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
 
 #include <QClipboard>
+#include <QApplication>
+#include <QTimer>
+#include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -110,6 +115,78 @@ protected:
   }
 
   QTemporaryDir target;
+};
+
+// Qt's file dialog, shown for real (the program's own where the desktop
+// offers no file chooser of its own); the rest of the user interface as the
+// test scripts it.
+class RealFileDialogUi final : public ol::ui::UiSeam {
+public:
+  RealFileDialogUi() { ol::ui::installSeam(this); }
+  ~RealFileDialogUi() override { ol::ui::installSeam(&ui()); }
+  int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
+    return ui().messageBox(owner, text, caption, flags);
+  }
+  int showModal(QWidget* form, const ol::ui::ModalLoop& realLoop) override { return ui().showModal(form, realLoop); }
+  ol::ui::FileDialogResult fileDialog(const ol::ui::FileDialogRequest& request) override {
+    return ol::ui::runQtFileDialog(request);
+  }
+  short keyState(int virtualKey) override { return ui().keyState(virtualKey); }
+  QPoint cursorPos() override { return ui().cursorPos(); }
+  QAction* popupMenu(QMenu* menu, const QPoint& at) override { return ui().popupMenu(menu, at); }
+};
+
+// The user at Qt's file dialog: each time it is up, the next of the names
+// is typed into its name box and Enter pressed. A name the dialog refuses
+// leaves it up for the next one.
+class FileDialogTyping : public QObject {
+public:
+  explicit FileDialogTyping(QStringList names) : names(std::move(names)) {
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [this] { step(); });
+    poll.start();
+  }
+  QStringList names;
+  QStringList filters; // the filter the dialog had chosen, at each name typed
+  QStringList questions; // the dialog's questions before replacing a file
+  int typed = 0;
+
+private:
+  void step() {
+    // The dialog's own question before it replaces a file: Yes.
+    if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        question && question->isVisible() && qobject_cast<QFileDialog*>(question->parentWidget())) {
+      questions << question->text();
+      if (QAbstractButton* yes = question->button(QMessageBox::Yes)) QTest::mouseClick(yes, Qt::LeftButton);
+      return;
+    }
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (bEntering || !dialog || names.isEmpty() || !dialog->isVisible()) return;
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!box) return;
+    // A user types into the dialog once it has the keyboard: before that,
+    // the name box does not follow the typing with the list's selection.
+    box->setFocus();
+    if (!box->hasFocus()) {
+      dialog->activateWindow();
+      return;
+    }
+    filters << dialog->selectedNameFilter();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, names.takeFirst());
+    ++typed;
+    saveShot(dialog, QStringLiteral("file-dialog-typed-%1").arg(++shots));
+    // Pressed from a timer of its own: a question the dialog asks then runs
+    // a loop of its own, in which this timer must go on to answer it.
+    bEntering = true;
+    QTimer::singleShot(0, box, [this, box] {
+      QTest::keyClick(box, Qt::Key_Return);
+      bEntering = false;
+    });
+  }
+  QTimer poll;
+  bool bEntering = false; // the name typed is being entered
+  inline static int shots = 0;
 };
 
 } // namespace
@@ -243,6 +320,110 @@ TEST_F(SaverWithDialogs, AFailedSaveRenamesNoPageAndRemembersNoFolder) {
   EXPECT_EQ(fileDialogs()[0].initialDir, goodFolder);
 }
 
+// The name typed into the file dialog is the file written. A picture
+// type's extension typed with it picks the type: a JPEG filter kept from an
+// earlier save no longer makes far.png a far.jpg, nor the GIF filter
+// typed.png a typed.gif. A name Qt's dialog would read as a list of names
+// is refused there with a message, the dialog staying up for another.
+TEST_F(SaverWithDialogs, TheFileTypedIntoTheRealFileDialogIsTheFileWritten) {
+  addPatternPage(QStringLiteral("shot"), 64, 48);
+  select({0});
+  RealFileDialogUi real;
+  const QString jpegFilter = QStringLiteral("JPEG Image File (*.jpg)");
+  const QString gifFilter = QStringLiteral("CompuServe GIF Image (*.gif)");
+  auto added = [this](const QStringList& before) {
+    QStringList now = filesIn(target.path());
+    for (const QString& f : before)
+      now.removeAll(f);
+    return now;
+  };
+  auto saveOneByOne = [this](int type) {
+    onSaveDialog([this, type](TSaveWizardMini& d) {
+      chooseItem(d.cmbImageType, type);
+      clickBox(d.radSaveIndividually);
+      d.edtLastUsedFolder->SetText(target.path());
+      toFolder(d, target.path()); // where save as starts
+      clickBox(d.radSaveIndividually);
+    });
+    ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget*) { return mrNo; });
+  };
+
+  // A save as JPEG, one file by one, leaves the JPEG type chosen.
+  QStringList before = filesIn(target.path());
+  saveOneByOne(TSaver::itJPEG);
+  {
+    FileDialogTyping user({QStringLiteral("first.jpg")});
+    ASSERT_TRUE(run(omSave));
+    EXPECT_EQ(user.filters, QStringList{jpegFilter});
+  }
+  EXPECT_EQ(added(before), QStringList{QStringLiteral("first.jpg")});
+  EXPECT_EQ(formatOf(target.filePath(QStringLiteral("first.jpg"))), QByteArray("jpeg"));
+
+  // Save as: the dialog shows the JPEG filter; far.png is typed.
+  ui().reset();
+  ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget*) { return mrNo; });
+  before = filesIn(target.path());
+  {
+    FileDialogTyping user({QStringLiteral("far.png")});
+    ASSERT_TRUE(run(omSaveAs));
+    EXPECT_EQ(user.filters, QStringList{jpegFilter});
+  }
+  EXPECT_EQ(added(before), QStringList{QStringLiteral("far.png")});
+  EXPECT_EQ(formatOf(target.filePath(QStringLiteral("far.png"))), QByteArray("png"));
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("far"));
+  EXPECT_TRUE(ui().calls().size() <= 1u) << "no word but the question after saving";
+
+  // One by one with the GIF type: typed.png is a PNG.
+  ui().reset();
+  before = filesIn(target.path());
+  saveOneByOne(TSaver::itGIF);
+  {
+    FileDialogTyping user({QStringLiteral("typed.png")});
+    ASSERT_TRUE(run(omSave));
+    EXPECT_EQ(user.filters, QStringList{gifFilter});
+  }
+  EXPECT_EQ(added(before), QStringList{QStringLiteral("typed.png")});
+  EXPECT_EQ(formatOf(target.filePath(QStringLiteral("typed.png"))), QByteArray("png"));
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("typed"));
+
+  // A name typed without an extension takes the filter's, and the dialog
+  // asks before it replaces the file of that name.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ui().reset();
+    before = filesIn(target.path());
+    saveOneByOne(TSaver::itGIF);
+    FileDialogTyping user({QStringLiteral("plain")});
+    ASSERT_TRUE(run(omSave));
+    EXPECT_EQ(added(before), round == 0 ? QStringList{QStringLiteral("plain.gif")} : QStringList{});
+    EXPECT_EQ(formatOf(target.filePath(QStringLiteral("plain.gif"))), QByteArray("gif"));
+    EXPECT_EQ(user.questions.size(), round);
+    if (round == 1) EXPECT_TRUE(user.questions.value(0).contains(QStringLiteral("plain.gif")));
+  }
+
+  // Save as with a name in double quotes: refused, saying why; the name
+  // typed next is taken.
+  ui().reset();
+  ui().answerMessageBox(IDOK, QStringLiteral("double quote"));
+  ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget*) { return mrNo; });
+  before = filesIn(target.path());
+  const QString quoted = QStringLiteral("my \"quoted\" shot.png");
+  {
+    FileDialogTyping user({quoted, QStringLiteral("my shot.png")});
+    ASSERT_TRUE(run(omSaveAs));
+    EXPECT_EQ(user.typed, 2) << "the dialog stayed up for the second name";
+  }
+  const auto boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.contains(quoted)) << boxes[0].text.toStdString();
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Save Screenshot..."));
+  saveMessageBoxShot(boxes[0].text, boxes[0].caption, boxes[0].flags, QStringLiteral("file-dialog-refused-name"));
+  EXPECT_EQ(added(before), QStringList{QStringLiteral("my shot.png")});
+  EXPECT_EQ(formatOf(target.filePath(QStringLiteral("my shot.png"))), QByteArray("png"));
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("my shot"));
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
+}
+
 TEST_F(SaverWithDialogs, AFileTakesTheTypePickedForItInItsOwnDialog) {
   addPatternPage(QStringLiteral("shot"), 64, 48);
   select({0});
@@ -260,7 +441,8 @@ TEST_F(SaverWithDialogs, AFileTakesTheTypePickedForItInItsOwnDialog) {
     SCOPED_TRACE(c.extension + std::to_string(n));
     const QString name = QStringLiteral("file%1").arg(n++);
     onSaveDialog([&](TSaveWizardMini& d) { chooseItem(d.cmbImageType, c.staged); });
-    ui().answerFileDialog(ol::ui::FileDialogResult{true, {target.filePath(name + QStringLiteral(".png"))}, c.picked});
+    // Typed without an extension: the filter's entry says the type.
+    ui().answerFileDialog(ol::ui::FileDialogResult{true, {target.filePath(name)}, c.picked});
     if (c.asksQuality) onJpegDialog(QStringLiteral("55"));
     ASSERT_TRUE(run(omSave));
     EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
@@ -282,7 +464,7 @@ TEST_F(SaverWithDialogs, AFileTakesTheTypePickedForItInItsOwnDialog) {
     setBox(d.chkConcatImages, true);
     chooseItem(d.cmbImageType, TSaver::itPNG);
   });
-  ui().answerFileDialog(ol::ui::FileDialogResult{true, {target.filePath(QStringLiteral("joined.png"))}, 4});
+  ui().answerFileDialog(ol::ui::FileDialogResult{true, {target.filePath(QStringLiteral("joined"))}, 4});
   ASSERT_TRUE(run(omSave));
   EXPECT_EQ(formatOf(target.filePath(QStringLiteral("joined.bmp"))), QByteArray("bmp"));
   EXPECT_EQ(picture(target.filePath(QStringLiteral("joined.bmp"))).width(), 64 + 40 + 30);

@@ -8,6 +8,8 @@
 #include "tests/support/Shots.h"
 
 #include <QAbstractItemModel>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
@@ -235,6 +237,43 @@ TEST(FileDialogs, QtsDialogOpensOnFoldersWithSpecialFilesShowsEveryColumnWholeAn
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_TRUE(looked);
   }
+}
+
+// A name typed into a save dialog without an extension is the name with the
+// chosen type's extension, before the dialog looks whether it would replace
+// a file (the program saves it so).
+TEST(FileDialogs, ANameTypedWithoutAnExtensionTakesTheChosenTypesBeforeTheDialogLooksForIt) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ui::FileDialogRequest request;
+  request.kind = ui::FileDialogRequest::Save;
+  request.title = QStringLiteral("Save Screenshot...");
+  request.initialDir = dir.path();
+  request.filter = QStringLiteral("Portable Network Graphics (*.png)|*.png|CompuServe GIF Image (*.gif)|*.gif|"
+                                  "All files|*.*");
+  request.filterIndex = 2;
+  QFileDialog dialog;
+  prepareQtFileDialog(dialog, request);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  ASSERT_TRUE(name && types);
+  QTest::keyClicks(name, QStringLiteral("shot"));
+  EXPECT_EQ(dialog.selectedFiles(), QStringList{dir.filePath(QStringLiteral("shot.gif"))});
+  // Another type chosen from the list.
+  types->setFocus();
+  QTest::keyClick(types, Qt::Key_Up);
+  ASSERT_EQ(types->currentIndex(), 0);
+  EXPECT_EQ(dialog.selectedFiles(), QStringList{dir.filePath(QStringLiteral("shot.png"))});
+  QTest::keyClick(types, Qt::Key_End);
+  EXPECT_EQ(dialog.selectedFiles(), QStringList{dir.filePath(QStringLiteral("shot"))}) << "all files: as typed";
+  // A name typed with its extension stays as typed.
+  QTest::keyClick(types, Qt::Key_Home);
+  name->clear();
+  QTest::keyClicks(name, QStringLiteral("far.gif"));
+  EXPECT_EQ(dialog.selectedFiles(), QStringList{dir.filePath(QStringLiteral("far.gif"))});
+  dialog.reject();
 }
 
 // ---------------------------------------------------------------- the desktop portal
