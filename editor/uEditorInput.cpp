@@ -25,7 +25,12 @@
 #include "platform/win32/VirtualKeys.h"
 
 #include <QApplication>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -70,6 +75,17 @@ WORD virtualKeyOf(const QKeyEvent* event) { return static_cast<WORD>(ol::keys::v
 
 void clickIf(TToolButton* button, bool needEnabled) {
   if (button && (!needEnabled || button->Enabled())) button->Click();
+}
+
+// A control the user types text into: its keys are its own (a Ctrl+A there
+// selects its text, a Ctrl+Z takes back the typing, a digit is a digit),
+// not the page's shortcuts.
+bool isTextField(const QWidget* widget) {
+  if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+      qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget))
+    return true;
+  const auto* box = qobject_cast<const QComboBox*>(widget);
+  return box && box->isEditable();
 }
 
 // What the pages' previews hand keys on as (see ol::vcl::passKeyOn): one
@@ -148,6 +164,9 @@ bool TEditForm::previewKeyEvent(QObject* watched, QEvent* event) {
     });
     return true;
   }
+  // Keys typed into a field of the panels stay there (the focus holder is
+  // the canvas's stand-in, not a field of the user's).
+  if (widget != Edit1 && isTextField(widget)) return false;
   WORD vk = virtualKeyOf(key);
   const TShiftState shift = ol::vcl::shiftStateOf(key);
   bool consumed = false;
@@ -246,7 +265,8 @@ void TEditForm::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
       // The removal step takes the annotation off the page and keeps it.
       addUndoStep(uoShapeRemoved, pSelectedShape);
       selectLastShape();
-    } else if (Key >= '1' && Key <= '4') {
+    } else if (Key >= '1' && Key <= '4' && !(Shift & (ssShift | ssCtrl | ssAlt))) {
+      // Plain digits only: Alt+1 to Alt+4 choose the editor window's tools.
       TCheckBox* boxes[] = {chkShowShape, chkShowText, chkShowLine, chkShowNumber};
       TCheckBox* box = boxes[Key - '1'];
       if (box && box->Enabled()) box->SetChecked(!box->Checked());

@@ -349,14 +349,20 @@ TEST_F(KeysTest, TheKeysOfAnyOfThePagesControlsReachThePage) {
   auto page = visiblePage();
   ASSERT_TRUE(exposed);
   selectedBox(*page, TRect(10, 10, 50, 50), true);
-  auto* other = new TEdit(page->pnlTools);
+  auto* other = new TCheckBox(page->pnlTools);
   QTest::keyClick(other, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_TRUE(page->vShapes.empty()) << "Ctrl+Z from a control of the tool column";
   QTest::keyClick(page->Edit1, Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(page->vShapes.size(), 1u);
   // A key the page lets pass still reaches the control.
-  QTest::keyClicks(other, QStringLiteral("ab"));
-  EXPECT_EQ(other->Text(), QStringLiteral("ab"));
+  QTest::keyClick(other, Qt::Key_Space);
+  EXPECT_TRUE(other->Checked());
+  // A field the user types into keeps its keys.
+  auto* field = new TEdit(page->pnlTools);
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(page->vShapes.size(), 1u);
+  QTest::keyClicks(field, QStringLiteral("ab"));
+  EXPECT_EQ(field->Text(), QStringLiteral("ab"));
   // Off while the in-place editor has the keys.
   page->bKeyPreview = false;
   QTest::keyClick(other, Qt::Key_Z, Qt::ControlModifier);

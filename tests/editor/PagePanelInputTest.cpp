@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -734,6 +735,89 @@ TEST_F(PanelInput, EachItemOfTheAnnotationMenuDoesItsCommand) {
     EXPECT_TRUE(c.holds());
   }
   page->pAnnotationsForm->Hide();
+}
+
+// Alt+1 to Alt+4 choose the window's tools: typed with an annotation
+// selected they leave its parts as they were (the plain digits show or hide
+// the parts).
+TEST_F(PanelInput, TheToolKeysLeaveTheSelectedAnnotationsPartsAlone) {
+  TEditForm* page = noisePage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  const TAnnotationSettings before = settingsOf(a);
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    TToolButton* TMainEditor::*tool;
+  };
+  const Case cases[] = {{"Alt+1", Qt::Key_1, &TMainEditor::btnPointer},
+                        {"Alt+3", Qt::Key_3, &TMainEditor::btnTextShape},
+                        {"Alt+2", Qt::Key_2, nullptr}, // the window tool: standalone only
+                        {"Alt+4", Qt::Key_4, &TMainEditor::btnTextPen}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTest::keyClick(keysGoTo(*page), c.key, Qt::AltModifier);
+    if (c.tool) EXPECT_TRUE((editor.*c.tool)->Down());
+    ASSERT_EQ(page->vShapes.size(), 1u);
+    const TAnnotationSettings now = settingsOf(a);
+    EXPECT_EQ(now.shape.bVisible, before.shape.bVisible);
+    EXPECT_EQ(now.text.bVisible, before.text.bVisible);
+    EXPECT_EQ(now.line.bVisible, before.line.bVisible);
+    EXPECT_EQ(now.number.bVisible, before.number.bVisible);
+  }
+  page->endDrawing(false);
+  // A plain digit still shows or hides its part.
+  useTool(&TMainEditor::btnPointer);
+  click(*page, TPoint(150, 130));
+  ASSERT_EQ(page->pSelectedShape, a);
+  QTest::keyClick(keysGoTo(*page), Qt::Key_3);
+  EXPECT_FALSE(settingsOf(a).line.bVisible);
+}
+
+// Keys typed into the font size box are the box's: Ctrl+A selects its text
+// (not the whole picture), digits and Delete edit it, Ctrl+Z takes back the
+// typing (not the annotation's last step).
+TEST_F(PanelInput, KeysTypedIntoTheFontSizeBoxStayThere) {
+  TEditForm* page = noisePage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_TRUE(page->cmbFontSize->isVisible());
+  QLineEdit* box = page->cmbFontSize->lineEdit();
+  QTest::mouseClick(box, Qt::LeftButton);
+  QWidget* keys = keysGoTo(*page);
+  ASSERT_TRUE(keys == box || keys == page->cmbFontSize) << "the box has the keyboard";
+  const TAnnotationSettings before = settingsOf(a);
+  const size_t steps = page->stkUndo.size();
+  const QString size = page->cmbFontSize->Text();
+
+  QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(box->selectedText(), size) << "the box's text selected";
+  EXPECT_EQ(page->pSelection, nullptr) << "no frame over the picture";
+  EXPECT_TRUE(page->pnlSelectionIcons->isHidden());
+  EXPECT_EQ(page->pSelectedShape, a);
+  QTest::keyClicks(keys, QStringLiteral("24"));
+  EXPECT_EQ(page->cmbFontSize->Text(), QStringLiteral("24"));
+  QTest::keyClick(keys, Qt::Key_Home);
+  QTest::keyClick(keys, Qt::Key_Delete);
+  EXPECT_EQ(page->cmbFontSize->Text(), QStringLiteral("4"));
+  QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(page->cmbFontSize->Text(), QStringLiteral("24")) << "the typing taken back";
+
+  ASSERT_EQ(page->vShapes.size(), 1u) << "the annotation's step stays";
+  EXPECT_EQ(page->stkUndo.size(), steps);
+  const TAnnotationSettings now = settingsOf(a);
+  EXPECT_EQ(now.shape.bVisible, before.shape.bVisible);
+  EXPECT_EQ(now.text.bVisible, before.text.bVisible);
+  EXPECT_EQ(now.line.bVisible, before.line.bVisible);
+  EXPECT_EQ(now.number.bVisible, before.number.bVisible);
+  EXPECT_EQ(now.text.nFontSize, before.text.nFontSize) << "nothing applied before Enter";
+  // Enter applies the size typed.
+  QTest::keyClick(keys, Qt::Key_Return);
+  EXPECT_EQ(settingsOf(a).text.nFontSize, 24);
+  EXPECT_EQ(page->stkUndo.size(), steps + 1);
 }
 
 } // namespace ol::test
