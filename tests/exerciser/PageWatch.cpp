@@ -19,8 +19,10 @@
 #include "platform/vcl/PngImage.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/Streams.h"
+#include "platform/win32/Regions.h"
 
 #include <QBuffer>
+#include <QRegion>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -336,21 +338,29 @@ std::string PageWatch::roundTrip(bool project, const QString& saveStem) {
   std::unique_ptr<TBitmap> ownCopy, backCopy;
   std::unique_ptr<TBitmap> a = problem.empty() ? page->renderToBitmap(&ownCopy) : nullptr;
   std::unique_ptr<TBitmap> b = problem.empty() ? scratch->renderToBitmap(&backCopy) : nullptr;
+  // The page's own picture counts inside its picture region only: what an
+  // elliptic crop cut away stays in the page's bitmap, unseen, and a saved
+  // file keeps none of it.
+  const QRegion region = page->hImageRgn ? gdi::regionOf(page->hImageRgn) : QRegion();
+  const auto outside = [&](int col, int row) {
+    return page->hImageRgn && !region.contains(QPoint(was.imageRect.Left + col, was.imageRect.Top + row));
+  };
   // `slack`: how far a channel may be off. A blended picture annotation
   // opened again renders a level off here and there (its picture comes back
   // in another pixel format, which QPainter's blending rounds otherwise).
   const auto differ = [&](const std::unique_ptr<TBitmap>& x, const std::unique_ptr<TBitmap>& y, const char* what,
-                          const char* stem, int slack) {
+                          const char* stem, int slack, bool inRegion) {
     const QImage one = x ? words(x->Image()) : QImage(), two = y ? words(y->Image()) : QImage();
     if (one == two) return false;
-    if (slack > 0 && !one.isNull() && one.size() == two.size()) {
+    if ((slack > 0 || inRegion) && !one.isNull() && one.size() == two.size()) {
       bool near = true;
       for (int row = 0; near && row < one.height(); ++row) {
         const auto* p = reinterpret_cast<const QRgb*>(one.constScanLine(row));
         const auto* q = reinterpret_cast<const QRgb*>(two.constScanLine(row));
         for (int col = 0; near && col < one.width(); ++col)
-          near = std::abs(qRed(p[col]) - qRed(q[col])) <= slack && std::abs(qGreen(p[col]) - qGreen(q[col])) <= slack &&
-                 std::abs(qBlue(p[col]) - qBlue(q[col])) <= slack;
+          near = (inRegion && outside(col, row)) ||
+                 (std::abs(qRed(p[col]) - qRed(q[col])) <= slack && std::abs(qGreen(p[col]) - qGreen(q[col])) <= slack &&
+                  std::abs(qBlue(p[col]) - qBlue(q[col])) <= slack);
       }
       if (near) return false;
     }
@@ -361,8 +371,8 @@ std::string PageWatch::roundTrip(bool project, const QString& saveStem) {
     }
     return true;
   };
-  if (problem.empty() && !differ(ownCopy, backCopy, "the page's own picture differs", "picture", 0))
-    differ(a, b, "the flattened picture differs", "flat", 1);
+  if (problem.empty() && !differ(ownCopy, backCopy, "the page's own picture differs", "picture", 0, true))
+    differ(a, b, "the flattened picture differs", "flat", 1, false);
   if (problem.empty()) return {};
   return "the page in front, " + how + ", differs: " + problem;
 }
@@ -456,9 +466,10 @@ std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveSt
         for (size_t d = keep + 1; oneAction && d < h.undo; ++d)
           if (page->stkUndo[d].nStepId != page->stkUndo[d - 1].nStepId || page->stkUndo[d].nStepId <= 0)
             t.inside.insert(d);
-        // What the new records added is on top of the drawing order, the
-        // newest highest.
-        if (h.undo > keep) {
+        // What the new records of one action added is on top of the drawing
+        // order, the newest highest (two actions: the second may be a Send
+        // to Back).
+        if (oneAction && h.undo > keep) {
           std::vector<const TQKShape*> added;
           for (size_t d = keep; d < h.undo; ++d)
             if (page->stkUndo[d].nOperation == uoShapeAdded && page->stkUndo[d].pShapeToUse)
