@@ -330,15 +330,21 @@ bool isLeftAlone(const QWidget* w) {
   return false;
 }
 
-// A field of the page's property panel that the user types text into (the
-// font-size box): its keys are its own.
-bool isPanelField(TEditForm* page, const QWidget* w) {
-  if (!page || !w || !page->pnlMain || !page->pnlMain->isAncestorOf(w)) return false;
+// A control the user types text into (the focus holder, the canvas's
+// stand-in, is none).
+bool isTextField(const QWidget* w) {
+  if (!w || w->objectName() == QLatin1String("Edit1")) return false;
   if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
       qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w))
     return true;
   const auto* box = qobject_cast<const QComboBox*>(w);
   return box && box->isEditable();
+}
+
+// A field of the page's property panel that the user types text into (the
+// font-size box): its keys are its own.
+bool isPanelField(TEditForm* page, const QWidget* w) {
+  return page && w && page->pnlMain && page->pnlMain->isAncestorOf(w) && isTextField(w);
 }
 
 // A combo box takes clicks itself (its list opens), whatever it holds.
@@ -348,9 +354,11 @@ bool isSpinArrow(const QWidget* w) { return w->parentWidget() && w->parentWidget
 
 // Ctrl+Z and Ctrl+Y are commands of the editor window only: in another
 // window (the note list, a dialog) they take nothing back, and neither do
-// they in the window's page list, whose keys are the list's own.
+// they in the window's page list, whose keys are the list's own, nor in a
+// text field of the window, where they take back the typing.
 bool toEditorWindow(const Input& in) {
-  return in.target.startsWith(QLatin1String("TMainEditor:")) && !in.target.contains(QLatin1String(":lvAnnotations#"));
+  return in.target.startsWith(QLatin1String("TMainEditor:")) && !in.target.contains(QLatin1String(":lvAnnotations#")) &&
+         !isTextField(widgetAtPath(in.target));
 }
 bool isUndo(const Input& in) {
   return (in.kind == Input::Key && in.key == Qt::Key_Z && in.mods == Qt::ControlModifier && toEditorWindow(in)) ||

@@ -283,3 +283,22 @@ TEST(UiExerciser, TheWatchSeesAnUndoInsideOneActionANewAnnotationUnderOthersAndA
   page->addUndoStep(uoShapeAdded, under);
   EXPECT_NE(again.afterEvent(false, false, {}).find("is at layer 0 of the drawing order"), std::string::npos);
 }
+
+TEST(UiExerciser, APageCroppedToAnEllipseComesBackFromItsFileAsItShows) {
+  // The crop keeps the pixels outside the ellipse in the page's bitmap,
+  // unseen; the file keeps none of them. The page and its file agree on
+  // everything the page shows.
+  World world;
+  ASSERT_TRUE(world.ok());
+  _pMainEditor->activateEditFormAt(2, false);
+  TEditForm* page = world.page();
+  PageWatch watch(world);
+  ASSERT_EQ(watch.afterEvent(false, false, {}), "");
+  page->pSelection = page->createSelectionFrame(TRect(250, 150, 450, 330), true);
+  page->tbtnCrop->Click();
+  TRect r;
+  page->getImageRect(r);
+  ASSERT_EQ(r.Width(), 200);
+  EXPECT_EQ(watch.roundTrip(false, {}), "");
+  EXPECT_EQ(watch.roundTrip(true, {}), "");
+}
