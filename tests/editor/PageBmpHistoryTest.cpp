@@ -5,6 +5,7 @@
 #include "annotation/uPalette.h"
 #include "tests/editor/MainEditorFixture.h"
 #include "tests/support/Shots.h"
+#include "platform/vcl/Streams.h"
 
 #include <QRandomGenerator>
 #include <tuple>
@@ -220,6 +221,28 @@ TEST_F(BmpHistory, ACropThatTakesAnnotationsAwayIsOneStepForUndoAndRedo) {
     ASSERT_FALSE(HasFailure());
     // The redo history is given up by the next crop.
   }
+}
+
+TEST_F(BmpHistory, ACropThatWouldKeepNothingOfThePictureIsNoCrop) {
+  TEditForm* page = livePage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  // An ellipse cropped out, then a frame in a corner the ellipse cut away.
+  editor.nSelectionShape = 1;
+  drag(*page, TPoint(10, 10), TPoint(150, 110));
+  key(*page, Qt::Key_R);
+  editor.nSelectionShape = 0;
+  const Picture ellipse = pictureOf(*page);
+  ASSERT_EQ(ellipse.image, TRect(0, 0, 140, 100));
+  const size_t steps = page->stkUndo.size();
+  drag(*page, TPoint(1, 1), TPoint(10, 8));
+  key(*page, Qt::Key_R);
+  EXPECT_EQ(pictureOf(*page), ellipse) << "the page keeps its picture";
+  EXPECT_EQ(page->stkUndo.size(), steps) << "and records no step";
+  EXPECT_EQ(page->pSelection, nullptr);
+  TMemoryStream file;
+  page->savePNG(&file);
+  EXPECT_GT(file.Size(), 0) << "and saves";
 }
 
 TEST_F(BmpHistory, HidingTheOnlyPartOfAnAnnotationIsOneStepForUndoAndRedo) {
