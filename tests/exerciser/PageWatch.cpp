@@ -346,8 +346,9 @@ std::string PageWatch::roundTrip(bool project, const QString& saveStem) {
     return page->hImageRgn && !region.contains(QPoint(was.imageRect.Left + col, was.imageRect.Top + row));
   };
   // `slack`: how far a channel may be off. A blended picture annotation
-  // opened again renders a level off here and there (its picture comes back
-  // in another pixel format, which QPainter's blending rounds otherwise).
+  // opened again renders up to two levels off here and there: its picture
+  // comes back with an alpha channel (all opaque), and blending by the
+  // pixels' alpha rounds otherwise than blending an opaque picture.
   const auto differ = [&](const std::unique_ptr<TBitmap>& x, const std::unique_ptr<TBitmap>& y, const char* what,
                           const char* stem, int slack, bool inRegion) {
     const QImage one = x ? words(x->Image()) : QImage(), two = y ? words(y->Image()) : QImage();
@@ -372,7 +373,7 @@ std::string PageWatch::roundTrip(bool project, const QString& saveStem) {
     return true;
   };
   if (problem.empty() && !differ(ownCopy, backCopy, "the page's own picture differs", "picture", 0, true))
-    differ(a, b, "the flattened picture differs", "flat", 1, false);
+    differ(a, b, "the flattened picture differs", "flat", 2, false);
   if (problem.empty()) return {};
   return "the page in front, " + how + ", differs: " + problem;
 }
