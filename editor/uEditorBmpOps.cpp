@@ -23,6 +23,7 @@
 #include "platform/x11/WindowSystem.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <algorithm>
 
 namespace {
@@ -135,6 +136,19 @@ void effectOnSelection(TEditForm& page, int8_t type) {
 
 void cropToSelection(TEditForm& page) {
   TArea area = takeArea(page);
+  // A crop that would keep nothing of the picture (a frame drawn in a
+  // corner an elliptic crop cut away) is no crop: an empty page shows
+  // nothing and cannot be saved.
+  if (page.hImageRgn) {
+    const QRegion kept =
+        ol::gdi::regionOf(page.hImageRgn) &
+        (area.region ? ol::gdi::regionOf(area.region)
+                     : QRegion(area.rect.Left, area.rect.Top, area.rect.Width(), area.rect.Height()));
+    if (kept.isEmpty()) {
+      page.redraw();
+      return;
+    }
+  }
   page.addBmpOperation(area.operation(boCrop, TColor(0)), false);
   if (page.bCaptureMode) return;
   page.selectLastShape();

@@ -612,7 +612,10 @@ void TEditForm::chkShowObjectClick(TObject* Sender) {
   const auto tag = tagOf(Sender);
   OL_ASSERT(tag.has_value(), kUnit);
   TQKShape* pShape = pSelectedShape;
-  addUndoStep(uoShapeSettings, pShape, 0, pShape);
+  // One step, whatever it records: hiding the last part takes the
+  // annotation away too, and one undo brings it back with the part shown.
+  const int32_t nStep = _TUndoRedoStruct().nStepId;
+  addUndoStep(uoShapeSettings, pShape, nStep, pShape);
   switch (*tag) {
   case ptShape:
     pShape->setShapeVisible(!pShape->getShapeObject()->isVisible());
@@ -631,8 +634,8 @@ void TEditForm::chkShowObjectClick(TObject* Sender) {
     ol::reportAssertion("1 == 2", __LINE__, kUnit);
   }
   if (!anyPartVisible(pShape)) {
-    // The annotation goes with its last part, in a step of its own.
-    addUndoStep(uoShapeRemoved, pShape);
+    // The annotation goes with its last part, in the same step.
+    addUndoStep(uoShapeRemoved, pShape, nStep);
     endTextEditing();
     selectLastShape();
     return;

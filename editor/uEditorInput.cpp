@@ -260,8 +260,13 @@ void TEditForm::FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
     setCopyDragFlag();
     updateCanvasCursor();
     if (Key == VK_DELETE && (Shift & ssShift)) {
+      const size_t nBefore = stkUndo.size();
       addUndoStep(uoShapeSettings, pSelectedShape, 0, pSelectedShape);
       hideActivePart();
+      // The annotation gone with its last part joins the part's step: one
+      // undo brings it back with the part shown.
+      if (stkUndo.size() == nBefore + 2 && stkUndo.back().nOperation == uoShapeRemoved)
+        stkUndo.back().nStepId = stkUndo[nBefore].nStepId;
     } else if (Key == VK_DELETE) {
       // The removal step takes the annotation off the page and keeps it.
       addUndoStep(uoShapeRemoved, pSelectedShape);

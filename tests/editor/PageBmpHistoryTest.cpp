@@ -5,8 +5,10 @@
 #include "annotation/uPalette.h"
 #include "tests/editor/MainEditorFixture.h"
 #include "tests/support/Shots.h"
+#include "platform/vcl/Streams.h"
 
 #include <QRandomGenerator>
+#include <tuple>
 
 namespace ol::test {
 namespace {
@@ -158,6 +160,121 @@ TEST_F(BmpHistory, UndoingACropBringsBackTheBlurredPictureNotTheSharpOne) {
   EXPECT_EQ(pictureOf(*page), blurred);
   key(*page, Qt::Key_Y);
   EXPECT_EQ(pictureOf(*page), cropped);
+}
+
+// What the page holds: its picture, and each annotation's place in the
+// order of the notes and in the drawing order.
+struct Held {
+  Picture picture;
+  std::vector<TRect> notes;
+  std::vector<const TQKShape*> order;
+  friend bool operator==(const Held&, const Held&) = default;
+};
+
+Held heldOn(TEditForm& page) {
+  Held h{pictureOf(page), {}, {}};
+  for (const TShapeDescriptor& d : page.vShapes)
+    h.notes.push_back(d.pShape->getMainRect());
+  h.order.assign(page.vDrawingOrder.begin(), page.vDrawingOrder.end());
+  return h;
+}
+
+std::ostream& operator<<(std::ostream& out, const Held& h) {
+  return out << h.picture << ", " << h.notes.size() << " annotations";
+}
+
+TEST_F(BmpHistory, ACropThatTakesAnnotationsAwayIsOneStepForUndoAndRedo) {
+  TEditForm* page = livePage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  // Two annotations the crop leaves out, one it keeps, stacked so that the
+  // kept one is in the middle of the drawing order.
+  addBox(*page, TRect(130, 95, 150, 110));
+  addBox(*page, TRect(40, 40, 60, 55));
+  addBox(*page, TRect(2, 2, 12, 9));
+  page->redraw();
+  const Held before = heldOn(*page);
+  const size_t steps = page->stkUndo.size();
+
+  // The crop as the user makes it: a frame dragged where no annotation is,
+  // then its key or its button on the selection tool bar.
+  for (const bool byButton : {false, true}) {
+    SCOPED_TRACE(byButton ? "the crop's button" : "the crop's key");
+    drag(*page, TPoint(25, 25), TPoint(110, 85));
+    if (byButton) {
+      ASSERT_TRUE(page->tbtnCrop->isVisible());
+      QTest::mouseClick(page->tbtnCrop, Qt::LeftButton);
+    } else {
+      key(*page, Qt::Key_R);
+    }
+    const Held cropped = heldOn(*page);
+    ASSERT_EQ(cropped.notes.size(), 1u);
+    ASSERT_EQ(cropped.picture.image, TRect(0, 0, 86, 61));
+
+    key(*page, Qt::Key_Z);
+    EXPECT_EQ(heldOn(*page), before) << "one undo gives back the picture and its annotations together";
+    EXPECT_EQ(page->stkUndo.size(), steps);
+    key(*page, Qt::Key_Y);
+    EXPECT_EQ(heldOn(*page), cropped) << "one redo takes them away again";
+    key(*page, Qt::Key_Z);
+    EXPECT_EQ(heldOn(*page), before);
+    ASSERT_FALSE(HasFailure());
+    // The redo history is given up by the next crop.
+  }
+}
+
+TEST_F(BmpHistory, ACropThatWouldKeepNothingOfThePictureIsNoCrop) {
+  TEditForm* page = livePage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  // An ellipse cropped out, then a frame in a corner the ellipse cut away.
+  editor.nSelectionShape = 1;
+  drag(*page, TPoint(10, 10), TPoint(150, 110));
+  key(*page, Qt::Key_R);
+  editor.nSelectionShape = 0;
+  const Picture ellipse = pictureOf(*page);
+  ASSERT_EQ(ellipse.image, TRect(0, 0, 140, 100));
+  const size_t steps = page->stkUndo.size();
+  drag(*page, TPoint(1, 1), TPoint(10, 8));
+  key(*page, Qt::Key_R);
+  EXPECT_EQ(pictureOf(*page), ellipse) << "the page keeps its picture";
+  EXPECT_EQ(page->stkUndo.size(), steps) << "and records no step";
+  EXPECT_EQ(page->pSelection, nullptr);
+  TMemoryStream file;
+  page->savePNG(&file);
+  EXPECT_GT(file.Size(), 0) << "and saves";
+}
+
+TEST_F(BmpHistory, HidingTheOnlyPartOfAnAnnotationIsOneStepForUndoAndRedo) {
+  TEditForm* page = livePage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  addBox(*page, TRect(100, 20, 140, 50));
+  TQKShape* box = addBox(*page, TRect(20, 20, 60, 50));
+  page->redraw();
+  const Held before = heldOn(*page);
+  const size_t steps = page->stkUndo.size();
+  // The box's one part hidden by its digit, or by Shift+Delete on the part,
+  // with the box selected by a click: the box goes with it.
+  for (const auto& [keyName, k, mods] : {std::tuple{"1", Qt::Key_1, Qt::KeyboardModifiers()},
+                                         std::tuple{"Shift+Delete", Qt::Key_Delete, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+    SCOPED_TRACE(keyName);
+    click(*page, TPoint(40, 35));
+    ASSERT_EQ(page->pSelectedShape, box);
+    key(*page, k, mods);
+    ASSERT_EQ(page->vShapes.size(), 1u) << "the box went with its part";
+    const Held hidden = heldOn(*page);
+
+    key(*page, Qt::Key_Z);
+    EXPECT_EQ(heldOn(*page), before) << "one undo brings the box back with its part shown";
+    EXPECT_TRUE(box->getShapeObject()->isVisible());
+    EXPECT_EQ(page->stkUndo.size(), steps);
+    key(*page, Qt::Key_Y);
+    EXPECT_EQ(heldOn(*page), hidden) << "one redo takes it away again";
+    key(*page, Qt::Key_Z);
+    EXPECT_EQ(heldOn(*page), before);
+    ASSERT_FALSE(HasFailure());
+  }
 }
 
 TEST_F(BmpHistory, AnyRunOfOperationsUndosAndRedosLeavesThePictureTheRemainingStepsMake) {

@@ -135,7 +135,7 @@ TEST_F(CommandsTest, TheMenuFollowsTheSelectionAndTheOptions) {
   }
 }
 
-TEST_F(CommandsTest, HidingTheOnlyPartDeletesTheAnnotationAndTwoUndosBringItBack) {
+TEST_F(CommandsTest, HidingTheOnlyPartDeletesTheAnnotationAndOneUndoBringsItBack) {
   allOptions(true);
   auto page = shownPage();
   TQKShape* a = selectedWith(*page, true, false, false, false);
@@ -145,9 +145,13 @@ TEST_F(CommandsTest, HidingTheOnlyPartDeletesTheAnnotationAndTwoUndosBringItBack
   ASSERT_EQ(page->stkUndo.size(), 2u);
   EXPECT_EQ(page->stkUndo[0].nOperation, uoShapeSettings);
   EXPECT_EQ(page->stkUndo[1].nOperation, uoShapeRemoved);
+  EXPECT_EQ(page->stkUndo[0].nStepId, page->stkUndo[1].nStepId) << "one step";
   page->undoRedo(true);
   ASSERT_EQ(page->vShapes.size(), 1u);
-  EXPECT_FALSE(a->getShapeObject()->isVisible()) << "first back without a visible part";
+  EXPECT_TRUE(a->getShapeObject()->isVisible()) << "back with its part shown";
+  EXPECT_TRUE(page->stkUndo.empty());
+  page->undoRedo(false);
+  EXPECT_TRUE(page->vShapes.empty()) << "and one redo takes it away again";
   page->undoRedo(true);
   EXPECT_TRUE(a->getShapeObject()->isVisible());
   EXPECT_EQ(CountedShape::destroyed, 0);

@@ -71,7 +71,7 @@ TEST_F(KeysTest, DeleteRemovesWithAStepAndShiftDeleteHidesTheActivePart) {
   EXPECT_EQ(page->stkUndo.back().pShapeToCreate.get(), second);
   EXPECT_EQ(CountedShape::destroyed, 0);
 
-  // The box's only part: hidden, the annotation goes with it, in two steps.
+  // The box's only part: hidden, the annotation goes with it, in one step.
   EXPECT_EQ(keyDown(*page, VK_DELETE, ssShift), 0);
   EXPECT_TRUE(page->vShapes.empty());
   ASSERT_GE(page->stkUndo.size(), 2u);
@@ -79,9 +79,7 @@ TEST_F(KeysTest, DeleteRemovesWithAStepAndShiftDeleteHidesTheActivePart) {
   EXPECT_EQ(page->stkUndo[page->stkUndo.size() - 2].nOperation, uoShapeSettings);
   page->undoRedo(true);
   ASSERT_EQ(page->vShapes.size(), 1u);
-  EXPECT_FALSE(first->getShapeObject()->isVisible());
-  page->undoRedo(true);
-  EXPECT_TRUE(first->getShapeObject()->isVisible());
+  EXPECT_TRUE(first->getShapeObject()->isVisible()) << "one undo brings it back with its part shown";
 }
 
 TEST_F(KeysTest, CtrlLettersUndoRedoAndSelectTheWholeImage) {

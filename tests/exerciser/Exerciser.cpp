@@ -8,6 +8,7 @@
 #include "annotation/uGraphUtils.h"
 #include "annotation/uPalette.h"
 #include "annotation/uShapes.h"
+#include "annotation/uTextObject.h"
 #include "editor/uBmpOperation.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
@@ -19,7 +20,12 @@
 #include <QAbstractScrollArea>
 #include <climits>
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
@@ -324,6 +330,23 @@ bool isLeftAlone(const QWidget* w) {
   return false;
 }
 
+// A control the user types text into (the focus holder, the canvas's
+// stand-in, is none).
+bool isTextField(const QWidget* w) {
+  if (!w || w->objectName() == QLatin1String("Edit1")) return false;
+  if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+      qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w))
+    return true;
+  const auto* box = qobject_cast<const QComboBox*>(w);
+  return box && box->isEditable();
+}
+
+// A field of the page's property panel that the user types text into (the
+// font-size box): its keys are its own.
+bool isPanelField(TEditForm* page, const QWidget* w) {
+  return page && w && page->pnlMain && page->pnlMain->isAncestorOf(w) && isTextField(w);
+}
+
 // A combo box takes clicks itself (its list opens), whatever it holds.
 bool isComboBox(const QWidget* w) { return qobject_cast<const QComboBox*>(w) != nullptr; }
 // An arrow of an up-down box.
@@ -331,9 +354,11 @@ bool isSpinArrow(const QWidget* w) { return w->parentWidget() && w->parentWidget
 
 // Ctrl+Z and Ctrl+Y are commands of the editor window only: in another
 // window (the note list, a dialog) they take nothing back, and neither do
-// they in the window's page list, whose keys are the list's own.
+// they in the window's page list, whose keys are the list's own, nor in a
+// text field of the window, where they take back the typing.
 bool toEditorWindow(const Input& in) {
-  return in.target.startsWith(QLatin1String("TMainEditor:")) && !in.target.contains(QLatin1String(":lvAnnotations#"));
+  return in.target.startsWith(QLatin1String("TMainEditor:")) && !in.target.contains(QLatin1String(":lvAnnotations#")) &&
+         !isTextField(widgetAtPath(in.target));
 }
 bool isUndo(const Input& in) {
   return (in.kind == Input::Key && in.key == Qt::Key_Z && in.mods == Qt::ControlModifier && toEditorWindow(in)) ||
@@ -494,6 +519,21 @@ struct Runner::Impl : AnswerSource {
     Input how;
   };
   std::optional<UndoProbe> probe;
+  // The page as a key typed into a field of its panel found it.
+  struct FieldKey {
+    TEditForm* page = nullptr;
+    QString field;
+    PageWatch::Model model;
+    size_t undo = 0, redo = 0;
+    const TQKShape* selected = nullptr;
+    bool frame = false;
+  };
+  int nFieldKeys = 0;
+  // The pages saved and opened again: every so many events, at the next
+  // moment at rest; every fourth time through a project.
+  static constexpr int kRoundTripEvery = 150;
+  int nSinceRoundTrip = 0;
+  int nRoundTripsMade = 0;
   Runner::Slowest slowest;
   PageWatch watch{world};
   // Escapes sent in a row to the editor window, none while a menu was up.
@@ -985,6 +1025,55 @@ struct Runner::Impl : AnswerSource {
     });
   }
 
+  // With an annotation selected, a click into a text field of its panel
+  // (the font-size box) and a few keys typed there: digits, Delete,
+  // Backspace, Ctrl+A, Ctrl+Z, now and then Return.
+  void planFieldKeys() {
+    ++nPlanPart;
+    planSelection();
+    then([this] {
+      TEditForm* page = world.page();
+      if (!page || !page->pSelectedShape || !usable(page->pnlMain)) return abort();
+      std::vector<QWidget*> fields;
+      for (QWidget* w : page->pnlMain->findChildren<QWidget*>())
+        if (usable(w) && !isLeftAlone(w) && isPanelField(page, w) && !seenOf(w).isEmpty()) fields.push_back(w);
+      if (fields.empty()) return abort();
+      QWidget* w = fields[size_t(below(int(fields.size())))];
+      // An editable combo box's text is its line edit's, which takes the click.
+      if (auto* box = qobject_cast<QComboBox*>(w); box && box->lineEdit()) w = box->lineEdit();
+      return mouse(Input::Click, w, middle(w));
+    });
+    static const KeyChoice kFieldKeys[] = {
+        {-1, 0, 10}, // a digit (drawn)
+        {Qt::Key_Delete, 0, 6},
+        {Qt::Key_Backspace, 0, 4},
+        {Qt::Key_A, Qt::ControlModifier, 4},
+        {Qt::Key_Z, Qt::ControlModifier, 4},
+        {Qt::Key_Y, Qt::ControlModifier, 2},
+        {Qt::Key_Left, 0, 2},
+        {Qt::Key_Return, 0, 1},
+    };
+    const int keys = 2 + below(5);
+    for (int i = 0; i < keys; ++i)
+      then([this] {
+        TEditForm* page = world.page();
+        if (!page || !isPanelField(page, QApplication::focusWidget())) return abort();
+        int total = 0;
+        for (const KeyChoice& k : kFieldKeys)
+          total += k.weight;
+        int at = below(total);
+        const KeyChoice* pick = &kFieldKeys[0];
+        for (const KeyChoice& k : kFieldKeys) {
+          if (at < k.weight) {
+            pick = &k;
+            break;
+          }
+          at -= k.weight;
+        }
+        return typed(pick->key == -1 ? Qt::Key_0 + below(10) : pick->key, pick->mods);
+      });
+  }
+
   // A drawing begun with the pen, then another page from the page list.
   void planDrawingThenPage() {
     ++nPlanPart;
@@ -1188,13 +1277,15 @@ struct Runner::Impl : AnswerSource {
     // And often one of the commonest steps: a move, a change of style, a
     // copy pasted.
     if (chance(0.6)) {
-      const int which = below(3);
+      const int which = below(4);
       if (which == 0)
         planMove();
       else if (which == 1)
         planStyle();
-      else
+      else if (which == 2)
         planPaste();
+      else
+        planFieldKeys();
       ++ops;
     }
     const int undos = std::clamp(ops + below(3), 2, 6);
@@ -1505,6 +1596,18 @@ struct Runner::Impl : AnswerSource {
     const TControl* dragged = vcl::ControlDrag::instance().source();
     const bool gripDragged =
         dragged && dragged->AsWidget() && dragged->AsWidget()->objectName() == QLatin1String("pbDragHandle");
+    // A key typed into a field of the panel with an annotation selected:
+    // the page as the key found it.
+    std::optional<FieldKey> fieldKey;
+    if (in.kind == Input::Key && page && page->pSelectedShape && !nHeldButton && !QTestPrivate::qtestMouseButtons &&
+        isPanelField(page, widgetAtPath(in.target)))
+      fieldKey = FieldKey{page,
+                          widgetAtPath(in.target)->objectName(),
+                          PageWatch::modelOf(page),
+                          page->stkUndo.size(),
+                          page->stkRedo.size(),
+                          page->pSelectedShape,
+                          bool(page->pSelection)};
     watchdogEventStarted();
     const int64_t cpuStart = uiCpuMs();
     const bool sent = send(in);
@@ -1553,13 +1656,17 @@ struct Runner::Impl : AnswerSource {
     }
 
     if (std::string problem = world.check(); !problem.empty()) return Failure{nEvent, problem};
+    if (fieldKey && sent)
+      if (std::string problem = fieldKeyChange(*fieldKey, in); !problem.empty()) return Failure{nEvent, problem};
     const bool held = nHeldButton || QTestPrivate::qtestMouseButtons;
     const bool keyMove =
         in.kind == Input::Key && (in.mods & Qt::ControlModifier) && !(in.mods & Qt::AltModifier) &&
         (in.key == Qt::Key_Left || in.key == Qt::Key_Right || in.key == Qt::Key_Up || in.key == Qt::Key_Down);
     const bool noteDrop = sent && in.kind == Input::Release &&
                           (in.target.contains(QLatin1String("TPaintBox:pbDragHandle#")) || gripDragged);
-    if (std::string problem = watch.afterEvent(held, sent && keyMove, strLogFile, noteDrop); !problem.empty())
+    const bool oneAction = in.kind != Input::DoubleClick && s.answers.size() < 2;
+    if (std::string problem = watch.afterEvent(held, sent && keyMove, strLogFile, noteDrop, oneAction);
+        !problem.empty())
       return Failure{nEvent, problem};
     // Escape, twice at most, leaves whatever the page is in.
     if (nEscapes >= 2)
@@ -1587,7 +1694,55 @@ struct Runner::Impl : AnswerSource {
     if (sent && before && page == before->page && page->stkUndo.size() < before->undo &&
         page->stkRedo.size() > before->redo)
       probe = std::move(before);
+    // Now and then, at rest, the page in front saved and opened again.
+    if (++nSinceRoundTrip >= kRoundTripEvery && !held && !QApplication::activeModalWidget() &&
+        !QApplication::activePopupWidget() && _pMainEditor && QApplication::activeWindow() == _pMainEditor) {
+      nSinceRoundTrip = 0;
+      const bool project = ++nRoundTripsMade % 4 == 0;
+      if (std::string problem = watch.roundTrip(project, strLogFile); !problem.empty())
+        return Failure{nEvent, problem};
+    }
     return std::nullopt;
+  }
+
+  // What a key typed into a field of the panel changed on the page: nothing
+  // but what the field's own change records (a font size entered changes
+  // the text's size and box, in a step of its own).
+  std::string fieldKeyChange(const FieldKey& was, const Input& in) {
+    TEditForm* page = world.page();
+    if (page != was.page) return {};
+    ++nFieldKeys;
+    const std::string what = "the key " + QKeySequence(in.key | in.mods).toString().toStdString() +
+                             " typed into the panel's field " + was.field.toStdString();
+    const PageWatch::Model now = PageWatch::modelOf(page);
+    if (now.annotations.size() != was.model.annotations.size())
+      return what + " left " + std::to_string(now.annotations.size()) + " annotations, were " +
+             std::to_string(was.model.annotations.size());
+    if (page->stkUndo.size() < was.undo || page->stkRedo.size() > was.redo)
+      return what + " took back a step of the page's history (" + std::to_string(page->stkUndo.size()) + "/" +
+             std::to_string(page->stkRedo.size()) + " steps to undo/redo, were " + std::to_string(was.undo) + "/" +
+             std::to_string(was.redo) + ")";
+    if (bool(page->pSelection) != was.frame) return what + " opened or closed a selection frame on the page";
+    if (now.imageRect != was.model.imageRect || now.operations != was.model.operations)
+      return what + " changed the page's picture";
+    const bool recorded = page->stkUndo.size() > was.undo && page->stkUndo.back().nOperation == uoShapeSettings &&
+                          page->stkUndo.back().pShapeToUse == was.selected;
+    for (size_t i = 0; i < now.annotations.size(); ++i) {
+      const TAnnotationSettings &a = was.model.annotations[i].settings, &b = now.annotations[i].settings;
+      const bool selected = page->vShapes[i].pShape.get() == was.selected;
+      std::string change;
+      if (a.bVisible != b.bVisible || a.shape.bVisible != b.shape.bVisible || a.text.bVisible != b.text.bVisible ||
+          a.line.bVisible != b.line.bVisible || a.number.bVisible != b.number.bVisible)
+        change = "which of its parts show";
+      else if (a.text.strText != b.text.strText)
+        change = "its text";
+      else if (was.model.annotations[i].layer != now.annotations[i].layer)
+        change = "its layer in the drawing order";
+      else if (!(was.model.annotations[i] == now.annotations[i]) && !(selected && recorded))
+        change = recorded ? "its settings, though the step names another" : "its settings with no step";
+      if (!change.empty()) return what + " changed annotation " + std::to_string(i) + ": " + change;
+    }
+    return {};
   }
 
   void reset() {
@@ -1599,6 +1754,9 @@ struct Runner::Impl : AnswerSource {
     nEscapes = 0;
     plan.clear();
     nSincePlan = 0;
+    nFieldKeys = 0;
+    nSinceRoundTrip = 0;
+    nRoundTripsMade = 0;
     strMenuChoice.clear();
     pReplayModal = nullptr;
     nModalInputsLeft = 0;
@@ -1620,6 +1778,8 @@ Runner::Slowest Runner::slowest() const { return d->slowest; }
 std::map<std::string, int> Runner::undone() const { return d->watch.undone(); }
 
 std::pair<int, int> Runner::compared() const { return {d->watch.comparedUndos(), d->watch.comparedRedos()}; }
+
+std::pair<int, int> Runner::reopenedAndFieldKeys() const { return {d->watch.roundTrips(), d->nFieldKeys}; }
 
 Runner::~Runner() {
   gCurrentEvent.store(-1);

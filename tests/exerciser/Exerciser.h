@@ -130,6 +130,9 @@ public:
   // compared with the pages as their histories had them.
   std::map<std::string, int> undone() const;
   std::pair<int, int> compared() const;
+  // How many times the page in front was saved and opened again, and how
+  // many keys were typed into the panel's fields with an annotation selected.
+  std::pair<int, int> reopenedAndFieldKeys() const;
 
 private:
   struct Impl;

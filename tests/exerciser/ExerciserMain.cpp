@@ -84,10 +84,11 @@ int runSeed(const QStringList& args) {
     undone += QStringLiteral("%1%2 %3").arg(undone.isEmpty() ? "" : ", ").arg(QString::fromStdString(kind)).arg(count);
   std::fprintf(
       stderr,
-      "exerciser: seed %llu: %zu events; slowest event %d: %lld ms; %d undos and %d redos compared; undone: %s; "
-      "the slowest: %s\n",
+      "exerciser: seed %llu: %zu events; slowest event %d: %lld ms; %d undos and %d redos compared; %d pages "
+      "reopened; %d keys into panel fields; undone: %s; the slowest: %s\n",
       static_cast<unsigned long long>(seed), runner.steps().size(), slowest.event,
       static_cast<long long>(slowest.cpuMs), runner.compared().first, runner.compared().second,
+      runner.reopenedAndFieldKeys().first, runner.reopenedAndFieldKeys().second,
       undone.isEmpty() ? "nothing" : qPrintable(undone), qPrintable(slowest.what));
   if (failure) {
     std::fprintf(stderr, "exerciser: FAILED: event %d: %s\n", failure->event, failure->message.c_str());
@@ -112,7 +113,7 @@ int runSeeds(const QString& self, const QStringList& args) {
   int failures = 0;
   static const QRegularExpression sentCount(QStringLiteral("exerciser: seed \\d+: (\\d+) events"));
   static const QRegularExpression slowestEvent(QStringLiteral("slowest event (-?\\d+): (\\d+) ms"));
-  static const QRegularExpression undone(QStringLiteral("ms; (\\d+ undos and \\d+ redos compared; undone: [^\\n]*)"));
+  static const QRegularExpression undone(QStringLiteral("ms; (\\d+ undos and \\d+ redos compared; [^\\n]*)"));
   static const QRegularExpression what(
       QStringLiteral("exerciser: (FAILED|CRASH|HANG)[^\\n]*|ERROR: AddressSanitizer: [^\\n]*|runtime error: [^\\n]*"));
   for (uint64_t seed = first; seed <= last; ++seed) {

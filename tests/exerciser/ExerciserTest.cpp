@@ -235,3 +235,70 @@ TEST(UiExerciser, TheWatchSeesAChangeNobodyRecordedAndAnUndoThatDoesNotGiveBackW
   page->vDrawingOrder.push_back(a);
   EXPECT_NE(again.afterEvent(false, false, {}).find("of the drawing order"), std::string::npos);
 }
+
+TEST(UiExerciser, TheWatchSeesAnUndoInsideOneActionANewAnnotationUnderOthersAndAPageThatComesBackOtherwise) {
+  World world;
+  ASSERT_TRUE(world.ok());
+  _pMainEditor->activateEditFormAt(2, false);
+  TEditForm* page = world.page();
+  ASSERT_GE(page->vShapes.size(), 3u);
+  PageWatch watch(world);
+  ASSERT_EQ(watch.afterEvent(false, false, {}), "");
+  // The page as a file gives it back, annotated PNG and project alike.
+  EXPECT_EQ(watch.roundTrip(false, {}), "");
+  EXPECT_EQ(watch.roundTrip(true, {}), "");
+  EXPECT_EQ(watch.roundTrips(), 2);
+
+  // One event that records two steps: an undo stops between them.
+  TQKShape* a = page->vShapes[0].pShape.get();
+  TQKShape* b = page->vShapes[1].pShape.get();
+  page->addUndoStep(uoShapeRemoved, a);
+  page->addUndoStep(uoShapeRemoved, b);
+  ASSERT_EQ(watch.afterEvent(false, false, {}), "");
+  page->undoRedo(true);
+  EXPECT_NE(watch.afterEvent(false, false, {}).find(", between the records one event added"),
+            std::string::npos);
+  // The same two in one step are taken back together.
+  PageWatch again(world);
+  page->undoRedo(true);
+  ASSERT_EQ(again.afterEvent(false, false, {}), "");
+  const int32_t step = _TUndoRedoStruct().nStepId;
+  page->addUndoStep(uoShapeRemoved, a, step);
+  page->addUndoStep(uoShapeRemoved, b, step);
+  ASSERT_EQ(again.afterEvent(false, false, {}), "");
+  page->undoRedo(true);
+  EXPECT_EQ(again.afterEvent(false, false, {}), "");
+
+  // A new annotation is on top of the drawing order; one put under the
+  // others is seen.
+  TAnnotationSettings s;
+  a->exportSettings(s);
+  TQKShape* copy = page->addShape(&s);
+  ASSERT_EQ(page->vDrawingOrder.back(), copy);
+  page->addUndoStep(uoShapeAdded, copy);
+  EXPECT_EQ(again.afterEvent(false, false, {}), "");
+  TQKShape* under = page->addShape(&s);
+  page->vDrawingOrder.pop_back();
+  page->vDrawingOrder.push_front(under);
+  page->addUndoStep(uoShapeAdded, under);
+  EXPECT_NE(again.afterEvent(false, false, {}).find("is at layer 0 of the drawing order"), std::string::npos);
+}
+
+TEST(UiExerciser, APageCroppedToAnEllipseComesBackFromItsFileAsItShows) {
+  // The crop keeps the pixels outside the ellipse in the page's bitmap,
+  // unseen; the file keeps none of them. The page and its file agree on
+  // everything the page shows.
+  World world;
+  ASSERT_TRUE(world.ok());
+  _pMainEditor->activateEditFormAt(2, false);
+  TEditForm* page = world.page();
+  PageWatch watch(world);
+  ASSERT_EQ(watch.afterEvent(false, false, {}), "");
+  page->pSelection = page->createSelectionFrame(TRect(250, 150, 450, 330), true);
+  page->tbtnCrop->Click();
+  TRect r;
+  page->getImageRect(r);
+  ASSERT_EQ(r.Width(), 200);
+  EXPECT_EQ(watch.roundTrip(false, {}), "");
+  EXPECT_EQ(watch.roundTrip(true, {}), "");
+}

@@ -6,14 +6,27 @@
 #include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
 #include "annotation/uTextObject.h"
+#include "app/uProgram.h"
+#include "app/uProjectReader.h"
 #include "base/uFormOptions.h"
+#include "base/uProgramServices.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
+#include "output/uSaver.h"
 #include "platform/vcl/ControlDrag.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/PngImage.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/vcl/Streams.h"
+#include "platform/win32/Regions.h"
+
+#include <QBuffer>
+#include <QRegion>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -113,7 +126,7 @@ bool typing(TEditForm* page, const TQKShape* shape) {
 
 void PageWatch::reset() {
   tracks.clear();
-  nUndos = nRedos = 0;
+  nUndos = nRedos = nRoundTrips = 0;
   undoneKinds.clear();
 }
 
@@ -242,7 +255,130 @@ std::string PageWatch::checkCanvas(TEditForm* page, const QString& saveStem) {
   return "the canvas does not show what a render of the page gives";
 }
 
-std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveStem, bool noteDrop) {
+namespace {
+
+// The program's services away while the project is written: its progress
+// window would take the activation and the keyboard, which the user's own
+// save gives back but the exerciser's checks would see.
+struct NoProgramServices {
+  NoProgramServices() {
+    ol::setProgramServicesSource([]() -> TProgramServices* { return nullptr; });
+  }
+  ~NoProgramServices() {
+    ol::setProgramServicesSource([]() -> TProgramServices* { return _pProgram; });
+  }
+};
+
+// The annotated PNG the bytes hold, or none.
+std::unique_ptr<TPngImage> pngOf(QByteArray bytes) {
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  auto png = std::make_unique<TPngImage>();
+  try {
+    png->LoadFromStream(buffer);
+  } catch (const Exception&) {
+    return nullptr;
+  }
+  return png;
+}
+
+} // namespace
+
+std::string PageWatch::roundTrip(bool project, const QString& saveStem) {
+  TEditForm* page = world.page();
+  TMainEditor* editor = _pMainEditor;
+  if (!page || !editor || !page->pDisplayBmp || page->isTextEditorShown() || busy(page, false)) return {};
+  const std::string how = project ? "saved in a project and opened again" : "saved as an annotated PNG and opened again";
+  QByteArray bytes;
+  if (project) {
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("pages.qlp"));
+    QFile::remove(path);
+    const int index = editor->indexOfEditForm(page);
+    {
+      const NoProgramServices quiet;
+      TSaver saver(nullptr, omProject);
+      saver.dlgSaveProjectAs.FileName = path;
+      if (!saver.saveProject()) return "the page in front, " + how + ": the project was not written";
+    }
+    TProjectReader reader;
+    if (reader.open(path) != TProjectReader::orOpened) return "the page in front, " + how + ": the project did not open";
+    // The pages that encoded are the streams, in page order.
+    const std::vector<STATSTG>& streams = reader.pageStreams();
+    const auto stream = std::find_if(streams.begin(), streams.end(), [index](const STATSTG& s) {
+      return s.pwcsName == QString::number(index);
+    });
+    if (stream == streams.end() || !reader.readPage(*stream, bytes))
+      return "the page in front, " + how + ": its stream is not in the project";
+    reader.close();
+  } else {
+    TMemoryStream stream;
+    page->savePNG(&stream);
+    bytes = stream.data();
+  }
+  if (bytes.isEmpty()) return "the page in front, " + how + ": nothing was written";
+  std::unique_ptr<TPngImage> png = pngOf(bytes);
+  if (!png) return "the page in front, " + how + ": the file is no PNG";
+  ++nRoundTrips;
+  // The page the program makes of the file, with no controls, as a page of
+  // a project waits until it is shown.
+  auto scratch = std::make_unique<TEditForm>(nullptr, editor, png.get(), nullptr, false);
+  scratch->startEditing(false, false);
+  const Model was = modelOf(page), now = modelOf(scratch.get());
+  std::string problem;
+  if (was.annotations.size() != now.annotations.size())
+    problem = std::to_string(now.annotations.size()) + " annotations, were " + std::to_string(was.annotations.size());
+  for (size_t i = 0; problem.empty() && i < now.annotations.size(); ++i)
+    if (!(was.annotations[i] == now.annotations[i]))
+      problem = "annotation " + std::to_string(i) + " has " + difference(was.annotations[i], now.annotations[i]);
+  if (problem.empty() && (was.imageRect.Width() != now.imageRect.Width() || was.imageRect.Height() != now.imageRect.Height()))
+    problem = "the picture is " + std::to_string(now.imageRect.Width()) + "x" + std::to_string(now.imageRect.Height()) +
+              ", was " + std::to_string(was.imageRect.Width()) + "x" + std::to_string(was.imageRect.Height());
+  // The flattened picture, and the page's own picture under it.
+  std::unique_ptr<TBitmap> ownCopy, backCopy;
+  std::unique_ptr<TBitmap> a = problem.empty() ? page->renderToBitmap(&ownCopy) : nullptr;
+  std::unique_ptr<TBitmap> b = problem.empty() ? scratch->renderToBitmap(&backCopy) : nullptr;
+  // The page's own picture counts inside its picture region only: what an
+  // elliptic crop cut away stays in the page's bitmap, unseen, and a saved
+  // file keeps none of it.
+  const QRegion region = page->hImageRgn ? gdi::regionOf(page->hImageRgn) : QRegion();
+  const auto outside = [&](int col, int row) {
+    return page->hImageRgn && !region.contains(QPoint(was.imageRect.Left + col, was.imageRect.Top + row));
+  };
+  // `slack`: how far a channel may be off. A blended picture annotation
+  // opened again renders up to two levels off here and there: its picture
+  // comes back with an alpha channel (all opaque), and blending by the
+  // pixels' alpha rounds otherwise than blending an opaque picture.
+  const auto differ = [&](const std::unique_ptr<TBitmap>& x, const std::unique_ptr<TBitmap>& y, const char* what,
+                          const char* stem, int slack, bool inRegion) {
+    const QImage one = x ? words(x->Image()) : QImage(), two = y ? words(y->Image()) : QImage();
+    if (one == two) return false;
+    if ((slack > 0 || inRegion) && !one.isNull() && one.size() == two.size()) {
+      bool near = true;
+      for (int row = 0; near && row < one.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(one.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(two.constScanLine(row));
+        for (int col = 0; near && col < one.width(); ++col)
+          near = (inRegion && outside(col, row)) ||
+                 (std::abs(qRed(p[col]) - qRed(q[col])) <= slack && std::abs(qGreen(p[col]) - qGreen(q[col])) <= slack &&
+                  std::abs(qBlue(p[col]) - qBlue(q[col])) <= slack);
+      }
+      if (near) return false;
+    }
+    problem = what;
+    if (!saveStem.isEmpty()) {
+      one.save(saveStem + QStringLiteral(".page-%1.png").arg(QLatin1String(stem)));
+      two.save(saveStem + QStringLiteral(".reopened-%1.png").arg(QLatin1String(stem)));
+    }
+    return true;
+  };
+  if (problem.empty() && !differ(ownCopy, backCopy, "the page's own picture differs", "picture", 0, true))
+    differ(a, b, "the flattened picture differs", "flat", 2, false);
+  if (problem.empty()) return {};
+  return "the page in front, " + how + ", differs: " + problem;
+}
+
+std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveStem, bool noteDrop, bool oneAction) {
   TMainEditor* editor = _pMainEditor;
   if (!editor) return {};
   TEditForm* current = world.page();
@@ -257,7 +393,7 @@ std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveSt
     const std::string where = "page " + std::to_string(i) + ": ";
     auto found = tracks.find(page->nSerial);
     if (found == tracks.end()) {
-      Track t{h, busyNow, Rest{h, o, page->pSelectedShape, bool(page->pSelection)}, false, {}};
+      Track t{h, busyNow, Rest{h, o, page->pSelectedShape, bool(page->pSelection)}, false, {}, {}};
       if (isCurrent && !busyNow) t.states[h.undo] = stateOf(page, true);
       tracks.emplace(page->nSerial, std::move(t));
       continue;
@@ -325,6 +461,38 @@ std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveSt
         // A new step (or steps given up): the states past it are gone.
         const size_t keep = std::min(before, h.undo);
         t.states.erase(t.states.upper_bound(keep), t.states.end());
+        t.inside.erase(t.inside.upper_bound(keep), t.inside.end());
+        // Records one action of the user's added in more than one step:
+        // the depths between them were never at rest.
+        for (size_t d = keep + 1; oneAction && d < h.undo; ++d)
+          if (page->stkUndo[d].nStepId != page->stkUndo[d - 1].nStepId || page->stkUndo[d].nStepId <= 0)
+            t.inside.insert(d);
+        // What the new records of one action added is on top of the drawing
+        // order, the newest highest (two actions: the second may be a Send
+        // to Back).
+        if (oneAction && h.undo > keep) {
+          std::vector<const TQKShape*> added;
+          for (size_t d = keep; d < h.undo; ++d)
+            if (page->stkUndo[d].nOperation == uoShapeAdded && page->stkUndo[d].pShapeToUse)
+              added.push_back(page->stkUndo[d].pShapeToUse);
+          std::vector<const TQKShape*> order;
+          for (const TQKShape* s : page->vDrawingOrder)
+            if (s != page->pDraggedShape) order.push_back(s);
+          for (size_t k = 0; k < added.size(); ++k) {
+            const auto at = std::find(order.begin(), order.end(), added[k]);
+            if (at == order.end()) continue; // taken off again in the same event
+            const size_t layer = size_t(at - order.begin());
+            const size_t wanted = order.size() - added.size() + k;
+            if (layer != wanted) {
+              size_t note = 0;
+              while (note < page->vShapes.size() && page->vShapes[note].pShape.get() != added[k])
+                ++note;
+              return where + "a new annotation (annotation " + std::to_string(note) + ") is at layer " +
+                     std::to_string(layer) + " of the drawing order, under " + std::to_string(order.size() - 1 - layer) +
+                     " others";
+            }
+          }
+        }
         // Typing goes on in the step of its first key, and so does a run of
         // moves by Ctrl and the arrows: while the page was busy (a button
         // held) the text may have grown, or the annotation moved, in the step
@@ -335,6 +503,9 @@ std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveSt
              (t.keyMoved && page->stkUndo[before - 1].nOperation == uoShapeSettings)))
           t.states.erase(before);
       }
+      if ((undo || redo) && t.inside.count(h.undo))
+        return where + std::string(undo ? "an undo" : "a redo") + " stopped at depth " + std::to_string(h.undo) +
+               ", between the records one event added: the page was never at rest there";
       if ((undo || redo) && !busyNow && isCurrent) {
         ++(undo ? nUndos : nRedos);
         std::string problem;

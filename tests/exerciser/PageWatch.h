@@ -16,6 +16,10 @@
 //   goes on in the step of its first key: the text of the annotation that
 //   step names may grow; so do the moves of a run of Ctrl and arrow keys;
 //   and a note moved by its grip reorders the annotations).
+// - An undo or a redo stops only at a depth where the page was at rest: one
+//   user action (a crop that takes annotations away with it) is one step.
+// - An annotation a new step adds (drawn, pasted, copied) is on top of the
+//   drawing order.
 #pragma once
 #include "annotation/uAnnotationSettings.h"
 
@@ -24,6 +28,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,8 +50,19 @@ public:
   // was a move by Ctrl and an arrow, which goes on in the step of the run it
   // continues. Pictures of a failed comparison are written beside
   // `saveStem` (when not empty). `noteDrop`: the event let go of a note's
-  // grip, which may have moved the note among the others.
-  std::string afterEvent(bool held, bool keyMove, const QString& saveStem, bool noteDrop = false);
+  // grip, which may have moved the note among the others. `oneAction`: the
+  // event was one action of the user's (not a double click, which is two,
+  // nor an event that answered two menus or boxes), so the records it added
+  // are one step.
+  std::string afterEvent(bool held, bool keyMove, const QString& saveStem, bool noteDrop = false,
+                         bool oneAction = true);
+  // The page in front saved as the program saves it and opened again into
+  // a page the user never sees, which must equal it: every annotation's
+  // settings and layer, the picture's size, the flattened picture and the
+  // page's own picture. `project`: through a project of every page instead
+  // of the page's annotated PNG. Empty when everything holds.
+  std::string roundTrip(bool project, const QString& saveStem);
+  int roundTrips() const { return nRoundTrips; }
   // How many undos and redos were compared with the page's history.
   int comparedUndos() const { return nUndos; }
   int comparedRedos() const { return nRedos; }
@@ -104,6 +120,9 @@ private:
     // held meanwhile keeps it busy, so the move is judged on release).
     bool keyMoved = false;
     std::map<size_t, State> states; // by undo depth
+    // The depths between the records one event added: the page was never
+    // at rest there, so no undo or redo may stop there.
+    std::set<size_t> inside;
   };
 
   static History historyOf(TEditForm* page);
@@ -121,6 +140,7 @@ private:
   World& world;
   std::map<uint64_t, Track> tracks;
   int nUndos = 0, nRedos = 0;
+  int nRoundTrips = 0;
   std::map<std::string, int> undoneKinds;
 };
 

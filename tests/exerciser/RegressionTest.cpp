@@ -137,6 +137,59 @@ TEST(UiExerciserRegressions, ListsThatOnceBrokeTheEditorRunToTheirEnd) {
                             key(kCanvas, Qt::Key_Z, Qt::ControlModifier)};
        },
        [](World& world) { EXPECT_EQ(world.page()->vShapes.size(), 8u); }},
+      // A right double click is two clicks, each with its menu: a paste and
+      // then Send to Back are two actions, and the pasted annotation rightly
+      // ends under the others. The check of new annotations on top took the
+      // event for one action.
+      {"a right double click whose menus paste and send to back",
+       [](QPoint o) {
+         return QStringList{click(kCanvas, o + QPoint(360, 210)), key(kCanvas, Qt::Key_C, Qt::ControlModifier),
+                            formatInput(Input{Input::DoubleClick, kCanvas, o + QPoint(740, 600), Qt::RightButton, 0,
+                                              0, 0, 0}) +
+                                QStringLiteral("\n  a u 0 Paste%09Ctrl%2BV\n"
+                                               "  a u 0 Send%20to%20Back%09Ctrl%2BAlt%2BDown")};
+       },
+       [](World& world) {
+         ASSERT_EQ(world.page()->vShapes.size(), 9u);
+         EXPECT_EQ(world.page()->vDrawingOrder.front(), world.page()->vShapes.back().pShape.get());
+       }},
+      // The same with a new annotation, and an undo: it takes back the Send
+      // to Back alone, and stops where the page was at rest between the two
+      // actions. The check of undos that stop inside one action took the
+      // two for one.
+      {"a right double click whose menus add an annotation and send it to back, then an undo",
+       [](QPoint o) {
+         return QStringList{formatInput(Input{Input::DoubleClick, kCanvas, o + QPoint(740, 600), Qt::RightButton, 0,
+                                              0, 0, 0}) +
+                                QStringLiteral("\n  a u 0 Add%20annotation%09Ins\n"
+                                               "  a u 0 Send%20to%20Back%09Ctrl%2BAlt%2BDown"),
+                            key(kCanvas, Qt::Key_Escape), click(kCanvas, o + QPoint(360, 210)),
+                            key(kCanvas, Qt::Key_Z, Qt::ControlModifier)};
+       },
+       [](World& world) {
+         ASSERT_EQ(world.page()->vShapes.size(), 9u);
+         EXPECT_EQ(world.page()->vDrawingOrder.back(), world.page()->vShapes.back().pShape.get());
+       }},
+      // Ctrl+Y typed into the font-size box after an undo is the box's own
+      // and redoes nothing; the check of an undo and its redo took it for
+      // the page's redo.
+      {"Ctrl+Y typed into the font-size box after an undo",
+       [](QPoint o) {
+         const QString box = QStringLiteral("TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/"
+                                            "TPanel:pnlMain#0/TPanel:pnlTextShape#0/TComboBox:cmbFontSize#0");
+         const QString undo =
+             QStringLiteral("TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0");
+         return QStringList{click(kCanvas, o + QPoint(360, 210)),
+                            key(kCanvas, Qt::Key_C, Qt::ControlModifier),
+                            key(kCanvas, Qt::Key_V, Qt::ControlModifier),
+                            click(box + QStringLiteral("/QLineEdit:#0"), QPoint(8, 8)),
+                            click(undo, QPoint(26, 26)),
+                            key(box, Qt::Key_Y, Qt::ControlModifier)};
+       },
+       [](World& world) {
+         EXPECT_EQ(world.page()->vShapes.size(), 8u);
+         EXPECT_EQ(world.page()->stkRedo.size(), 1u) << "the undo stays undone";
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
