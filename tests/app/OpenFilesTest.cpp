@@ -25,6 +25,7 @@
 #include "platform/win32/Memory.h"
 #include "platform/win32/SysTime.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/app/ProgramFiles.h"
 #include "tests/support/FileDrop.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
@@ -59,46 +60,6 @@ QByteArray pngBytes(QRgb colour, int w = 8, int h = 6, const std::vector<std::pa
   buffer.open(QIODevice::WriteOnly);
   png.SaveToStream(buffer);
   return buffer.data();
-}
-
-bool writeProject(const QString& path, const std::vector<std::pair<QString, QByteArray>>& streams) {
-  std::unique_ptr<IStorage> storage;
-  if (FAILED(StgCreateDocfile(path, 0x1011, 0, storage))) return false;
-  for (const auto& [name, bytes] : streams) {
-    std::unique_ptr<IStream> stream;
-    if (FAILED(storage->CreateStream(name, 0x1011, 0, 0, stream))) return false;
-    if (FAILED(stream->Write(bytes.constData(), static_cast<ULONG>(bytes.size()), nullptr))) return false;
-  }
-  return SUCCEEDED(storage->Commit(STGC_DEFAULT));
-}
-
-// An annotated file of the program's own kind: a w x h picture with these
-// annotations (shapes only), written by the program's chunk writer.
-QByteArray annotatedPng(int w, int h, const std::vector<TRect>& shapes) {
-  std::vector<std::unique_ptr<TQKShape>> owned;
-  std::vector<TQKShape*> list;
-  for (const TRect& r : shapes) {
-    TAnnotationSettings s;
-    s.bVisible = true;
-    s.shape.bVisible = true;
-    s.shape.rect = r;
-    s.shape.color = clRed;
-    owned.push_back(std::make_unique<TQKShape>(nullptr));
-    owned.back()->importSettings(s);
-    list.push_back(owned.back().get());
-  }
-  QImage picture(w, h, QImage::Format_RGB32);
-  picture.fill(qRgb(30, 90, 150));
-  TPngImage png;
-  png.AssignImage(picture);
-  QImage zero(w, h, QImage::Format_RGB32);
-  zero.fill(0xFF000000u);
-  TBitmap difference;
-  difference.AssignImage(zero);
-  addAnnotationChunks(png, TRect(0, 0, w, h), list, difference);
-  TMemoryStream file;
-  png.SaveToStream(file);
-  return file.data();
 }
 
 // The message box a recorded call shows, as the user sees it.

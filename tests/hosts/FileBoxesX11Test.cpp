@@ -10,6 +10,7 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/PngImage.h"
 #include "platform/vcl/Streams.h"
+#include "tests/app/ProgramFiles.h"
 #include "tests/hosts/InstalledProgram.h"
 #include "tests/support/Shots.h"
 
@@ -22,46 +23,6 @@ using namespace ol::test;
 namespace {
 
 constexpr int kWaitMs = InstalledProgram::kWaitMs;
-
-// An annotated file of the program's own kind: a w x h picture with these
-// annotations (shapes only), written by the program's chunk writer.
-QByteArray annotatedPng(int w, int h, const std::vector<TRect>& shapes) {
-  std::vector<std::unique_ptr<TQKShape>> owned;
-  std::vector<TQKShape*> list;
-  for (const TRect& r : shapes) {
-    TAnnotationSettings s;
-    s.bVisible = true;
-    s.shape.bVisible = true;
-    s.shape.rect = r;
-    s.shape.color = clRed;
-    owned.push_back(std::make_unique<TQKShape>(nullptr));
-    owned.back()->importSettings(s);
-    list.push_back(owned.back().get());
-  }
-  QImage picture(w, h, QImage::Format_RGB32);
-  picture.fill(qRgb(30, 90, 150));
-  TPngImage png;
-  png.AssignImage(picture);
-  QImage zero(w, h, QImage::Format_RGB32);
-  zero.fill(0xFF000000u);
-  TBitmap difference;
-  difference.AssignImage(zero);
-  addAnnotationChunks(png, TRect(0, 0, w, h), list, difference);
-  TMemoryStream file;
-  png.SaveToStream(file);
-  return file.data();
-}
-
-bool writeProject(const QString& path, const std::vector<std::pair<QString, QByteArray>>& streams) {
-  std::unique_ptr<IStorage> storage;
-  if (FAILED(StgCreateDocfile(path, 0x1011, 0, storage))) return false;
-  for (const auto& [name, bytes] : streams) {
-    std::unique_ptr<IStream> stream;
-    if (FAILED(storage->CreateStream(name, 0x1011, 0, 0, stream))) return false;
-    if (FAILED(stream->Write(bytes.constData(), static_cast<ULONG>(bytes.size()), nullptr))) return false;
-  }
-  return SUCCEEDED(storage->Commit(STGC_DEFAULT));
-}
 
 // Reddish pixels (the error icon's) and bluish ones (the information
 // icon's) in the top-left corner of the box's own area, where its icon

@@ -7,6 +7,7 @@
 #include "platform/com/Com.h"
 #include "platform/shell/Process.h"
 #include "platform/x11/WindowSystemX11.h"
+#include "tests/ieaddin/BandWindow.h"
 #include "tests/ieaddin/BrowserPages.h"
 #include "tests/ieaddin/RealInput.h"
 #include "tests/support/PyServer.h"
@@ -139,37 +140,9 @@ TEST(BrowserUpdateCheck, CheckForUpdateFromTheBandsMenuSaysWhenTheServerCannotBe
   const SeamScope scope(&real);
   {
     BrowserWindow window(false);
-    window.resize(1100, 800);
-    window.move(40, 40);
-    window.show();
-    window.loadRegisteredBands();
-    ASSERT_EQ(window.bandWindows().size(), 1u);
-    window.navigate(server.url(QStringLiteral("/grid?w=1000&h=700")), true);
-    bool loaded = false;
-    QObject::connect(window.currentPage(), &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
-    ASSERT_TRUE(waitUntil([&] { return loaded; }, 120000)) << "the page did not load";
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
-    // The user sees the page before choosing the command.
-    auto* view = window.findChild<QWebEngineView*>();
-    ASSERT_TRUE(view);
-    const QPoint viewAt = view->mapToGlobal(QPoint(0, 0));
-    int samples = 0;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          const QImage shown = ol::x11::WindowSystemX11().grabScreen(Bounds(viewAt.x(), viewAt.y(), 1000, 700));
-          return !shown.isNull() && checkGridCells(shown, samples).empty();
-        },
-        30000))
-        << "the page does not show";
-    QToolButton* button = window.findChild<QToolButton*>(QStringLiteral("btnVornikap"));
-    ASSERT_TRUE(button);
-    QStyleOptionToolButton option;
-    option.initFrom(button);
-    option.features = QStyleOptionToolButton::MenuButtonPopup;
-    option.subControls = QStyle::SC_ToolButtonMenu;
-    const QRect arrow =
-        button->style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, button);
-    ASSERT_TRUE(arrow.isValid());
+    QToolButton* button = nullptr;
+    QRect arrow;
+    ASSERT_TRUE(showGridPageWithBand(window, server, button, arrow));
 
     // The arrow, then the menu's item, clicked with the real pointer; then
     // the box's OK.
