@@ -326,8 +326,11 @@ QImage BrowserWindow::pagePicture() const {
   QWebEngineView* view = currentView();
   if (!view) return {};
   // The view is our own widget: its picture is what the engine last gave
-  // it, which may trail a scroll by a frame; two takes that agree are the
-  // page as it is now.
+  // it, which may trail a scroll by a frame or, after the page changed, by
+  // the engine's raster of it (a page just loaded may show nothing yet);
+  // once the engine has drawn the page as it is, two takes that agree are
+  // the page as it is now.
+  olhost::waitForDrawnPage(view);
   QImage take = view->grab().toImage();
   for (int i = 0; i < kPictureTakes; ++i) {
     pause(kTakeIntervalMs);

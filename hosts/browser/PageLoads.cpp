@@ -43,10 +43,14 @@ constexpr int kLongestWaitMs = 2000;
 // fetch (up to kSettleFrames), `ended` the addresses of the fetches that
 // ended since the host last asked, `endedAt` when the last one ended (-1:
 // none yet), `timers` how many of the timers the page's scroll handlers set
-// (kTimerHook tells) have not run yet.
+// (kTimerHook tells) have not run yet, `changed` whether the document changed
+// since the view was last known to show it (waitForDrawnPage), as a new one
+// has.
 const QString kWatcher =
     QStringLiteral("(function(){if(window.olLoads)return;"
-                   "var s=window.olLoads={scrolledAt:-1,frames:%2,ended:[],endedAt:-1,timers:0};"
+                   "var s=window.olLoads={scrolledAt:-1,frames:%2,ended:[],endedAt:-1,timers:0,changed:true};"
+                   "new MutationObserver(function(){s.changed=true;}).observe(document,"
+                   "{attributes:true,childList:true,characterData:true,subtree:true});"
                    "function count(){requestAnimationFrame(function(){if(++s.frames<%2)count();});}"
                    "function again(){var counting=s.frames<%2;s.frames=0;if(!counting)count();}"
                    "addEventListener('scroll',function(){s.scrolledAt=performance.now();again();},"

@@ -540,6 +540,45 @@ bool waitForNewPicture(QWebEngineView* view, const QImage& before) {
   return false;
 }
 
+bool waitForDrawnPage(QWebEngineView* view) {
+  // The third animation frame begins only once the engine's compositor has
+  // rastered and activated the first one's, the state asked about.
+  constexpr int kFrames = 3;
+  constexpr int kFramesWaitMs = 3000;
+  // A frame that changed nothing is not drawn again: the wait for the view
+  // to draw ends after this.
+  constexpr int kDrawWaitMs = 300;
+  QPointer<QWebEngineView> alive(view);
+  QWebEnginePage* page = view ? view->page() : nullptr;
+  if (!page) return false;
+  const QVariant started = runScript(
+      page, QStringLiteral("(function(){var s=window.olLoads;if(!s||!s.changed)return 0;s.changed=false;s.shown=0;"
+                           "(function next(){requestAnimationFrame(function(){if(++s.shown<%1)next();});})();"
+                           "return 1;})()")
+                .arg(kFrames));
+  if (started.toInt() != 1) return started.isValid();
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    if (!alive) return false;
+    if (runScript(page, QStringLiteral("window.olLoads.shown")).toInt() >= kFrames) break;
+    if (clock.elapsed() >= kFramesWaitMs) {
+      // Asked again next time.
+      runScript(page, QStringLiteral("window.olLoads.changed=true"));
+      return false;
+    }
+    pause(4);
+  }
+  const int drawn = drawnFrames(view);
+  clock.restart();
+  while (clock.elapsed() < kDrawWaitMs) {
+    pause(4);
+    if (!alive) return false;
+    if (drawnFrames(view) != drawn) break;
+  }
+  return true;
+}
+
 bool waitForShownScroll(QWebEnginePage* page) {
   const QVariantList at = runScript(page, QStringLiteral("[window.scrollX,window.scrollY]")).toList();
   if (at.size() != 2) return false;

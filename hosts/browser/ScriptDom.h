@@ -28,6 +28,11 @@ bool waitForShownScroll(QWebEnginePage* page);
 // Waits until the view's picture is no longer `before`, or has been drawn
 // anew from the compositor's frames and stays the same.
 bool waitForNewPicture(QWebEngineView* view, const QImage& before);
+// Where the page's document changed since the last call (a new document
+// has): waits until the engine has drawn it as it is now and the view has
+// drawn since. A page that has loaded may show nothing of itself yet while
+// the engine still rasters it.
+bool waitForDrawnPage(QWebEngineView* view);
 
 // `text` as a script string literal.
 QString scriptString(const QString& text);
