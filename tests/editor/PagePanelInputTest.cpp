@@ -820,4 +820,34 @@ TEST_F(PanelInput, KeysTypedIntoTheFontSizeBoxStayThere) {
   EXPECT_EQ(page->stkUndo.size(), steps + 1);
 }
 
+// A key typed into the style picker chooses a style only where it moves the
+// list's cursor to: the Ctrl of Ctrl+PageDown, which goes down first, on a
+// list with nothing chosen yet chooses nothing, and the one key applies one
+// style, one step.
+TEST_F(PanelInput, CtrlPageDownInTheStylePickerAppliesTheLastStyleAsOneStep) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+    TShapeStyle style{QString()};
+    style.assignFrom(settingsOf(a));
+    style.save(QLatin1String(name));
+  }
+  page->pStylePicker->fillStyleList();
+  TListBox* list = page->pStylePicker->lstStyles;
+  QTest::mouseClick(page->lblStyle, Qt::LeftButton);
+  ASSERT_TRUE(page->pStylePicker->isVisible());
+  // The list's focus marks its first item without choosing it, as the
+  // window system's activation of the picker leaves it.
+  list->setFocus(Qt::ActiveWindowFocusReason);
+  list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  ASSERT_EQ(list->ItemIndex(), -1) << "no style of the list is the annotation's";
+  const size_t steps = page->stkUndo.size();
+  QTest::keyClick(list, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(settingsOf(a).strName, QStringLiteral("Gamma"));
+  EXPECT_EQ(page->stkUndo.size(), steps + 1) << "one style applied";
+  EXPECT_FALSE(page->pStylePicker->isVisible());
+}
+
 } // namespace ol::test

@@ -820,6 +820,15 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "r "
        "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
        "QWidget:ScrollBoxContent#0/TPanel:pnlPens#0/TShape:Shape1#0 114 6 1 0 0 0 0\n" RENUMBER_FROM_THE_PAGE_MENU},
+      // The Ctrl that goes down before the PageDown chose the item the list's
+      // focus marked, so the one key applied two styles, two steps, and the
+      // undo stopped between them.
+      {"Ctrl+PageDown in the style picker, then an undo",
+       "d TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 397 164 2 0 0 0 289\n"
+       "  a u 1 Add%20annotation%09Ins\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlStyle#0/TLabel:lblStyle#0 16 13 1 0 0 0 86\n"
+       "k TStylePicker:StylePicker#0/TListBox:lstStyles#0 0 0 1 67108864 16777239 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 26 26 1 0 0 0 12\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
