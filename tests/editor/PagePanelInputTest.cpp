@@ -820,6 +820,44 @@ TEST_F(PanelInput, KeysTypedIntoTheFontSizeBoxStayThere) {
   EXPECT_EQ(page->stkUndo.size(), steps + 1);
 }
 
+// Enter in the font size box is the box's also while a drawing is open: it
+// applies the size to the selected annotation and leaves the drawing open,
+// not taken by the window's default button, the drawing's Apply.
+TEST_F(PanelInput, EnterInTheFontSizeBoxLeavesAnOpenDrawingOpen) {
+  TEditForm* page = noisePage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  QTest::keyClick(keysGoTo(*page), Qt::Key_C, Qt::ControlModifier);
+  QTest::mouseClick(editor.btnTextPen, Qt::LeftButton);
+  ASSERT_TRUE(page->pnlPens->isVisible());
+  drag(*page, TPoint(30, 30), TPoint(90, 60));
+  ASSERT_EQ(page->drwCurrent.vInks.size(), 1u);
+  // The copy pasted is the selected annotation, its panel up.
+  QTest::keyClick(keysGoTo(*page), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(page->vShapes.size(), 2u);
+  TQKShape* pasted = page->pSelectedShape;
+  ASSERT_NE(pasted, nullptr);
+  ASSERT_TRUE(page->cmbFontSize->isVisible());
+  QLineEdit* box = page->cmbFontSize->lineEdit();
+  QTest::mouseClick(box, Qt::LeftButton);
+  QWidget* keys = keysGoTo(*page);
+  ASSERT_TRUE(keys == box || keys == page->cmbFontSize) << "the box has the keyboard";
+  const size_t steps = page->stkUndo.size();
+  QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(keys, QStringLiteral("24"));
+  QTest::keyClick(keys, Qt::Key_Return);
+  EXPECT_EQ(settingsOf(pasted).text.nFontSize, 24);
+  EXPECT_EQ(page->stkUndo.size(), steps + 1) << "the size's step only";
+  EXPECT_EQ(page->vShapes.size(), 2u) << "no drawing applied";
+  EXPECT_TRUE(page->pnlPens->isVisible());
+  EXPECT_EQ(page->drwCurrent.vInks.size(), 1u);
+  QTest::mouseClick(page->btnApply, Qt::LeftButton);
+  EXPECT_EQ(page->vShapes.size(), 3u) << "Apply still applies it";
+}
+
+
 // A key typed into the style picker chooses a style only where it moves the
 // list's cursor to: the Ctrl of Ctrl+PageDown, which goes down first, on a
 // list with nothing chosen yet chooses nothing, and the one key applies one

@@ -829,6 +829,19 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlStyle#0/TLabel:lblStyle#0 16 13 1 0 0 0 86\n"
        "k TStylePicker:StylePicker#0/TListBox:lstStyles#0 0 0 1 67108864 16777239 0 0\n"
        "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 26 26 1 0 0 0 12\n"},
+      // Enter left the box and went up to the window, whose default button,
+      // the drawing's Apply, took it: a key typed into a field of the panel
+      // added an annotation.
+      {"Enter in the font-size box while a drawing is open",
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 389 386 1 134217728 0 0 65\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 352 369 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 65 0 16\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 67 0 20\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnTextPen#0 14 39 1 67108864 0 0 118\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnTextPen#0 14 39 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 86 0 300\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 332 379 1 0 0 0 11\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/TComboBox:cmbFontSize#0 0 0 1 0 16777220 0 11\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
