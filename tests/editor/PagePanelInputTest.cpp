@@ -888,4 +888,35 @@ TEST_F(PanelInput, CtrlPageDownInTheStylePickerAppliesTheLastStyleAsOneStep) {
   EXPECT_FALSE(page->pStylePicker->isVisible());
 }
 
+
+// A size typed into the font size box and not entered stays the box's when
+// the keyboard leaves it: the click that takes the keyboard away, here the
+// canvas's colour picked for the line's outline, is the one step the click
+// makes, and an undo takes back that alone.
+TEST_F(PanelInput, ASizeTypedAndLeftUnenteredIsNotAppliedByTheClickThatLeavesIt) {
+  TEditForm* page = noisePage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  const TAnnotationSettings before = settingsOf(a);
+  ASSERT_NE(before.text.nFontSize, 18);
+  QLineEdit* box = page->cmbFontSize->lineEdit();
+  QTest::mouseClick(box, Qt::LeftButton);
+  QWidget* keys = keysGoTo(*page);
+  ASSERT_TRUE(keys == box || keys == page->cmbFontSize) << "the box has the keyboard";
+  QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(keys, QStringLiteral("18"));
+  QTest::mouseClick(page->imgLineFrameColor, Qt::LeftButton, {}, QPoint(3, 3));
+  ASSERT_TRUE(palette.isPickPending()) << "the palette waits for a pick";
+  const size_t steps = page->stkUndo.size();
+  QTest::mouseClick(page->pbScreen, Qt::RightButton, {}, QPoint(20, 20));
+  EXPECT_FALSE(palette.isPickPending());
+  EXPECT_EQ(page->stkUndo.size(), steps + 1) << "the pick's step only";
+  EXPECT_EQ(settingsOf(a).text.nFontSize, before.text.nFontSize);
+  QTest::keyClick(keysGoTo(*page), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(page->stkUndo.size(), steps);
+  EXPECT_EQ(settingsOf(a).line.frameColor, before.line.frameColor);
+}
+
 } // namespace ol::test
