@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 #include <algorithm>
 #include <cstdlib>
@@ -91,6 +92,16 @@ bool isTextField(const QWidget* widget) {
 // What the pages' previews hand keys on as (see ol::vcl::passKeyOn): one
 // for every page, as a key belongs to one page only.
 const char kPagePreview = 0;
+
+// The key last typed into a field of a page's panel, known again while it
+// goes up the field's parents (one for every page, as a key belongs to one
+// page only).
+struct {
+  const QEvent* pEvent = nullptr;
+  quint64 nTimestamp = 0;
+  int nKey = 0;
+  QPointer<QWidget> pField;
+} fieldKey;
 
 // Forwards the key events of the page's controls to the page.
 class TKeyPreview final : public QObject {
@@ -166,8 +177,20 @@ bool TEditForm::previewKeyEvent(QObject* watched, QEvent* event) {
     return true;
   }
   // Keys typed into a field of the panels stay there (the focus holder is
-  // the canvas's stand-in, not a field of the user's).
-  if (widget != Edit1 && isTextField(widget)) return false;
+  // the canvas's stand-in, not a field of the user's): one the field leaves
+  // (Return after a size typed) ends with it, and does not go on up to the
+  // page or to the window, whose default button (the drawing's Apply) would
+  // take it. Escape alone goes on: it leaves the page's modes from anywhere.
+  if (widget != Edit1 && isTextField(widget)) {
+    fieldKey = {key, key->timestamp(), key->key(), widget};
+    return false;
+  }
+  if (fieldKey.pEvent == key && fieldKey.nTimestamp == key->timestamp() && fieldKey.nKey == key->key() &&
+      fieldKey.nKey != Qt::Key_Escape && fieldKey.pField && widget->isAncestorOf(fieldKey.pField)) {
+    key->accept();
+    return true;
+  }
+  fieldKey = {};
   WORD vk = virtualKeyOf(key);
   const TShiftState shift = ol::vcl::shiftStateOf(key);
   bool consumed = false;

@@ -380,7 +380,12 @@ void TEditForm::createPropertyPanel() {
       cmbFontSizeKeyPress(cmbFontSize, enter);
     });
   };
-  connect(cmbFontSize, &QComboBox::activated, this, [takeSize] { takeSize(false); });
+  // A size typed and left unentered is not applied: the box reports its
+  // text as chosen from the list also when the keyboard leaves it, and the
+  // click that took the keyboard away does its own work, its own step.
+  connect(cmbFontSize, &QComboBox::activated, this, [this, takeSize] {
+    if (cmbFontSize->hasFocus()) takeSize(false);
+  });
   if (QLineEdit* typed = cmbFontSize->lineEdit())
     connect(typed, &QLineEdit::returnPressed, this, [takeSize] { takeSize(true); });
   TToolBar* style = buttonRow(pnlTextShape, "tbTextStyle", 43, 37, 15, 20, icons);

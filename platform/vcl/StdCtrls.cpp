@@ -388,8 +388,11 @@ void TListBox::keyPressEvent(QKeyEvent* event) {
     ol::vcl::runGuarded([&] { OnKeyPress(this, key); });
     if (key.isNull()) return;
   }
-  const int before = ItemIndex();
+  const int before = ItemIndex(), rowBefore = currentRow();
   QListWidget::keyPressEvent(event);
-  if (currentRow() >= 0 && !currentItem()->isSelected()) currentItem()->setSelected(true);
+  // The item a key moved to is the chosen one; a key that moved nothing (a
+  // Ctrl held for the next) leaves the item the list's focus marks unchosen.
+  if (currentRow() >= 0 && currentRow() != rowBefore && !currentItem()->isSelected())
+    currentItem()->setSelected(true);
   if (ItemIndex() != before && ItemIndex() >= 0) fireFromUser(OnClick);
 }

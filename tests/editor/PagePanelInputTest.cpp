@@ -820,4 +820,103 @@ TEST_F(PanelInput, KeysTypedIntoTheFontSizeBoxStayThere) {
   EXPECT_EQ(page->stkUndo.size(), steps + 1);
 }
 
+// Enter in the font size box is the box's also while a drawing is open: it
+// applies the size to the selected annotation and leaves the drawing open,
+// not taken by the window's default button, the drawing's Apply.
+TEST_F(PanelInput, EnterInTheFontSizeBoxLeavesAnOpenDrawingOpen) {
+  TEditForm* page = noisePage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  QTest::keyClick(keysGoTo(*page), Qt::Key_C, Qt::ControlModifier);
+  QTest::mouseClick(editor.btnTextPen, Qt::LeftButton);
+  ASSERT_TRUE(page->pnlPens->isVisible());
+  drag(*page, TPoint(30, 30), TPoint(90, 60));
+  ASSERT_EQ(page->drwCurrent.vInks.size(), 1u);
+  // The copy pasted is the selected annotation, its panel up.
+  QTest::keyClick(keysGoTo(*page), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(page->vShapes.size(), 2u);
+  TQKShape* pasted = page->pSelectedShape;
+  ASSERT_NE(pasted, nullptr);
+  ASSERT_TRUE(page->cmbFontSize->isVisible());
+  QLineEdit* box = page->cmbFontSize->lineEdit();
+  QTest::mouseClick(box, Qt::LeftButton);
+  QWidget* keys = keysGoTo(*page);
+  ASSERT_TRUE(keys == box || keys == page->cmbFontSize) << "the box has the keyboard";
+  const size_t steps = page->stkUndo.size();
+  QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(keys, QStringLiteral("24"));
+  QTest::keyClick(keys, Qt::Key_Return);
+  EXPECT_EQ(settingsOf(pasted).text.nFontSize, 24);
+  EXPECT_EQ(page->stkUndo.size(), steps + 1) << "the size's step only";
+  EXPECT_EQ(page->vShapes.size(), 2u) << "no drawing applied";
+  EXPECT_TRUE(page->pnlPens->isVisible());
+  EXPECT_EQ(page->drwCurrent.vInks.size(), 1u);
+  QTest::mouseClick(page->btnApply, Qt::LeftButton);
+  EXPECT_EQ(page->vShapes.size(), 3u) << "Apply still applies it";
+}
+
+
+// A key typed into the style picker chooses a style only where it moves the
+// list's cursor to: the Ctrl of Ctrl+PageDown, which goes down first, on a
+// list with nothing chosen yet chooses nothing, and the one key applies one
+// style, one step.
+TEST_F(PanelInput, CtrlPageDownInTheStylePickerAppliesTheLastStyleAsOneStep) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+    TShapeStyle style{QString()};
+    style.assignFrom(settingsOf(a));
+    style.save(QLatin1String(name));
+  }
+  page->pStylePicker->fillStyleList();
+  TListBox* list = page->pStylePicker->lstStyles;
+  QTest::mouseClick(page->lblStyle, Qt::LeftButton);
+  ASSERT_TRUE(page->pStylePicker->isVisible());
+  // The list's focus marks its first item without choosing it, as the
+  // window system's activation of the picker leaves it.
+  list->setFocus(Qt::ActiveWindowFocusReason);
+  list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+  ASSERT_EQ(list->ItemIndex(), -1) << "no style of the list is the annotation's";
+  const size_t steps = page->stkUndo.size();
+  QTest::keyClick(list, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(settingsOf(a).strName, QStringLiteral("Gamma"));
+  EXPECT_EQ(page->stkUndo.size(), steps + 1) << "one style applied";
+  EXPECT_FALSE(page->pStylePicker->isVisible());
+}
+
+
+// A size typed into the font size box and not entered stays the box's when
+// the keyboard leaves it: the click that takes the keyboard away, here the
+// canvas's colour picked for the line's outline, is the one step the click
+// makes, and an undo takes back that alone.
+TEST_F(PanelInput, ASizeTypedAndLeftUnenteredIsNotAppliedByTheClickThatLeavesIt) {
+  TEditForm* page = noisePage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  const TAnnotationSettings before = settingsOf(a);
+  ASSERT_NE(before.text.nFontSize, 18);
+  QLineEdit* box = page->cmbFontSize->lineEdit();
+  QTest::mouseClick(box, Qt::LeftButton);
+  QWidget* keys = keysGoTo(*page);
+  ASSERT_TRUE(keys == box || keys == page->cmbFontSize) << "the box has the keyboard";
+  QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(keys, QStringLiteral("18"));
+  QTest::mouseClick(page->imgLineFrameColor, Qt::LeftButton, {}, QPoint(3, 3));
+  ASSERT_TRUE(palette.isPickPending()) << "the palette waits for a pick";
+  const size_t steps = page->stkUndo.size();
+  QTest::mouseClick(page->pbScreen, Qt::RightButton, {}, QPoint(20, 20));
+  EXPECT_FALSE(palette.isPickPending());
+  EXPECT_EQ(page->stkUndo.size(), steps + 1) << "the pick's step only";
+  EXPECT_EQ(settingsOf(a).text.nFontSize, before.text.nFontSize);
+  QTest::keyClick(keysGoTo(*page), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(page->stkUndo.size(), steps);
+  EXPECT_EQ(settingsOf(a).line.frameColor, before.line.frameColor);
+}
+
 } // namespace ol::test

@@ -820,6 +820,63 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "r "
        "TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
        "QWidget:ScrollBoxContent#0/TPanel:pnlPens#0/TShape:Shape1#0 114 6 1 0 0 0 0\n" RENUMBER_FROM_THE_PAGE_MENU},
+      // The Ctrl that goes down before the PageDown chose the item the list's
+      // focus marked, so the one key applied two styles, two steps, and the
+      // undo stopped between them.
+      {"Ctrl+PageDown in the style picker, then an undo",
+       "d TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 397 164 2 0 0 0 289\n"
+       "  a u 1 Add%20annotation%09Ins\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlStyle#0/TLabel:lblStyle#0 16 13 1 0 0 0 86\n"
+       "k TStylePicker:StylePicker#0/TListBox:lstStyles#0 0 0 1 67108864 16777239 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 26 26 1 0 0 0 12\n"},
+      // Enter left the box and went up to the window, whose default button,
+      // the drawing's Apply, took it: a key typed into a field of the panel
+      // added an annotation.
+      {"Enter in the font-size box while a drawing is open",
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 389 386 1 134217728 0 0 65\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 352 369 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 65 0 16\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 67 0 20\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnTextPen#0 14 39 1 67108864 0 0 118\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnTextPen#0 14 39 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 86 0 300\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 332 379 1 0 0 0 11\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/TComboBox:cmbFontSize#0 0 0 1 0 16777220 0 11\n"},
+      // A size typed into the font-size box and not entered was applied when
+      // the right click on the canvas took the keyboard away, and the click
+      // picked the outline's colour for the palette: two steps for one click,
+      // and the undo stopped between them.
+      {"a size typed, then a right click on the canvas picking a colour",
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 0 54 0 0\n"
+       "p TMainEditor:MainEditor#0/TImage:imgSplitter#0 3 114 1 0 0 0 0\n"
+       "m TMainEditor:MainEditor#0/TImage:imgSplitter#0 -42 60 1 0 0 0 72\n"
+       "m TMainEditor:MainEditor#0/TImage:imgSplitter#0 -14 7 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 134217728 16777237 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 224 682 1 0 0 0 9\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 16777238 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnTextPen#0 26 26 1 0 0 0 12\n"
+       "d TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 84 38 1 0 0 0 21\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 90 0 481\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 89 0 8\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 0 56 1 0 0 0 67\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 37 192 1 0 0 0 0\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 37 192 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 0 16777216 0 0\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlLineShape#0/TImage:imgLineFrameColor#0 8 7 1 0 0 0 70\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlLineShape#0/TImage:imgLineFrameColor#0 8 7 1 0 0 0 0\n"
+       "d TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/TComboBox:cmbFontSize#0/QLineEdit:#0 14 7 1 0 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/TComboBox:cmbFontSize#0/QLineEdit:#0 5 9 1 33554432 0 0 98\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TPanel:pnlActions#0/TLabel:lblDeleteExcept#0 7 10 1 67108864 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/TComboBox:cmbFontSize#0 0 0 1 0 49 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 397 625 2 0 0 0 57\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 33554432 83 0 57\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 108 123 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 66 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:btnMail#0 7 29 1 33554432 0 0 0\n"
+       "  a f 2 -\n"
+       "    i c TSaveWizardMini:SaveWizardMini#0/TGroupBox:GroupBox1#0/TComboBox:cmbImageType#0 421 1 1 0 0 0 0\n"
+       "w TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 40 104 1 134217728 0 120 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 90 0 36\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);
