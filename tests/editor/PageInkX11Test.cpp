@@ -197,8 +197,14 @@ TEST_F(PageInkX11, AStrokeFasterThanThePageDrawsIsInkFromWhereTheButtonWentDownT
     TEditForm* page = drawingOnPage(c.w, c.h, c.y);
     ASSERT_TRUE(page);
     const TPoint down(100, c.y), up(220, c.y + 60), apply(300, c.y - 80);
-    QStringList script = {QStringLiteral("mousemove"), QString::number(onScreen(*page, down).x()),
-                          QString::number(onScreen(*page, down).y()), QStringLiteral("mousedown"), QStringLiteral("1")};
+    // The press first, taken by the program before the rest comes: a window
+    // manager holds a press for its own bindings before it hands it on.
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(onScreen(*page, down).x()),
+                         QString::number(onScreen(*page, down).y()), QStringLiteral("mousedown"),
+                         QStringLiteral("1")}));
+    ASSERT_TRUE(ol::test::waitUntil([] { return QGuiApplication::mouseButtons() & Qt::LeftButton; }, 10000))
+        << "the press reached the page";
+    QStringList script;
     for (int i = 1; i <= 12; ++i) {
       const QPoint p = onScreen(*page, TPoint(down.x + (up.x - down.x) * i / 12, down.y + (up.y - down.y) * i / 12));
       script << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y());
