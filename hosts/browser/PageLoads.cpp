@@ -124,20 +124,20 @@ QUrl withoutFragment(const QUrl& url) { return url.adjusted(QUrl::RemoveFragment
 
 PageLoads::PageLoads(QWebEnginePage* page) : QWebEngineUrlRequestInterceptor(page), pPage(page) {
   clock.start();
-  QWebEngineScript watcher;
-  watcher.setName(QStringLiteral("olLoads"));
-  watcher.setSourceCode(kWatcher);
-  watcher.setWorldId(QWebEngineScript::ApplicationWorld);
-  watcher.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  watcher.setRunsOnSubFrames(false);
-  page->scripts().insert(watcher);
-  QWebEngineScript timers;
-  timers.setName(QStringLiteral("olScrollTimers"));
-  timers.setSourceCode(kTimerHook);
-  timers.setWorldId(QWebEngineScript::MainWorld);
-  timers.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  timers.setRunsOnSubFrames(false);
-  page->scripts().insert(timers);
+  // Both run as each document is made, in the main frame only: the watcher
+  // in a world of its own, the timer hook in the page's, whose timers it
+  // follows.
+  const auto insert = [page](const char* name, const QString& source, quint32 world) {
+    QWebEngineScript script;
+    script.setName(QString::fromLatin1(name));
+    script.setSourceCode(source);
+    script.setWorldId(world);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(false);
+    page->scripts().insert(script);
+  };
+  insert("olLoads", kWatcher, QWebEngineScript::ApplicationWorld);
+  insert("olScrollTimers", kTimerHook, QWebEngineScript::MainWorld);
   page->setUrlRequestInterceptor(this);
 }
 
