@@ -548,6 +548,11 @@ bool waitForDrawnPage(QWebEngineView* view) {
   // A frame that changed nothing is not drawn again: the wait for the view
   // to draw ends after this.
   constexpr int kDrawWaitMs = 300;
+  // The view may draw once more from what it had before the page's frame
+  // reached it (a view just shown draws itself empty first): its draws end
+  // once none has come for this long, and within this at most.
+  constexpr int kDrawQuietMs = 60;
+  constexpr int kDrawsWaitMs = 1000;
   QPointer<QWebEngineView> alive(view);
   QWebEnginePage* page = view ? view->page() : nullptr;
   if (!page) return false;
@@ -569,12 +574,18 @@ bool waitForDrawnPage(QWebEngineView* view) {
     }
     pause(4);
   }
-  const int drawn = drawnFrames(view);
+  int drawn = drawnFrames(view);
+  qint64 drawnAt = -1;
   clock.restart();
-  while (clock.elapsed() < kDrawWaitMs) {
+  while (clock.elapsed() < kDrawsWaitMs) {
     pause(4);
     if (!alive) return false;
-    if (drawnFrames(view) != drawn) break;
+    const int now = drawnFrames(view);
+    if (now != drawn) {
+      drawn = now;
+      drawnAt = clock.elapsed();
+    }
+    if (drawnAt < 0 ? clock.elapsed() >= kDrawWaitMs : clock.elapsed() - drawnAt >= kDrawQuietMs) break;
   }
   return true;
 }
