@@ -197,14 +197,17 @@ TEST_F(PageInkX11, AStrokeFasterThanThePageDrawsIsInkFromWhereTheButtonWentDownT
     TEditForm* page = drawingOnPage(c.w, c.h, c.y);
     ASSERT_TRUE(page);
     const TPoint down(100, c.y), up(220, c.y + 60), apply(300, c.y - 80);
-    // The press first, taken by the program before the rest comes: a window
-    // manager holds a press for its own bindings before it hands it on.
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(onScreen(*page, down).x()),
-                         QString::number(onScreen(*page, down).y()), QStringLiteral("mousedown"),
-                         QStringLiteral("1")}));
-    ASSERT_TRUE(ol::test::waitUntil([] { return QGuiApplication::mouseButtons() & Qt::LeftButton; }, 10000))
-        << "the press reached the page";
-    QStringList script;
+    // The pointer rests on the page first, as a hand's does before it
+    // presses. Then the press, the stroke and the right click all reach the
+    // X server before the program reads any of them: by the time the press
+    // is handled, the pointer is already at the right click. A window
+    // manager that holds the press for its own bindings hands it on ahead
+    // of the rest.
+    MoveWatch moves;
+    ASSERT_TRUE(pointerTo(onScreen(*page, down)));
+    ASSERT_TRUE(ol::test::waitUntil([&] { return moves.last == onScreen(*page, down); }, 10000))
+        << "the pointer seen on the page";
+    QStringList script = {QStringLiteral("mousedown"), QStringLiteral("1")};
     for (int i = 1; i <= 12; ++i) {
       const QPoint p = onScreen(*page, TPoint(down.x + (up.x - down.x) * i / 12, down.y + (up.y - down.y) * i / 12));
       script << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y());
