@@ -3,15 +3,13 @@
 // inside a loop of the program's own (a menu, a dialog).
 #pragma once
 #include "tests/support/TestUtil.h"
+#include "tests/support/UserSteps.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace ol::test {
 
@@ -32,48 +30,20 @@ class Steps {
 public:
   // `act` (may be empty) runs once `ready` holds; it must not wait.
   void add(std::string what, std::function<bool()> ready, std::function<void()> act = {}) {
-    steps.push_back({std::move(what), std::move(ready), std::move(act)});
+    steps.add(std::move(what), std::move(ready), std::move(act));
+    ++count;
   }
   // Takes every step, each within `stepTimeoutMs`; the step that did not
   // come in time, or "".
   std::string run(int stepTimeoutMs) {
-    if (steps.empty()) return {};
-    size_t next = 0;
-    std::string late;
-    bool finished = false;
-    QDeadlineTimer deadline(stepTimeoutMs);
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      if (finished) return;
-      if (steps[next].ready()) {
-        // Counted first: an action may start a loop of its own, in which
-        // this timer goes on.
-        const size_t now = next++;
-        deadline.setRemainingTime(stepTimeoutMs);
-        if (next == steps.size()) {
-          finished = true;
-          poll.stop();
-        }
-        if (steps[now].act) steps[now].act();
-      } else if (deadline.hasExpired()) {
-        late = steps[next].what;
-        finished = true;
-        poll.stop();
-      }
-    });
-    poll.start();
-    waitUntil([&] { return finished; }, stepTimeoutMs * static_cast<int>(steps.size() + 1));
-    return finished ? late : std::string("the steps did not end");
+    steps.start(stepTimeoutMs, {});
+    waitUntil([&] { return steps.finished(); }, stepTimeoutMs * (count + 1));
+    return steps.finished() ? steps.late : std::string("the steps did not end");
   }
 
 private:
-  struct Step {
-    std::string what;
-    std::function<bool()> ready;
-    std::function<void()> act;
-  };
-  std::vector<Step> steps;
+  UserSteps steps;
+  int count = 0;
 };
 
 } // namespace ol::test
