@@ -14,7 +14,7 @@
 #include "bench/support/BenchProgram.h"
 #include "bench/support/ChildRun.h"
 #include "bench/support/Ratio.h"
-#include "output/uSaver.h"
+#include "bench/support/TinyProjects.h"
 
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
@@ -25,53 +25,6 @@ namespace {
 using namespace ol::bench;
 
 constexpr int kPageCounts[] = {100, 1000, 5000};
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
-
-// The project files live in the parent's folder, named by their page count.
-QString projectPath(int pages) {
-  return QString::fromLocal8Bit(qgetenv("OL_BENCH_PROJECTS")) + QStringLiteral("/tiny%1.qlp").arg(pages);
-}
-
-// A tiny page: a colour of its own with a dark band, as small captures of a
-// control or an icon look.
-QImage tinyPicture(int n) {
-  QImage image(kWidth, kHeight, QImage::Format_RGB32);
-  image.fill(QColor::fromHsv(n * 37 % 360, 60, 230));
-  for (int y = 20; y < 28; ++y)
-    for (int x = 4; x < 4 + n % 56; ++x)
-      image.setPixel(x, y, qRgb(40, 40, 40));
-  return image;
-}
-
-constexpr int kCapturedPages = 100;
-
-bool saveProject(const QString& path) {
-  TSaver saver(_pMainEditor, omProject);
-  saver.dlgSaveProjectAs.FileName = path;
-  return saver.execute();
-}
-
-// Child: `pages` tiny pages saved as a project: 100 captured into the editor
-// and saved, that project opened again until there are as many pages, and
-// all of them saved.
-void writeChild(benchmark::State& state, int pages) {
-  BenchProgram program;
-  if (!program.ok) return;
-  for (auto _ : state) {
-    for (int n = 0; n < kCapturedPages; ++n) {
-      _pProgram->captureToEditor(QStringLiteral("tiny %1").arg(n), nullptr, bitmapOf(tinyPicture(n)), QString(),
-                                 QString(), false);
-      BenchProgram::settle();
-    }
-    const QString captured = projectPath(pages) + QStringLiteral(".captured");
-    if (!saveProject(captured)) return;
-    while (program.pages() < size_t(pages))
-      if (!_pProgram->openFile(captured, true)) return;
-    if (program.pages() != size_t(pages) || !saveProject(projectPath(pages))) return;
-    reportToParent({double(QFileInfo(projectPath(pages)).size())});
-  }
-}
 
 // Child: the project opened; the time, the idle and peak resident sizes and
 // the resident size once the editor has settled.
@@ -82,7 +35,7 @@ void openChild(benchmark::State& state, int pages) {
   for (auto _ : state) {
     const qint64 idle = statusBytes("VmRSS:");
     const auto start = SteadyClock::now();
-    const bool opened = _pProgram->openFile(projectPath(pages), false);
+    const bool opened = _pProgram->openFile(tinyProjectPath(pages), false);
     BenchProgram::settle();
     const double ms = msSince(start);
     BenchProgram::collectThumbnails();
@@ -150,7 +103,7 @@ const bool registered = [] {
   for (int pages : kPageCounts) {
     const QByteArray count = QByteArray::number(pages);
     if (child == "write" + count) {
-      RegisterBenchmark(("WriteChild" + count).constData(), writeChild, pages)->Iterations(1);
+      RegisterBenchmark(("WriteChild" + count).constData(), writeTinyProjectChild, pages)->Iterations(1);
       return true;
     }
     if (child == "open" + count) {

@@ -17,7 +17,7 @@
 #include "bench/support/BenchProgram.h"
 #include "bench/support/ChildRun.h"
 #include "bench/support/Ratio.h"
-#include "output/uSaver.h"
+#include "bench/support/TinyProjects.h"
 #include "platform/win32/Ipc.h"
 #include "platform/x11/WindowSystemX11.h"
 
@@ -39,47 +39,6 @@ constexpr int kManyPages = 1000;
 constexpr int kRuns = 5;
 constexpr int kOnScreenLimitMs = 120000;
 
-QString projectPath(int pages) {
-  return QString::fromLocal8Bit(qgetenv("OL_BENCH_PROJECTS")) + QStringLiteral("/tiny%1.qlp").arg(pages);
-}
-
-// A tiny page: a colour of its own with a dark band.
-QImage tinyPicture(int n) {
-  QImage image(64, 48, QImage::Format_RGB32);
-  image.fill(QColor::fromHsv(n * 37 % 360, 60, 230));
-  for (int y = 20; y < 28; ++y)
-    for (int x = 4; x < 4 + n % 56; ++x)
-      image.setPixel(x, y, qRgb(40, 40, 40));
-  return image;
-}
-
-bool saveProject(const QString& path) {
-  TSaver saver(_pMainEditor, omProject);
-  saver.dlgSaveProjectAs.FileName = path;
-  return saver.execute();
-}
-
-// Child: a project of `pages` tiny pages, written by the program: up to 100
-// captured and saved, that project opened again until there are as many.
-void writeChild(benchmark::State& state, int pages) {
-  BenchProgram program;
-  if (!program.ok) return;
-  for (auto _ : state) {
-    const int captured = std::min(pages, 100);
-    for (int n = 0; n < captured; ++n) {
-      _pProgram->captureToEditor(QStringLiteral("tiny %1").arg(n), nullptr, bitmapOf(tinyPicture(n)), QString(),
-                                 QString(), false);
-      BenchProgram::settle();
-    }
-    const QString first = projectPath(pages) + QStringLiteral(".captured");
-    if (!saveProject(first)) return;
-    while (program.pages() < size_t(pages))
-      if (!_pProgram->openFile(first, true)) return;
-    if (program.pages() != size_t(pages) || !saveProject(projectPath(pages))) return;
-    reportToParent({double(QFileInfo(projectPath(pages)).size())});
-  }
-}
-
 // The name the editor shows for the project's last page.
 QString lastPageName(const QString& path) {
   TProjectReader project;
@@ -88,16 +47,6 @@ QString lastPageName(const QString& path) {
   for (const STATSTG& stream : project.nameStreams())
     project.readNames(stream, names);
   return names.isEmpty() ? QString() : names.back();
-}
-
-// /proc/<pid>/status field in bytes; -1 when unknown.
-qint64 statusOf(qint64 pid, const char* field) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(field))
-      return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
-  return -1;
 }
 
 // User and system time of the process so far, in milliseconds; -1 when unknown.
@@ -174,7 +123,7 @@ public:
         before = now;
       }
       result->settledCpuMs = before;
-      result->peakBytes = double(statusOf(program.processId(), "VmHWM:"));
+      result->peakBytes = double(statusBytes("VmHWM:", program.processId()));
     }
     QProcess terminate;
     terminate.setProcessEnvironment(env);
@@ -209,7 +158,7 @@ void BM_ProjectStartToEditor(benchmark::State& state) {
   for (int i = 0; i < 2; ++i) {
     const QByteArray count = QByteArray::number(counts[i]);
     const auto written = runChild("write" + count, QStringLiteral("^WriteChild") + QString::fromLatin1(count) + "/");
-    last[i] = lastPageName(projectPath(counts[i]));
+    last[i] = lastPageName(tinyProjectPath(counts[i]));
     if (!written || last[i].isEmpty()) {
       state.SkipWithError("a project could not be written");
       return;
@@ -219,7 +168,7 @@ void BM_ProjectStartToEditor(benchmark::State& state) {
   for (auto _ : state) {
     for (int run = 0; run < kRuns; ++run) {
       for (int i = 0; i < 2; ++i) {
-        const std::optional<Start> s = installed.start(projectPath(counts[i]), last[i], ws);
+        const std::optional<Start> s = installed.start(tinyProjectPath(counts[i]), last[i], ws);
         if (!s) {
           state.SkipWithError("the editor did not show the project's last page");
           return;
@@ -256,7 +205,7 @@ const bool registered = [] {
   const QByteArray child = childMeasurement();
   for (int pages : {1, kManyPages}) {
     if (child == "write" + QByteArray::number(pages)) {
-      RegisterBenchmark(("WriteChild" + QByteArray::number(pages)).constData(), writeChild, pages)->Iterations(1);
+      RegisterBenchmark(("WriteChild" + QByteArray::number(pages)).constData(), writeTinyProjectChild, pages)->Iterations(1);
       return true;
     }
   }

@@ -17,9 +17,10 @@ namespace ol::bench {
 // The child's measurement, or "" in the parent.
 inline QByteArray childMeasurement() { return qgetenv("OL_BENCH_CHILD"); }
 
-// A field of /proc/self/status in bytes (VmRSS:, VmHWM:), -1 when unknown.
-inline qint64 statusBytes(const char* field) {
-  QFile status(QStringLiteral("/proc/self/status"));
+// A field of /proc/self/status, or of process `pid`'s, in bytes (VmRSS:,
+// VmHWM:), -1 when unknown.
+inline qint64 statusBytes(const char* field, qint64 pid = 0) {
+  QFile status(pid ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith(field))
