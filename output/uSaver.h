@@ -85,7 +85,8 @@ public:
   // The image type a file name's extension names ("jpeg" too, any case),
   // -1 for none.
   static int pictureTypeOfName(const QString& fileName);
-  // ".png", ".jpg", ".gif" or ".bmp" for an image type.
+  // ".png", ".jpg", ".gif" or ".bmp" for an image type (".bmp" for any
+  // other value).
   static QString pictureExtension(int type);
   // A page named after a file: its name without the folder and, when it is
   // a picture type's, the extension.

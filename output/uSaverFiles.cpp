@@ -236,14 +236,14 @@ int TSaver::pictureTypeOfName(const QString& fileName) {
 
 QString TSaver::pictureExtension(int type) {
   switch (type) {
+  case itPNG:
+    return QStringLiteral(".png");
   case itJPEG:
     return QStringLiteral(".jpg");
   case itGIF:
     return QStringLiteral(".gif");
-  case itBMP:
-    return QStringLiteral(".bmp");
   default:
-    return QStringLiteral(".png");
+    return QStringLiteral(".bmp");
   }
 }
 

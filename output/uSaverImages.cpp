@@ -44,18 +44,7 @@ void hideProgress() {
 
 } // namespace
 
-QString TSaver::getImageExtension() const {
-  switch (wizardIndex("cmbImageType")) {
-  case itPNG:
-    return QStringLiteral(".png");
-  case itJPEG:
-    return QStringLiteral(".jpg");
-  case itGIF:
-    return QStringLiteral(".gif");
-  default:
-    return QStringLiteral(".bmp");
-  }
-}
+QString TSaver::getImageExtension() const { return pictureExtension(wizardIndex("cmbImageType")); }
 
 int TSaver::wizardNumber(const char* name, int def) const {
   return StrToIntDef(wizardText(name).trimmed(), def);
