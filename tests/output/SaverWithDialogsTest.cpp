@@ -398,7 +398,9 @@ TEST_F(SaverWithDialogs, TheFileTypedIntoTheRealFileDialogIsTheFileWritten) {
     EXPECT_EQ(added(before), round == 0 ? QStringList{QStringLiteral("plain.gif")} : QStringList{});
     EXPECT_EQ(formatOf(target.filePath(QStringLiteral("plain.gif"))), QByteArray("gif"));
     EXPECT_EQ(user.questions.size(), round);
-    if (round == 1) EXPECT_TRUE(user.questions.value(0).contains(QStringLiteral("plain.gif")));
+    if (round == 1) {
+      EXPECT_TRUE(user.questions.value(0).contains(QStringLiteral("plain.gif")));
+    }
   }
 
   // Save as with a name in double quotes: refused, saying why; the name
