@@ -540,8 +540,8 @@ TEST_F(RoundTrip, NamesAProjectBringsAreCleanedAsTheRenameBoxCleansThem) {
         {QStringLiteral("1"), pagePng(0xFF445566)},
         {QStringLiteral("2"), pagePng(0xFF778899)},
         // The third in UTF-8: U+0085, the 8-bit CSI U+009B, U+2028.
-        {QStringLiteral("Editor Names.dat"),
-         QByteArray("e\x1b[31m\r\ntab\there\x07\r\nc1\xC2\x85x\xC2\x9B" "1m\xE2\x80\xA8y\r\na/b:c*d?\r\n")},
+        {QStringLiteral("Editor Names.dat"), QByteArray("e\x1b[31m\r\ntab\there\x07\r\nc1\xC2\x85x\xC2\x9B"
+                                                        "1m\xE2\x80\xA8y\r\na/b:c*d?\r\n")},
     };
     for (const auto& [name, bytes] : streams) {
       std::unique_ptr<IStream> stream;
