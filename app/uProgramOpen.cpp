@@ -121,7 +121,7 @@ bool TProgram::openPicture(const QString& path, bool quiet) {
 TEditForm* TProgram::pageOfPicture(const QString& path, bool add) {
   const QFileInfo info(path);
   const QString extension = QLatin1Char('.') + info.suffix().toUpper();
-  const QString name = info.completeBaseName();
+  const QString name = nameFromFile(info.completeBaseName());
   if (extension == QLatin1String(".PNG")) {
     if (std::unique_ptr<TPngImage> png = loadNativePNG(path))
       return captureToEditor(name, png.get(), nullptr, QString(), QString(), !add);

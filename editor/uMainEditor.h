@@ -101,8 +101,8 @@ public:
   // The full name of the capture at the index ("" past the list's items).
   QString getCaptureName(int index) const;
   QString getEditFormName(const TEditForm* page) const;
-  // Gives the capture a name unique among the captures ("%s_%d"), its
-  // bidirectional controls made "_".
+  // Gives the capture a name unique among the captures ("%s_%d"), cleaned
+  // as the rename box cleans it (cleanCaptureName).
   void setCaptureName(int index, const QString& name);
   void updateCaption();
   void deleteEditForm(int index);

@@ -179,9 +179,10 @@ QString TMainEditor::getCaptureName(int index) const {
 QString TMainEditor::getEditFormName(const TEditForm* page) const { return getCaptureName(indexOfEditForm(page)); }
 
 void TMainEditor::setCaptureName(int index, const QString& name) {
-  // A name from a page title or a project file could show its characters
-  // in another order than they have in the list, the caption and the file.
-  const QString shown = ol::text::replaceBidiControls(name);
+  // Every name is held to the rename box's rules, wherever it comes from (a
+  // page title, a file's name, a project): the list, the caption, a project
+  // and an upload all carry the same name.
+  const QString shown = cleanCaptureName(name);
   const int items = lvAnnotations->ItemCount();
   QString candidate;
   for (int k = 0;; ++k) {

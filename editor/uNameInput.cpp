@@ -3,6 +3,7 @@
 #include "base/uVornikapOptions.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/SysUtils.h"
 #include "platform/win32/Sound.h"
 
 #include <QKeyEvent>
@@ -19,12 +20,24 @@ QString boundedCaptureName(const QString& name, qsizetype limit) {
   return cut;
 }
 
+namespace {
+
+// C0, DEL and C1, and the line and paragraph separators: a pasted line
+// break, a bell or an escape sequence (also its 8-bit form, U+009B) never
+// reaches a file name, a window title, a project's name list or an upload.
+bool isControlInName(QChar c) {
+  const char16_t u = c.unicode();
+  return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+}
+
+} // namespace
+
 QString cleanCaptureName(const QString& name) {
-  QString text = name;
+  // The bidirectional controls first: they would show the name in another
+  // order than it has.
+  QString text = ol::text::replaceBidiControls(name);
   for (QChar& c : text)
-    // Control characters too: a pasted line break or an escape sequence
-    // never reaches a file name, a window title or an upload.
-    if (isForbiddenFileNameChar(c) || c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('_');
+    if (isForbiddenFileNameChar(c) || isControlInName(c)) c = QLatin1Char('_');
   return text;
 }
 

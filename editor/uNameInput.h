@@ -18,8 +18,9 @@ bool isForbiddenFileNameChar(QChar c);
 constexpr qsizetype kMaxCaptureNameChars = 1024;
 // The name held to `limit` characters, never cut inside a character.
 QString boundedCaptureName(const QString& name, qsizetype limit = kMaxCaptureNameChars);
-// The name as the rename box leaves it: every forbidden character and every
-// control character an underscore.
+// The name as the rename box leaves it, and so as every page is named:
+// every forbidden character, every control character (C0, DEL, C1, the line
+// and paragraph separators) and every bidirectional control an underscore.
 QString cleanCaptureName(const QString& name);
 
 class TNameInput : public TForm {

@@ -103,7 +103,9 @@ TUrlParts splitUrl(const QString& url) {
     }
     hostStart = a + 1;
   }
-  const qsizetype e = find('/', hostStart, end);
+  // The host and port end with the authority too: a query or fragment
+  // right after the host ("http://h?x=1", "http://h:8080?x=1") is neither.
+  const qsizetype e = authorityEnd;
   const qsizetype p = find(':', hostStart, e);
   if (p < e) {
     parts.nPort = decimalValue(url.left(end), p + 1);
@@ -113,7 +115,13 @@ TUrlParts splitUrl(const QString& url) {
     parts.nPort = parts.strScheme == QLatin1String("https") ? 443 : parts.strScheme == QLatin1String("ftp") ? 21 : 80;
     parts.strHost = part(hostStart, e);
   }
-  parts.strPath = e < end ? part(e, end) : QStringLiteral("/");
+  // The request goes to the root when no path comes before the query.
+  if (e == end)
+    parts.strPath = QStringLiteral("/");
+  else if (url[e] == QLatin1Char('/'))
+    parts.strPath = part(e, end);
+  else
+    parts.strPath = QLatin1Char('/') + part(e, end).left(kPartChars - 1);
   return parts;
 }
 

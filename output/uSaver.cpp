@@ -193,5 +193,8 @@ int TSaver::indexOfPage(const TEditForm* page) {
 }
 
 void TSaver::renamePage(int index, const QString& name) {
+  // A file named only by its extension (".png") leaves the page its name:
+  // a page without one is blank in the list and the title.
+  if (name.isEmpty()) return;
   if (_pMainEditor && index >= 0 && index < pageCount()) _pMainEditor->setCaptureName(index, name);
 }

@@ -150,7 +150,8 @@ public:
   static QString captureName(int index);
   // The page's position in the list; -1 when it has none.
   static int indexOfPage(const TEditForm* page);
-  // Gives the capture a new name (made unique by the editor window).
+  // Gives the capture a new name (cleaned and made unique by the editor
+  // window); an empty name changes nothing.
   static void renamePage(int index, const QString& name);
 
   // ---- the save dialog's settings, by control name (absent controls read

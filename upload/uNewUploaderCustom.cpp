@@ -43,6 +43,16 @@ QString withoutLineBreaks(const QString& text) {
   return text.mid(first, last - first);
 }
 
+// The server as a link names it: with the port the upload went to, unless
+// that is FTP's own or the server's text names its port itself (the port
+// field then goes past the authority and is not used).
+QString serverOfLink(const QString& server, const QString& address) {
+  if (splitUrl(server).bPortGiven) return server;
+  const TUrlParts used = splitUrl(address);
+  if (!used.bPortGiven || used.nPort == 0 || used.nPort == INTERNET_DEFAULT_FTP_PORT) return server;
+  return server + QLatin1Char(':') + QString::number(used.nPort);
+}
+
 void showError(QWidget* owner, const QString& text) {
   MessageBox(owner, text, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
 }
@@ -83,9 +93,11 @@ TUploadedFilesList TUploadForm::uploadToFTP() {
   const QString user = edtFTPUser->Text();
   const QString password = edtFTPPassword->Text();
 
+  const QString address = QStringLiteral("%1:%2").arg(server, edtFTPPort->Text());
+  const QString linkServer = serverOfLink(server, address);
+
   std::unique_ptr<W3Client> client = makeClient();
-  if (!client->connect(QStringLiteral("%1:%2").arg(server, edtFTPPort->Text()), absentWhenEmpty(user),
-                       absentWhenEmpty(password), kAgent, chkFTPPassive->Checked())) {
+  if (!client->connect(address, absentWhenEmpty(user), absentWhenEmpty(password), kAgent, chkFTPPassive->Checked())) {
     reportUploadError(-2, getLastW3Error(), kFtpService);
     return results;
   }
@@ -116,9 +128,9 @@ TUploadedFilesList TUploadForm::uploadToFTP() {
       // The login goes into the link percent-encoded: an "@", ":" or "/" in
       // it would otherwise break the address.
       if (chkFTPIncludeAuthInfo->Checked() && !user.isEmpty() && !password.isEmpty())
-        link = QStringLiteral("ftp://%1:%2@%3%4").arg(urlEncode(user), urlEncode(password), server.mid(6), path);
+        link = QStringLiteral("ftp://%1:%2@%3%4").arg(urlEncode(user), urlEncode(password), linkServer.mid(6), path);
       else
-        link = server + path;
+        link = linkServer + path;
     }
     if (!link.isEmpty()) {
       _TUploadedFileDescriptor record(link);

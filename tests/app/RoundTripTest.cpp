@@ -11,13 +11,15 @@
 #include "annotation/uShapeObject.h"
 #include "app/uMainToolbar.h"
 #include "app/uProgram.h"
-#include "bench/support/ScreenContent.h"
 #include "base/uPromptDialog.h"
+#include "bench/support/ScreenContent.h"
 #include "editor/uAnnotation.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "editor/uNameInput.h"
+#include "output/uSaveWizardMini.h"
 #include "platform/storage/Storage.h"
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ControlDrag.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -31,13 +33,21 @@
 #include "tests/support/FakeWindowSystem.h"
 #include "tests/support/FileDrop.h"
 #include "tests/support/PngChunks.h"
+#include "tests/support/PyServer.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
+#include "upload/uImagePropertiesForm.h"
+#include "upload/uNewUploader.h"
+#include "upload/uPreviewLinksForm.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -141,6 +151,37 @@ protected:
     QTest::mouseClick(e.lvAnnotations->viewport(), Qt::RightButton, {}, item.center());
     QContextMenuEvent menu(QContextMenuEvent::Mouse, item.center(), e.lvAnnotations->viewport()->mapToGlobal(item.center()));
     QApplication::sendEvent(e.lvAnnotations->viewport(), &menu);
+    ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+  }
+  // The editor's Save button on page i: the save dialog, one file by one,
+  // Save clicked, the file dialog answered with `path`.
+  static void saveWithSaveButton(int i, const QString& path) {
+    TMainEditor& e = editor();
+    ui().onModal(QStringLiteral("TSaveWizardMini"), [](QWidget* w) {
+      auto* d = static_cast<TSaveWizardMini*>(w);
+      d->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+      const auto clickBox = [](QAbstractButton* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+      };
+      clickBox(d->radSaveIndividually);
+      EXPECT_TRUE(d->radSaveIndividually->isChecked());
+      // No folder opened after the save.
+      if (d->chkOpenFolder->isChecked()) clickBox(d->chkOpenFolder);
+      EXPECT_FALSE(d->chkOpenFolder->isChecked());
+      QTest::mouseClick(d->btnSave, Qt::LeftButton);
+      d->hide();
+      return d->ModalResult();
+    });
+    ui().answerFileDialog(ol::ui::FileDialogResult{true, {path}, 1});
+    // The editor stays.
+    ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget* w) {
+      EXPECT_EQ(w->windowTitle(), QLatin1String("Created successfully"));
+      return int(mrNo);
+    });
+    const QRect item = e.lvAnnotations->visualRect(e.lvAnnotations->model()->index(i, 0));
+    QTest::mouseClick(e.lvAnnotations->viewport(), Qt::LeftButton, {}, item.center());
+    QTest::mouseClick(e.btnPublish, Qt::LeftButton);
     ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
   }
   // The project button, into `path`.
@@ -480,8 +521,9 @@ TEST_F(RoundTrip, ANameGivenInTheRenameBoxComesBackFromAProjectAsGiven) {
 TEST_F(RoundTrip, NamesAProjectBringsAreCleanedAsTheRenameBoxCleansThem) {
   ASSERT_NO_FATAL_FAILURE(showEditor());
   TMainEditor& e = editor();
-  // A project written by another hand: an escape sequence, a tab, a bell
-  // and the characters a file name cannot hold in its names.
+  // A project written by another hand: an escape sequence, a tab, a bell,
+  // C1 controls, a line separator and the characters a file name cannot
+  // hold in its names.
   const auto pagePng = [](QRgb colour) {
     TPngImage png;
     png.AssignImage(filled(8, 6, colour));
@@ -496,7 +538,10 @@ TEST_F(RoundTrip, NamesAProjectBringsAreCleanedAsTheRenameBoxCleansThem) {
     const std::pair<QString, QByteArray> streams[] = {
         {QStringLiteral("0"), pagePng(0xFF112233)},
         {QStringLiteral("1"), pagePng(0xFF445566)},
-        {QStringLiteral("Editor Names.dat"), QByteArray("e\x1b[31m\r\ntab\there\x07\r\na/b:c*d?\r\n")},
+        {QStringLiteral("2"), pagePng(0xFF778899)},
+        // The third in UTF-8: U+0085, the 8-bit CSI U+009B, U+2028.
+        {QStringLiteral("Editor Names.dat"), QByteArray("e\x1b[31m\r\ntab\there\x07\r\nc1\xC2\x85x\xC2\x9B"
+                                                        "1m\xE2\x80\xA8y\r\na/b:c*d?\r\n")},
     };
     for (const auto& [name, bytes] : streams) {
       std::unique_ptr<IStream> stream;
@@ -505,11 +550,184 @@ TEST_F(RoundTrip, NamesAProjectBringsAreCleanedAsTheRenameBoxCleansThem) {
     }
     ASSERT_TRUE(SUCCEEDED(storage->Commit(STGC_DEFAULT)));
   }
-  ASSERT_EQ(dropOpen(path).size(), 2u);
+  ASSERT_EQ(dropOpen(path).size(), 3u);
   EXPECT_EQ(e.getCaptureName(0), QStringLiteral("e_[31m"));
   EXPECT_EQ(e.getCaptureName(1), QStringLiteral("tab_here_"));
+  EXPECT_EQ(e.getCaptureName(2), QStringLiteral("c1_x_1m_y"));
   e.activateEditFormAt(0, false);
   EXPECT_EQ(e.windowTitle(), QStringLiteral("e_[31m"));
+}
+
+// A name the save dialog gives a page is held to the rename box's rules: the
+// list, the title and a project give back the same name, whether the file
+// was saved with the Save button or the page list's "Save as...". A file
+// named only by its extension leaves the page its name.
+TEST_F(RoundTrip, ANameTheSaveDialogGivesAPageIsTheNameAProjectGivesBack) {
+  ASSERT_NO_FATAL_FAILURE(showEditor());
+  TMainEditor& e = editor();
+  const struct {
+    const char* how;
+    QString file; // the name typed into the file dialog
+    QString name; // the page's name after the save ("" keeps the one it had)
+  } cases[] = {
+      {"a question mark", QStringLiteral("q?.png"), QStringLiteral("q_")},
+      {"an asterisk alone", QStringLiteral("*.png"), QStringLiteral("_")},
+      {"the extension alone", QStringLiteral(".png"), QString()},
+      {"a bell", QStringLiteral("bell\a.png"), QStringLiteral("bell_")},
+      {"an escape sequence", QStringLiteral("esc\x1b[31mred.png"), QStringLiteral("esc_[31mred")},
+      {"DEL", QStringLiteral("del\x7f.png"), QStringLiteral("del_")},
+      {"a tab", QStringLiteral("tab\there.png"), QStringLiteral("tab_here")},
+      {"U+0085", QStringLiteral("nel") + QChar(0x85) + QStringLiteral("x.png"), QStringLiteral("nel_x")},
+      {"U+2028", QString::fromUtf16(u"ls\u2028x.png"), QStringLiteral("ls_x")},
+      {"U+009B (8-bit CSI)", QStringLiteral("csi") + QChar(0x9B) + QStringLiteral("1m.png"), QStringLiteral("csi_1m")},
+      {"a right-to-left override", QString::fromUtf16(u"rlo\u202Egnp.png"), QStringLiteral("rlo_gnp")},
+  };
+  const int count = int(std::size(cases));
+  for (int i = 0; i < count; ++i)
+    ASSERT_NE(addPage(QStringLiteral("page%1").arg(i), filled(60, 40, qRgb(20 * i, 90, 140))), nullptr);
+  QStringList names;
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(cases[i].how);
+    ui().reset();
+    const QString path = dir.filePath(cases[i].file);
+    // The page's item scrolled into the list's view first, as the user
+    // does before clicking it. Every other file through the Save button,
+    // the rest through the page list's menu.
+    e.lvAnnotations->scrollTo(e.lvAnnotations->model()->index(i, 0));
+    if (i % 2 == 0)
+      ASSERT_NO_FATAL_FAILURE(saveWithSaveButton(i, path));
+    else
+      ASSERT_NO_FATAL_FAILURE(saveAs(i, path));
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+    const QString want = cases[i].name.isEmpty() ? QStringLiteral("page%1").arg(i) : cases[i].name;
+    EXPECT_EQ(e.getCaptureName(i), want);
+    EXPECT_EQ(e.lvAnnotations->ItemCaption(i), want) << "the list";
+    e.activateEditFormAt(i, false);
+    EXPECT_EQ(e.windowTitle(), want) << "the title";
+    names << e.getCaptureName(i);
+  }
+  saveShot(&e, QStringLiteral("round-trip-names-from-the-save-dialog"));
+
+  const QString project = dir.filePath(QStringLiteral("saved names.qlp"));
+  ui().reset();
+  ASSERT_NO_FATAL_FAILURE(saveProject(project));
+  deleteAllPages();
+  ui().reset();
+  ASSERT_EQ(dropOpen(project).size(), size_t(count));
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(e.getCaptureName(i), names[i]) << cases[i].how;
+  EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+}
+
+// Pictures whose names hold control characters, opened by dropping them on
+// the editor window: each page is named as the rename box would name it, in
+// the list, the title and the uploads, and an FTP upload sends every page.
+TEST_F(RoundTrip, ControlCharactersInAPicturesNameReachNeitherThePageNorAnUpload) {
+  ASSERT_NO_FATAL_FAILURE(showEditor());
+  TMainEditor& e = editor();
+  const struct {
+    const char* how;
+    QString file; // the picture's name without its extension
+    QString name; // the page's
+  } cases[] = {
+      {"a bell", QStringLiteral("bell\a"), QStringLiteral("bell_")},
+      {"an escape sequence", QStringLiteral("esc\x1b[1mred"), QStringLiteral("esc_[1mred")},
+      {"DEL", QStringLiteral("del\x7f"), QStringLiteral("del_")},
+      {"a tab", QStringLiteral("tab\there"), QStringLiteral("tab_here")},
+      {"U+0085", QStringLiteral("nel") + QChar(0x85) + QStringLiteral("x"), QStringLiteral("nel_x")},
+      {"U+2028", QString::fromUtf16(u"ls\u2028x"), QStringLiteral("ls_x")},
+  };
+  const int count = int(std::size(cases));
+  QStringList names;
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(cases[i].how);
+    const QString path = dir.filePath(cases[i].file + QStringLiteral(".png"));
+    ASSERT_TRUE(filled(40 + i, 30, qRgb(30 * i, 200, 90)).save(path, "PNG"));
+    ASSERT_EQ(dropOpen(path).size(), 1u);
+    EXPECT_EQ(e.getCaptureName(i), cases[i].name);
+    EXPECT_EQ(e.lvAnnotations->ItemCaption(i), cases[i].name) << "the list";
+    EXPECT_EQ(e.windowTitle(), cases[i].name) << "the title";
+    names << cases[i].name;
+  }
+  EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+
+  // All pages selected with Ctrl+A in the page list, then the editor's
+  // Upload button.
+  const auto selectAll = [&e, count] {
+    e.lvAnnotations->setFocus();
+    QTest::keyClick(e.lvAnnotations, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(e.getSelectedEditForms().size(), size_t(count));
+  };
+  // The upload dialog worked by `setUp`, sending PNG files; the links
+  // dialog it leaves is closed.
+  const auto upload = [&](const std::function<void(TUploadForm&)>& setUp) {
+    ui().onModal(QStringLiteral("TUploadForm"), [&setUp](QWidget* w) {
+      auto* form = static_cast<TUploadForm*>(w);
+      form->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+      form->pImageProperties->cmbImageType->SetItemIndex(1);
+      setUp(*form);
+      QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+      form->hide();
+      return form->ModalResult();
+    });
+    ASSERT_NO_FATAL_FAILURE(selectAll());
+    QTest::mouseClick(e.btnUpload, Qt::LeftButton);
+    EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QLatin1Char(';')).toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* links = qobject_cast<TPreviewLinksForm*>(w)) delete links;
+  };
+
+  // FTP: every page stored, under its page's name.
+  QTemporaryDir root;
+  ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("pics")));
+  PyServer ftp(QStringLiteral("ftp_server.py"),
+               {QStringLiteral("--root"), root.path(), QStringLiteral("--password"), QStringLiteral("secret")}, 60);
+  ASSERT_TRUE(ftp.started()) << ftp.errorText().toStdString();
+  ui().reset();
+  ASSERT_NO_FATAL_FAILURE(upload([&ftp](TUploadForm& form) {
+    QTest::mouseClick(form.engineButton(engCustomFTP), Qt::LeftButton);
+    form.edtFTPServer->SetText(QStringLiteral("127.0.0.1"));
+    form.edtFTPPort->SetText(QString::number(ftp.port()));
+    form.edtFTPUser->SetText(QStringLiteral("user"));
+    form.edtFTPPassword->SetText(QStringLiteral("secret"));
+    form.chkFTPRememberPassword->SetChecked(false);
+    form.edtFTPPath->SetText(QStringLiteral("/pics"));
+  }));
+  EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+  QStringList stored, wantStored;
+  for (const QString& line : ftp.lines(1000, 300))
+    if (line.startsWith(QStringLiteral("CMD STOR "))) stored << line.mid(9).trimmed();
+  for (const QString& name : names)
+    wantStored << QStringLiteral("/pics/") + name + QStringLiteral(".png");
+  EXPECT_EQ(stored, wantStored);
+  QStringList files = QDir(root.filePath(QStringLiteral("pics"))).entryList(QDir::Files, QDir::Name);
+  QStringList wantFiles = wantStored;
+  for (QString& f : wantFiles)
+    f = f.mid(6);
+  wantFiles.sort();
+  EXPECT_EQ(files, wantFiles);
+
+  // HTTP: each part's file name is its page's.
+  QTemporaryDir replies;
+  ASSERT_TRUE(writeFile(replies.filePath(QStringLiteral("link.txt")), "https://img.test/a.png"));
+  PyServer http(QStringLiteral("http_record.py"), {QStringLiteral("--files"), replies.path()}, 60);
+  ASSERT_TRUE(http.started()) << http.errorText().toStdString();
+  ui().reset();
+  ASSERT_NO_FATAL_FAILURE(upload([&http](TUploadForm& form) {
+    QTest::mouseClick(form.engineButton(engCustomHTTP), Qt::LeftButton);
+    form.edtHTTPURL->SetText(http.url(QStringLiteral("/file/link.txt")));
+    form.edtHTTPUploadValueName->SetText(QStringLiteral("img"));
+    form.radHTTPRawResponse->SetChecked(true);
+  }));
+  EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+  const QStringList seen = http.lines(1);
+  ASSERT_EQ(seen.size(), 1);
+  const QJsonArray parts = QJsonDocument::fromJson(seen[0].toUtf8()).object().value(QStringLiteral("parts")).toArray();
+  QStringList announced;
+  for (const QJsonValue part : parts)
+    announced << part.toObject().value(QStringLiteral("filename")).toString();
+  EXPECT_EQ(announced, wantStored.replaceInStrings(QStringLiteral("/pics/"), QString()));
 }
 
 // ---------------------------------------------------------------- what was cut away

@@ -30,6 +30,13 @@ TEST(ParseUrl, SplitsTheLoginAtTheAuthoritysLastAtAndTheRestByTheFirstDelimiters
       {"http://h/a@b", "http", "", "", "h", 80, "/a@b"},
       {"http://u:p@h/a@b", "http", "u", "p", "h", 80, "/a@b"},
       {"http://h/x?to=a@b#c@d", "http", "", "", "h", 80, "/x?to=a@b#c@d"},
+      // The host and port end where the authority ends: a query or fragment
+      // right after them goes with the request.
+      {"https://up.example.com?key=abc", "https", "", "", "up.example.com", 443, "/?key=abc"},
+      {"http://h:8080?x=1", "http", "", "", "h", 8080, "/?x=1"},
+      {"http://u:p@h#top", "http", "u", "p", "h", 80, "/#top"},
+      {"http://h:81#a/b", "http", "", "", "h", 81, "/#a/b"},
+      {"http://h?a:1/b", "http", "", "", "h", 80, "/?a:1/b"},
       // The login ends at the authority's last "@", its first ":" parts
       // user from password, and both arrive percent-decoded.
       {"http://user:p@ssword@host/ok", "http", "user", "p@ssword", "host", 80, "/ok"},
@@ -65,6 +72,11 @@ TEST(ParseUrl, PartsLongerThan1023CharactersAreCut) {
   parseUrl(QStringLiteral("http://") + longHost + longPath, scheme, user, password, host, port, path);
   EXPECT_EQ(host, QString(1023, QLatin1Char('h')));
   EXPECT_EQ(path, longPath.left(1023));
+  // So is a query that follows the host at once, its "/" counted.
+  const QString longQuery = QLatin1Char('?') + QString(3000, QLatin1Char('q'));
+  parseUrl(QStringLiteral("http://h") + longQuery, scheme, user, password, host, port, path);
+  EXPECT_EQ(host, QStringLiteral("h"));
+  EXPECT_EQ(path, (QLatin1Char('/') + longQuery).left(1023));
   // A NUL ends the URL as the end of the text would.
   parseUrl(QStringLiteral("http://a/b") + QChar(0) + QStringLiteral("c"), scheme, user, password, host, port, path);
   EXPECT_EQ(path, QStringLiteral("/b"));

@@ -311,7 +311,8 @@ TEST_F(MailAndProgram, AHostileCaptureNameStaysOneArgument) {
   const QStringList& args = launcher.requests[0].arguments;
   ASSERT_EQ(args.size(), 1);
   EXPECT_TRUE(QFile::exists(args[0])) << args[0].toStdString();
-  EXPECT_TRUE(args[0].contains(QStringLiteral("--evil \"$BODY $PATH"))) << args[0].toStdString();
+  // The quotes are made "_" with the page's name; the rest stays in the one argument.
+  EXPECT_TRUE(args[0].endsWith(QStringLiteral("/a_ --evil _$BODY $PATH.png"))) << args[0].toStdString();
 }
 
 TEST_F(MailAndProgram, EveryFailedStartIsReportedAndTheRunStillSucceeds) {

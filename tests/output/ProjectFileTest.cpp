@@ -144,13 +144,16 @@ TEST_F(ProjectFile, AFullDiskIsReportedAndTheOldProjectStays) {
 TEST_F(ProjectFile, LineBreaksInNamesNeverShiftTheNamesOfLaterPages) {
   annotatedPage(QStringLiteral("one"), 0x111111, 0);
   annotatedPage(QStringLiteral("two"), 0x222222, 0);
+  // The page is named as the rename box would name it, and the project
+  // gives back that name.
   _pMainEditor->setCaptureName(0, QStringLiteral("first\r\nline"));
+  ASSERT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("first__line"));
   const QString path = dir.filePath(QStringLiteral("p.qlp"));
   ASSERT_TRUE(saveProjectAs(path));
   shutdownCore();
   ASSERT_TRUE(ensureProgram());
   ASSERT_TRUE(_pProgram->openFile(path, true));
-  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("first  line"));
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("first__line"));
   EXPECT_EQ(_pMainEditor->getCaptureName(1), QStringLiteral("two"));
 }
 

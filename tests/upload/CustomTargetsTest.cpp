@@ -13,6 +13,7 @@
 #include "tests/upload/UploadFixture.h"
 #include "upload/uAddPostFieldForm.h"
 #include "upload/uImagePropertiesForm.h"
+#include "upload/uPreviewLinksForm.h"
 #include "upload/uXMLDescriptionForm.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 using namespace ol::test;
 
@@ -128,7 +130,8 @@ TEST_F(FtpTarget, EachImageIsStoredInTheFolderAndLinkedInTheChosenForm) {
     QString storedIn;
     QStringList links;
   };
-  const QString host = QStringLiteral("127.0.0.1");
+  // The server's port is not FTP's own: the links name it.
+  const QString host = QStringLiteral("127.0.0.1:%1").arg(server->port());
   const Case cases[] = {
       {authInLink, QStringLiteral("pics/"), QStringLiteral("/pics"),
        {QStringLiteral("ftp://user:p%40ss%3aw%2frd@") + host + QStringLiteral("/pics/Capture%201%2epng"),
@@ -161,6 +164,66 @@ TEST_F(FtpTarget, EachImageIsStoredInTheFolderAndLinkedInTheChosenForm) {
   }
 }
 
+// The default link names the server where the upload went: its port when
+// that is not FTP's own, given in the port box or in the server's text.
+// The link shown, followed, leads to the stored file.
+TEST_F(FtpTarget, TheDefaultLinkNamesThePortTheUploadWentTo) {
+  const QString password = QStringLiteral("secret");
+  startServer(password);
+  addPage(QStringLiteral("shot"), 40, 30, true);
+  const QString port = QString::number(server->port());
+  const struct {
+    const char* name;
+    QString server, portBox;
+    bool login;
+    QString link;
+  } cases[] = {
+      {"port box, login in the link", QStringLiteral("127.0.0.1"), port, true,
+       QStringLiteral("ftp://user:secret@127.0.0.1:%1/pics/shot%2ejpg").arg(port)},
+      {"port box", QStringLiteral("127.0.0.1"), port, false,
+       QStringLiteral("ftp://127.0.0.1:%1/pics/shot%2ejpg").arg(port)},
+      {"port in the server's text", QStringLiteral("ftp://127.0.0.1:") + port, QStringLiteral("21"), false,
+       QStringLiteral("ftp://127.0.0.1:%1/pics/shot%2ejpg").arg(port)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* shown = qobject_cast<TPreviewLinksForm*>(w)) delete shown;
+    QFile::remove(root.filePath(QStringLiteral("pics/shot.jpg")));
+    chkHidePreviewLinks->SetChecked(false);
+    auto form = makeDialog();
+    form->engineButton(engCustomFTP)->Click();
+    form->pImageProperties->cmbImageType->SetItemIndex(2); // JPEG
+    pointAtServer(*form, password, QStringLiteral("/pics"));
+    form->edtFTPServer->SetText(c.server);
+    form->edtFTPPort->SetText(c.portBox);
+    form->chkFTPRememberPassword->SetChecked(false);
+    form->radFTPUseDefaultLink->SetChecked(true);
+    form->chkFTPIncludeAuthInfo->SetChecked(c.login);
+    form->show();
+    QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join(QStringLiteral("\n")).toStdString();
+
+    TPreviewLinksForm* links = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* shown = qobject_cast<TPreviewLinksForm*>(w)) links = shown;
+    ASSERT_NE(links, nullptr) << "the links dialog";
+    ASSERT_EQ(links->vLinks.size(), 1u);
+    EXPECT_EQ(links->vLinks[0].strPageLink, c.link);
+    EXPECT_EQ(links->LinkPanels[0][2].pField->Text(), c.link) << "the page link shown";
+    if (c.server == QLatin1String("127.0.0.1")) saveShot(links, QStringLiteral("upload-ftp-link-with-port"));
+    // Followed: the server and port the link names hold the file at its path.
+    const QUrl followed(links->vLinks[0].strPageLink);
+    EXPECT_EQ(followed.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(followed.port(), server->port());
+    const QStringList stored = stores();
+    EXPECT_EQ(stored.value(stored.size() - 1), followed.path());
+    EXPECT_TRUE(QFileInfo::exists(root.path() + followed.path())) << followed.path().toStdString();
+    delete links;
+  }
+}
+
 TEST_F(FtpTarget, ARefusedLoginIsReportedAndNothingIsSent) {
   startServer(QStringLiteral("secret"));
   addPage(QStringLiteral("Only"), 20, 20);
@@ -189,7 +252,7 @@ TEST_F(FtpTarget, TheFirstFailedTransferStopsTheImagesAfterIt) {
   form->chkFTPIncludeAuthInfo->SetChecked(false);
   ui().answerMessageBox(IDOK);
   const TUploadedFilesList results = form->uploadToFTP();
-  EXPECT_EQ(linksOf(results), QStringList{QStringLiteral("ftp://127.0.0.1/pics/A%2epng")});
+  EXPECT_EQ(linksOf(results), QStringList{QStringLiteral("ftp://127.0.0.1:%1/pics/A%2epng").arg(server->port())});
   EXPECT_EQ(stores(), (QStringList{QStringLiteral("/pics/A.png"), QStringLiteral("/pics/B.png")}));
   EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("pics/C.png"))));
   ASSERT_EQ(messageTexts().size(), 1);
@@ -206,7 +269,8 @@ TEST_F(FtpTarget, APageNameIsStoredAsAPlainFileNameInTheChosenFolder) {
   pointAtServer(*form, QStringLiteral("secret"), QStringLiteral("/pics"));
   form->chkFTPIncludeAuthInfo->SetChecked(false);
   const TUploadedFilesList results = form->uploadToFTP();
-  EXPECT_EQ(linksOf(results), QStringList{QStringLiteral("ftp://127.0.0.1/pics/%2e%2e%5f%2e%2e%5findex%2epng")});
+  EXPECT_EQ(linksOf(results),
+            QStringList{QStringLiteral("ftp://127.0.0.1:%1/pics/%2e%2e%5f%2e%2e%5findex%2epng").arg(server->port())});
   EXPECT_EQ(stores(), QStringList{QStringLiteral("/pics/.._.._index.png")});
   EXPECT_EQ(readFile(root.filePath(QStringLiteral("pics/.._.._index.png"))), pngOf(*form, 0));
   EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("index.png"))));
@@ -418,6 +482,45 @@ TEST_F(HttpTarget, ALoginInTheAddressArrivesWholeAndStaysOutOfTheDebugLog) {
   }
 }
 
+// An address whose query or fragment follows the host or its port at once,
+// typed into the dialog: the host and port end there, and the query goes
+// with the request.
+TEST_F(HttpTarget, AQueryRightAfterTheHostOrPortGoesWithTheRequest) {
+  addPage(QStringLiteral("Page"), 20, 20);
+  chkHidePreviewLinks->SetChecked(true);
+  const QString at = QStringLiteral("http://127.0.0.1:%1").arg(server->port());
+  const struct {
+    QString typed;
+    QString line; // the request line's start the server must get
+  } cases[] = {
+      {at + QStringLiteral("?key=abc"), QStringLiteral("POST /?key=abc HTTP/1.")},
+      {at + QStringLiteral("?to=a@b:1/c"), QStringLiteral("POST /?to=a@b:1/c HTTP/1.")},
+      {at + QStringLiteral("#top"), QStringLiteral("POST / HTTP/1.")},
+      {at + QStringLiteral("/up?key=abc"), QStringLiteral("POST /up?key=abc HTTP/1.")},
+  };
+  int sent = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    ui().reset();
+    browser.opened.clear();
+    auto form = httpDialog(QString());
+    form->radHTTPNoResponse->SetChecked(true);
+    form->edtHTTPDirectTo->SetText(QStringLiteral("https://img.test/sent"));
+    form->show();
+    form->edtHTTPURL->setFocus();
+    QTest::keyClick(form->edtHTTPURL, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form->edtHTTPURL, c.typed);
+    ASSERT_EQ(form->edtHTTPURL->Text(), c.typed);
+    QTest::mouseClick(form->btnUpload, Qt::LeftButton);
+    EXPECT_TRUE(messageTexts().isEmpty()) << messageTexts().join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(browser.opened, QStringList{QStringLiteral("https://img.test/sent")});
+    const std::vector<SeenRequest> seen = requests(++sent);
+    ASSERT_EQ(seen.size(), size_t(sent));
+    EXPECT_TRUE(seen.back().strLine.startsWith(c.line)) << seen.back().strLine.toStdString();
+    EXPECT_EQ(seen.back().parts.size(), 1);
+  }
+}
+
 TEST_F(HttpTarget, EachReplyModeGivesItsLinksOrItsMessage) {
   addPage(QStringLiteral("One"), 20, 20);
   addPage(QStringLiteral("Two"), 20, 20);
@@ -590,7 +693,9 @@ TEST_F(HttpTarget, AServersLongTextIsShownCutInTheErrorBox) {
   }
 }
 
-TEST_F(HttpTarget, PageNamesGoOutAsPlainFileNamesInsideTheirQuotes) {
+// A page name holds no character a file name or a header line could not:
+// the editor names the page as the rename box would.
+TEST_F(HttpTarget, PageNamesGoOutAsTheEditorNamedThePages) {
   addPage(QStringLiteral("a/b\"c"), 20, 20);
   addPage(QStringLiteral("x\r\nX-Evil: 1"), 20, 20);
   reply(QStringLiteral("link.txt"), "https://img.test/a.png");
@@ -599,7 +704,7 @@ TEST_F(HttpTarget, PageNamesGoOutAsPlainFileNamesInsideTheirQuotes) {
   const std::vector<SeenRequest> seen = requests(1);
   ASSERT_EQ(seen.size(), 1u);
   ASSERT_EQ(seen[0].parts.size(), 2);
-  const QStringList want{QStringLiteral("a_b%22c.png"), QStringLiteral("x%0D%0AX-Evil: 1.png")};
+  const QStringList want{QStringLiteral("a_b_c.png"), QStringLiteral("x__X-Evil_ 1.png")};
   for (int i = 0; i < 2; ++i) {
     const QJsonObject part = seen[0].parts[i].toObject();
     EXPECT_EQ(part.value(QStringLiteral("filename")).toString(), want[i]);
