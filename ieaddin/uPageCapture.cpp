@@ -386,6 +386,12 @@ public:
     return bottomTop;
   }
 
+  // Whether an element is laid out anew for each row of tiles, where the
+  // page's content is.
+  bool stretches() const {
+    return std::any_of(vPinned.begin(), vPinned.end(), [](const Pinned& p) { return p.bStretched; });
+  }
+
   // The boxes (the view's coordinates) of the fixed elements the last
   // prepared tile shows: they lie over the page, not in it.
   const std::vector<QRect>& shownBoxes() const { return vShown; }
@@ -561,6 +567,9 @@ public:
       const bool checkable = overlap > 0 && bEdgeChecked;
 
       int want = done + nDelta - overlap;
+      // The page's end as it is now: a page that grows above the view moves
+      // its end down while it is captured.
+      if (row > 0) pageHeight = std::max<int>(read(e, &IHTMLElement2::get_scrollHeight), nClientHeight);
       if (!bTiny && pageHeight - want <= nClientHeight)
         want = std::max(0, pageHeight - static_cast<int>(nClientHeight));
       // Each row starts in the column the row above ended in: no scroll
@@ -586,12 +595,18 @@ public:
       if (checkable && row != nUncheckedRow) {
         const int expected = done - overlap + nDelta - top;
         const Spans spans = comparedSpans(first.width, first.x - left, expected, overlap, pinned.shownBoxes());
-        const bool matched = !spans.empty() && matchesAt(checked, overlap, expected, first.x - left, spans);
+        // Where the rows show exactly, the check goes by that: rows of a
+        // list that differ in a few pixels (their text) would pass for
+        // each other. Where they show exactly nowhere (a caret, an
+        // animation), by the pixels that differ.
+        const std::vector<int> exact = findAll(checked, overlap, first.x - left, top, spans, 3);
+        const bool matched =
+            !spans.empty() && (exact.empty() ? matchesAt(checked, overlap, expected, first.x - left, spans)
+                                             : std::find(exact.begin(), exact.end(), expected) != exact.end());
         // Rows that show again elsewhere in the view may be rows of the
         // page that look alike (a list's rows) moved by the page: the row
         // is taken again with all the rows the check holds.
-        if (matched && !bWiden && overlap < checked.height() &&
-            showsElsewhere(checked, overlap, first.x - left, expected, top, spans)) {
+        if (matched && !bWiden && overlap < checked.height() && exact.size() > 1) {
           bWiden = true;
           continue;
         }
@@ -600,16 +615,28 @@ public:
           bool looked = false;
           const int found = findMoved(checked, overlap, first.x - left, foundTop, looked, loadBudget, spans);
           const int delta = foundTop + found - (done - overlap);
-          if (found >= 0 && delta != nDelta && ++attempts < kRowAttempts) {
+          const int movedFrom = done + delta - top;
+          if (found >= 0 && delta != nDelta && foundTop == top && movedFrom >= from && movedFrom < nViewRows &&
+              !pinned.stretches()) {
+            // The page moved its content down (a list that grew above the
+            // view) and this view shows the rows to take: they are taken
+            // from it, before the page moves again. A view taken anew may
+            // find the page moved once more.
             nDelta = delta;
-            continue;
-          }
-          // The rows are nowhere to be seen (the page's own changes, an
-          // animation): the row goes where the page was scrolled to, taken
-          // again where the search scrolled the view away.
-          if (looked) {
-            nUncheckedRow = row;
-            continue;
+            from = movedFrom;
+            pictureHeight = std::min(resize ? nBound : nBitmapHeight, pageHeight - nDelta);
+          } else {
+            if (found >= 0 && delta != nDelta && ++attempts < kRowAttempts) {
+              nDelta = delta;
+              continue;
+            }
+            // The rows are nowhere to be seen (the page's own changes, an
+            // animation): the row goes where the page was scrolled to,
+            // taken again where the search scrolled the view away.
+            if (looked) {
+              nUncheckedRow = row;
+              continue;
+            }
           }
         }
       }
@@ -789,15 +816,6 @@ private:
   int findIn(const Pixels& checked, int overlap, int viewX, int viewTop, const Spans& spans) const {
     const std::vector<int> found = findAll(checked, overlap, viewX, viewTop, spans, 2);
     return found.size() == 1 ? found.front() : -1;
-  }
-
-  // Whether the checked rows show exactly in a row of the view other than
-  // `expected`.
-  bool showsElsewhere(const Pixels& checked, int overlap, int viewX, int expected, int viewTop,
-                      const Spans& spans) const {
-    for (const int at : findAll(checked, overlap, viewX, viewTop, spans, 2))
-      if (at != expected) return true;
-    return false;
   }
 
   // Looks for the checked rows where the page moved them: in the view as it
