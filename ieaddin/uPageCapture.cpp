@@ -253,11 +253,11 @@ QString stretchTo(int top, int height) {
       .arg(top)
       .arg(height);
 }
-const QStringList kStretchProperties{
-    QStringLiteral("top"),        QStringLiteral("bottom"),        QStringLiteral("height"),
-    QStringLiteral("min-height"), QStringLiteral("max-height"),    QStringLiteral("margin-top"),
-    QStringLiteral("margin-bottom"), QStringLiteral("box-sizing"), QStringLiteral("transition"),
-    QStringLiteral("inset")};
+const QStringList kStretchProperties{QStringLiteral("top"),           QStringLiteral("bottom"),
+                                     QStringLiteral("height"),        QStringLiteral("min-height"),
+                                     QStringLiteral("max-height"),    QStringLiteral("margin-top"),
+                                     QStringLiteral("margin-bottom"), QStringLiteral("box-sizing"),
+                                     QStringLiteral("transition"),    QStringLiteral("inset")};
 
 } // namespace
 
@@ -889,9 +889,9 @@ private:
   int nViewRows;
   Pixels view;
   int nDelta = 0;
-  int nLastX = -1;    // the column the page was last scrolled to
-  int nLeft = -1;     // where the page went then, -1 before it was read
-  int nLeftEdge = 0;  // the scroll position of the page's left edge
+  int nLastX = -1;   // the column the page was last scrolled to
+  int nLeft = -1;    // where the page went then, -1 before it was read
+  int nLeftEdge = 0; // the scroll position of the page's left edge
   bool bEdgeChecked = false;
   bool bWiden = false;    // the row is taken again with all the checked rows
   int nUncheckedRow = -1; // a row taken again without the check

@@ -268,9 +268,7 @@ public:
     *out = new ScriptStyle(page, name);
     return S_OK;
   }
-  HRESULT get_parentElement(IHTMLElement** out) override {
-    return related(QStringLiteral(".parentElement"), out);
-  }
+  HRESULT get_parentElement(IHTMLElement** out) override { return related(QStringLiteral(".parentElement"), out); }
   HRESULT get_tagName(BSTR* out) override {
     HRESULT hr;
     const QVariant v = run(QStringLiteral("return e.tagName;"), hr);
@@ -441,9 +439,7 @@ public:
   explicit ScriptDocument(QWebEnginePage* page, ElementName name = ElementName(QStringLiteral("document")))
       : page(page), name(std::move(name)) {}
   HRESULT get_body(IHTMLElement** out) override { return element(QStringLiteral(".body"), out); }
-  HRESULT get_documentElement(IHTMLElement** out) override {
-    return element(QStringLiteral(".documentElement"), out);
-  }
+  HRESULT get_documentElement(IHTMLElement** out) override { return element(QStringLiteral(".documentElement"), out); }
   HRESULT get_scrollingElement(IHTMLElement** out) override {
     return element(QStringLiteral(".scrollingElement"), out);
   }
@@ -455,12 +451,9 @@ public:
     static qint64 picked = 0;
     const QString list = QStringLiteral("window.olPicked%1").arg(++picked);
     HRESULT hr;
-    const QVariant found = evaluate(page, name.expression(),
-                                    QStringLiteral("var p=e.elementFromPoint(%1,%2);%3=[p];return !!p;")
-                                        .arg(x)
-                                        .arg(y)
-                                        .arg(list),
-                                    hr);
+    const QVariant found =
+        evaluate(page, name.expression(),
+                 QStringLiteral("var p=e.elementFromPoint(%1,%2);%3=[p];return !!p;").arg(x).arg(y).arg(list), hr);
     if (FAILED(hr)) return hr;
     const ListRef held = std::make_shared<const ScriptList>(page, list);
     if (!found.toBool()) return S_FALSE;

@@ -14,6 +14,7 @@
 #include "tests/ieaddin/BrowserPages.h"
 #include "tests/support/PyServer.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
 
 #include <QDir>
@@ -399,7 +400,8 @@ TEST_F(BrowserWholePage, ARightToLeftPageWiderThanTheViewIsTakenWhole) {
 TEST_F(BrowserWholePage, ContentThatScrollsInsideAnElementOrAFrameIsTakenWhole) {
   const QString plain = QStringLiteral("/inner?mode=plain&h=5120");
   checkAgainstFullHeight(QStringLiteral("/inner?mode=div&h=5120"), 5120, QStringLiteral("wholepage-inner-div"), plain);
-  checkAgainstFullHeight(QStringLiteral("/inner?mode=frame&h=1&src=") + QString::fromLatin1(QUrl::toPercentEncoding(plain)),
+  checkAgainstFullHeight(QStringLiteral("/inner?mode=frame&h=1&src=") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(plain)),
                          5120, QStringLiteral("wholepage-inner-frame"), plain);
   EXPECT_TRUE(ui().messageBoxes().empty()) << "nothing to tell: the whole content came";
 }
@@ -420,6 +422,7 @@ TEST_F(BrowserWholePage, AFrameOfAnotherSiteThatCoversTheViewGivesTheVisibleArea
   EXPECT_EQ(boxes[0].caption, QStringLiteral("Vornikap"));
   EXPECT_EQ(boxes[0].text, QStringLiteral("Only the visible area of the page was taken: what the page shows scrolls "
                                           "inside a frame or a part of it that cannot be taken whole."));
+  saveMessageBoxShot(boxes[0].text, boxes[0].caption, boxes[0].flags, QStringLiteral("wholepage-visible-area-only"));
 }
 
 // A feed that inserts a row at its top every quarter second once its top

@@ -212,6 +212,7 @@ def growing_images(images):
 
 
 SIDE_LINK = 36
+SIDE_STRIPES = 11
 SIDE_LINKS = 90
 TOC_ENTRY = 24
 TOC_ENTRIES = 20
@@ -219,11 +220,12 @@ TOC_ENTRIES = 20
 
 def side_column(width):
     """A column `width` wide fixed to the window's left, top and bottom,
-    scrolling its own long list of links."""
+    scrolling its own long list of links, on a ground striped every
+    SIDE_STRIPES pixels (no two rows a few apart alike)."""
     style = (
         "body{padding-left:%dpx}"
         "#side{position:fixed;left:0;top:0;bottom:0;width:%dpx;overflow-x:hidden;overflow-y:scroll;"
-        "background:#d8e0c8;z-index:3}"
+        "background:repeating-linear-gradient(#d8e0c8 0 4px,#c0ccb0 4px 7px,#e8ecd8 7px 11px);z-index:3}"
         "#side a{display:block;height:%dpx;line-height:%dpx;padding-left:8px;font:14px sans-serif;"
         "color:#203010;border-bottom:1px solid #a0b090;box-sizing:border-box;white-space:nowrap}"
         % (width, width, SIDE_LINK, SIDE_LINK)
