@@ -1,5 +1,5 @@
 // Whole-page capture in the browser: from the band's button to the page in
-// the editor, for a plain page 1280 wide (6000 or 30000 high) served from
+// the editor, for a plain page 1280 wide (8000 or 30000 high) served from
 // 127.0.0.1: a page that loads nothing as it scrolls, so that what the
 // capture waits for per tile on other pages shows here as its cost. This process is
 // the browser: a browser window of the host loads the registered band, and
@@ -9,7 +9,9 @@
 // counted).
 //
 // Needs libolmoduleprobe.so (built with the tests) beside the programs: the
-// core's settings go into a folder of the benchmark's own.
+// core's settings go into a folder of the benchmark's own. OL_BENCH_ADDIN
+// names another build's add-in to measure in place of this build's, to
+// compare the two in one sitting.
 #include "base/uFormOptions.h"
 #include "bench/support/PageSeams.h"
 #include "editor/uMainEditor.h"
@@ -62,7 +64,9 @@ std::string install(const QTemporaryDir& dir, QProcess& server, QByteArray& port
     qputenv(var, QFile::encodeName(folder));
   }
   const QString addin = dir.filePath(QStringLiteral("libVkAddin-2.5.so"));
-  if (!QFile::copy(bin(QStringLiteral("libVkAddin.so")), addin) ||
+  const QString measured = qEnvironmentVariableIsEmpty("OL_BENCH_ADDIN") ? bin(QStringLiteral("libVkAddin.so"))
+                                                                         : qEnvironmentVariable("OL_BENCH_ADDIN");
+  if (!QFile::copy(measured, addin) ||
       !QFile::link(bin(QStringLiteral("libOlx.so")), dir.filePath(QStringLiteral("libOlx-2.5.so"))) ||
       QProcess::execute(bin(QStringLiteral("regsvr32")), {QStringLiteral("/s"), addin}) != 0)
     return "the add-in and the core could not be installed";
@@ -136,7 +140,7 @@ void BM_BrowserEntirePageCaptureIntoEditor(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_BrowserEntirePageCaptureIntoEditor)
-    ->Arg(6000)
+    ->Arg(8000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();

@@ -412,10 +412,19 @@ void BandToolbar::capturePage(bool visibleOnly, int action) {
     SendMessage(helper, WM_HELPER_GET_BITMAP_DC, reinterpret_cast<WPARAM>(hWnd), reinterpret_cast<LPARAM>(&request));
     return dc;
   };
+  // Content that scrolls where the capture cannot follow it: the visible
+  // area is what can be taken, and the user is told.
+  const bool visibleAreaOnly = !visibleOnly && capture.visibleAreaOnly();
+  if (visibleAreaOnly) visibleOnly = true;
   HDC dc = bitmap(width, height);
   if (!dc) return;
   if (!capture.drawPage(dc, visibleOnly, width, height, bitmap)) return tellIfPageBusy(capture);
   postCapture(helper, action, visibleOnly ? ckVisible : ckEntirePage);
+  if (visibleAreaOnly)
+    MessageBox(nullptr,
+               QStringLiteral("Only the visible area of the page was taken: what the page shows scrolls inside a "
+                              "frame or a part of it that cannot be taken whole."),
+               QStringLiteral("Vornikap"), MB_OK | MB_ICONINFORMATION);
 }
 
 void BandToolbar::captureBrowserWindow(int action) {

@@ -120,26 +120,54 @@ private:
 // The colour bytes only: a copy may leave the fourth byte as it found it.
 constexpr uint32_t kColour = 0x00FFFFFF;
 
-// How many of `count` pixels from `a` and `b` differ.
-int differing(const uint32_t* a, const uint32_t* b, int count) {
+// The pixels of a row the seam check compares: runs [first, second).
+using Spans = std::vector<std::pair<int, int>>;
+
+int spanned(const Spans& spans) {
   int n = 0;
-  for (int i = 0; i < count; ++i)
-    n += ((a[i] ^ b[i]) & kColour) != 0;
+  for (const auto& [from, to] : spans)
+    n += to - from;
   return n;
 }
 
-bool sameRow(const uint32_t* a, const uint32_t* b, int count) {
-  for (int i = 0; i < count; ++i)
-    if ((a[i] ^ b[i]) & kColour) return false;
+// `spans` without [from, to).
+void cut(Spans& spans, int from, int to) {
+  if (from >= to) return;
+  Spans out;
+  for (const auto& [a, b] : spans) {
+    if (to <= a || b <= from) {
+      out.emplace_back(a, b);
+      continue;
+    }
+    if (a < from) out.emplace_back(a, from);
+    if (to < b) out.emplace_back(to, b);
+  }
+  spans = std::move(out);
+}
+
+// How many of the pixels in `spans` of `a` and `b` differ.
+int differing(const uint32_t* a, const uint32_t* b, const Spans& spans) {
+  int n = 0;
+  for (const auto& [from, to] : spans)
+    for (int i = from; i < to; ++i)
+      n += ((a[i] ^ b[i]) & kColour) != 0;
+  return n;
+}
+
+bool sameRow(const uint32_t* a, const uint32_t* b, const Spans& spans) {
+  for (const auto& [from, to] : spans)
+    for (int i = from; i < to; ++i)
+      if ((a[i] ^ b[i]) & kColour) return false;
   return true;
 }
 
-uint64_t rowHash(const uint32_t* p, int count) {
+uint64_t rowHash(const uint32_t* p, const Spans& spans) {
   uint64_t h = 1469598103934665603ull;
-  for (int i = 0; i < count; ++i) {
-    h ^= p[i] & kColour;
-    h *= 1099511628211ull;
-  }
+  for (const auto& [from, to] : spans)
+    for (int i = from; i < to; ++i) {
+      h ^= p[i] & kColour;
+      h *= 1099511628211ull;
+    }
   return h;
 }
 
@@ -215,6 +243,21 @@ const QString kUnstick = QStringLiteral("position: relative !important; top: aut
                                         "bottom: auto !important; left: auto !important;");
 const QStringList kUnstickProperties{QStringLiteral("position"), QStringLiteral("top"),  QStringLiteral("right"),
                                      QStringLiteral("bottom"),   QStringLiteral("left"), QStringLiteral("inset")};
+// Lays an element fixed to the view's top and bottom out as a view as tall
+// as the page has it, `top` rows above or below the view's top and `height`
+// high: its box exactly there, its margins taken out.
+QString stretchTo(int top, int height) {
+  return QStringLiteral("top: %1px !important; bottom: auto !important; height: %2px !important; "
+                        "min-height: 0 !important; max-height: none !important; margin-top: 0 !important; "
+                        "margin-bottom: 0 !important; box-sizing: border-box !important; transition: none !important;")
+      .arg(top)
+      .arg(height);
+}
+const QStringList kStretchProperties{QStringLiteral("top"),           QStringLiteral("bottom"),
+                                     QStringLiteral("height"),        QStringLiteral("min-height"),
+                                     QStringLiteral("max-height"),    QStringLiteral("margin-top"),
+                                     QStringLiteral("margin-bottom"), QStringLiteral("box-sizing"),
+                                     QStringLiteral("transition"),    QStringLiteral("inset")};
 
 } // namespace
 
@@ -228,7 +271,10 @@ const QStringList kUnstickProperties{QStringLiteral("position"), QStringLiteral(
 // each seam, so it is copied in one row of tiles only, where a view as tall
 // as the page puts it: one held at the view's bottom (its bottom offset
 // given, its top not) in the view that ends the page; any other in the
-// first row of tiles it shows in. In the other tiles it is hidden. The
+// first row of tiles it shows in. In the other tiles it is hidden. One held
+// at both the view's top and bottom (a side column) runs down the whole
+// page in such a view: it is laid out as tall as that for the capture, and
+// moved for each row of tiles to where that view has it. The
 // page's script may pin elements as the page scrolls (a header kept in view
 // once the page has scrolled a little), so the elements are looked up again
 // for each row of tiles; one pinned only after the capture began lay in the
@@ -239,7 +285,11 @@ const QStringList kUnstickProperties{QStringLiteral("position"), QStringLiteral(
 // page's script changed meanwhile.
 class PinnedElements {
 public:
-  explicit PinnedElements(IWebBrowser2* browser) : pBrowser(browser) {
+  // `origin` is where the view the capture copies begins in the page's
+  // window, `viewHeight` the height of the page's window; `stretch` says
+  // whether the view is the page's own (not an element's inside it).
+  PinnedElements(IWebBrowser2* browser, QPoint origin, int viewHeight, bool stretch)
+      : pBrowser(browser), origin(origin), nViewHeight(viewHeight), bStretch(stretch) {
     update();
     bStarted = true;
   }
@@ -291,35 +341,60 @@ public:
       p.element = element;
       p.identity = identity.get();
       p.bSticky = sticky;
-      p.bAtBottom = !sticky && offset(style.get(), &IHTMLCurrentStyle::get_top) == QLatin1String("auto") &&
-                    offset(style.get(), &IHTMLCurrentStyle::get_bottom) != QLatin1String("auto");
+      const bool topGiven = !sticky && offset(style.get(), &IHTMLCurrentStyle::get_top) != QLatin1String("auto");
+      const bool bottomGiven = !sticky && offset(style.get(), &IHTMLCurrentStyle::get_bottom) != QLatin1String("auto");
+      p.bAtBottom = !topGiven && bottomGiven;
       p.nCopiedRow = bStarted ? kNeverCopied : kNotCopiedYet;
+      QRect box;
+      if (bStretch && !bStarted && topGiven && bottomGiven && boxOf(p, box)) {
+        p.bStretched = true;
+        p.nTop = box.top();
+        p.nBottom = nViewHeight - 1 - box.bottom();
+      }
       if (sticky) change(p, kUnstick, kUnstickProperties);
       vPinned.push_back(std::move(p));
     }
   }
 
   // Before a tile of row `row` is copied from `copied` (the view's
-  // coordinates), in the view that ends the page or not: shows the fixed
-  // elements to be copied in this tile and hides the others that show
-  // there. The top of the highest element held at the view's bottom that
-  // this tile copies, or INT_MAX.
-  int prepareTile(const QRect& copied, bool lastView, int row) {
+  // coordinates), in the view that ends the page or not, the view's top at
+  // row `pageTop` of a page `pageHeight` high: shows the fixed elements to
+  // be copied in this tile, where the page has them, and hides the others
+  // that show there. The top of the highest element held at the view's
+  // bottom that this tile copies, or INT_MAX.
+  int prepareTile(const QRect& copied, bool lastView, int row, int pageTop, int pageHeight) {
     int bottomTop = INT_MAX;
+    vShown.clear();
     for (Pinned& p : vPinned) {
       if (p.bSticky) continue;
       QRect box;
+      if (p.bStretched) {
+        stretch(p, pageTop, pageHeight);
+        if (boxOf(p, box)) vShown.push_back(box);
+        continue;
+      }
       if (!boxOf(p, box) || !box.intersects(copied)) continue;
       if (p.nCopiedRow == kNotCopiedYet && (!p.bAtBottom || lastView)) p.nCopiedRow = row;
       if (p.nCopiedRow == row) {
         if (p.bChanged) restore(p);
         if (p.bAtBottom) bottomTop = std::min(bottomTop, box.top());
+        vShown.push_back(box);
         continue;
       }
       if (!p.bChanged) change(p, kHide, kHideProperties);
     }
     return bottomTop;
   }
+
+  // Whether an element is laid out anew for each row of tiles, where the
+  // page's content is.
+  bool stretches() const {
+    return std::any_of(vPinned.begin(), vPinned.end(), [](const Pinned& p) { return p.bStretched; });
+  }
+
+  // The boxes (the view's coordinates) of the fixed elements the last
+  // prepared tile shows: they lie over the page, not in it.
+  const std::vector<QRect>& shownBoxes() const { return vShown; }
 
 private:
   static constexpr int kNotCopiedYet = -1;
@@ -330,6 +405,13 @@ private:
     bool bSticky = false;
     bool bAtBottom = false;
     int nCopiedRow = kNotCopiedYet;
+    // Held at the view's top and bottom: its box's distances from them at
+    // the start, and where it was last laid out.
+    bool bStretched = false;
+    int nTop = 0;
+    int nBottom = 0;
+    int nSetTop = INT_MIN;
+    int nSetHeight = -1;
     // While the capture's declarations are in its inline style: the style
     // it had, the style as the capture left it, and the properties set.
     bool bChanged = false;
@@ -351,7 +433,17 @@ private:
     VariantClear(&value);
     return text;
   }
-  static bool boxOf(Pinned& p, QRect& box) {
+  // Lays a stretched element out for the view whose top is the page's row
+  // `pageTop`, on a page `pageHeight` high.
+  static void stretch(Pinned& p, int pageTop, int pageHeight) {
+    const int top = p.nTop - pageTop;
+    const int height = std::max(0, pageHeight - p.nTop - p.nBottom);
+    if (p.bChanged && top == p.nSetTop && height == p.nSetHeight) return;
+    change(p, stretchTo(top, height), kStretchProperties);
+    p.nSetTop = top;
+    p.nSetHeight = height;
+  }
+  bool boxOf(Pinned& p, QRect& box) const {
     ol::com::ComPtr<IHTMLRect> rect;
     if (FAILED(p.element->getBoundingClientRect(rect.put())) || !rect) return false;
     LONG left = 0, top = 0, right = 0, bottom = 0;
@@ -359,7 +451,7 @@ private:
         FAILED(rect->get_bottom(&bottom)))
       return false;
     if (right <= left || bottom <= top) return false;
-    box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).translated(-origin);
     return true;
   }
   static bool inlineStyle(Pinned& p, ol::com::ComPtr<IHTMLStyle>& style) {
@@ -380,11 +472,14 @@ private:
     SysFreeString(value);
     return SUCCEEDED(hr);
   }
-  // Adds `declarations` to the element's inline style.
+  // Adds `declarations` to the element's inline style, in place of those
+  // the capture added before.
   static void change(Pinned& p, const QString& declarations, const QStringList& properties) {
     ol::com::ComPtr<IHTMLStyle> style;
-    QString own;
-    if (p.bChanged || !inlineStyle(p, style) || !cssText(style.get(), own)) return;
+    QString now;
+    if (!inlineStyle(p, style) || !cssText(style.get(), now)) return;
+    const QString own =
+        !p.bChanged ? now : (now == p.strSet ? p.strOwn : withOwnDeclarations(now, p.strOwn, p.properties));
     const QString trimmed = own.trimmed();
     const QString separator = trimmed.isEmpty() || trimmed.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";");
     if (!setCssText(style.get(), trimmed + separator + QLatin1Char(' ') + declarations)) return;
@@ -406,8 +501,12 @@ private:
   }
 
   IWebBrowser2* pBrowser;
+  QPoint origin;
+  int nViewHeight;
+  bool bStretch;
   bool bStarted = false;
   std::vector<Pinned> vPinned;
+  std::vector<QRect> vShown;
 };
 
 // One whole-page capture, row of tiles by row of tiles.
@@ -428,10 +527,12 @@ private:
 // comes out whole.
 class WholePage {
 public:
-  WholePage(PageCapture& capture, IHTMLElement2* scroller, HWND page, HDC dc, int width, int height, LONG clientWidth,
-            LONG clientHeight, const PageCapture::BitmapSource& resize)
-      : capture(capture), e(scroller), hPage(page), hDC(dc), nWidth(width), nBitmapHeight(height),
-        nClientWidth(clientWidth), nClientHeight(clientHeight), resize(resize),
+  // `scroller` scrolls the page's content; its client area begins at
+  // `origin` of the page window's view, where the capture copies from.
+  WholePage(PageCapture& capture, IHTMLElement2* scroller, QPoint origin, bool inner, HWND page, HDC dc, int width,
+            int height, LONG clientWidth, LONG clientHeight, const PageCapture::BitmapSource& resize)
+      : capture(capture), e(scroller), origin(origin), bInner(inner), hPage(page), hDC(dc), nWidth(width),
+        nBitmapHeight(height), nClientWidth(clientWidth), nClientHeight(clientHeight), resize(resize),
         nBound(std::max(height, kMaxGrownHeight)), bTiny(clientHeight <= kSeamRows),
         nViewRows(bTiny ? kSmallStep : static_cast<int>(clientHeight)),
         view(std::max<int>(clientWidth, kSmallStep), nViewRows) {}
@@ -445,13 +546,15 @@ public:
     }
     if (columns.empty()) return true;
     if (!view.valid()) return false;
+    if (columns.size() > 1) findLeftEdge();
     int pageHeight = std::max<int>(read(e, &IHTMLElement2::get_scrollHeight), nClientHeight);
     int pictureHeight = std::min(resize ? nBound : nBitmapHeight, pageHeight);
     int done = 0; // rows of the picture taken
     int row = 0;
     int attempts = 0;
     uint32_t loadBudget = kCaptureLoadWaitMs;
-    PinnedElements pinned(capture.pBrowser);
+    PinnedElements pinned(capture.pBrowser, origin, nClientHeight, !bInner);
+    const int checkedRows = std::max(kSeamRows, static_cast<int>(nClientHeight) / kCheckedViewPart);
     while (done < pictureHeight) {
       // The columns alternate their order from row to row: each row starts
       // in the column the row above ended in, without a scroll.
@@ -459,11 +562,14 @@ public:
       if (row % 2) std::reverse(order.begin(), order.end());
       const Column first = order.front();
       // The rows above the seam that this row's view checks.
-      Pixels checked(first.width, std::max(kSeamRows, static_cast<int>(nClientHeight) / kCheckedViewPart));
+      Pixels checked(first.width, checkedRows);
       const int overlap = done > 0 && !bTiny ? rowsToCheck(done, first, checked) : 0;
       const bool checkable = overlap > 0 && bEdgeChecked;
 
       int want = done + nDelta - overlap;
+      // The page's end as it is now: a page that grows above the view moves
+      // its end down while it is captured.
+      if (row > 0) pageHeight = std::max<int>(read(e, &IHTMLElement2::get_scrollHeight), nClientHeight);
       if (!bTiny && pageHeight - want <= nClientHeight)
         want = std::max(0, pageHeight - static_cast<int>(nClientHeight));
       // Each row starts in the column the row above ended in: no scroll
@@ -473,7 +579,7 @@ public:
       capture.waitForLoads(loadBudget);
       pinned.update();
       int top = read(e, &IHTMLElement2::get_scrollTop);
-      int left = sideways || nLeft < 0 ? read(e, &IHTMLElement2::get_scrollLeft) : nLeft;
+      int left = sideways || nLeft < 0 ? readLeft() : nLeft;
       nLastX = first.x;
       nLeft = left;
       pageHeight = std::max<int>(read(e, &IHTMLElement2::get_scrollHeight), nClientHeight);
@@ -483,25 +589,54 @@ public:
 
       // Where the picture's row `done` shows in the view.
       int from = done + nDelta - top;
-      int bottomTop = pinned.prepareTile(QRect(first.x - left, from, first.width, nViewRows - from), lastView, row);
+      int bottomTop = pinned.prepareTile(QRect(first.x - left, from, first.width, nViewRows - from), lastView, row,
+                                         top - nDelta, pictureHeight);
       takeView();
       if (checkable && row != nUncheckedRow) {
         const int expected = done - overlap + nDelta - top;
-        if (!matchesAt(checked, overlap, expected, first.x - left)) {
+        const Spans spans = comparedSpans(first.width, first.x - left, expected, overlap, pinned.shownBoxes());
+        // Where the rows show exactly, the check goes by that: rows of a
+        // list that differ in a few pixels (their text) would pass for
+        // each other. Where they show exactly nowhere (a caret, an
+        // animation), by the pixels that differ.
+        const std::vector<int> exact = findAll(checked, overlap, first.x - left, top, spans, 3);
+        const bool matched =
+            !spans.empty() && (exact.empty() ? matchesAt(checked, overlap, expected, first.x - left, spans)
+                                             : std::find(exact.begin(), exact.end(), expected) != exact.end());
+        // Rows that show again elsewhere in the view may be rows of the
+        // page that look alike (a list's rows) moved by the page: the row
+        // is taken again with all the rows the check holds.
+        if (matched && !bWiden && overlap < checked.height() && exact.size() > 1) {
+          bWiden = true;
+          continue;
+        }
+        if (!spans.empty() && !matched) {
           int foundTop = top;
           bool looked = false;
-          const int found = findMoved(checked, overlap, first.x - left, foundTop, looked, loadBudget);
+          const int found = findMoved(checked, overlap, first.x - left, foundTop, looked, loadBudget, spans);
           const int delta = foundTop + found - (done - overlap);
-          if (found >= 0 && delta != nDelta && ++attempts < kRowAttempts) {
+          const int movedFrom = done + delta - top;
+          if (found >= 0 && delta != nDelta && foundTop == top && movedFrom >= from && movedFrom < nViewRows &&
+              !pinned.stretches()) {
+            // The page moved its content down (a list that grew above the
+            // view) and this view shows the rows to take: they are taken
+            // from it, before the page moves again. A view taken anew may
+            // find the page moved once more.
             nDelta = delta;
-            continue;
-          }
-          // The rows are nowhere to be seen (the page's own changes, an
-          // animation): the row goes where the page was scrolled to, taken
-          // again where the search scrolled the view away.
-          if (looked) {
-            nUncheckedRow = row;
-            continue;
+            from = movedFrom;
+            pictureHeight = std::min(resize ? nBound : nBitmapHeight, pageHeight - nDelta);
+          } else {
+            if (found >= 0 && delta != nDelta && ++attempts < kRowAttempts) {
+              nDelta = delta;
+              continue;
+            }
+            // The rows are nowhere to be seen (the page's own changes, an
+            // animation): the row goes where the page was scrolled to,
+            // taken again where the search scrolled the view away.
+            if (looked) {
+              nUncheckedRow = row;
+              continue;
+            }
           }
         }
       }
@@ -513,25 +648,34 @@ public:
         return false;
       }
       attempts = 0;
+      bWiden = false;
       const int copyFrom = lastView && bottomTop < from ? std::max(0, bottomTop) : from;
       const int pictureTop = top - nDelta + copyFrom;
       const int rows = std::min(nViewRows - copyFrom, pictureHeight - pictureTop);
       if (rows <= 0) break;
       if (pictureTop + rows > nBitmapHeight && !grow(pictureTop + rows, done)) return false;
       BitBlt(hDC, first.x, pictureTop, first.width, rows, view.dc(), first.x - left, copyFrom, SRCCOPY);
+      std::vector<QRect> shown = pinned.shownBoxes();
+      Column last = first;
+      int lastViewX = first.x - left;
       for (size_t c = 1; c < order.size(); ++c) {
         const Column& column = order[c];
         if (!scrollLeft(column.x)) return false;
         capture.waitForLoads(loadBudget);
-        left = read(e, &IHTMLElement2::get_scrollLeft);
+        left = readLeft();
         nLastX = column.x;
         nLeft = left;
-        bottomTop = pinned.prepareTile(QRect(column.x - left, copyFrom, column.width, rows), lastView, row);
+        bottomTop = pinned.prepareTile(QRect(column.x - left, copyFrom, column.width, rows), lastView, row,
+                                       top - nDelta, pictureHeight);
         copyFromPage(column.x, pictureTop, column.width, rows, column.x - left, copyFrom);
+        shown = pinned.shownBoxes();
+        last = column;
+        lastViewX = column.x - left;
       }
       done = pictureTop + rows;
       nSeamTop = top;
       nSeamViewRow = copyFrom + rows;
+      noteSeamCover(shown, last.width, lastViewX, nSeamViewRow - checkedRows, nSeamViewRow);
       ++row;
     }
     // The bitmap as tall as the page came out.
@@ -545,14 +689,22 @@ private:
     // be copied is not the page.
     return capture.succeeded(e->put_scrollTop(y)) || !capture.bPageBusy;
   }
-  bool scrollLeft(int x) { return capture.succeeded(e->put_scrollLeft(x)) || !capture.bPageBusy; }
+  // Sideways the capture counts from the page's left edge; a page written
+  // right to left scrolls from its right edge, to negative positions.
+  bool scrollLeft(int x) { return capture.succeeded(e->put_scrollLeft(x + nLeftEdge)) || !capture.bPageBusy; }
+  int readLeft() { return read(e, &IHTMLElement2::get_scrollLeft) - nLeftEdge; }
+  // Where the page's left edge is sideways: as far left as it scrolls.
+  void findLeftEdge() {
+    e->put_scrollLeft(-nWidth);
+    nLeftEdge = std::min(0, static_cast<int>(read(e, &IHTMLElement2::get_scrollLeft)));
+  }
 
   // A tile straight from the page window: `width` x `rows` from (`viewX`,
   // `viewY`) of the view to (`x`, `y`) of the picture.
   void copyFromPage(int x, int y, int width, int rows, int viewX, int viewY) {
     HDC source = GetDC(hPage);
     if (!source) return;
-    BitBlt(hDC, x, y, width, rows, source, viewX + kBorder, viewY + kBorder, SRCCOPY);
+    BitBlt(hDC, x, y, width, rows, source, viewX + kBorder + origin.x(), viewY + kBorder + origin.y(), SRCCOPY);
     ReleaseDC(hPage, source);
   }
 
@@ -560,75 +712,118 @@ private:
   void takeView() {
     HDC source = GetDC(hPage);
     if (!source) return;
-    BitBlt(view.dc(), 0, 0, view.width(), view.height(), source, kBorder, kBorder, SRCCOPY);
+    BitBlt(view.dc(), 0, 0, view.width(), view.height(), source, kBorder + origin.x(), kBorder + origin.y(), SRCCOPY);
     ReleaseDC(hPage, source);
+  }
+
+  // Notes which columns of the rows above the next seam lie under fixed
+  // elements the last tile copied (`shown`, in the coordinates of its view,
+  // whose column `viewX` the tile's column begins at): the next views hide
+  // them or show them elsewhere, so the seam check leaves them out.
+  void noteSeamCover(const std::vector<QRect>& shown, int width, int viewX, int seamTop, int seamBottom) {
+    vSeamCover.clear();
+    for (const QRect& box : shown)
+      if (box.bottom() >= seamTop && box.top() < seamBottom)
+        vSeamCover.emplace_back(std::max(0, box.left() - viewX), std::min(width, box.right() + 1 - viewX));
+  }
+
+  // The columns of a row of tiles `width` wide, from column `viewX` of the
+  // view, that the seam check compares: those that no fixed element covers,
+  // in the rows above the seam as they were taken or where this view shows
+  // them (from row `at`, `overlap` rows).
+  Spans comparedSpans(int width, int viewX, int at, int overlap, const std::vector<QRect>& shown) const {
+    Spans spans{{0, width}};
+    for (const auto& [from, to] : vSeamCover)
+      cut(spans, from, to);
+    for (const QRect& box : shown)
+      if (box.bottom() >= at && box.top() < at + overlap)
+        cut(spans, std::max(0, box.left() - viewX), std::min(width, box.right() + 1 - viewX));
+    return spans;
   }
 
   // Reads the picture's rows above `done` in `column` into `checked` (its
   // last row the one above `done`) and says how many of them the next view
   // checks: the seam's rows, or more, up to the nearest edge (two rows that
-  // differ). bEdgeChecked tells whether they hold one.
+  // differ), or all of them where the row is taken again for a wider
+  // check. bEdgeChecked tells whether they hold one.
   int rowsToCheck(int done, const Column& column, Pixels& checked) {
     bEdgeChecked = false;
     if (!checked.valid()) return std::min(kSeamRows, done);
     const int available = std::min(checked.height(), done);
     const int skip = checked.height() - available;
     BitBlt(checked.dc(), 0, skip, column.width, available, hDC, column.x, done - available, SRCCOPY);
+    Spans spans{{0, column.width}};
+    for (const auto& [from, to] : vSeamCover)
+      cut(spans, from, to);
     const int last = checked.height() - 1;
     for (int r = last; r > skip; --r) {
-      if (sameRow(checked.row(r), checked.row(r - 1), column.width)) continue;
+      if (sameRow(checked.row(r), checked.row(r - 1), spans)) continue;
       bEdgeChecked = true;
-      return std::max(kSeamRows, last - r + 2);
+      return bWiden ? available : std::max(kSeamRows, last - r + 2);
     }
     return std::min(kSeamRows, available);
   }
 
   // Whether the last `overlap` rows of `checked` show at row `at` of the
-  // view, from column `viewX` on.
-  bool matchesAt(const Pixels& checked, int overlap, int at, int viewX) const {
+  // view, from column `viewX` on, in the columns of `spans`.
+  bool matchesAt(const Pixels& checked, int overlap, int at, int viewX, const Spans& spans) const {
     const int width = std::min(checked.width(), view.width() - viewX);
     if (at < 0 || at + overlap > nViewRows || viewX < 0 || width <= 0) return false;
+    Spans within = spans;
+    cut(within, width, INT_MAX);
+    const int count = spanned(within);
+    if (count <= 0) return false;
     const int first = checked.height() - overlap;
     long long wrong = 0;
     for (int r = 0; r < overlap; ++r)
-      wrong += differing(checked.row(first + r), view.row(at + r) + viewX, width);
-    return wrong <= static_cast<long long>(kCheckTolerance * overlap * width);
+      wrong += differing(checked.row(first + r), view.row(at + r) + viewX, within);
+    return wrong <= static_cast<long long>(kCheckTolerance * overlap * count);
   }
 
-  // The one row of the view where the last `overlap` rows of `checked` show
-  // exactly, or -1 (nowhere, or in more than one place). Where the view's
-  // top is not that of the view they were taken from, the row they showed
-  // in there does not count: rows that stayed in place while the page
-  // scrolled are an element kept in view that the capture did not find,
-  // not the page moved.
-  int findIn(const Pixels& checked, int overlap, int viewX, int viewTop) const {
+  // The rows of the view where the last `overlap` rows of `checked` show
+  // exactly, in the columns of `spans`, up to `most` of them. Where the
+  // view's top is not that of the view they were taken from, the row they
+  // showed in there does not count: rows that stayed in place while the
+  // page scrolled are an element kept in view that the capture did not
+  // find, not the page moved.
+  std::vector<int> findAll(const Pixels& checked, int overlap, int viewX, int viewTop, const Spans& spans,
+                           size_t most) const {
+    std::vector<int> found;
     const int pinnedAt = viewTop != nSeamTop ? nSeamViewRow - overlap : INT_MIN;
     const int width = std::min(checked.width(), view.width() - viewX);
-    if (viewX < 0 || width <= 0 || overlap > nViewRows) return -1;
+    if (viewX < 0 || width <= 0 || overlap > nViewRows) return found;
+    Spans within = spans;
+    cut(within, width, INT_MAX);
+    if (within.empty()) return found;
     const int first = checked.height() - overlap;
     std::vector<uint64_t> want(overlap), have(nViewRows);
     for (int r = 0; r < overlap; ++r)
-      want[r] = rowHash(checked.row(first + r), width);
+      want[r] = rowHash(checked.row(first + r), within);
     for (int r = 0; r < nViewRows; ++r)
-      have[r] = rowHash(view.row(r) + viewX, width);
-    int found = -1;
-    for (int at = 0; at + overlap <= nViewRows; ++at) {
+      have[r] = rowHash(view.row(r) + viewX, within);
+    for (int at = 0; at + overlap <= nViewRows && found.size() < most; ++at) {
       if (!std::equal(want.begin(), want.end(), have.begin() + at)) continue;
       bool same = true;
       for (int r = 0; r < overlap && same; ++r)
-        same = sameRow(checked.row(first + r), view.row(at + r) + viewX, width);
-      if (!same || at == pinnedAt) continue;
-      if (found >= 0) return -1;
-      found = at;
+        same = sameRow(checked.row(first + r), view.row(at + r) + viewX, within);
+      if (same && at != pinnedAt) found.push_back(at);
     }
     return found;
+  }
+
+  // The one row of the view where the checked rows show exactly, or -1
+  // (nowhere, or in more than one place).
+  int findIn(const Pixels& checked, int overlap, int viewX, int viewTop, const Spans& spans) const {
+    const std::vector<int> found = findAll(checked, overlap, viewX, viewTop, spans, 2);
+    return found.size() == 1 ? found.front() : -1;
   }
 
   // Looks for the checked rows where the page moved them: in the view as it
   // is, else half a view higher and lower (`looked` then). Their row in the
   // view and the view's top then (`top`), or -1.
-  int findMoved(const Pixels& checked, int overlap, int viewX, int& top, bool& looked, uint32_t& loadBudget) {
-    int found = findIn(checked, overlap, viewX, top);
+  int findMoved(const Pixels& checked, int overlap, int viewX, int& top, bool& looked, uint32_t& loadBudget,
+                const Spans& spans) {
+    int found = findIn(checked, overlap, viewX, top, spans);
     if (found >= 0) return found;
     const int half = static_cast<int>(nClientHeight) / 2;
     for (const int look : {top - half, top + half}) {
@@ -638,7 +833,7 @@ private:
       const int now = read(e, &IHTMLElement2::get_scrollTop);
       if (now == top) continue;
       takeView();
-      found = findIn(checked, overlap, viewX, now);
+      found = findIn(checked, overlap, viewX, now, spans);
       if (found >= 0) {
         top = now;
         return found;
@@ -680,6 +875,8 @@ private:
 
   PageCapture& capture;
   IHTMLElement2* e;
+  QPoint origin;
+  bool bInner;
   HWND hPage;
   HDC hDC;
   int nWidth;
@@ -692,14 +889,18 @@ private:
   int nViewRows;
   Pixels view;
   int nDelta = 0;
-  int nLastX = -1; // the column the page was last scrolled to
-  int nLeft = -1;  // where the page went then, -1 before it was read
+  int nLastX = -1;   // the column the page was last scrolled to
+  int nLeft = -1;    // where the page went then, -1 before it was read
+  int nLeftEdge = 0; // the scroll position of the page's left edge
   bool bEdgeChecked = false;
+  bool bWiden = false;    // the row is taken again with all the checked rows
   int nUncheckedRow = -1; // a row taken again without the check
   // The view's top when the last row of tiles was taken, and the view's
   // row below the last one copied then.
   int nSeamTop = -1;
   int nSeamViewRow = -1;
+  // The columns of the rows above the seam that fixed elements cover.
+  Spans vSeamCover;
 };
 
 PageCapture::PageCapture(IWebBrowser2* browser) : pBrowser(browser) {
@@ -757,9 +958,129 @@ ol::com::ComPtr<IHTMLElement2> PageCapture::findScrollElement() {
   return root;
 }
 
+namespace {
+
+// The element's box in its document's view, or false.
+bool boxOfElement(IHTMLElement2* e, QRect& box) {
+  ol::com::ComPtr<IHTMLRect> rect;
+  if (FAILED(e->getBoundingClientRect(rect.put())) || !rect) return false;
+  LONG left = 0, top = 0, right = 0, bottom = 0;
+  if (FAILED(rect->get_left(&left)) || FAILED(rect->get_top(&top)) || FAILED(rect->get_right(&right)) ||
+      FAILED(rect->get_bottom(&bottom)) || right <= left || bottom <= top)
+    return false;
+  box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+  return true;
+}
+
+QString tagOf(IHTMLElement* element) {
+  BSTR name = nullptr;
+  if (FAILED(element->get_tagName(&name))) return {};
+  const QString tag = ol::com::fromBstr(name).toUpper();
+  SysFreeString(name);
+  return tag;
+}
+
+// Whether the element's content is taller than it and it scrolls: a trial
+// scroll, taken back.
+bool scrollsItself(IHTMLElement2* e) {
+  if (read(e, &IHTMLElement2::get_scrollHeight) <= read(e, &IHTMLElement2::get_clientHeight)) return false;
+  const LONG kept = read(e, &IHTMLElement2::get_scrollTop);
+  const LONG trial = kept > 0 ? kept - 1 : 1;
+  e->put_scrollTop(trial);
+  const bool moved = read(e, &IHTMLElement2::get_scrollTop) == trial;
+  e->put_scrollTop(kept);
+  return moved;
+}
+
+// A document's scrolling element: the one it names, else its root element.
+ol::com::ComPtr<IHTMLElement2> scrollingElementOf(IDispatch* document) {
+  ol::com::ComPtr<IHTMLDocument3> document3;
+  if (FAILED(document->QueryInterface(IID_IHTMLDocument3, document3.putVoid())) || !document3) return {};
+  ol::com::ComPtr<IHTMLElement> element;
+  if (FAILED(document3->get_scrollingElement(element.put())) || !element) {
+    element = {};
+    if (FAILED(document3->get_documentElement(element.put())) || !element) return {};
+  }
+  ol::com::ComPtr<IHTMLElement2> element2;
+  if (FAILED(element->QueryInterface(IID_IHTMLElement2, element2.putVoid()))) return {};
+  return element2;
+}
+
+} // namespace
+
+bool PageCapture::findInner(IDispatch* document, const QRect& view, int depth, Target& target) {
+  ol::com::ComPtr<IHTMLDocument2> document2;
+  if (FAILED(document->QueryInterface(IID_IHTMLDocument2, document2.putVoid())) || !document2) return false;
+  const QPoint middle = view.center() - view.topLeft();
+  ol::com::ComPtr<IHTMLElement> at;
+  if (FAILED(document2->elementFromPoint(middle.x(), middle.y(), at.put())) || !at) return false;
+  const QRect own(QPoint(0, 0), view.size());
+  const long long most = static_cast<long long>(view.width()) * view.height() / 2;
+  while (at) {
+    const QString tag = tagOf(at.get());
+    // The document's own elements do not scroll: it was asked before.
+    if (tag == QLatin1String("BODY") || tag == QLatin1String("HTML") || tag.isEmpty()) return false;
+    ol::com::ComPtr<IHTMLElement2> element;
+    QRect box;
+    if (SUCCEEDED(at->QueryInterface(IID_IHTMLElement2, element.putVoid())) && element &&
+        boxOfElement(element.get(), box)) {
+      const QRect shown = box.intersected(own);
+      const bool covers = static_cast<long long>(shown.width()) * shown.height() >= most;
+      const QPoint client = view.topLeft() + box.topLeft() +
+                            QPoint(read(element.get(), &IHTMLElement2::get_clientLeft),
+                                   read(element.get(), &IHTMLElement2::get_clientTop));
+      if (covers && (tag == QLatin1String("IFRAME") || tag == QLatin1String("FRAME"))) {
+        ol::com::ComPtr<IHTMLFrameElement3> frame;
+        ol::com::ComPtr<IDispatch> inner;
+        if (FAILED(at->QueryInterface(IID_IHTMLFrameElement3, frame.putVoid())) || !frame ||
+            FAILED(frame->get_contentDocument(inner.put())) || !inner) {
+          // A document of another site: the page may not scroll it.
+          bVisibleAreaOnly = true;
+          return false;
+        }
+        const ol::com::ComPtr<IHTMLElement2> scroller = scrollingElementOf(inner.get());
+        if (!scroller) return false;
+        if (read(scroller.get(), &IHTMLElement2::get_scrollHeight) >
+            read(scroller.get(), &IHTMLElement2::get_clientHeight)) {
+          target = {scroller, client, true};
+          return true;
+        }
+        const QRect frameView(client, QSize(read(element.get(), &IHTMLElement2::get_clientWidth),
+                                            read(element.get(), &IHTMLElement2::get_clientHeight)));
+        return depth < 1 && !frameView.isEmpty() && findInner(inner.get(), frameView, depth + 1, target);
+      }
+      if (covers && scrollsItself(element.get())) {
+        target = {element, client, true};
+        return true;
+      }
+    }
+    ol::com::ComPtr<IHTMLElement> parent;
+    if (FAILED(at->get_parentElement(parent.put()))) return false;
+    at = parent;
+  }
+  return false;
+}
+
+PageCapture::Target PageCapture::findTarget() {
+  bVisibleAreaOnly = false;
+  Target target{findScrollElement(), QPoint(), false};
+  IHTMLElement2* e = target.element.get();
+  if (!e || read(e, &IHTMLElement2::get_scrollHeight) > read(e, &IHTMLElement2::get_clientHeight) ||
+      read(e, &IHTMLElement2::get_scrollWidth) > read(e, &IHTMLElement2::get_clientWidth))
+    return target;
+  ol::com::ComPtr<IDispatch> document;
+  if (!succeeded(pBrowser->get_Document(document.put())) || !document) return target;
+  const QRect view(0, 0, read(e, &IHTMLElement2::get_clientWidth), read(e, &IHTMLElement2::get_clientHeight));
+  Target inner;
+  if (!view.isEmpty() && findInner(document.get(), view, 0, inner)) return inner;
+  return target;
+}
+
 bool PageCapture::getPageSize(bool visibleOnly, int& width, int& height) {
-  const ol::com::ComPtr<IHTMLElement2> e = findScrollElement();
+  const Target target = visibleOnly ? Target{findScrollElement(), QPoint(), false} : findTarget();
+  const ol::com::ComPtr<IHTMLElement2>& e = target.element;
   if (!e) return false;
+  if (bVisibleAreaOnly) visibleOnly = true;
   width = read(e.get(), &IHTMLElement2::get_scrollWidth);
   height = read(e.get(), &IHTMLElement2::get_scrollHeight);
   const int clientHeight = read(e.get(), &IHTMLElement2::get_clientHeight);
@@ -799,7 +1120,8 @@ void PageCapture::waitForLoads(uint32_t& budget) {
 bool PageCapture::drawPage(HDC dc, bool visibleOnly, int width, int height, const BitmapSource& resize) {
   bPageStuck = false;
   if (!dc) return false;
-  const ol::com::ComPtr<IHTMLElement2> e = findScrollElement();
+  const Target target = visibleOnly ? Target{findScrollElement(), QPoint(), false} : findTarget();
+  const ol::com::ComPtr<IHTMLElement2>& e = target.element;
   if (!e) return false;
   // Without the page window there is nothing of the page to copy: whatever
   // else could be copied is not the page.
@@ -820,14 +1142,15 @@ bool PageCapture::drawPage(HDC dc, bool visibleOnly, int width, int height, cons
   // A tile takes no more than the page window shows, whatever the element
   // says (a body that does not scroll is as tall as the page).
   RECT window;
-  if (clientHeight > kSeamRows && GetClientRect(page, &window) && window.Height() > 2 * kBorder &&
-      window.Width() > 2 * kBorder) {
-    clientHeight = std::min<LONG>(clientHeight, window.Height() - 2 * kBorder);
-    clientWidth = std::min<LONG>(clientWidth, window.Width() - 2 * kBorder);
+  if (clientHeight > kSeamRows && GetClientRect(page, &window) && window.Height() > 2 * kBorder + target.origin.y() &&
+      window.Width() > 2 * kBorder + target.origin.x()) {
+    clientHeight = std::min<LONG>(clientHeight, window.Height() - 2 * kBorder - target.origin.y());
+    clientWidth = std::min<LONG>(clientWidth, window.Width() - 2 * kBorder - target.origin.x());
   }
   bool drawn = false;
   {
-    WholePage whole(*this, e.get(), page, dc, width, height, clientWidth, clientHeight, resize);
+    WholePage whole(*this, e.get(), target.origin, target.inner, page, dc, width, height, clientWidth, clientHeight,
+                    resize);
     drawn = whole.draw();
   }
   e->put_scrollTop(keptTop);

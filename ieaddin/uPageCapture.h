@@ -8,6 +8,8 @@
 #include "platform/win32/Gdi.h"
 #include "platform/win32/WindowMessages.h"
 
+#include <QPoint>
+#include <QRect>
 #include <functional>
 
 class PageCapture {
@@ -26,6 +28,16 @@ public:
   // The element whose scrolling is the page's (the body or the root
   // element: the one the document names, else found by trial), or null.
   ol::com::ComPtr<IHTMLElement2> findScrollElement();
+  // What a whole-page capture scrolls: the page's scrolling element, or,
+  // where the document itself does not scroll, the element that scrolls the
+  // page's content (one that covers most of the view) or the document of a
+  // frame that does, its client area beginning at `origin` of the view.
+  struct Target {
+    ol::com::ComPtr<IHTMLElement2> element;
+    QPoint origin;
+    bool inner = false;
+  };
+  Target findTarget();
   // The size to capture; false when no scrolling element is found.
   bool getPageSize(bool visibleOnly, int& width, int& height);
   // Copies the page into `dc`, a bitmap of `width` x `height`; false when
@@ -44,6 +56,10 @@ public:
   // The last drawPage stopped because the page did not go where the capture
   // scrolled it: the rows still to come could not be taken.
   bool pageStuck() const { return bPageStuck; }
+  // The last getPageSize found the page's content scrolling inside a part
+  // of it that cannot be taken whole (a frame of another site): the size is
+  // the visible area's, and that is what is taken.
+  bool visibleAreaOnly() const { return bVisibleAreaOnly; }
 
 private:
   friend class WholePage;
@@ -54,8 +70,12 @@ private:
   // waits until the browser has fetched and shown it, a bounded while, taken
   // from `budget` (the capture's time for such waits, in milliseconds).
   void waitForLoads(uint32_t& budget);
+  // Looks in `document`, whose view is `view` (the page window's view's
+  // coordinates), for what scrolls the content under the view's middle.
+  bool findInner(IDispatch* document, const QRect& view, int depth, Target& target);
 
   IWebBrowser2* pBrowser;
   bool bPageBusy = false;
   bool bPageStuck = false;
+  bool bVisibleAreaOnly = false;
 };

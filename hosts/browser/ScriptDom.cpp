@@ -131,6 +131,13 @@ class ElementName {
 public:
   ElementName(QString expression) : strExpression(std::move(expression)) {}
   ElementName(ListRef list, LONG index) : pList(std::move(list)), nIndex(index) {}
+  // An element found from one of a list (its parent, its frame's document):
+  // the list is kept while it is named.
+  ElementName(QString expression, ListRef list) : strExpression(std::move(expression)), pList(std::move(list)) {}
+  // The element found from this one by `path` (".parentElement").
+  ElementName relative(const QString& path) const {
+    return ElementName(QLatin1Char('(') + expression() + QLatin1Char(')') + path, pList);
+  }
   const QString& expression() const {
     if (strExpression.isEmpty() && pList)
       strExpression = pList->name() + QLatin1Char('[') + QString::number(nIndex) + QLatin1Char(']');
@@ -224,6 +231,8 @@ private:
 };
 
 class ScriptElement;
+// A document that `name` finds, as the page's document is given.
+IDispatch* newDocument(QWebEnginePage* page, ElementName name);
 
 // The elements a collection gave, by the number the page's document gave
 // each (numbers are never reused, over all documents): an element given
@@ -237,7 +246,8 @@ std::unordered_map<qint64, ScriptElement*>& elementsByNumber() {
 // read when it was found. `number`, when not 0, is its number in the
 // document (elementsByNumber).
 class ScriptElement final
-    : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLElement>, ol::com::NoMembersDispatch<IHTMLElement2>> {
+    : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLElement>, ol::com::NoMembersDispatch<IHTMLElement2>,
+                                ol::com::NoMembersDispatch<IHTMLFrameElement3>> {
 public:
   ScriptElement(QWebEnginePage* page, ElementName name, ElementStyle style = {}, qint64 number = 0)
       : page(page), name(std::move(name)), style(std::move(style)), nNumber(number) {
@@ -258,6 +268,24 @@ public:
     *out = new ScriptStyle(page, name);
     return S_OK;
   }
+  HRESULT get_parentElement(IHTMLElement** out) override { return related(QStringLiteral(".parentElement"), out); }
+  HRESULT get_tagName(BSTR* out) override {
+    HRESULT hr;
+    const QVariant v = run(QStringLiteral("return e.tagName;"), hr);
+    return SUCCEEDED(hr) ? text(out, v.toString()) : hr;
+  }
+  HRESULT get_contentDocument(IDispatch** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    HRESULT hr;
+    const QVariant v = run(QStringLiteral("return !!e.contentDocument;"), hr);
+    if (FAILED(hr)) return hr;
+    if (!v.toBool()) return S_FALSE;
+    *out = newDocument(page, name.relative(QStringLiteral(".contentDocument")));
+    return S_OK;
+  }
+  HRESULT get_clientLeft(LONG* v) override { return number(QStringLiteral("e.clientLeft"), v); }
+  HRESULT get_clientTop(LONG* v) override { return number(QStringLiteral("e.clientTop"), v); }
   HRESULT get_clientHeight(LONG* v) override { return number(QStringLiteral("e.clientHeight"), v); }
   HRESULT get_clientWidth(LONG* v) override { return number(QStringLiteral("e.clientWidth"), v); }
   HRESULT get_scrollHeight(LONG* v) override { return number(QStringLiteral("e.scrollHeight"), v); }
@@ -297,6 +325,16 @@ private:
     if (nNumber) elementsByNumber().erase(nNumber);
   }
   QVariant run(const QString& body, HRESULT& hr) { return evaluate(page, name.expression(), body, hr); }
+  HRESULT related(const QString& path, IHTMLElement** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    HRESULT hr;
+    const QVariant v = run(QStringLiteral("return !!e%1;").arg(path), hr);
+    if (FAILED(hr)) return hr;
+    if (!v.toBool()) return S_FALSE;
+    *out = new ScriptElement(page, name.relative(path));
+    return S_OK;
+  }
   HRESULT number(const QString& property, LONG* out) {
     if (!out) return E_POINTER;
     *out = 0;
@@ -397,13 +435,30 @@ private:
 class ScriptDocument final : public ol::com::ComObject<ol::com::NoMembersDispatch<IHTMLDocument2>,
                                                          ol::com::NoMembersDispatch<IHTMLDocument3>> {
 public:
-  explicit ScriptDocument(QWebEnginePage* page) : page(page) {}
-  HRESULT get_body(IHTMLElement** out) override { return element(QStringLiteral("document.body"), out); }
-  HRESULT get_documentElement(IHTMLElement** out) override {
-    return element(QStringLiteral("document.documentElement"), out);
-  }
+  // The page's document, or one that `name` finds (a frame's).
+  explicit ScriptDocument(QWebEnginePage* page, ElementName name = ElementName(QStringLiteral("document")))
+      : page(page), name(std::move(name)) {}
+  HRESULT get_body(IHTMLElement** out) override { return element(QStringLiteral(".body"), out); }
+  HRESULT get_documentElement(IHTMLElement** out) override { return element(QStringLiteral(".documentElement"), out); }
   HRESULT get_scrollingElement(IHTMLElement** out) override {
-    return element(QStringLiteral("document.scrollingElement"), out);
+    return element(QStringLiteral(".scrollingElement"), out);
+  }
+  // The element is kept in a list of the host's own script world: hit
+  // again, the point may show another one once the page has scrolled.
+  HRESULT elementFromPoint(LONG x, LONG y, IHTMLElement** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    static qint64 picked = 0;
+    const QString list = QStringLiteral("window.olPicked%1").arg(++picked);
+    HRESULT hr;
+    const QVariant found =
+        evaluate(page, name.expression(),
+                 QStringLiteral("var p=e.elementFromPoint(%1,%2);%3=[p];return !!p;").arg(x).arg(y).arg(list), hr);
+    if (FAILED(hr)) return hr;
+    const ListRef held = std::make_shared<const ScriptList>(page, list);
+    if (!found.toBool()) return S_FALSE;
+    *out = new ScriptElement(page, ElementName(held, 0));
+    return S_OK;
   }
   HRESULT get_all(IHTMLElementCollection** out) override {
     // Room for the numbers of one document's elements over its life; with
@@ -411,6 +466,9 @@ public:
     constexpr int kNumbersPerDocumentBits = 26;
     if (!out) return E_POINTER;
     *out = nullptr;
+    // The look keeps what it found in the page's window: its own
+    // document's only.
+    if (name.expression() != QLatin1String("document")) return E_NOTIMPL;
     static qint64 lists = 0;
     const QString list = QStringLiteral("olElements%1").arg(++lists);
     // A document numbers its elements from the first look on, after a base
@@ -461,18 +519,23 @@ public:
   }
 
 private:
-  HRESULT element(const QString& expression, IHTMLElement** out) {
+  HRESULT element(const QString& path, IHTMLElement** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     HRESULT hr;
-    const QVariant found = evaluate(page, QStringLiteral("document"), QStringLiteral("return !!(%1);").arg(expression), hr);
+    const QVariant found = evaluate(page, name.expression(), QStringLiteral("return !!(e%1);").arg(path), hr);
     if (FAILED(hr)) return hr;
     if (found.toBool() != true) return S_FALSE;
-    *out = new ScriptElement(page, expression);
+    *out = new ScriptElement(page, name.relative(path));
     return S_OK;
   }
   QPointer<QWebEnginePage> page;
+  ElementName name;
 };
+
+IDispatch* newDocument(QWebEnginePage* page, ElementName name) {
+  return static_cast<ol::com::NoMembersDispatch<IHTMLDocument2>*>(new ScriptDocument(page, std::move(name)));
+}
 
 } // namespace
 

@@ -14,6 +14,8 @@ inline constexpr IID IID_IHTMLElementCollection{
 inline constexpr IID IID_IHTMLStyle{0x4C8E2D71, 0x95B3, 0x4F0A, {0xA6, 0x1D, 0x3B, 0x72, 0xE0, 0x5C, 0x98, 0x14}};
 inline constexpr IID IID_IHTMLCurrentStyle{
     0xB73E6A05, 0x1D42, 0x4C98, {0x9E, 0x27, 0x50, 0xAF, 0x83, 0x16, 0xC4, 0xDB}};
+inline constexpr IID IID_IHTMLFrameElement3{
+    0x5A0C7E19, 0xB3D4, 0x4E62, {0x8F, 0x17, 0x29, 0x6B, 0xD0, 0x4A, 0x83, 0xC5}};
 inline constexpr IID IID_IHTMLRect{0x2E95C7D3, 0x6B80, 0x4A1F, {0xB4, 0x3C, 0x81, 0x0D, 0x5E, 0xF2, 0x67, 0xA9}};
 // The service of a band's site that gives the browser's automation object.
 inline constexpr GUID SID_SWebBrowserApp{0x940B6CA1, 0x6ED1, 0x4937, {0xA0, 0x02, 0xE3, 0xE1, 0x34, 0x66, 0x5E, 0x39}};
@@ -75,6 +77,10 @@ struct IHTMLElement : IDispatch {
   static constexpr const IID& kIid = IID_IHTMLElement;
   virtual HRESULT setAttribute(BSTR name, VARIANT value, LONG flags) = 0;
   virtual HRESULT get_style(IHTMLStyle** style) = 0;
+  // The element's parent element; S_FALSE and null for the root element.
+  virtual HRESULT get_parentElement(IHTMLElement** parent) = 0;
+  // The element's name in upper case ("IFRAME").
+  virtual HRESULT get_tagName(BSTR* name) = 0;
 
 protected:
   ~IHTMLElement() = default;
@@ -93,9 +99,25 @@ struct IHTMLElement2 : IDispatch {
   virtual HRESULT get_scrollLeft(LONG* left) = 0;
   virtual HRESULT get_currentStyle(IHTMLCurrentStyle** style) = 0;
   virtual HRESULT getBoundingClientRect(IHTMLRect** rect) = 0;
+  // The widths of the element's left and top borders: where its client
+  // area begins inside its box.
+  virtual HRESULT get_clientLeft(LONG* left) = 0;
+  virtual HRESULT get_clientTop(LONG* top) = 0;
 
 protected:
   ~IHTMLElement2() = default;
+};
+
+// A frame element (frame or iframe).
+struct IHTMLFrameElement3 : IDispatch {
+  using Base = IDispatch;
+  static constexpr const IID& kIid = IID_IHTMLFrameElement3;
+  // The document the frame shows; S_FALSE and null where the page may not
+  // reach it (a document of another site).
+  virtual HRESULT get_contentDocument(IDispatch** document) = 0;
+
+protected:
+  ~IHTMLFrameElement3() = default;
 };
 
 // The elements of a document, in document order.
@@ -115,6 +137,9 @@ struct IHTMLDocument2 : IDispatch {
   static constexpr const IID& kIid = IID_IHTMLDocument2;
   virtual HRESULT get_body(IHTMLElement** body) = 0;
   virtual HRESULT get_all(IHTMLElementCollection** all) = 0;
+  // The element shown at (x, y) of the document's window; S_FALSE and null
+  // where none is.
+  virtual HRESULT elementFromPoint(LONG x, LONG y, IHTMLElement** element) = 0;
 
 protected:
   ~IHTMLDocument2() = default;

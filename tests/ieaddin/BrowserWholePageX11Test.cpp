@@ -3,13 +3,18 @@
 // view as tall as the page: a footer fixed to the window's bottom, headers
 // the page's script pins, shrinks or cuts once the page has scrolled, a page
 // that grows as it is scrolled, a table with sticky parts, a bar kept in
-// view that the capture does not find, and images and content the page's
-// script fetches and shows as they come into view. The
-// band's button is clicked as the user clicks it.
+// view that the capture does not find, images and content the page's script
+// fetches and shows as they come into view, a side column fixed to the
+// window's top and bottom, a right-to-left page wider than the window,
+// content that scrolls inside an element or a frame while the page does not,
+// and a list that grows at its top while it is captured. The band's button
+// is clicked as the user clicks it.
 #include "hosts/browser/BrowserWindow.h"
 #include "platform/com/Com.h"
 #include "tests/ieaddin/BrowserPages.h"
 #include "tests/support/PyServer.h"
+#include "tests/support/ScriptedUi.h"
+#include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
 
 #include <QDir>
@@ -179,17 +184,25 @@ protected:
     return picture.convertToFormat(QImage::Format_RGB32);
   }
 
-  // Opens the page, captures it and compares the capture with the page's
-  // full-height rendering, which is `height` high; the pictures are saved
-  // under `name`.
-  void checkAgainstFullHeight(const QString& path, int height, const QString& name) {
+  // Opens the page, captures it and compares the capture with the
+  // full-height rendering, `height` high, of the page at `reference` (where
+  // given, else the page's own); the pictures are saved under `name`.
+  void checkAgainstFullHeight(const QString& path, int height, const QString& name,
+                              const QString& reference = QString()) {
     SCOPED_TRACE(path.toStdString());
     ASSERT_TRUE(open(path)) << "the page did not load";
     const QImage capture = captureWholePage();
     ASSERT_FALSE(capture.isNull()) << "no capture arrived";
     capture.save(testOutputPath(name + QStringLiteral("-capture.png")));
     EXPECT_EQ(capture.height(), height);
-    const QImage reference = renderFullHeight(server.url(path), QSize(capture.width(), height));
+    checkAgainstRendering(capture, reference.isEmpty() ? path : reference, QSize(capture.width(), height), name);
+  }
+
+  // Compares `capture` with the full-height rendering of the page at `path`
+  // in a view of `size`.
+  void checkAgainstRendering(const QImage& capture, const QString& path, QSize size, const QString& name) {
+    const int height = size.height();
+    const QImage reference = renderFullHeight(server.url(path), size);
     ASSERT_FALSE(reference.isNull()) << "the reference did not render " << height << " high";
     reference.save(testOutputPath(name + QStringLiteral("-reference.png")));
     QImage marked;
@@ -343,4 +356,78 @@ TEST_F(BrowserWholePage, ImagesLoadedByScrollListenersOrFadingInAreAllInAndWhole
   for (const char* loader : {"debounce", "listener", "fade"})
     checkAgainstFullHeight(QStringLiteral("/fluid?h=7500&lazy=36&loader=%1").arg(QLatin1String(loader)), 7500,
                            QStringLiteral("wholepage-lazy-%1").arg(QLatin1String(loader)));
+}
+
+// A documentation page: a side column fixed to the window's top and bottom
+// (as wide as such columns are, or a sliver), a sticky header that hides a
+// part of itself once pinned and a table of contents. The rows above each
+// seam cross the column, which lies where the page's flow puts it only in
+// the view of the page's top.
+TEST_F(BrowserWholePage, ASideColumnFixedToTheWindowsTopAndBottomMovesNoRowsAtTheSeams) {
+  for (const int side : {234, 12})
+    checkAgainstFullHeight(QStringLiteral("/fluid?h=5000&hidepart=20&toc=1&side=%1").arg(side), 5000,
+                           QStringLiteral("wholepage-sidecolumn-%1").arg(side));
+}
+
+// The column alone: a view as tall as the page shows it down the whole page,
+// its list of links once at the top.
+TEST_F(BrowserWholePage, ASideColumnFixedToTheWindowsTopAndBottomRunsDownTheWholePage) {
+  checkAgainstFullHeight(QStringLiteral("/fluid?h=5000&side=80"), 5000, QStringLiteral("wholepage-sidecolumn-only"));
+  // The column is fixed again, with its own style.
+  EXPECT_EQ(inPage(QStringLiteral("var s=document.getElementById('side');"
+                                  "getComputedStyle(s).position+'|'+s.style.cssText+'|'+s.getBoundingClientRect().top"))
+                .toString(),
+            QStringLiteral("fixed||0"));
+}
+
+// Such a page scrolls sideways from its right edge, to negative positions.
+TEST_F(BrowserWholePage, ARightToLeftPageWiderThanTheViewIsTakenWhole) {
+  const QString path = QStringLiteral("/rtl?w=2500&h=2600");
+  ASSERT_TRUE(open(path)) << "the page did not load";
+  const int scrolledTo = inPage(QStringLiteral("document.scrollingElement.scrollLeft")).toInt();
+  const QImage capture = captureWholePage();
+  ASSERT_FALSE(capture.isNull()) << "no capture arrived";
+  capture.save(testOutputPath(QStringLiteral("wholepage-rtl-capture.png")));
+  ASSERT_EQ(capture.size(), QSize(2500, 2600));
+  checkAgainstRendering(capture, path, capture.size(), QStringLiteral("wholepage-rtl"));
+  EXPECT_EQ(inPage(QStringLiteral("document.scrollingElement.scrollLeft")).toInt(), scrolledTo)
+      << "the page is back where it was sideways";
+}
+
+// The page itself is as tall as the window; what the user scrolls is an
+// element or a frame that covers it: that is what is taken, as its own
+// content shows at full height.
+TEST_F(BrowserWholePage, ContentThatScrollsInsideAnElementOrAFrameIsTakenWhole) {
+  const QString plain = QStringLiteral("/inner?mode=plain&h=5120");
+  checkAgainstFullHeight(QStringLiteral("/inner?mode=div&h=5120"), 5120, QStringLiteral("wholepage-inner-div"), plain);
+  checkAgainstFullHeight(QStringLiteral("/inner?mode=frame&h=1&src=") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(plain)),
+                         5120, QStringLiteral("wholepage-inner-frame"), plain);
+  EXPECT_TRUE(ui().messageBoxes().empty()) << "nothing to tell: the whole content came";
+}
+
+// A frame of another site as tall as the window: its content cannot be
+// scrolled from the page, so the band takes the visible area and says so.
+TEST_F(BrowserWholePage, AFrameOfAnotherSiteThatCoversTheViewGivesTheVisibleAreaAndSaysSo) {
+  PyServer other{QStringLiteral("grid_page.py"), {QStringLiteral("--max-requests"), QStringLiteral("50")}, 300};
+  ASSERT_TRUE(other.started()) << other.errorText().toStdString();
+  const QString src = other.url(QStringLiteral("/inner?mode=plain&h=5120"));
+  ASSERT_TRUE(open(QStringLiteral("/inner?mode=frame&h=1&src=") + QString::fromLatin1(QUrl::toPercentEncoding(src))));
+  ui().answerMessageBox(IDOK, QStringLiteral("Only the visible area"));
+  const QImage capture = captureWholePage();
+  ASSERT_FALSE(capture.isNull()) << "no capture arrived";
+  EXPECT_EQ(capture.height(), viewHeight());
+  const auto boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Vornikap"));
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Only the visible area of the page was taken: what the page shows scrolls "
+                                          "inside a frame or a part of it that cannot be taken whole."));
+  saveMessageBoxShot(boxes[0].text, boxes[0].caption, boxes[0].flags, QStringLiteral("wholepage-visible-area-only"));
+}
+
+// A feed that inserts a row at its top every quarter second once its top
+// has scrolled away: rows alike but for their text, so that the rows above
+// a seam may show again a row lower. The page as it was at the click.
+TEST_F(BrowserWholePage, AListThatGrowsAtItsTopWhileCapturedRepeatsNoRows) {
+  checkAgainstFullHeight(QStringLiteral("/feed?rows=150"), 300 + 150 * 41 + 100, QStringLiteral("wholepage-feed"));
 }

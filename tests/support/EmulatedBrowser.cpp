@@ -68,7 +68,11 @@ public:
     return S_OK;
   }
   HRESULT getBoundingClientRect(IHTMLRect**) override { return E_NOTIMPL; }
+  HRESULT get_clientLeft(LONG* v) override { return get(v, 0); }
+  HRESULT get_clientTop(LONG* v) override { return get(v, 0); }
   HRESULT get_style(IHTMLStyle**) override { return E_NOTIMPL; }
+  HRESULT get_parentElement(IHTMLElement**) override { return E_NOTIMPL; }
+  HRESULT get_tagName(BSTR*) override { return E_NOTIMPL; }
 
 private:
   class StaticStyle final : public com::ComObject<com::NoMembersDispatch<IHTMLCurrentStyle>> {
@@ -116,6 +120,7 @@ public:
     *out = new Elements(state);
     return S_OK;
   }
+  HRESULT elementFromPoint(LONG, LONG, IHTMLElement**) override { return E_NOTIMPL; }
 
 private:
   // The root element, then the body.

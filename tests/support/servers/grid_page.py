@@ -14,9 +14,20 @@ stopped) or fading in, images without a reserved height that make the page
 grow as they load, and boxes whose colour is fetched as they come into view
 (and shown a while later), and a bar fixed to the bottom inside a shadow
 root.
+The /fluid page may also have a side column fixed to the window's top and
+bottom at its left, holding a long list of links, and a table of contents
+above its grid, as documentation pages are made.
 /table?rows=<n>&cols=<n> is a table wider than the window between two
 grids, with a sticky head and foot (each one element) and sticky cells in
-its first column."""
+its first column.
+/rtl?w=<width>&h=<height> is the grid page written right to left.
+/inner?h=<height>&mode=div|frame|plain is a page that does not scroll itself:
+a grid as wide as the window and <height> high scrolls inside an element as
+tall as the window (div), or inside a frame as tall as the window that shows
+the address `src` (frame); plain is the grid on its own, as a page.
+/feed?rows=<n> is a list of rows FEED_ROW high under an intro, into which the
+page's script inserts a row at the top every FEED_EVERY ms once the list's
+top has scrolled out of view."""
 import http.server
 import os
 import struct
@@ -54,7 +65,7 @@ IMAGE_SPACING = 200
 IMAGE_DELAY = 0.3
 
 
-def page(width, height, pinned=False):
+def page(width, height, pinned=False, rtl=False):
     columns = (width + CELL - 1) // CELL
     rows = (height + CELL - 1) // CELL
     cells = []
@@ -80,8 +91,9 @@ def page(width, height, pinned=False):
         )
         extra = "<div id=rail><div id=side></div></div><div id=top></div>"
     return (
-        "<!DOCTYPE html><html><head><title>Grid %dx%d</title><style>%s</style></head>"
-        "<body><div id=g>%s</div>%s</body></html>" % (width, height, style, "".join(cells), extra)
+        "<!DOCTYPE html><html%s><head><title>Grid %dx%d</title><style>%s</style></head>"
+        "<body><div id=g>%s</div>%s</body></html>"
+        % (" dir=rtl" if rtl else "", width, height, style, "".join(cells), extra)
     ).encode()
 
 
@@ -199,8 +211,41 @@ def growing_images(images):
     return style, html, script
 
 
+SIDE_LINK = 36
+SIDE_STRIPES = 11
+SIDE_LINKS = 90
+TOC_ENTRY = 24
+TOC_ENTRIES = 20
+
+
+def side_column(width):
+    """A column `width` wide fixed to the window's left, top and bottom,
+    scrolling its own long list of links, on a ground striped every
+    SIDE_STRIPES pixels (no two rows a few apart alike)."""
+    style = (
+        "body{padding-left:%dpx}"
+        "#side{position:fixed;left:0;top:0;bottom:0;width:%dpx;overflow-x:hidden;overflow-y:scroll;"
+        "background:repeating-linear-gradient(#d8e0c8 0 4px,#c0ccb0 4px 7px,#e8ecd8 7px 11px);z-index:3}"
+        "#side a{display:block;height:%dpx;line-height:%dpx;padding-left:8px;font:14px sans-serif;"
+        "color:#203010;border-bottom:1px solid #a0b090;box-sizing:border-box;white-space:nowrap}"
+        % (width, width, SIDE_LINK, SIDE_LINK)
+    )
+    links = "".join('<a href="#m%d">Module %d</a>' % (n, n) for n in range(SIDE_LINKS))
+    return style, "<div id=side>%s</div>" % links
+
+
+def table_of_contents():
+    style = (
+        "#toc{margin:0;padding:0 0 0 20px;height:%dpx;overflow:hidden;background:#f4f4ec}"
+        "#toc li{height:%dpx;line-height:%dpx;font:13px sans-serif;color:#403020}"
+        % (TOC_ENTRY * TOC_ENTRIES, TOC_ENTRY, TOC_ENTRY)
+    )
+    entries = "".join("<li>path.entry%d(path[, options])</li>" % n for n in range(TOC_ENTRIES))
+    return style, "<ul id=toc>%s</ul>" % entries
+
+
 def fluid_page(height, footer, scroll_header, images, boxes, transition=0, shrink=None, hide_part=None,
-               loader="observer", grow=0, image_delay=None, box_later=0, banner=False):
+               loader="observer", grow=0, image_delay=None, box_later=0, banner=False, side=0, toc=False):
     # More columns than any window is wide; the page clips them at its width.
     columns = 4000 // CELL
     top = HEADER if scroll_header else 0
@@ -208,6 +253,8 @@ def fluid_page(height, footer, scroll_header, images, boxes, transition=0, shrin
         top = STICKY_HEADER
     if grow:
         top += grow * GROW_SPACER + GROW_FOOTER
+    if toc:
+        top += TOC_ENTRY * TOC_ENTRIES
     grid_style, grid = cell_grid(columns, height - top)
     style = "html,body{margin:0;padding:0;overflow-x:hidden}i{display:block}" + grid_style
     before, after, script = "", "", ""
@@ -230,6 +277,14 @@ def fluid_page(height, footer, scroll_header, images, boxes, transition=0, shrin
                                                             shrink is not None)
         style += header_style
         script += header_script
+    if toc:
+        toc_style, toc_html = table_of_contents()
+        style += toc_style
+        before += toc_html
+    if side:
+        side_style, side_html = side_column(side)
+        style += side_style
+        before = side_html + before
     if grow:
         grow_style, grow_html, grow_script = growing_images(grow)
         style += grow_style
@@ -271,6 +326,61 @@ def fluid_page(height, footer, scroll_header, images, boxes, transition=0, shrin
         "<!DOCTYPE html><html><head><title>Fluid %d</title><style>%s</style></head>"
         "<body>%s%s%s<script>%s</script></body></html>"
         % (height, style, before, grid, after, script)
+    ).encode()
+
+
+def inner_page(height, mode, src):
+    """A page as tall as the window that does not scroll: its content, a
+    grid `height` high, scrolls inside a div, or inside a frame showing
+    `src`; or that grid as a page of its own."""
+    columns = 4000 // CELL
+    grid_style, grid = cell_grid(columns, height)
+    style = "i{display:block}" + grid_style
+    if mode == "plain":
+        style += "html,body{margin:0;padding:0;overflow-x:hidden}"
+        body = grid
+    else:
+        style += "html,body{margin:0;padding:0;height:100%;overflow:hidden}"
+        if mode == "div":
+            style += "#s{height:100%;overflow:auto}"
+            body = "<div id=s>%s</div>" % grid
+        else:
+            style += "iframe{display:block;border:0;width:100%;height:100%}"
+            body = '<iframe src="%s"></iframe>' % src.replace('"', "")
+    return (
+        "<!DOCTYPE html><html><head><title>Inner %s</title><style>%s</style></head><body>%s</body></html>"
+        % (mode, style, body)
+    ).encode()
+
+
+FEED_INTRO = 300
+FEED_ROW = 41
+FEED_FOOTER = 100
+FEED_EVERY = 250
+
+
+def feed_page(rows):
+    """A list of `rows` rows FEED_ROW high, alike but for their text, under
+    an intro; the script inserts a row at the list's top every FEED_EVERY ms
+    once the list's top is above the window."""
+    style = (
+        "html,body{margin:0;padding:0}#intro{height:%dpx;background:#304070}"
+        "#feed{margin:0;padding:0;list-style:none}"
+        "#feed li{height:%dpx;box-sizing:border-box;border-bottom:1px solid #b0b0b0;padding:12px 0 0 24px;"
+        "font:13px sans-serif;line-height:16px;color:#202020;background:#fafafa}"
+        "#end{height:%dpx;background:%s}" % (FEED_INTRO, FEED_ROW, FEED_FOOTER, FOOTER_COLOUR)
+    )
+    items = "".join("<li>Post %d</li>" % n for n in range(rows))
+    script = (
+        "var added=0;setInterval(function(){var f=document.getElementById('feed');"
+        "if(f.getBoundingClientRect().top>=0)return;"
+        "var li=document.createElement('li');li.textContent='New '+(++added);f.insertBefore(li,f.firstChild);},%d);"
+        % FEED_EVERY
+    )
+    return (
+        "<!DOCTYPE html><html><head><title>Feed %d</title><style>%s</style></head>"
+        "<body><div id=intro></div><ul id=feed>%s</ul><div id=end></div><script>%s</script></body></html>"
+        % (rows, style, items, script)
     ).encode()
 
 
@@ -365,15 +475,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                   grow=min(int(query.get("grow", ["0"])[0]), 100),
                                   image_delay=threshold("imagedelay"),
                                   box_later=min(int(query.get("later", ["0"])[0]), 1000),
-                                  banner=flag("banner"))
+                                  banner=flag("banner"),
+                                  side=min(int(query.get("side", ["0"])[0]), 1000), toc=flag("toc"))
+            elif url.path == "/inner":
+                mode = query.get("mode", ["div"])[0]
+                if mode not in ("div", "frame", "plain"):
+                    raise KeyError(mode)
+                body = inner_page(min(int(query["h"][0]), 40000), mode, query.get("src", [""])[0])
+            elif url.path == "/feed":
+                body = feed_page(min(int(query["rows"][0]), 1000))
             elif url.path == "/table":
                 body = table_page(min(int(query["rows"][0]), 500), min(int(query["cols"][0]), 60))
             else:
                 width = min(int(query["w"][0]), 4000)
                 height = min(int(query["h"][0]), 40000)
-                if url.path not in ("/grid", "/pinned"):
+                if url.path not in ("/grid", "/pinned", "/rtl"):
                     raise KeyError(url.path)
-                body = page(width, height, url.path == "/pinned")
+                body = page(width, height, url.path == "/pinned", url.path == "/rtl")
             status = 200
         except (KeyError, ValueError):
             body, status = b"bad request", 400
