@@ -76,8 +76,8 @@ protected:
 
 } // namespace
 
-TEST(StandaloneTail, TheArgumentsJoinedWithBlanksAndABareNameGetsTheProgramsFolder) {
-  const QString folder = QStringLiteral("/opt/C/");
+TEST(StandaloneTail, TheArgumentsJoinedWithBlanksAndARelativeNameIsTheStartsWorkingFolders) {
+  const QString folder = QStringLiteral("/home/u/Pictures");
   struct Case {
     QStringList arguments;
     const char* tail;
@@ -85,12 +85,12 @@ TEST(StandaloneTail, TheArgumentsJoinedWithBlanksAndABareNameGetsTheProgramsFold
   };
   const Case cases[] = {
       {args({"/home/u/a", "b", "c.png"}), "/home/u/a b c.png", "/home/u/a b c.png"},
-      // A first argument that also occurs in the program's own path.
-      {args({"C", "x.png"}), "C x.png", "/opt/C/C x.png"},
-      {args({"shot.png"}), "shot.png", "/opt/C/shot.png"},
-      {args({"dir\\shot.png"}), "dir\\shot.png", "dir\\shot.png"},
-      {args({"pic.png", "-TERMINATE"}), "pic.png -TERMINATE", "/opt/C/pic.png -TERMINATE"},
-      {args({"-MULTI", "/p.png"}), "-MULTI /p.png", "-MULTI /p.png"},
+      {args({"C", "x.png"}), "C x.png", "/home/u/Pictures/C x.png"},
+      {args({"shot.png"}), "shot.png", "/home/u/Pictures/shot.png"},
+      {args({"sub/shot.png"}), "sub/shot.png", "/home/u/Pictures/sub/shot.png"},
+      {args({"../shot.png"}), "../shot.png", "/home/u/shot.png"},
+      {args({"\"/tmp/q.png\""}), "\"/tmp/q.png\"", "/tmp/q.png"},
+      {args({"pic.png", "-TERMINATE"}), "pic.png -TERMINATE", "/home/u/Pictures/pic.png -TERMINATE"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(commandLineTail(c.arguments), QString::fromUtf8(c.tail));
@@ -98,7 +98,7 @@ TEST(StandaloneTail, TheArgumentsJoinedWithBlanksAndABareNameGetsTheProgramsFold
   }
   const QStringList longOne{QStringLiteral("/") + QString(12000, QLatin1Char('a'))};
   EXPECT_EQ(commandLineTail(longOne).size(), kHandOverMax);
-  EXPECT_EQ(handOverText({QString(12000, QLatin1Char('b'))}, folder), folder + QString(kHandOverMax - 7, 'b'));
+  EXPECT_EQ(handOverText({QString(12000, QLatin1Char('b'))}, folder), (folder + QLatin1Char('/') + QString(12000, 'b')).left(kHandOverMax));
 }
 
 TEST(StandaloneTail, AHandOverBlockIsReadToItsZeroNeverPastItsEnd) {
