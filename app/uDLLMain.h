@@ -96,9 +96,10 @@ QStringList standaloneArguments();
 // The command line's text from the first argument on: the arguments joined
 // with blanks, at most kHandOverMax characters.
 QString commandLineTail(const QStringList& arguments);
-// What a second start hands over: the tail, with `programFolder` (ending in
-// "/") in front of a bare file name; at most kHandOverMax characters.
-QString handOverText(const QStringList& arguments, const QString& programFolder);
+// What a second start hands over: the tail without its quotes, a relative
+// name made whole against `workingFolder` (the start's own); at most
+// kHandOverMax characters.
+QString handOverText(const QStringList& arguments, const QString& workingFolder);
 // The named shared block: made anew with `size` bytes (create), or the
 // existing one; null when there is none or it cannot be had.
 std::unique_ptr<ol::ipc::SharedMemory> mapSharedMemory(const QString& name, uint32_t size, bool create);

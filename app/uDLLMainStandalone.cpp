@@ -5,14 +5,17 @@
 #include "app/uDLLMain.h"
 
 #include "app/uMainToolbar.h"
+#include "base/uMiscUtils.h"
 #include "base/uFormOptions.h"
 #include "platform/shell/Process.h"
 #include "platform/vcl/Application.h"
 #include "platform/win32/CodePage.h"
+#include "platform/ui/Seams.h"
 #include "platform/win32/Ipc.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -48,12 +51,41 @@ constexpr int kHandOverReplyMs = 120000;
 // does not listen yet (it is starting).
 constexpr int kListenerWaitMs = 30000;
 
+// Tells the user, in a box of its own, that the file of this start was
+// not opened: it had no other way to reach them.
+void tellFileNotHandedOver(const QString& file) {
+  ol::vcl::ensureApplication();
+  MessageBox(nullptr,
+             QStringLiteral("Ordelune is running but does not answer, so it did not open the file\n%1\n"
+                            "Open the file again once Ordelune answers.")
+                 .arg(file),
+             QStringLiteral("Ordelune"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+// Sends the message to the running instances. While an instance holds the
+// lock but does not listen yet (it is starting), the message waits for it.
+// False when nobody took it.
+bool sendToRunning(const QString& message, const QByteArray& payload, int replyMs) {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    // A message that timed out may still have been taken: it is never sent
+    // twice.
+    const ol::ipc::BroadcastResult sent = ol::ipc::broadcast(message, payload, replyMs);
+    if (sent.delivered > 0 || sent.timedOut > 0) return true;
+    ol::ipc::NamedLock::Outcome outcome = ol::ipc::NamedLock::Failed;
+    // Only looked at: a start that finds the lock free goes on by itself.
+    if (ol::ipc::NamedLock::acquire(kStartedMutexName, &outcome)) return false;
+    if (outcome != ol::ipc::NamedLock::HeldElsewhere || waited.elapsed() > kListenerWaitMs) return false;
+    QThread::msleep(50);
+  }
+}
+
 // A second start: the file (if any) goes to the running instances, which
 // then bring their editors forward. When nobody listens and the lock has
 // come free, the lock is returned: this start is the first now.
 std::unique_ptr<ol::ipc::NamedLock> handOver(const QStringList& arguments) {
-  const QString text =
-      arguments.isEmpty() ? QString() : handOverText(arguments, ol::shell::executableFolder());
+  const QString text = arguments.isEmpty() ? QString() : handOverText(arguments, QDir::currentPath());
   const QByteArray payload = handOverPayload(processStartTicks(), text);
   QElapsedTimer waited;
   waited.start();
@@ -67,6 +99,7 @@ std::unique_ptr<ol::ipc::NamedLock> handOver(const QStringList& arguments) {
     if (auto lock = ol::ipc::NamedLock::acquire(kStartedMutexName, &outcome)) return lock;
     if (outcome != ol::ipc::NamedLock::HeldElsewhere || waited.elapsed() > kListenerWaitMs) {
       warn(QStringLiteral("no running instance took the file"));
+      if (!text.isEmpty()) tellFileNotHandedOver(text);
       return nullptr;
     }
     QThread::msleep(50);
@@ -79,9 +112,11 @@ QStringList standaloneArguments() { return gArguments; }
 
 QString commandLineTail(const QStringList& arguments) { return arguments.join(QLatin1Char(' ')).left(kHandOverMax); }
 
-QString handOverText(const QStringList& arguments, const QString& programFolder) {
-  QString tail = commandLineTail(arguments);
-  if (!tail.contains(QLatin1Char('/')) && !tail.contains(QLatin1Char('\\'))) tail.prepend(programFolder);
+QString handOverText(const QStringList& arguments, const QString& workingFolder) {
+  // The running instance works in a folder of its own: a name relative to
+  // this start's folder is made whole here.
+  QString tail = stripQuotes(commandLineTail(arguments));
+  if (!tail.isEmpty() && !QDir::isAbsolutePath(tail)) tail = QDir::cleanPath(QDir(workingFolder).absoluteFilePath(tail));
   return tail.left(kHandOverMax);
 }
 
@@ -135,13 +170,18 @@ void runStandalone(const QStringList& arguments) {
   selectSettingsFile(hmStandalone);
   auto upper = [&](int i) { return i < arguments.size() ? arguments[i].toUpper() : QString(); };
   if (upper(0) == QLatin1String("-TERMINATE")) {
-    ol::ipc::broadcast(kTerminateMessage);
+    sendToRunning(kTerminateMessage, {}, ol::ipc::kBusReplyTimeoutMs);
     return;
   }
 
   std::unique_ptr<ol::ipc::NamedLock> started;
   const bool multi = upper(0) == QLatin1String("-MULTI") || upper(1) == QLatin1String("-MULTI");
+  // Until its file is with the running instance (or this start is it), the
+  // instance waits with the files of later starts: every file opens in the
+  // order the starts began, whichever reached the instance first.
+  std::unique_ptr<ol::ipc::Notice> onItsWay;
   if (!multi) {
+    onItsWay = ol::ipc::Notice::post(kStartingNoticeGroup, processStartTicks());
     // Taking the lock is the test: of two starts at once, one wins.
     ol::ipc::NamedLock::Outcome outcome = ol::ipc::NamedLock::Failed;
     started = ol::ipc::NamedLock::acquire(kStartedMutexName, &outcome);
@@ -159,6 +199,8 @@ void runStandalone(const QStringList& arguments) {
   ol::vcl::ensureApplication();
   gArguments = arguments;
   Application->ResetTerminated();
+  // The instance waits for its own file by itself.
+  onItsWay.reset();
   std::unique_ptr<TMForm> form(new TMForm(nullptr));
   _MForm = form.get();
   while (!Application->Terminated()) {

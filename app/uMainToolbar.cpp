@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QPixmap>
+#include <QTimer>
 
 extern "C" {
 __attribute__((visibility("default"))) TMForm* _MForm = nullptr;
@@ -67,6 +68,11 @@ TMForm::TMForm(QWidget* owner) : TForm(owner) {
 
   try {
     createTrayIcon();
+    // Listens before anything can show a box: a box at start-up (a hot key
+    // the desktop holds) runs a loop of its own, in which quick second
+    // starts hand over their files and "-TERMINATE" ends the program.
+    pBus = std::make_unique<ol::ipc::BusListener>(
+        [this](const QString& name, const QByteArray& payload) { return onBusMessage(name, payload); });
 
     _pProgram = new TProgram;
     _pProgram->pMainToolbar = this;
@@ -77,15 +83,17 @@ TMForm::TMForm(QWidget* owner) : TForm(owner) {
     pShapesPopup = std::make_unique<TMyPopup>(this);
     registerViewerType();
     makeDisabledImageList(ilstPopupIcons.get(), ilstPopupIconsDisabled.get());
-    pBus = std::make_unique<ol::ipc::BusListener>(
-        [this](const QString& name, const QByteArray& payload) { return onBusMessage(name, payload); });
-    if (isStandalone()) showWelcome();
+    // Told to end while a start-up box was up: nothing more is shown or opened.
+    const bool ending = Application->Terminated();
+    if (isStandalone() && !ending) showWelcome();
 
+    // This start's own file takes its place among the files handed over
+    // meanwhile, by when each start began.
     const QStringList arguments = standaloneArguments();
-    if (!arguments.isEmpty() && _pProgram) {
+    if (!arguments.isEmpty() && _pProgram && !Application->Terminated()) {
       const QString tail = commandLineTail(arguments);
-      if (tail.toUpper() != QLatin1String("-MULTI") && _pProgram->openFile(stripQuotes(tail), false))
-        _pProgram->showEditor();
+      if (tail.toUpper() != QLatin1String("-MULTI"))
+        queueHandedOver(THandedOver{processStartTicks(), stripQuotes(tail), true});
     }
 
     layoutToolbar();
@@ -110,6 +118,8 @@ TMForm::TMForm(QWidget* owner) : TForm(owner) {
       setToolbarState(1, true);
     }
     tmrUpdateCheck->SetEnabled(_OptionsHolder && _OptionsHolder->chkCheckForOlUpdates->Checked());
+    bReadyToOpen = true;
+    if (!vectHandedOver.empty()) QTimer::singleShot(0, this, [this] { openHandedOver(); });
   } catch (...) {
     // A start that failed leaves nothing behind that could call back here.
     if (_pProgram) {

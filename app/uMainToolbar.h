@@ -18,6 +18,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/x11/WindowSystem.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,8 @@ inline const QString kStartedMutexName = QStringLiteral("Ol2_APPLICATION_STARTED
 inline const QString kTerminateMessage = QStringLiteral("Ol2_APPLICATION_TERMINATE");
 inline const QString kRestoreMessage = QStringLiteral("Ol2_APPLICATION_RESTORE");
 inline const QString kSharedMemName = QStringLiteral("Ol_SHARED_MEM");
+// Where plain starts post their notice while on their way (platform/win32/Ipc.h).
+inline const QString kStartingNoticeGroup = QStringLiteral("starting");
 
 // The hot-key ids.
 constexpr int hotCreateOlId = 0x1D03;
@@ -222,15 +225,22 @@ private:
   // A second start's restore message: its file joins the queue.
   void onRestore(const QByteArray& payload);
   // Opens the queued files one after the other, never while a file is
-  // being opened.
+  // being opened, nor before the window is made, nor while a start that
+  // began before the first of them is still on its way.
   void openHandedOver();
+  struct THandedOver;
+  void queueHandedOver(THandedOver item);
+  // A start that began before the first queued file's holds its notice
+  // still (for at most kEarlierStartWaitMs per file).
+  bool earlierStartOnItsWay();
   void unregisterHotKeys();
   void tellRefusedHotKeys(const QStringList& refused);
 
   // Listens for the other instances' messages while the tray window exists.
   std::unique_ptr<ol::ipc::BusListener> pBus;
-  // Files handed over by second starts, in the order the starts began;
-  // `existed` false: the start handed over nothing (no block of an older start).
+  // Files handed over by second starts and this start's own, in the order
+  // the starts began; `existed` false: the start handed over nothing (no
+  // block of an older start).
   struct THandedOver {
     uint64_t started;
     QString text;
@@ -238,6 +248,11 @@ private:
   };
   std::vector<THandedOver> vectHandedOver;
   bool bOpeningHandedOver = false;
+  // The window is made: queued files may open.
+  bool bReadyToOpen = false;
+  static constexpr int kEarlierStartWaitMs = 30000;
+  bool bWaitingForEarlier = false;
+  QElapsedTimer waitedForEarlier;
   // Guards the enter and leave mirroring of the region button and its arrow.
   bool bMirroringHover = false;
 };

@@ -326,23 +326,45 @@ void TMForm::onRestore(const QByteArray& payload) {
     item.existed = block != nullptr;
     if (block) item.text = readHandOverText(*block);
   }
-  // Quick starts may arrive together: the one that began first goes first.
-  const auto at = std::upper_bound(vectHandedOver.begin(), vectHandedOver.end(), item.started,
-                                   [](uint64_t started, const THandedOver& o) { return started < o.started; });
-  vectHandedOver.insert(at, std::move(item));
+  queueHandedOver(std::move(item));
   QTimer::singleShot(0, this, [this] { openHandedOver(); });
 }
 
-void TMForm::openHandedOver() {
-  if (bOpeningHandedOver) return; // the loop below takes it
-  // A file being opened (this program's own at start, a dropped one, one
-  // whose box is up) finishes first.
-  if (_pProgram && _pProgram->isOpening()) {
-    QTimer::singleShot(50, this, [this] { openHandedOver(); });
-    return;
+void TMForm::queueHandedOver(THandedOver item) {
+  // Quick starts may arrive in any order: the one that began first goes first.
+  const auto at = std::upper_bound(vectHandedOver.begin(), vectHandedOver.end(), item.started,
+                                   [](uint64_t started, const THandedOver& o) { return started < o.started; });
+  vectHandedOver.insert(at, std::move(item));
+}
+
+bool TMForm::earlierStartOnItsWay() {
+  if (vectHandedOver.empty()) return false;
+  const uint64_t first = vectHandedOver.front().started;
+  if (!bWaitingForEarlier) {
+    bWaitingForEarlier = true;
+    waitedForEarlier.start();
   }
+  // A start that hangs on its way holds up the others only so long.
+  if (waitedForEarlier.elapsed() > kEarlierStartWaitMs) return false;
+  for (uint64_t started : ol::ipc::heldNotices(kStartingNoticeGroup))
+    if (started < first) return true;
+  return false;
+}
+
+void TMForm::openHandedOver() {
+  // Until the window is made (a start-up box may be up), the files wait;
+  // once the program is told to end, they stay unopened.
+  if (bOpeningHandedOver || !bReadyToOpen || Application->Terminated()) return; // the loop below takes it
   QScopedValueRollback busy(bOpeningHandedOver, true);
-  while (!vectHandedOver.empty()) {
+  while (!vectHandedOver.empty() && !Application->Terminated()) {
+    // A file being opened (a dropped one, one whose box is up) finishes
+    // first, and a start that began before the first file's and is still on
+    // its way to this program hands its file over first.
+    if ((_pProgram && _pProgram->isOpening()) || earlierStartOnItsWay()) {
+      QTimer::singleShot(50, this, [this] { openHandedOver(); });
+      return;
+    }
+    bWaitingForEarlier = false;
     const THandedOver item = vectHandedOver.front();
     vectHandedOver.erase(vectHandedOver.begin());
     const bool opened = !item.text.isEmpty() && _pProgram && _pProgram->openFile(item.text, false);

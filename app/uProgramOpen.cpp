@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <algorithm>
+#include <sys/stat.h>
 #include <optional>
 #include <utility>
 
@@ -66,6 +67,19 @@ QString listOfNames(const QStringList& names) {
   return list;
 }
 
+// What the named thing is when it is not a regular file ("a folder"),
+// looked at without opening it; empty for a regular file.
+QString notARegularFile(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  if (S_ISREG(st.st_mode)) return {};
+  if (S_ISDIR(st.st_mode)) return QStringLiteral("a folder");
+  if (S_ISFIFO(st.st_mode)) return QStringLiteral("a named pipe");
+  if (S_ISSOCK(st.st_mode)) return QStringLiteral("a socket");
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return QStringLiteral("a device");
+  return QStringLiteral("not a regular file");
+}
+
 } // namespace
 
 bool TProgram::openFile(const QString& path, bool quiet) {
@@ -75,6 +89,12 @@ bool TProgram::openFile(const QString& path, bool quiet) {
   // decoders refuse.
   if (!QFileInfo::exists(path)) {
     errorBox(QStringLiteral("The file %1 was not found.").arg(path));
+    return false;
+  }
+  // A named pipe would hold the program until some other program wrote to
+  // it, a device may never end: only a regular file is read.
+  if (const QString kind = notARegularFile(path); !kind.isEmpty()) {
+    errorBox(QStringLiteral("The file %1 cannot be opened: it is %2, not a file of pictures or pages.").arg(path, kind));
     return false;
   }
   // A compound file is opened only as a project.
@@ -90,8 +110,8 @@ bool TProgram::openFile(const QString& path, bool quiet) {
 bool TProgram::isNativePNG(const TPngImage& png) { return ::isNativePNG(png); }
 
 std::unique_ptr<TPngImage> TProgram::loadNativePNG(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  QFile file;
+  if (!openRegularFile(file, path)) return nullptr;
   auto png = std::make_unique<TPngImage>();
   png->LoadFromStream(file);
   if (!isNativePNG(*png)) return nullptr;
@@ -106,8 +126,13 @@ bool TProgram::openPicture(const QString& path, bool quiet) {
   TEditForm* page = nullptr;
   try {
     page = pageOfPicture(path, true);
+  } catch (const Exception& e) {
+    // A picture the PNG decoder refuses is told, as other decoders' are,
+    // and the program goes on with what it holds.
+    if (!quiet) hideProgress();
+    errorBox(QStringLiteral("Error loading PNG image %1:\n%2").arg(path, e.Message));
+    return false;
   } catch (...) {
-    // The window goes also when the PNG decoder's error passes on.
     if (!quiet) hideProgress();
     throw;
   }

@@ -1,6 +1,7 @@
 #include "app/uProjectReader.h"
 
 #include "editor/uNameInput.h"
+#include "platform/vcl/Streams.h"
 #include "platform/win32/CodePage.h"
 
 #include <QFile>
@@ -44,8 +45,8 @@ QStringList projectNamesFromText(const QByteArray& bytes) {
 bool TProjectReader::hasCompoundSignature(const QString& path) {
   // [MS-CFB] 2.2: the header's first eight bytes.
   static const QByteArray kSignature = QByteArray::fromHex("D0CF11E0A1B11AE1");
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) && file.read(kSignature.size()) == kSignature;
+  QFile file;
+  return openRegularFile(file, path) && file.read(kSignature.size()) == kSignature;
 }
 
 TProjectReader::TOpenResult TProjectReader::open(const QString& path) {

@@ -1,6 +1,7 @@
 #include "platform/storage/Storage.h"
 
 #include "platform/storage/CompoundFileNative.h"
+#include "platform/vcl/Streams.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -198,8 +199,8 @@ private:
 } // namespace
 
 HRESULT StgIsStorageFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return STG_E_FILENOTFOUND;
+  QFile file;
+  if (!openRegularFile(file, path)) return STG_E_FILENOTFOUND;
   static const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   const QByteArray head = file.read(8);
   file.close();

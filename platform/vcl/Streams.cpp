@@ -2,6 +2,10 @@
 
 #include "platform/vcl/SysUtils.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 TMemoryStream::TMemoryStream() { open(QIODevice::ReadWrite); }
 
 void TMemoryStream::Clear() {
@@ -48,10 +52,28 @@ TFileStream::TFileStream(const QString& fileName, TFileMode mode) : QFile(fileNa
     m = QIODevice::ReadWrite | QIODevice::Truncate;
     break;
   }
-  if (!open(m)) {
+  const bool opened = mode == fmOpenRead ? openRegularFile(*this, fileName) : open(m);
+  if (!opened) {
     if (mode == fmCreate) throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, errorString()));
     throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, errorString()));
   }
+}
+
+bool openRegularFile(QFile& file, const QString& path) {
+  // Opened without waiting, looked at through the descriptor (not the name,
+  // which may be changed meanwhile), then read as usual.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    ::close(fd);
+    return false;
+  }
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  return true;
 }
 
 void ReadBuffer(TStream& stream, void* buffer, qint64 size) {

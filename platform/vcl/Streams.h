@@ -27,10 +27,17 @@ public:
 enum TFileMode { fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate };
 
 // A file opened at construction; throws Exception when it cannot be opened.
+// fmOpenRead opens only a regular file (openRegularFile).
 class TFileStream : public QFile {
 public:
   TFileStream(const QString& fileName, TFileMode mode);
 };
+
+// Opens `path` for reading into `file`, never waiting: what is not a regular
+// file (a named pipe, whose open waits for a writer; a device; a folder) is
+// refused, also when the name changed to one after it was looked at. False
+// with `file` closed when refused or not openable.
+bool openRegularFile(QFile& file, const QString& path);
 
 // Reads exactly `size` bytes or throws Exception ("Stream read error").
 void ReadBuffer(TStream& stream, void* buffer, qint64 size);

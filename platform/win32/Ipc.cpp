@@ -159,6 +159,77 @@ NamedLock::~NamedLock() {
   if (fd >= 0) ::close(fd);
 }
 
+// ---------------------------------------------------------------- notices
+
+namespace {
+QByteArray noticeFolder(const QString& group) {
+  const QString base = userFolder();
+  if (base.isEmpty() || !isPlainName(group)) return {};
+  const QByteArray path = QFile::encodeName(base) + '/' + group.toUtf8();
+  return ensurePrivateFolder(path, nullptr) ? path : QByteArray();
+}
+
+int flockNow(int fd, int operation) {
+  int rc;
+  do
+    rc = ::flock(fd, operation | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  return rc;
+}
+} // namespace
+
+std::unique_ptr<Notice> Notice::post(const QString& group, uint64_t key) {
+  const QByteArray folder = noticeFolder(group);
+  if (folder.isEmpty()) return nullptr;
+  const QByteArray name = folder + '/' + QByteArray::number(static_cast<qulonglong>(key)) + '-' +
+                          QByteArray::number(static_cast<qlonglong>(::getpid()));
+  // Held under a name no reader looks at and given its own only once held:
+  // a reader never takes a notice being made for one whose process ended.
+  const QByteArray making = name + ".new", path = name + ".lock";
+  const int fd = ::open(making.constData(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  if (flockNow(fd, LOCK_EX) != 0 || ::rename(making.constData(), path.constData()) != 0) {
+    ::unlink(making.constData());
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<Notice>(new Notice(fd, path));
+}
+
+Notice::~Notice() {
+  // Removed while still held: no reader meets it unheld and takes it for
+  // the notice of an ended process.
+  ::unlink(path.constData());
+  ::close(fd);
+}
+
+std::vector<uint64_t> heldNotices(const QString& group) {
+  std::vector<uint64_t> out;
+  const QByteArray folder = noticeFolder(group);
+  if (folder.isEmpty()) return out;
+  const QByteArray own = '-' + QByteArray::number(static_cast<qlonglong>(::getpid())) + ".lock";
+  const QStringList entries =
+      QDir(QFile::decodeName(folder)).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden, QDir::Name);
+  for (const QString& entry : entries) {
+    const QByteArray name = QFile::encodeName(entry);
+    // This process's own notices are not waited for: flock would not tell.
+    if (name.endsWith(own)) continue;
+    bool keyRead = false;
+    const qulonglong key = name.left(name.indexOf('-')).toULongLong(&keyRead);
+    if (!keyRead) continue;
+    const QByteArray path = folder + '/' + name;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    if (flockNow(fd, LOCK_SH) != 0) {
+      if (errno == EWOULDBLOCK) out.push_back(key);
+    } else {
+      ::unlink(path.constData()); // left by a process that ended
+    }
+    ::close(fd);
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------- message bus
 
 namespace {
@@ -224,6 +295,10 @@ BusConnection::~BusConnection() { ::close(fd); }
 void BusConnection::readMore() {
   if (bHandled) return;
   char chunk[4096];
+  // A sender that stopped waiting (the listener was busy longer than it
+  // would wait) has hung up, but its request may lie here whole: the end of
+  // the stream only ends a request that is not.
+  bool ended = false;
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof(chunk));
     if (n > 0) {
@@ -233,17 +308,21 @@ void BusConnection::readMore() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    return drop(); // closed before the request was whole, or an error
+    ended = true; // closed, or an error: nothing more comes
+    break;
   }
-  if (buffer.size() < 8) return;
+  const auto incomplete = [&] {
+    if (ended) drop();
+  };
+  if (buffer.size() < 8) return incomplete();
   if (std::memcmp(buffer.constData(), kRequestMagic, 4) != 0) return drop();
   const uint32_t nameSize = getU32(buffer.constData() + 4);
   if (nameSize == 0 || nameSize > static_cast<uint32_t>(kBusNameMax)) return drop();
-  if (buffer.size() < 8 + static_cast<qsizetype>(nameSize) + 4) return;
+  if (buffer.size() < 8 + static_cast<qsizetype>(nameSize) + 4) return incomplete();
   const uint32_t payloadSize = getU32(buffer.constData() + 8 + nameSize);
   if (payloadSize > static_cast<uint32_t>(kBusPayloadMax)) return drop();
   const qsizetype total = 12 + static_cast<qsizetype>(nameSize) + payloadSize;
-  if (buffer.size() < total) return;
+  if (buffer.size() < total) return incomplete();
   if (buffer.size() > total) return drop();
   bHandled = true;
   pNotifier->setEnabled(false);

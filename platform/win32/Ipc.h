@@ -66,6 +66,29 @@ private:
   int fd;
 };
 
+// ---------------------------------------------------------------- notices
+
+// A notice that this process is on its way to something others wait for
+// (a start on its way to the running instance): <folder>/<group>/<key>-<pid>.lock,
+// held with flock while the object lives and removed when it goes. A process
+// that ends leaves its notice unheld, and the next reader removes it.
+class Notice {
+public:
+  // Null when the folder cannot be used.
+  static std::unique_ptr<Notice> post(const QString& group, uint64_t key);
+  ~Notice();
+  Notice(const Notice&) = delete;
+  Notice& operator=(const Notice&) = delete;
+
+private:
+  Notice(int fd, QByteArray path) : fd(fd), path(std::move(path)) {}
+  int fd;
+  QByteArray path;
+};
+
+// The keys of the notices of `group` that other processes hold now.
+std::vector<uint64_t> heldNotices(const QString& group);
+
 // ---------------------------------------------------------------- message bus
 
 // Handles one message; what it returns goes back to the sender. It may run

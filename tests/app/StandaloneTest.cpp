@@ -16,6 +16,7 @@
 #include "tests/support/ScriptedUi.h"
 
 #include <QFile>
+#include <QDir>
 #include <QImage>
 #include <QTimer>
 #include <cstring>
@@ -76,8 +77,8 @@ protected:
 
 } // namespace
 
-TEST(StandaloneTail, TheArgumentsJoinedWithBlanksAndABareNameGetsTheProgramsFolder) {
-  const QString folder = QStringLiteral("/opt/C/");
+TEST(StandaloneTail, TheArgumentsJoinedWithBlanksAndARelativeNameIsTheStartsWorkingFolders) {
+  const QString folder = QStringLiteral("/home/u/Pictures");
   struct Case {
     QStringList arguments;
     const char* tail;
@@ -85,12 +86,12 @@ TEST(StandaloneTail, TheArgumentsJoinedWithBlanksAndABareNameGetsTheProgramsFold
   };
   const Case cases[] = {
       {args({"/home/u/a", "b", "c.png"}), "/home/u/a b c.png", "/home/u/a b c.png"},
-      // A first argument that also occurs in the program's own path.
-      {args({"C", "x.png"}), "C x.png", "/opt/C/C x.png"},
-      {args({"shot.png"}), "shot.png", "/opt/C/shot.png"},
-      {args({"dir\\shot.png"}), "dir\\shot.png", "dir\\shot.png"},
-      {args({"pic.png", "-TERMINATE"}), "pic.png -TERMINATE", "/opt/C/pic.png -TERMINATE"},
-      {args({"-MULTI", "/p.png"}), "-MULTI /p.png", "-MULTI /p.png"},
+      {args({"C", "x.png"}), "C x.png", "/home/u/Pictures/C x.png"},
+      {args({"shot.png"}), "shot.png", "/home/u/Pictures/shot.png"},
+      {args({"sub/shot.png"}), "sub/shot.png", "/home/u/Pictures/sub/shot.png"},
+      {args({"../shot.png"}), "../shot.png", "/home/u/shot.png"},
+      {args({"\"/tmp/q.png\""}), "\"/tmp/q.png\"", "/tmp/q.png"},
+      {args({"pic.png", "-TERMINATE"}), "pic.png -TERMINATE", "/home/u/Pictures/pic.png -TERMINATE"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(commandLineTail(c.arguments), QString::fromUtf8(c.tail));
@@ -98,7 +99,7 @@ TEST(StandaloneTail, TheArgumentsJoinedWithBlanksAndABareNameGetsTheProgramsFold
   }
   const QStringList longOne{QStringLiteral("/") + QString(12000, QLatin1Char('a'))};
   EXPECT_EQ(commandLineTail(longOne).size(), kHandOverMax);
-  EXPECT_EQ(handOverText({QString(12000, QLatin1Char('b'))}, folder), folder + QString(kHandOverMax - 7, 'b'));
+  EXPECT_EQ(handOverText({QString(12000, QLatin1Char('b'))}, folder), (folder + QLatin1Char('/') + QString(12000, 'b')).left(kHandOverMax));
 }
 
 TEST(StandaloneTail, AHandOverBlockIsReadToItsZeroNeverPastItsEnd) {
@@ -131,7 +132,7 @@ TEST_F(Standalone, ASecondStartHandsItsFileToTheRunningInstanceInItsOwnMessage) 
   for (const auto& m : running.received)
     EXPECT_EQ(m.name, kRestoreMessage);
   EXPECT_EQ(running.received[0].text, QStringLiteral("/home/u/my shots/a.png"));
-  EXPECT_EQ(running.received[1].text, module.folder() + QStringLiteral("b.png"));
+  EXPECT_EQ(running.received[1].text, QDir::currentPath() + QStringLiteral("/b.png")) << "a relative name is the start's";
   EXPECT_EQ(running.received[2].text, std::nullopt) << "no arguments, nothing handed over";
   EXPECT_EQ(running.received[0].started, processStartTicks());
   EXPECT_GT(processStartTicks(), 0u);
@@ -147,7 +148,7 @@ TEST_F(Standalone, TerminateInAnyLetterCaseFirstEndsTheOthersAndSecondIsPartOfAF
   ASSERT_EQ(running.received.size(), 2u);
   EXPECT_EQ(running.received[0].name, kTerminateMessage);
   EXPECT_EQ(running.received[1].name, kRestoreMessage);
-  EXPECT_EQ(running.received[1].text, module.folder() + QStringLiteral("pic.png -TERMINATE"));
+  EXPECT_EQ(running.received[1].text, QDir::currentPath() + QStringLiteral("/pic.png -TERMINATE"));
 
   // With nobody running, terminating does nothing visible.
   running.lock.reset();
@@ -169,6 +170,8 @@ TEST_F(Standalone, TheFirstInstanceOpensItsFileRunsItsToolbarAndEndsWhenTold) {
   ASSERT_TRUE(pixels.save(picture));
 
   struct Seen {
+    size_t expected = 0; // pages to wait for (a while at most)
+    int polls = 0;
     size_t pages = 0;
     bool editorShown = false;
     bool locked = false;
@@ -178,6 +181,10 @@ TEST_F(Standalone, TheFirstInstanceOpensItsFileRunsItsToolbarAndEndsWhenTold) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, &seen] {
       if (!_MForm || _MForm->nToolbarState != 2) return;
+      // The file opens once the toolbar stands, and the editor shows it.
+      const bool opened = _pMainEditor->vectEditForms.size() >= seen.expected &&
+                          (seen.expected == 0 || _pMainEditor->isVisible());
+      if (!opened && ++seen.polls < 1000) return;
       seen.pages = _pMainEditor->vectEditForms.size();
       seen.editorShown = _pMainEditor->isVisible();
       ol::ipc::NamedLock::Outcome outcome = ol::ipc::NamedLock::Acquired;
@@ -189,7 +196,7 @@ TEST_F(Standalone, TheFirstInstanceOpensItsFileRunsItsToolbarAndEndsWhenTold) {
     poll->start(5);
   };
 
-  Seen first;
+  Seen first{1};
   watchAndEnd(first);
   runStandalone({picture});
   EXPECT_EQ(first.pages, 1u);
@@ -219,7 +226,7 @@ TEST_F(Standalone, TheFirstInstanceOpensItsFileRunsItsToolbarAndEndsWhenTold) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     held.reset();
   });
-  Seen taken;
+  Seen taken{1};
   watchAndEnd(taken);
   runStandalone({picture});
   ending.join();

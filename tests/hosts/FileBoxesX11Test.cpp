@@ -14,9 +14,13 @@
 #include "tests/hosts/InstalledProgram.h"
 #include "tests/support/Shots.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QThread>
 #include <QSet>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace ol::test;
 
@@ -130,4 +134,83 @@ TEST_F(FileBoxesOnX11, AProjectsBoxAboutADamagedPageStandsOverTheEditorWithTheOt
   EXPECT_TRUE(editorAt.contains(at.center())) << "the box stands at " << at.x() << "," << at.y() << ", the editor at "
                                               << editorAt.x() << "," << editorAt.y() << " " << editorAt.width() << "x"
                                               << editorAt.height();
+}
+
+namespace {
+
+// The program answers after its box: a picture handed over by another
+// start opens in the editor.
+void expectTheProgramRunsOn(InstalledProgram& program, const QString& picture, const QString& page) {
+  QImage pixels(200, 120, QImage::Format_RGB32);
+  pixels.fill(Qt::darkYellow);
+  ASSERT_TRUE(pixels.save(picture));
+  QProcess* p = program.start({picture});
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(waitUntil([p] { return p->state() == QProcess::NotRunning; }, kWaitMs));
+  EXPECT_TRUE(program.waitForWindow(page)) << "the program did not open " << page.toStdString()
+                                           << "; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace
+
+// A named pipe given to the program, at its start or by a second start
+// into a running program that holds a page: refused in an error box before
+// anything waits on it, and the program goes on.
+TEST_F(FileBoxesOnX11, ANamedPipeIsRefusedInABoxAndTheProgramGoesOn) {
+  const QString pipe = files.filePath(QStringLiteral("pipe.png"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QString held = files.filePath(QStringLiteral("held.png"));
+  QImage pixels(200, 120, QImage::Format_RGB32);
+  pixels.fill(Qt::darkCyan);
+  ASSERT_TRUE(pixels.save(held));
+  struct Case {
+    const char* name;
+    bool running; // given to a second start into a running program
+  };
+  for (const Case c : {Case{"at-start", false}, Case{"handed-over", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.running) {
+      ASSERT_TRUE(program.start({held}));
+      ASSERT_TRUE(program.waitForWindow(QStringLiteral("held")));
+    }
+    boxOfAStartWith(pipe, QStringLiteral("file-box-named-pipe-%1-x11").arg(QLatin1String(c.name)));
+    ASSERT_TRUE(box) << "no box; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+    expectErrorIcon();
+    ASSERT_TRUE(InstalledProgram::typeInto(box, QStringLiteral("Return")));
+    EXPECT_TRUE(waitUntil([&] { return !program.visibleWindow(QStringLiteral("Error")); }, kWaitMs));
+    expectTheProgramRunsOn(program, files.filePath(QStringLiteral("after-%1.png").arg(QLatin1String(c.name))),
+                           QStringLiteral("after-%1").arg(QLatin1String(c.name)));
+    ol::ipc::broadcast(kTerminateMessage, {}, 5000);
+    for (auto& p : program.processes)
+      EXPECT_TRUE(waitUntil([&] { return p->state() == QProcess::NotRunning; }, kWaitMs)) << "the program hangs";
+  }
+}
+
+// A damaged PNG at the first start is told in an error box, and the program
+// runs on with its tray, hot keys and hand-over.
+TEST_F(FileBoxesOnX11, ADamagedPngAtTheFirstStartIsToldAndTheProgramRunsOn) {
+  QImage pixels(300, 200, QImage::Format_RGB32);
+  pixels.fill(Qt::darkGreen);
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(pixels.save(&buffer, "PNG"));
+  }
+  // Inside the picture's data: its check sum no longer matches.
+  const qsizetype data = bytes.indexOf("IDAT");
+  ASSERT_GT(data, 0);
+  bytes[data + 10] = static_cast<char>(bytes[data + 10] ^ 0x5A);
+  const QString damaged = files.filePath(QStringLiteral("damaged.png"));
+  ASSERT_TRUE(writeFile(damaged, bytes));
+
+  boxOfAStartWith(damaged, QStringLiteral("file-box-damaged-png-x11"));
+  ASSERT_TRUE(box) << "no box; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  expectErrorIcon();
+  expectNoPleaseWait();
+  ASSERT_TRUE(InstalledProgram::typeInto(box, QStringLiteral("Return")));
+  EXPECT_TRUE(waitUntil([&] { return !program.visibleWindow(QStringLiteral("Error")); }, kWaitMs));
+  QThread::msleep(500);
+  ASSERT_EQ(program.processes.front()->state(), QProcess::Running) << "the program ended after the box";
+  expectTheProgramRunsOn(program, files.filePath(QStringLiteral("good.png")), QStringLiteral("good"));
 }

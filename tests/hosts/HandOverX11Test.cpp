@@ -1,11 +1,12 @@
 // Files handed over by quick second starts, as a file manager opening
 // several files starts the program once for each: the real program started
-// again and again while its first start is busy opening a large picture.
-// Every start's file becomes one page, in the order the starts began, and
-// every start ends soon. The pages are read back as the user sees them: a
-// click on the editor's first page in its list, then Ctrl+Page Down from
-// page to page, each named in the editor's caption.
+// again and again while its first start is on its way, busy, or showing a
+// box. Every start's file becomes one page, in the order the starts began,
+// and every start ends soon. The pages are read back as the user sees them:
+// a click on a page in the editor's list, then Ctrl+Page Down from page to
+// page, each named in the editor's caption.
 #include "tests/hosts/InstalledProgram.h"
+#include "platform/win32/VirtualKeys.h"
 #include "tests/support/Shots.h"
 
 #include <QImage>
@@ -65,6 +66,89 @@ protected:
   // The editor's caption now.
   QString caption() { return editor ? program.ws.windowText(editor) : QString(); }
 
+  // Small pictures p0, p1, ... in the files' folder; their names.
+  QStringList smallPictures(int count) {
+    QStringList names;
+    for (int n = 0; n < count; ++n) {
+      names << QStringLiteral("p%1").arg(n);
+      if (!writeSmallPicture(path(names.back()), n)) return {};
+    }
+    return names;
+  }
+  QString path(const QString& name) { return files.filePath(name + QStringLiteral(".png")); }
+
+  // Waits until the editor shows the page `last` with no loading window
+  // left; false when it does not.
+  bool editorShows(const QString& last, const QStringList& known) {
+    const QSet<QString> names(known.begin(), known.end());
+    return waitUntil(
+        [&] {
+          for (HWND w : program.ws.topLevelWindows())
+            if (program.ws.isWindowVisible(w) && names.contains(program.ws.windowText(w))) editor = w;
+          return editor && caption() == last && !program.visibleWindow(QStringLiteral("Please wait"));
+        },
+        kWaitMs);
+  }
+
+  // The pages in the editor's order, read as the user reads them: a page
+  // chosen in the list with the pointer (found by its colour among
+  // `colours`), then the next one by the keys, on past the last to the
+  // first, until the chosen one comes again. The editor shows `last`, the
+  // page opened last: the list is given from the page after it.
+  QStringList pagesInOrder(const QString& last, int colours) {
+    const QRect at = program.clientRect(editor);
+    const QImage shown = program.ws.grabScreen(Bounds(at.x(), at.y(), at.width(), at.height()));
+    QPoint item;
+    for (int n = colours - 1; n >= 0 && item.isNull(); --n)
+      if (QStringLiteral("p%1").arg(n) != last)
+        item = whereColour(shown, QRect(0, 0, at.width() / 3, at.height()), pageColour(n));
+    if (item.isNull()) {
+      ADD_FAILURE() << "no page's picture in sight in the list";
+      return {};
+    }
+    if (!xdotool({QStringLiteral("mousemove"), QString::number(at.x() + item.x()), QString::number(at.y() + item.y())}) ||
+        !xdotool({QStringLiteral("click"), QStringLiteral("1")}) ||
+        !waitUntil([&] { return caption() != last; }, kWaitMs)) {
+      ADD_FAILURE() << "the click in the list at " << item.x() << "," << item.y() << " chose no other page";
+      return {};
+    }
+    QStringList pages{caption()};
+    for (int step = 0; step <= colours + 4; ++step) {
+      const QString before = caption();
+      if (!xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Next")}) ||
+          !waitUntil([&] { return caption() != before; }, kWaitMs)) {
+        ADD_FAILURE() << "Ctrl+Page Down left the editor on " << before.toStdString();
+        return pages;
+      }
+      if (caption() == pages.front()) break;
+      pages << caption();
+    }
+    const qsizetype at_last = pages.indexOf(last);
+    if (at_last < 0) return pages;
+    return pages.mid(at_last + 1) + pages.first(at_last + 1);
+  }
+
+  // The program's start-up box about the hot keys another client holds,
+  // painted; null when it does not come.
+  HWND startUpBox() {
+    const HWND box = program.waitForWindow(QStringLiteral("Ordelune"));
+    if (box) waitUntil([&] { return paintedColours(box) > 8; }, kWaitMs);
+    return box;
+  }
+  int paintedColours(HWND window) {
+    const QRect r = program.clientRect(window);
+    const QImage shot = program.ws.grabScreen(Bounds(r.x(), r.y(), r.width(), r.height()));
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 2)
+      for (int x = 0; x < shot.width(); x += 2)
+        colours.insert(shot.pixel(x, y));
+    return int(colours.size());
+  }
+  void saveWindowShot(HWND window, const QString& name) {
+    const QRect r = program.windowRect(window);
+    saveShot(program.ws.grabScreen(Bounds(r.x(), r.y(), r.width(), r.height())), name);
+  }
+
   InstalledProgram program;
   QTemporaryDir files;
   HWND editor = nullptr;
@@ -72,78 +156,191 @@ protected:
 
 } // namespace
 
+// A file manager starts the program once per file. The first start is slow
+// to reach the lock (held still here, as on a busy machine) while the
+// others begin before anybody listens; one of them gets the lock and
+// becomes the program. The slow first start then hands its file over, and
+// the rest follow while the program loads the first, large picture. The
+// program opens every file in the order the starts began, its own included.
 TEST_F(HandOverOnX11, QuickStartsWhileTheFirstIsBusyEachOpenTheirFileOnceInTheOrderStarted) {
-  constexpr int kStarts = 8;
+  constexpr int kBeforeListening = 5, kStarts = 8;
   const QString large = files.filePath(QStringLiteral("large.png"));
   ASSERT_TRUE(writeLargePicture(large));
-  QStringList names;
-  for (int n = 0; n < kStarts; ++n) {
-    names << QStringLiteral("p%1").arg(n);
-    ASSERT_TRUE(writeSmallPicture(files.filePath(names.back() + QStringLiteral(".png")), n));
-  }
+  const QStringList names = smallPictures(kStarts);
+  ASSERT_EQ(names.size(), kStarts);
 
-  // The first start opens the large picture; the others follow it at a
-  // file manager's pace, some before it listens, the others while it loads.
-  ASSERT_TRUE(program.start({large}));
+  // Until the lock comes free nobody listens: it stands for a program that
+  // is starting.
+  auto starting = ol::ipc::NamedLock::acquire(kStartedMutexName);
+  ASSERT_TRUE(starting);
+  QProcess* first = program.start({large});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(waitUntil([&] { return program.startsOnTheirWay() == 1; }, kWaitMs));
+  ASSERT_TRUE(InstalledProgram::pause(first));
   std::vector<QProcess*> seconds;
-  for (const QString& name : names) {
+  for (int n = 0; n < kBeforeListening; ++n) {
     QThread::msleep(300);
-    QProcess* p = program.start({files.filePath(name + QStringLiteral(".png"))});
-    ASSERT_TRUE(p) << "start of " << name.toStdString();
+    QProcess* p = program.start({path(names[n])});
+    ASSERT_TRUE(p) << "start of " << names[n].toStdString();
     seconds.push_back(p);
   }
-  for (size_t i = 0; i < seconds.size(); ++i) {
-    QProcess* p = seconds[i];
-    EXPECT_TRUE(waitUntil([p] { return p->state() == QProcess::NotRunning; }, kWaitMs))
-        << "the start with " << names[qsizetype(i)].toStdString() << " did not end";
-    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().constData();
-  }
+  ASSERT_TRUE(waitUntil([&] { return program.startsOnTheirWay() == 1 + kBeforeListening; }, kWaitMs));
+  starting.reset();
 
-  // The last file shown: every file before it was opened by then.
-  const QSet<QString> known = [&] {
-    QSet<QString> s(names.begin(), names.end());
-    s << QStringLiteral("large");
-    return s;
-  }();
+  // One of the later starts runs the program; the others have handed over.
   ASSERT_TRUE(waitUntil(
       [&] {
-        for (HWND w : program.ws.topLevelWindows())
-          if (program.ws.isWindowVisible(w) && known.contains(program.ws.windowText(w))) editor = w;
-        return editor && caption() == names.back() && !program.visibleWindow(QStringLiteral("Please wait"));
+        return std::count_if(seconds.begin(), seconds.end(),
+                             [](QProcess* p) { return p->state() == QProcess::NotRunning; }) == kBeforeListening - 1;
       },
-      kWaitMs))
+      kWaitMs));
+  ASSERT_TRUE(InstalledProgram::resume(first));
+  ASSERT_TRUE(waitUntil([&] { return first->state() == QProcess::NotRunning; }, kWaitMs)) << "the first start hangs";
+  EXPECT_EQ(first->exitCode(), 0) << first->readAllStandardError().constData();
+  for (int n = kBeforeListening; n < kStarts; ++n) {
+    QThread::msleep(300);
+    QProcess* p = program.start({path(names[n])});
+    ASSERT_TRUE(p) << "start of " << names[n].toStdString();
+    seconds.push_back(p);
+  }
+  int running = 0;
+  for (size_t i = 0; i < seconds.size(); ++i) {
+    QProcess* p = seconds[i];
+    if (i < size_t(kBeforeListening) && p->state() != QProcess::NotRunning) {
+      ++running; // the program
+      continue;
+    }
+    EXPECT_TRUE(InstalledProgram::ended(p)) << "the start with " << names[qsizetype(i)].toStdString() << " did not end";
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().constData();
+  }
+  EXPECT_EQ(running, 1);
+
+  // The last file shown: every file before it was opened by then.
+  ASSERT_TRUE(editorShows(names.back(), names + QStringList{QStringLiteral("large")}))
       << "the editor shows " << caption().toStdString() << "; windows: "
       << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
   const TSize screen = program.ws.screenSize();
   saveShot(program.ws.grabScreen(Bounds(0, 0, screen.cx, screen.cy)), QStringLiteral("hand-over-pages-x11"));
-
-  // The pages in the editor's order: a page chosen in its list with the
-  // pointer (found by its colour; the list is scrolled to the last one), then the next one by the
-  // keys, on past the last to the first, until the chosen one comes again.
-  const QRect at = program.clientRect(editor);
-  const QImage shown = program.ws.grabScreen(Bounds(at.x(), at.y(), at.width(), at.height()));
-  QPoint item;
-  for (int n = kStarts - 2; n >= 0 && item.isNull(); --n)
-    item = whereColour(shown, QRect(0, 0, at.width() / 3, at.height()), pageColour(n));
-  ASSERT_FALSE(item.isNull()) << "no page's picture in sight in the list";
-  ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(at.x() + item.x()),
-                       QString::number(at.y() + item.y())}) &&
-              xdotool({QStringLiteral("click"), QStringLiteral("1")}));
-  ASSERT_TRUE(waitUntil([&] { return caption() != names.back(); }, kWaitMs))
-      << "the click in the list at " << item.x() << "," << item.y() << " chose no other page";
-  QStringList pages{caption()};
-  for (int step = 0; step <= kStarts + 2; ++step) {
-    const QString before = caption();
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Next")}));
-    ASSERT_TRUE(waitUntil([&] { return caption() != before; }, kWaitMs))
-        << "Ctrl+Page Down left the editor on " << before.toStdString();
-    if (caption() == pages.front()) break;
-    pages << caption();
-  }
-  // From the first page on.
-  const qsizetype first = pages.indexOf(QStringLiteral("large"));
-  ASSERT_GE(first, 0) << pages.join(QStringLiteral(", ")).toStdString();
-  pages = pages.mid(first) + pages.first(first);
-  EXPECT_EQ(pages.join(QStringLiteral(", ")).toStdString(),
+  EXPECT_EQ(pagesInOrder(names.back(), kStarts).join(QStringLiteral(", ")).toStdString(),
             (QStringList{QStringLiteral("large")} + names).join(QStringLiteral(", ")).toStdString());
+}
+
+// On a desktop that holds Print Screen itself, the first start tells so in
+// a box before its window comes. Files opened meanwhile are taken at once
+// (their starts end) and open, in the order started, once the box is
+// answered.
+TEST_F(HandOverOnX11, FilesOpenedWhileTheStartUpBoxIsUpOpenAfterItInTheOrderStarted) {
+  ol::x11::WindowSystemX11 other;
+  ASSERT_TRUE(other.registerHotKey(hwndFromId(0x100), 1, 0, VK_SNAPSHOT));
+  constexpr int kStarts = 5;
+  const QStringList names = smallPictures(kStarts);
+  ASSERT_EQ(names.size(), kStarts);
+  ASSERT_TRUE(program.start({path(names[0])}));
+  const HWND box = startUpBox();
+  ASSERT_TRUE(box) << "no start-up box; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  saveWindowShot(box, QStringLiteral("hand-over-start-up-box-x11"));
+
+  for (int n = 1; n < kStarts; ++n) {
+    QThread::msleep(200);
+    QProcess* p = program.start({path(names[n])});
+    ASSERT_TRUE(p);
+    // Taken while the box is up: long before a start would give up waiting.
+    EXPECT_TRUE(InstalledProgram::ended(p, 15000)) << "the start with " << names[n].toStdString() << " waits";
+    EXPECT_EQ(p->readAllStandardError().constData(), std::string());
+  }
+  ASSERT_TRUE(program.visibleWindow(QStringLiteral("Ordelune"))) << "the box went by itself";
+  ASSERT_TRUE(InstalledProgram::typeInto(box, QStringLiteral("Return")));
+  ASSERT_TRUE(editorShows(names.back(), names))
+      << "the editor shows " << caption().toStdString() << "; windows: "
+      << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  EXPECT_EQ(pagesInOrder(names.back(), kStarts).join(QStringLiteral(", ")).toStdString(),
+            names.join(QStringLiteral(", ")).toStdString());
+  other.unregisterHotKey(hwndFromId(0x100), 1);
+}
+
+// "-TERMINATE" while the start-up box is up, and files handed over
+// meanwhile: the program ends without opening any of them.
+TEST_F(HandOverOnX11, TerminateWhileTheStartUpBoxIsUpEndsTheProgramWithItsFilesUnopened) {
+  ol::x11::WindowSystemX11 other;
+  ASSERT_TRUE(other.registerHotKey(hwndFromId(0x100), 1, 0, VK_SNAPSHOT));
+  const QStringList names = smallPictures(2);
+  QProcess* first = program.start({path(names[0])});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(startUpBox());
+  QProcess* second = program.start({path(names[1])});
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(InstalledProgram::ended(second, 15000)) << "the second start waits";
+  QProcess* terminate = program.start({QStringLiteral("-TERMINATE")});
+  ASSERT_TRUE(terminate);
+  EXPECT_TRUE(InstalledProgram::ended(terminate));
+  EXPECT_TRUE(InstalledProgram::ended(first)) << "the program runs on; windows: "
+                                              << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  EXPECT_EQ(first->exitCode(), 0);
+  EXPECT_FALSE(program.visibleWindow(names[0]) || program.visibleWindow(names[1]));
+  other.unregisterHotKey(hwndFromId(0x100), 1);
+}
+
+// A start whose file no running program takes (one holds the lock but never
+// listens) says so in a box of its own, naming the file, and ends once it
+// is answered.
+TEST_F(HandOverOnX11, AStartThatCannotHandItsFileOverSaysSoInABoxNamingTheFile) {
+  const QStringList names = smallPictures(1);
+  auto deaf = ol::ipc::NamedLock::acquire(kStartedMutexName);
+  ASSERT_TRUE(deaf);
+  QProcess* p = program.start({path(names[0])});
+  ASSERT_TRUE(p);
+  const HWND box = program.waitForWindow(QStringLiteral("Ordelune"), 2 * kWaitMs);
+  ASSERT_TRUE(box) << "no box; the start " << (p->state() == QProcess::NotRunning ? "ended: " : "runs: ")
+                   << p->readAllStandardError().constData();
+  waitUntil([&] { return paintedColours(box) > 8; }, kWaitMs);
+  saveWindowShot(box, QStringLiteral("hand-over-not-taken-box-x11"));
+  EXPECT_EQ(p->state(), QProcess::Running);
+  ASSERT_TRUE(InstalledProgram::typeInto(box, QStringLiteral("Return")));
+  EXPECT_TRUE(InstalledProgram::ended(p));
+}
+
+// The program is busy (held still) longer than a "-TERMINATE" start waits
+// for its answer, while a file's start waits too: once it goes on, it takes
+// the file and the request the start that gave up left behind, and ends.
+TEST_F(HandOverOnX11, ATerminateLeftWhileTheProgramWasBusyEndsItOnceItGoesOn) {
+  const QStringList names = smallPictures(1);
+  QProcess* first = program.start({});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(program.waitForWindow(QStringLiteral(" Ordelune")));
+  ASSERT_TRUE(waitUntil([&] { return program.listening(); }, kWaitMs));
+  ASSERT_TRUE(InstalledProgram::pause(first));
+  QProcess* file = program.start({path(names[0])});
+  ASSERT_TRUE(file);
+  QThread::msleep(1000);
+  QProcess* terminate = program.start({QStringLiteral("-TERMINATE")});
+  ASSERT_TRUE(terminate);
+  // It waits ten seconds for an answer, then gives up.
+  EXPECT_TRUE(InstalledProgram::ended(terminate));
+  ASSERT_TRUE(InstalledProgram::resume(first));
+  EXPECT_TRUE(InstalledProgram::ended(first)) << "the request was lost";
+  EXPECT_TRUE(InstalledProgram::ended(file));
+  EXPECT_EQ(file->exitCode(), 0) << file->readAllStandardError().constData();
+}
+
+// "ordlune shot.png" typed in a folder of pictures while the program runs
+// (started elsewhere): the picture of that folder opens, as does one named
+// through a sub-folder.
+TEST_F(HandOverOnX11, ARelativeNameGivenToASecondStartIsFoundInThatStartsFolder) {
+  QProcess* first = program.start({});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(program.waitForWindow(QStringLiteral(" Ordelune")));
+  ASSERT_TRUE(QDir(files.path()).mkdir(QStringLiteral("sub")));
+  ASSERT_TRUE(writeSmallPicture(files.filePath(QStringLiteral("shot.png")), 1));
+  ASSERT_TRUE(writeSmallPicture(files.filePath(QStringLiteral("sub/deep.png")), 2));
+  const struct {
+    const char* given;
+    const char* page;
+  } cases[] = {{"shot.png", "shot"}, {"sub/deep.png", "deep"}};
+  for (const auto& c : cases) {
+    QProcess* p = program.start({QString::fromLatin1(c.given)}, files.path());
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(InstalledProgram::ended(p));
+    EXPECT_TRUE(program.waitForWindow(QString::fromLatin1(c.page)))
+        << c.given << " did not open; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  }
 }

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <signal.h>
 #include <vector>
 
 namespace ol::test {
@@ -59,11 +60,13 @@ public:
   }
   QString settingsFile() const { return install.path() + QStringLiteral("/ol_settings.ini"); }
 
-  // A start with these arguments; null when it could not start.
-  QProcess* start(const QStringList& arguments) {
+  // A start with these arguments (in that working folder, when given); null
+  // when it could not start.
+  QProcess* start(const QStringList& arguments, const QString& workingFolder = {}) {
     processes.push_back(std::make_unique<QProcess>());
     QProcess* p = processes.back().get();
     p->setProcessEnvironment(env);
+    if (!workingFolder.isEmpty()) p->setWorkingDirectory(workingFolder);
     p->start(install.path() + QStringLiteral("/ordlune"), arguments);
     return p->waitForStarted(kWaitMs) ? p : nullptr;
   }
@@ -72,6 +75,28 @@ public:
     return !QDir(runtime.path() + QStringLiteral("/ordelune/bus"))
                 .entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files)
                 .isEmpty();
+  }
+
+  // Plain starts that have begun and are still on their way to the running
+  // program (their notices in the private runtime folder).
+  int startsOnTheirWay() const {
+    return int(QDir(runtime.path() + QStringLiteral("/ordelune/") + kStartingNoticeGroup)
+                   .entryList({QStringLiteral("*.lock")}, QDir::Files)
+                   .size());
+  }
+  // The start holds still (as on a machine too busy to run it) or goes on.
+  static bool pause(QProcess* p) { return p && ::kill(pid_t(p->processId()), SIGSTOP) == 0; }
+  static bool resume(QProcess* p) { return p && ::kill(pid_t(p->processId()), SIGCONT) == 0; }
+  static bool ended(QProcess* p, int timeoutMs = kWaitMs) {
+    return waitUntil([p] { return p->state() == QProcess::NotRunning; }, timeoutMs);
+  }
+
+  // A key typed into the window (given the keyboard first), as the user
+  // answers a box with it.
+  static bool typeInto(HWND window, const QString& key) {
+    const QString id = QString::number(idOfHwnd(window));
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}) == 0;
   }
 
   // The visible top-level window with this caption (the last one listed).

@@ -120,8 +120,8 @@ TEST_F(StandaloneProgram, ASecondStartHandsItsFileOverAndEndsWhileTheFirstRunsOn
 
   ASSERT_EQ(observer.restores.size(), 3u);
   EXPECT_EQ(observer.restores[0], QByteArray("/home/u/my shots/a b.png"));
-  const QByteArray folder = QFile::encodeName(install->path()) + '/';
-  EXPECT_EQ(observer.restores[1], folder + QByteArray("shot.png"));
+  // A relative name is the start's own folder's.
+  EXPECT_EQ(observer.restores[1], QFile::encodeName(QDir::currentPath()) + QByteArray("/shot.png"));
   EXPECT_EQ(observer.restores[2], std::nullopt);
   EXPECT_EQ(ol::ipc::SharedMemory::open(kSharedMemName), nullptr);
   EXPECT_EQ(first->state(), QProcess::Running);

@@ -14,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -241,6 +245,69 @@ TEST_F(Ipc, ASocketOfAnEndedProcessIsRemovedAndAHungListenerOnlyTimesOut) {
   EXPECT_FALSE(QFileInfo::exists(busPath(QStringLiteral("1-stale.sock"))));
   EXPECT_TRUE(QFileInfo::exists(busPath(QStringLiteral("2-hung.sock"))));
   EXPECT_EQ(send(busPath(QStringLiteral("gone.sock")), QStringLiteral("M"), {}, 300), SendStatus::NoListener);
+}
+
+// A sender that stopped waiting (the listener was busy) has hung up: its
+// request, whole, is still handled; one cut short is not.
+TEST_F(Ipc, AWholeRequestWhoseSenderHungUpIsHandledACutOneIsNot) {
+  QStringList got;
+  BusListener listener([&](const QString& name, const QByteArray& payload) {
+    got << name + QLatin1Char(' ') + QString::fromUtf8(payload);
+    return int64_t{1};
+  });
+  const QByteArray whole = QByteArray::fromHex("4f4c4231" "01000000" "54" "03000000") + "abc";
+  const struct {
+    QByteArray bytes;
+    const char* handled;
+  } cases[] = {{whole, "T abc"}, {whole.left(whole.size() - 1), ""}, {whole.left(6), ""}};
+  for (const auto& c : cases) {
+    got.clear();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(listener.socketPath());
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::write(fd, c.bytes.constData(), size_t(c.bytes.size())), c.bytes.size());
+    ::close(fd);
+    waitUntil([&] { return !got.isEmpty(); }, 1500);
+    EXPECT_EQ(got.join(QLatin1Char('|')), QString::fromLatin1(c.handled)) << c.bytes.toHex().constData();
+  }
+}
+
+// A notice is seen by other processes while its holder lives, not by its
+// own, and one left by an ended process is removed by the next reader.
+TEST_F(Ipc, ANoticeIsSeenWhileItsHolderLivesAndGoesWithIt) {
+  auto own = Notice::post(QStringLiteral("starting"), 5);
+  ASSERT_TRUE(own);
+  EXPECT_TRUE(heldNotices(QStringLiteral("starting")).empty());
+  const QString dir = folder() + QStringLiteral("/starting/");
+  // Another process's, held while it sleeps, and one nobody holds.
+  ASSERT_TRUE(writeFile(dir + QStringLiteral("7-99999.lock"), {}));
+  ASSERT_TRUE(writeFile(dir + QStringLiteral("3-99998.lock"), {}));
+  QProcess holder;
+  holder.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import fcntl, sys, time\nf = open(sys.argv[1])\nfcntl.flock(f, fcntl.LOCK_EX)\n"
+                               "time.sleep(30)\n"),
+                dir + QStringLiteral("7-99999.lock")});
+  ASSERT_TRUE(holder.waitForStarted());
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const int fd = ::open(QFile::encodeName(dir + QStringLiteral("7-99999.lock")).constData(), O_RDONLY);
+        const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+        ::close(fd);
+        return held;
+      },
+      5000));
+  EXPECT_EQ(heldNotices(QStringLiteral("starting")), std::vector<uint64_t>{7});
+  EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("3-99998.lock")));
+  holder.kill();
+  holder.waitForFinished();
+  EXPECT_TRUE(heldNotices(QStringLiteral("starting")).empty());
+  own.reset();
+  EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(Ipc, NamesAndPayloadsOutsideTheLimitsAreNotSent) {
