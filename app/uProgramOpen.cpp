@@ -256,6 +256,9 @@ bool TProgram::openProject(const QString& path, bool quiet) {
                  .arg(path, listOfNames(skipped)),
              !made.empty());
   }
+  // However the project came (the editor's Open, a start's argument, a file
+  // manager, a hand-over), its Save writes over the file its pages came from.
+  if (loaded > 0 && _pMainEditor) _pMainEditor->strProjectFileName = path;
   if (notOpened > 0)
     fileBox(QStringLiteral("System works at low memory.\n%1 of the %2 pages of %3 were not opened.")
                 .arg(notOpened)
