@@ -2,6 +2,7 @@
 
 #include "annotation/uGraphUtils.h"
 #include "annotation/uPNGChunk.h"
+#include "annotation/uPageCost.h"
 #include "annotation/uPalette.h"
 #include "annotation/uStylePicker.h"
 #include "annotation/uTextObject.h"
@@ -684,6 +685,14 @@ void TProgram::openClipboardImage() {
   }
   auto bitmap = std::make_unique<TBitmap>();
   Clipboard()->GetBitmap(*bitmap);
+  // A picture is held to what a page can hold however it comes.
+  const TPageCost cost = costOfPicture(bitmap->Width(), bitmap->Height());
+  if (const TPageRefusal refusal = refusalOf(cost); refusal != prNone) {
+    bitmap.reset();
+    MessageBox(nullptr, refusalText(QStringLiteral("The picture on the clipboard"), cost, refusal),
+               QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+    return;
+  }
   if (!captureToEditor(QString(), nullptr, std::move(bitmap), QString(), QString(), false)) return;
   bringEditorToFront();
   updateResumeMenu(true);

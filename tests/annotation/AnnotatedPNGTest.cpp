@@ -399,7 +399,10 @@ TEST_F(AnnotatedPNG, HandMadeFilesReadAsTheirChunksSay) {
   // Declared over the same area, but a few points in one corner.
   TAnnotationStruct sparseDrawing = bigDrawing;
   sparseDrawing.settings.shape.drawing.vInks = {TInk{clRed, 5, 0, {{1, 1}, {40, 30}}}};
-  const QByteArray hugeDeclared = qKPn(png::kSignature + png::ihdr(16384, 16384) + png::chunk("IEND", {}));
+  // A picture that takes all a page gives its pictures.
+  const QByteArray hugeDeclared =
+      qKPn(png::kSignature + png::ihdr(kMaxPictureSide, quint32(kMaxPagePicturePixels / kMaxPictureSide)) +
+           png::chunk("IEND", {}));
 
   const struct {
     const char* name;
