@@ -139,7 +139,8 @@ int64_t pageMemoryBudget() {
 }
 
 TPageRefusal refusalOf(const TPageCost& cost) {
-  if (!cost.bKnown) return prNone;
+  // A picture of no pixels is refused, if at all, for that elsewhere.
+  if (!cost.bKnown || cost.nWidth <= 0 || cost.nHeight <= 0) return prNone;
   if (!pagePictureFits(cost.nWidth, cost.nHeight)) return prPictureTooLarge;
   if (cost.bytes() > pageMemoryBudget()) return prTooMuchMemory;
   return prNone;
