@@ -98,7 +98,8 @@ TPageCost surveyPngCost(QIODevice& device) {
       } else if (type == "IEND") {
         break;
       }
-      if (!device.seek(device.pos() + skip)) break;
+      // A chunk that runs past the end ends the survey (the decoder refuses it).
+      if (device.pos() + skip > device.size() || !device.seek(device.pos() + skip)) break;
     }
   }
   device.seek(start);

@@ -29,6 +29,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/DecodingProgress.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win32/CodePage.h"
@@ -251,6 +252,11 @@ void TProgram::init() {
 
   RegisterChunk<TChunkqKIn>();
   RegisterChunk<TChunkqKPn>();
+  // While a large picture is decoded under the loading window, the windows
+  // (that one and the bus's) keep answering.
+  setDecodingProgress([this] {
+    if (_pStatusForm && _pStatusForm->isVisible()) stepProgress(0);
+  });
 
   _PaletteForm = new TPaletteForm(nullptr);
   _pStatusForm = new TStatusForm(nullptr);
@@ -345,6 +351,7 @@ void TProgram::shutdown() {
     Screen->RemoveCursor(c.number);
   UnregisterChunk(QByteArray(TChunkqKIn::Type));
   UnregisterChunk(QByteArray(TChunkqKPn::Type));
+  setDecodingProgress({});
 }
 
 bool TProgram::confirmEndWithPages() {

@@ -154,10 +154,10 @@ protected:
     long peakGrowthMb = -1; // how far the process grew above its size before
   };
   // The file dropped on the shown editor, as a file manager drops it, and
-  // opened to the end; the box that says `told` answered.
+  // opened to the end; the box that says `told` (if any) answered.
   Opened dropOpen(const QString& path, const QString& told) {
     ui().reset();
-    ui().answerMessageBox(IDOK, told);
+    if (!told.isEmpty()) ui().answerMessageBox(IDOK, told);
     const int before = pageCount();
     const long startKb = statusKb("VmRSS:");
     EXPECT_TRUE(resetPeak());
