@@ -51,9 +51,22 @@ constexpr int kMaxPageAnnotations = 5000;
 // (TShapeObject::drawingWork), about a second of painting and 1 GB of
 // bitmaps.
 constexpr int64_t kMaxPageDrawingWork = int64_t(1) << 28;
-// The pictures of a page's picture annotations together, in pixels (1 GB),
-// and each picture's sides.
-constexpr int64_t kMaxPagePicturePixels = int64_t(1) << 28;
+// The largest bitmap the program makes, in pixels (1 GiB of 32-bit pixels),
+// and the room its canvas keeps right of and below a page's content.
+constexpr int64_t kMaxBitmapPixels = int64_t(1) << 28;
+constexpr int kCanvasMargin = 50;
+
+// Whether a page of a width x height picture can be shown: its canvas fits
+// one bitmap. Held alike to pictures opened as pages, captured or pasted.
+constexpr bool pagePictureFits(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= kMaxBitmapPixels && height <= kMaxBitmapPixels &&
+         (width + kCanvasMargin) * (height + kCanvasMargin) <= kMaxBitmapPixels;
+}
+
+// The pictures of a page's picture annotations together, in pixels (256 MB,
+// each held twice: as read and as its annotation keeps it, then drawn on a
+// canvas that must still fit), and each picture's sides.
+constexpr int64_t kMaxPagePicturePixels = int64_t(1) << 26;
 constexpr int kMaxPictureSide = 16384;
 
 // Which bound an addition would pass.

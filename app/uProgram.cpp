@@ -2,6 +2,7 @@
 
 #include "annotation/uGraphUtils.h"
 #include "annotation/uPNGChunk.h"
+#include "annotation/uPageCost.h"
 #include "annotation/uPalette.h"
 #include "annotation/uStylePicker.h"
 #include "annotation/uTextObject.h"
@@ -28,6 +29,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/DecodingProgress.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win32/CodePage.h"
@@ -250,6 +252,11 @@ void TProgram::init() {
 
   RegisterChunk<TChunkqKIn>();
   RegisterChunk<TChunkqKPn>();
+  // While a large picture is decoded under the loading window, the windows
+  // (that one and the bus's) keep answering.
+  setDecodingProgress([this] {
+    if (_pStatusForm && _pStatusForm->isVisible()) stepProgress(0);
+  });
 
   _PaletteForm = new TPaletteForm(nullptr);
   _pStatusForm = new TStatusForm(nullptr);
@@ -344,6 +351,7 @@ void TProgram::shutdown() {
     Screen->RemoveCursor(c.number);
   UnregisterChunk(QByteArray(TChunkqKIn::Type));
   UnregisterChunk(QByteArray(TChunkqKPn::Type));
+  setDecodingProgress({});
 }
 
 bool TProgram::confirmEndWithPages() {
@@ -684,6 +692,14 @@ void TProgram::openClipboardImage() {
   }
   auto bitmap = std::make_unique<TBitmap>();
   Clipboard()->GetBitmap(*bitmap);
+  // A picture is held to what a page can hold however it comes.
+  const TPageCost cost = costOfPicture(bitmap->Width(), bitmap->Height());
+  if (const TPageRefusal refusal = refusalOf(cost); refusal != prNone) {
+    bitmap.reset();
+    MessageBox(nullptr, refusalText(QStringLiteral("The picture on the clipboard"), cost, refusal),
+               QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+    return;
+  }
   if (!captureToEditor(QString(), nullptr, std::move(bitmap), QString(), QString(), false)) return;
   bringEditorToFront();
   updateResumeMenu(true);

@@ -3,6 +3,7 @@
 
 #include "annotation/uGraphUtils.h"
 #include "annotation/uPNGChunk.h"
+#include "annotation/uPageCost.h"
 #include "app/uProjectReader.h"
 #include "base/uStatusWnd.h"
 #include "editor/uEditor.h"
@@ -147,13 +148,31 @@ TEditForm* TProgram::pageOfPicture(const QString& path, bool add) {
   const QFileInfo info(path);
   const QString extension = QLatin1Char('.') + info.suffix().toUpper();
   const QString name = nameFromFile(info.completeBaseName());
+  const QString what = QStringLiteral("The file %1").arg(path);
   if (extension == QLatin1String(".PNG")) {
+    // What the page would cost is read from the file before any of it is
+    // decoded.
+    QFile file;
+    if (openRegularFile(file, path)) {
+      const TPageCost cost = surveyPngCost(file);
+      if (const TPageRefusal refusal = refusalOf(cost); refusal != prNone) {
+        errorBox(refusalText(what, cost, refusal));
+        return nullptr;
+      }
+    }
     if (std::unique_ptr<TPngImage> png = loadNativePNG(path))
       return captureToEditor(name, png.get(), nullptr, QString(), QString(), !add);
   }
   uint32_t transparent = 0;
   std::unique_ptr<TBitmap> bitmap = loadImageFile(path, transparent);
-  return bitmap ? captureToEditor(name, nullptr, std::move(bitmap), QString(), QString(), !add) : nullptr;
+  if (!bitmap) return nullptr;
+  const TPageCost cost = costOfPicture(bitmap->Width(), bitmap->Height());
+  if (const TPageRefusal refusal = refusalOf(cost); refusal != prNone) {
+    bitmap.reset();
+    errorBox(refusalText(what, cost, refusal));
+    return nullptr;
+  }
+  return captureToEditor(name, nullptr, std::move(bitmap), QString(), QString(), !add);
 }
 
 bool TProgram::openProject(const QString& path, bool quiet) {
@@ -208,7 +227,7 @@ bool TProgram::openProject(const QString& path, bool quiet) {
   // streams: the names pair with streams, so a stream that did not load
   // never moves a name onto another page.
   std::vector<std::pair<TEditForm*, size_t>> made;
-  QStringList skipped;
+  QStringList skipped, refused;
   size_t notOpened = 0;
   int loaded = 0;
   for (size_t ordinal = 0; ordinal < pageStreams.size(); ++ordinal) {
@@ -222,6 +241,17 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     const STATSTG& stream = pageStreams[ordinal];
     QByteArray bytes;
     bool read = project.readPage(stream, bytes);
+    if (read) {
+      // What the page would cost, before any of it is decoded.
+      QBuffer probe(&bytes);
+      probe.open(QIODevice::ReadOnly);
+      const TPageCost cost = surveyPngCost(probe);
+      if (const TPageRefusal refusal = refusalOf(cost); refusal != prNone) {
+        refused << refusalText(QStringLiteral("The page \"%1\" of the project %2").arg(nameOf(ordinal), path), cost,
+                               refusal);
+        continue;
+      }
+    }
     TPngImage png;
     if (read) {
       QBuffer buffer(&bytes);
@@ -281,6 +311,16 @@ bool TProgram::openProject(const QString& path, bool quiet) {
                  .arg(path, listOfNames(skipped)),
              !made.empty());
   }
+  if (!refused.isEmpty()) {
+    constexpr qsizetype kShown = 3;
+    QString text = refused.mid(0, kShown).join(QLatin1Char('\n'));
+    if (refused.size() > kShown)
+      text += QStringLiteral("\n%1 more pages were not opened.").arg(refused.size() - kShown);
+    errorBox(text, !made.empty());
+  }
+  // However the project came (the editor's Open, a start's argument, a file
+  // manager, a hand-over), its Save writes over the file its pages came from.
+  if (loaded > 0 && _pMainEditor) _pMainEditor->strProjectFileName = path;
   if (notOpened > 0)
     fileBox(QStringLiteral("System works at low memory.\n%1 of the %2 pages of %3 were not opened.")
                 .arg(notOpened)

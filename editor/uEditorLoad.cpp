@@ -105,11 +105,14 @@ public:
   // within the reach; if so, the content grows by it.
   bool admit(const std::optional<TRect>& bounds) {
     if (!bounds) return true;
-    const TRect grown(std::min(rcContent.Left, bounds->Left), std::min(rcContent.Top, bounds->Top),
-                      std::max(rcContent.Right, bounds->Right), std::max(rcContent.Bottom, bounds->Bottom));
-    if (qint64(grown.Right) - grown.Left > nMaxWidth || qint64(grown.Bottom) - grown.Top > nMaxHeight) return false;
-    rcContent = grown;
+    if (!allows(*bounds)) return false;
+    rcContent = grownBy(*bounds);
     return true;
+  }
+  // Whether the content could grow by these bounds.
+  bool allows(const TRect& bounds) const {
+    const TRect grown = grownBy(bounds);
+    return qint64(grown.Right) - grown.Left <= nMaxWidth && qint64(grown.Bottom) - grown.Top <= nMaxHeight;
   }
 
 private:
@@ -117,6 +120,11 @@ private:
   static qint64 roomFor(int flat, int plain) {
     const qint64 larger = std::max(flat, plain);
     return larger + larger / 2 + kRoom;
+  }
+
+  TRect grownBy(const TRect& b) const {
+    return TRect(std::min(rcContent.Left, b.Left), std::min(rcContent.Top, b.Top), std::max(rcContent.Right, b.Right),
+                 std::max(rcContent.Bottom, b.Bottom));
   }
 
   TRect rcContent;
@@ -182,6 +190,18 @@ bool TEditForm::loadPNG() {
   std::vector<TQKShape*> made(content.vAnnotations.size(), nullptr);
   for (size_t i = 0; i < content.vAnnotations.size(); ++i) {
     TLoadedAnnotation& loaded = content.vAnnotations[i];
+    // A drawing's bitmap is made with its annotation: where the part of it
+    // that shows would reach beyond the reach, it is left out before then.
+    const __TShapeSettings& drawn = loaded.strRecord.settings.shape;
+    if (TShapeObject::drawingWork(drawn) > 0) {
+      const TSize shown = TShapeObject::drawingShownSize(drawn);
+      const TRect placed(drawn.rect.Left, drawn.rect.Top, int(qint64(drawn.rect.Left) + shown.cx),
+                         int(qint64(drawn.rect.Top) + shown.cy));
+      if (!reach.allows(placed)) {
+        ++tooLarge;
+        continue;
+      }
+    }
     TQKShape* shape = createShapeFromStruct(loaded.strRecord);
     if (!reach.admit(contentBoundsOf(shape, shadows))) {
       deleteShape(&shape, false, false);

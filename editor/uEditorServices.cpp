@@ -42,6 +42,12 @@ TSize TEditForm::getContentSize() {
 
 std::unique_ptr<TBitmap> TEditForm::makeThumbnail() {
   if (!pImageBmp || pImageBmp->Empty()) return nullptr;
+  // A page with annotations (one opened from a file, whose list picture is
+  // made before it was ever shown) is shown as it is saved: flattened with
+  // them. The list picture made here takes in every change so far.
+  if (!vShapes.empty() && !isTextEditorShown())
+    if (const std::unique_ptr<TBitmap> flat = renderToBitmap())
+      return createFittedBitmap(flat.get(), kThumbnailWidth, kThumbnailHeight);
   // The picture the page shows: a region or window capture is the frozen
   // screen cut by a crop. A shown page has it made; a parked one gets the
   // part of the captured picture that its crops keep.

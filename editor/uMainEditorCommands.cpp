@@ -86,16 +86,16 @@ void TMainEditor::btnLoadProjectClick(TObject*) {
   request.filter = kLoadProjectFilter;
   const ol::ui::FileDialogResult chosen = ol::ui::showFileDialog(request);
   if (!chosen.accepted || chosen.files.isEmpty()) return;
-  bool opened = false;
+  // A project that opens becomes the one a project Save writes over (the
+  // program's open names it); of several files chosen at once none does.
+  const QString before = strProjectFileName;
   try {
-    opened = openFiles(chosen.files);
+    openFiles(chosen.files);
   } catch (...) {
     if (TProgramServices* program = ol::programServices()) program->hideProgress();
     throw;
   }
-  // Only a project that opened becomes the one a project Save writes over.
-  if (opened && chosen.files.size() == 1 && QFileInfo(chosen.files[0]).suffix().toUpper() == QLatin1String("QLP"))
-    strProjectFileName = chosen.files[0];
+  if (chosen.files.size() != 1) strProjectFileName = before;
 }
 
 bool TMainEditor::openFiles(const QStringList& files) {

@@ -1,4 +1,9 @@
 #include "platform/vcl/Graphic.h"
+#include "platform/vcl/DecodingProgress.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 void TGraphic::LoadFromFile(const QString& fileName) {
   TFileStream stream(fileName, fmOpenRead);
@@ -10,4 +15,34 @@ void TGraphic::SaveToFile(const QString& fileName) const {
   TMemoryStream memory;
   SaveToStream(memory);
   memory.SaveToFile(fileName);
+}
+
+namespace {
+std::function<void()>& progressHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+// When the hook was last called; invalid: never since it was installed.
+QElapsedTimer& lastProgress() {
+  static QElapsedTimer since;
+  return since;
+}
+} // namespace
+
+void setDecodingProgress(std::function<void()> progress) {
+  progressHook() = std::move(progress);
+  lastProgress().invalidate();
+}
+
+void decodingProgress() noexcept {
+  std::function<void()>& hook = progressHook();
+  if (!hook || !QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+    return;
+  QElapsedTimer& since = lastProgress();
+  if (since.isValid() && since.elapsed() < 50) return;
+  since.start();
+  try {
+    hook();
+  } catch (...) {
+  }
 }

@@ -9,6 +9,7 @@
 #include "platform/vcl/PngImage.h"
 
 #include "platform/vcl/CodecSupport.h"
+#include "platform/vcl/DecodingProgress.h"
 #include "platform/vcl/PngDeflate.h"
 
 #include <QBuffer>
@@ -277,8 +278,10 @@ void decode(png_structp png, png_infop info, ReadState* st) {
   if (!st->allocate(width, height, alpha)) png_error(png, st->error.text);
 
   for (int pass = 0; pass < passes; ++pass)
-    for (png_uint_32 y = 0; y < height; ++y)
+    for (png_uint_32 y = 0; y < height; ++y) {
       png_read_row(png, st->row(y), nullptr);
+      if ((y & 255) == 255) decodingProgress();
+    }
   png_read_end(png, info); // the chunks after the image, up to IEND
 }
 

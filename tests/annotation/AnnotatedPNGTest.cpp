@@ -2,6 +2,7 @@
 // every field, the pictures of picture annotations, the chunk order checked
 // by walking the file, outside readers, a file of 1500 annotations with a
 // picture chunk over 8 MB, and hand-made files that are damaged or hostile.
+#include "annotation/uPageCost.h"
 #include "tests/annotation/AnnotationFixture.h"
 #include "tests/annotation/ChunkTestUtil.h"
 #include "tests/support/TestUtil.h"
@@ -399,7 +400,10 @@ TEST_F(AnnotatedPNG, HandMadeFilesReadAsTheirChunksSay) {
   // Declared over the same area, but a few points in one corner.
   TAnnotationStruct sparseDrawing = bigDrawing;
   sparseDrawing.settings.shape.drawing.vInks = {TInk{clRed, 5, 0, {{1, 1}, {40, 30}}}};
-  const QByteArray hugeDeclared = qKPn(png::kSignature + png::ihdr(16384, 16384) + png::chunk("IEND", {}));
+  // A picture that takes all a page gives its pictures.
+  const QByteArray hugeDeclared =
+      qKPn(png::kSignature + png::ihdr(kMaxPictureSide, quint32(kMaxPagePicturePixels / kMaxPictureSide)) +
+           png::chunk("IEND", {}));
 
   const struct {
     const char* name;
@@ -627,6 +631,71 @@ TEST_F(AnnotatedPNG, AFileWhosePlainPictureCannotBeRebuiltIsRefused) {
   }
   EXPECT_NO_THROW(readAnnotationChunks(*pngFrom(png::rgbFile(4, 4, qKPn(embeddedPng(noiseImage(4, 4)))))))
       << "a difference as large as the picture is what the writer makes";
+}
+
+// ---------------------------------------------------------------- what a page costs
+
+TEST_F(AnnotatedPNG, TheSurveyOfAWrittenFileCountsWhatTheReaderTakesBeforeDecodingIt) {
+  addShape(0, TRect(10, 10, 60, 40));
+  const auto first = bitmapOf(noiseImage(300, 200, QImage::Format_RGB32, 4));
+  addShape(4, TRect(5, 5, 305, 205))->getShapeObject()->setPicture(first.get());
+  const auto second = bitmapOf(noiseImage(50, 40, QImage::Format_RGB32, 5));
+  addShape(5, TRect(400, 300, 450, 340))->getShapeObject()->setFixedPicture(second.get());
+  TQKShape* drawn = addShape(3, TRect(300, 40, 340, 90));
+  drawn->getShapeObject()->setDrawing(sampleDrawing());
+  ASSERT_NE(drawn->getShapeObject()->getDrawingBitmap(), nullptr);
+
+  TPngImage png;
+  png.AssignImage(noiseImage(640, 480));
+  const auto difference = bitmapOf(QImage(600, 450, QImage::Format_RGB32));
+  difference->Image().fill(0);
+  ASSERT_TRUE(addAnnotationChunks(png, TRect(0, 0, 600, 450), vShapes, *difference));
+  const QByteArray file = pngBytes(png);
+  QBuffer device;
+  device.setData(file);
+  ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+  const TPageCost cost = surveyPngCost(device);
+  EXPECT_EQ(device.pos(), 0) << "the device is left where it was";
+  ASSERT_TRUE(cost.bKnown);
+  EXPECT_EQ(QSize(cost.nWidth, cost.nHeight), QSize(640, 480));
+  EXPECT_EQ(cost.nDifferencePixels, 600 * 450);
+  // What the reader decodes and the drawing bitmap the annotation makes.
+  const TAnnotationContent read = readAnnotationChunks(*pngFrom(file));
+  int64_t decoded = 0;
+  for (const TLoadedAnnotation& a : read.vAnnotations)
+    if (a.pPicture) decoded += int64_t(a.pPicture->Width()) * a.pPicture->Height();
+  EXPECT_EQ(decoded, 300 * 200 + 50 * 40);
+  EXPECT_EQ(cost.nPicturePixels, decoded);
+  const TBitmap* drawing = drawn->getShapeObject()->getDrawingBitmap();
+  EXPECT_EQ(cost.nDrawingPixels, int64_t(drawing->Width()) * drawing->Height());
+  EXPECT_EQ(cost.bytes(), 4 * (kPageSizedBitmaps * int64_t(640 + kCanvasMargin) * (480 + kCanvasMargin) + 600 * 450 +
+                               2 * decoded + cost.nDrawingPixels));
+  EXPECT_EQ(refusalOf(cost), prNone);
+
+  // Bytes that are no PNG cost nothing known.
+  QBuffer other;
+  other.setData(QByteArray("GIF89a and more"));
+  ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(surveyPngCost(other).bKnown);
+}
+
+TEST(PageCost, APictureIsShownWhenItsCanvasFitsOneBitmap) {
+  // 16384 + 50 wide, the tallest canvas one bitmap holds is 16334 rows.
+  const int widest = kMaxPictureSide, tallest = int(kMaxBitmapPixels / (widest + kCanvasMargin)) - kCanvasMargin;
+  const struct {
+    int64_t width, height;
+    bool fits;
+  } cases[] = {
+      {1920, 1080, true},    {widest, tallest, true}, {widest, tallest + 1, false},
+      {16384, 16384, false}, {1920, 130000, true},    {1, kMaxBitmapPixels, false},
+      {0, 10, false},        {10, -1, false},         {1, 5000000, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pagePictureFits(c.width, c.height), c.fits) << c.width << " x " << c.height;
+    EXPECT_EQ(refusalOf(costOfPicture(int(std::min<int64_t>(c.width, INT32_MAX)), int(c.height))) == prPictureTooLarge,
+              !c.fits && c.width > 0 && c.height > 0)
+        << c.width << " x " << c.height;
+  }
 }
 
 } // namespace

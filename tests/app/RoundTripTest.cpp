@@ -7,8 +7,10 @@
 // or crop cut away, which no chunk of the file may hold.
 #include "annotation/uAnnotationCtrl.h"
 #include "annotation/uAnnotationLimits.h"
+#include "annotation/uGraphUtils.h"
 #include "annotation/uPNGChunk.h"
 #include "annotation/uShapeObject.h"
+#include "app/uDLLMain.h"
 #include "app/uMainToolbar.h"
 #include "app/uProgram.h"
 #include "base/uPromptDialog.h"
@@ -25,6 +27,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win32/Ipc.h"
 #include "platform/win32/Regions.h"
 #include "tests/app/CoreFixture.h"
 #include "tests/support/FakeClock.h"
@@ -55,6 +58,7 @@
 #include <QRegion>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -843,5 +847,111 @@ TEST_F(RoundTrip, NoPixelOutsideAnEllipseCaptureOrAnEllipticCropIsKeptInTheFile)
     const std::unique_ptr<TBitmap> again = opened[0]->renderToBitmap();
     ASSERT_TRUE(again);
     EXPECT_EQ(differingPixels(again->Image(), flattenedOf(path)), 0);
+  }
+}
+
+// ---------------------------------------------------------------- a reopened project
+
+namespace {
+// Pixels of a list picture (inside its frame) unlike the page's own colour:
+// what annotations put on a plain page.
+int markedPixels(const QImage& listPicture, QRgb page) {
+  const QImage image = listPicture.convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 1; y < image.height() - 1; ++y)
+    for (int x = 1; x < image.width() - 1; ++x) {
+      const QRgb c = image.pixel(x, y);
+      n += std::abs(qRed(c) - qRed(page)) + std::abs(qGreen(c) - qGreen(page)) + std::abs(qBlue(c) - qBlue(page)) > 60;
+    }
+  return n;
+}
+} // namespace
+
+TEST_F(RoundTrip, EachListPictureOfAReopenedProjectShowsItsPageAsSaved) {
+  ASSERT_NO_FATAL_FAILURE(showEditor());
+  TMainEditor& e = editor();
+  const QRgb pageColour = qRgb(200, 200, 200);
+  constexpr int kPages = 3;
+  for (int i = 0; i < kPages; ++i) {
+    TEditForm* p = addPage(QStringLiteral("page%1").arg(i), filled(400, 300, pageColour));
+    ASSERT_NE(p, nullptr);
+    ASSERT_NO_FATAL_FAILURE(showEditor());
+    // A box with its note, drawn and typed by the user, each in its own place.
+    QTest::mouseClick(e.btnTextShape, Qt::LeftButton);
+    drag(*p, TPoint(40 + 60 * i, 40), TPoint(260 + 40 * i, 240));
+    if (p->isTextEditorShown()) QTest::keyClicks(p->edtAnnotationEdit, QStringLiteral("Note %1").arg(i));
+    click(*p, TPoint(390, 290));
+    ASSERT_EQ(p->vShapes.size(), 1u);
+  }
+  QTest::mouseClick(e.btnPointer, Qt::LeftButton);
+  // What each page's list picture shows of its annotations, as saved.
+  std::vector<int> savedMarks;
+  for (int i = 0; i < kPages; ++i) {
+    const std::unique_ptr<TBitmap> flat = page(i)->renderToBitmap();
+    ASSERT_TRUE(flat);
+    savedMarks.push_back(markedPixels(createFittedBitmap(flat.get(), 140, 105)->Image(), pageColour));
+    ASSERT_GT(savedMarks.back(), 500) << "the box shows in a picture of the saved page";
+  }
+  const QString project = dir.filePath(QStringLiteral("noted.qlp"));
+  ASSERT_NO_FATAL_FAILURE(saveProject(project));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    deleteAllPages();
+    ui().reset();
+    const std::vector<TEditForm*> opened = dropOpen(project);
+    ASSERT_EQ(opened.size(), size_t(kPages));
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::none_of(opened.begin(), opened.end(), [&](TEditForm* p) { return e.isThumbnailDeferred(p); }); },
+        10000));
+    QApplication::processEvents();
+    for (int i = 0; i < kPages; ++i) {
+      SCOPED_TRACE(i);
+      const QImage listed = e.ilstThumbnails->Image(e.lvAnnotations->ItemImageIndex(i));
+      if (round == 0 && i == 0) saveShot(listed, QStringLiteral("round-trip-reopened-list-picture"));
+      EXPECT_GT(markedPixels(listed, pageColour), savedMarks[size_t(i)] / 2) << "the page's box in its list picture";
+    }
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+  }
+}
+
+TEST_F(RoundTrip, SaveOfAProjectHowEverItWasOpenedWritesOverThatProject) {
+  ASSERT_NO_FATAL_FAILURE(showEditor());
+  TMainEditor& e = editor();
+  const struct {
+    const char* name;
+    std::function<void(const QString&)> open;
+  } ways[] = {
+      {"dropped on the editor by a file manager", [](const QString& path) { ASSERT_EQ(dropOpen(path).size(), 2u); }},
+      {"handed over by a second start of the program",
+       [](const QString& path) {
+         ASSERT_EQ(ol::ipc::broadcast(kRestoreMessage, handOverPayload(1, path)).delivered, 1);
+         ASSERT_TRUE(waitUntil([] { return pageCount() == 2; }, 20000));
+         QApplication::processEvents();
+       }},
+  };
+  int n = 0;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    deleteAllPages();
+    ui().reset();
+    for (int i = 0; i < 2; ++i)
+      ASSERT_NE(addPage(QStringLiteral("kept%1").arg(i), filled(80, 60, qRgb(60 * i, 90, 160))), nullptr);
+    const QString project = dir.filePath(QStringLiteral("opened%1.qlp").arg(n++));
+    ASSERT_NO_FATAL_FAILURE(saveProject(project));
+    deleteAllPages();
+    ui().reset();
+    ASSERT_NO_FATAL_FAILURE(way.open(project));
+    ASSERT_NO_FATAL_FAILURE(showEditor());
+    // A third page joins; the project button saves.
+    ASSERT_NE(addPage(QStringLiteral("added"), filled(80, 60, qRgb(10, 200, 10))), nullptr);
+    ASSERT_EQ(pageCount(), 3);
+    QTest::mouseClick(e.btnSaveProject, Qt::LeftButton);
+    for (const UiCall& call : ui().calls())
+      EXPECT_NE(call.kind, UiCall::FileDialog) << "asked for a name: " << call.request.title.toStdString();
+    // The project holds the three pages now.
+    deleteAllPages();
+    ui().reset();
+    ASSERT_EQ(dropOpen(project).size(), 3u);
+    EXPECT_EQ(e.getCaptureName(2), QStringLiteral("added"));
   }
 }

@@ -202,7 +202,7 @@ TEST_F(PageLoadLimits, WhatAFileHoldsBeyondWhatAPageHoldsIsLeftOutAndNamed) {
        QStringLiteral("The freehand drawings in the file take more memory than a page gives its drawings; the page "
                       "opens without 1 of them.")},
       {"a picture wider than a page takes", annotatedFile(100, 80, {picture, picture}, {wide, small}), 1,
-       QStringLiteral("The pictures in the file are larger than a page takes (268435456 pixels in all, at most 16384 a "
+       QStringLiteral("The pictures in the file are larger than a page takes (67108864 pixels in all, at most 16384 a "
                       "side); the page opens without 1 of them.")},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 // texts), every colour type a user's file may have, and damaged, truncated
 // and hostile files.
 #include "platform/vcl/PngImage.h"
+#include "platform/vcl/DecodingProgress.h"
 #include "tests/platform/CodecTestUtil.h"
 #include "tests/support/PngChunks.h"
 #include "tests/support/TestUtil.h"
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -962,4 +964,46 @@ TEST_F(PngImageTest, ManyCompressedTextsTogetherAreBoundedLikeOne) {
   EXPECT_FALSE(png.zTXtText(QStringLiteral("Three")));
   EXPECT_EQ(png.zTXtText(QStringLiteral("VERSION")), QStringLiteral("1.8")); // still fits
   EXPECT_EQ(png.Chunks().Item(3)->Name(), QByteArray("tsTa"));
+}
+
+TEST_F(PngImageTest, ALargePictureDecodedOnTheInterfaceThreadCallsTheProgressHookOnTheWayAndNoneElsewhere) {
+  // 4000 rows: the hook, newly installed, is called once the first rows are
+  // in, later ones no sooner than 50 ms apart.
+  QImage picture(1000, 4000, QImage::Format_RGB32);
+  picture.fill(qRgb(30, 60, 90));
+  TPngImage source;
+  source.AssignImage(picture);
+  TMemoryStream bytes;
+  source.SaveToStream(bytes);
+  struct Case {
+    const char* where;
+    bool onInterfaceThread;
+    bool called;
+  };
+  for (const Case c : {Case{"the interface thread", true, true}, Case{"a worker thread", false, false}}) {
+    SCOPED_TRACE(c.where);
+    int calls = 0;
+    setDecodingProgress([&calls] { ++calls; });
+    TPngImage read;
+    const auto decode = [&] {
+      QBuffer in;
+      in.setData(bytes.data());
+      in.open(QIODevice::ReadOnly);
+      read.LoadFromStream(in);
+    };
+    if (c.onInterfaceThread)
+      decode();
+    else
+      std::thread(decode).join();
+    setDecodingProgress({});
+    EXPECT_EQ(read.Width(), 1000);
+    EXPECT_EQ(calls > 0, c.called) << calls;
+  }
+  // Without a hook a decode runs as ever.
+  TPngImage plain;
+  QBuffer in;
+  in.setData(bytes.data());
+  in.open(QIODevice::ReadOnly);
+  plain.LoadFromStream(in);
+  EXPECT_EQ(plain.Height(), 4000);
 }
