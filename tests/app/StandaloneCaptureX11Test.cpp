@@ -407,6 +407,9 @@ TEST_F(StandaloneCapture, APageWithoutAPictureIsNeverLeftOutOfAProjectOrCopiedWi
   QImage screen;
   QRegion own;
   for (int i = 0; i < 3; ++i) {
+    // Each from the desktop, the editor closed in between.
+    if (_pMainEditor) _pMainEditor->hide();
+    settledScreen();
     ASSERT_TRUE(captureByHotKey(screen, own)) << "capture " << i;
     ASSERT_TRUE(waitUntil([] { return _pMainEditor->isVisible(); }, 10000));
   }
