@@ -227,6 +227,7 @@ bool TEditForm::startEditing(bool bSelectTopWindow, bool bDIB) {
   pCanvasBmp.reset();
   pDisplayBmp.reset();
   pInkBmp.reset();
+  optPenMoves.reset();
   pSelectedShape = nullptr;
   pDraggedShape = nullptr;
   if (hasControls()) readyControlsForEditing();
@@ -350,20 +351,23 @@ void TEditForm::freezeScreen(bool bSelectTopWindow) {
     pImageBmp->SetPixelFormat(format);
   }
 
-  const HWND front = bSelectTopWindow ? ws.foregroundWindow() : nullptr;
+  // The page always holds a picture: a window the screen does not show
+  // gives way to the topmost one it does, and with none the whole screen
+  // stays.
+  const TFrontWindow front = bSelectTopWindow ? frontWindowOnScreen() : TFrontWindow();
   // Only the standalone program offers the option: a browser host asks for
   // its captures from its own menu or button, where the pointer then lies.
   if (isStandalone() && TRegistryOptions::getControlValue(optionControl("chkAddMouseCursor")) != 0) {
     bool add = true;
-    TRect r;
-    if (front && ws.windowRect(front, r)) {
+    if (front.hWindow) {
       // Only a pointer strictly inside the window goes into its capture.
+      const TRect& r = front.rcWindow;
       const TPoint p = ws.cursorPos();
       add = r.Left < p.x && p.x < r.Right && r.Top < p.y && p.y < r.Bottom;
     }
     if (add) addMouseCursor();
   }
-  if (front) cropToForegroundWindow();
+  if (front.hWindow) cropToForegroundWindow(front);
 }
 
 // ---------------------------------------------------------------- showing and hiding

@@ -20,13 +20,16 @@
 #include "editor/uBmpOperation.h"
 #include "editor/uUndo.h"
 #include "editor/uZoomWnd.h"
+#include "platform/vcl/ControlDrag.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win32/Regions.h"
 #include "platform/win32/WinTypes.h"
+#include "platform/x11/WindowSystem.h"
 
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <deque>
 #include <initializer_list>
@@ -37,7 +40,6 @@
 class QEvent;
 class QImage;
 class QRect;
-class QRegion;
 class QTextDocument;
 class TAnnotationCtrl;
 class TAnnotationsForm;
@@ -323,6 +325,9 @@ public:
   bool pageSizeChanged() const;
   // The bounding box of hImageRgn.
   void getImageRect(TRect& r) const;
+  // Whether any of the picture is left (a page whose crops kept nothing has
+  // no picture to show, save or copy).
+  bool hasPicture() const;
   // The image rectangle united with every annotation's bounds (shadow
   // included when shown), each grown by one pixel right and down.
   void getContentRect(TRect& r) const;
@@ -426,7 +431,8 @@ public:
   // later render leaves these pixels as they are), and where the rectangle
   // r lies on it (shifted by the canvas offset); false without a canvas.
   bool shareCanvas(const TRect& r, QImage& pixels, QRect& at) const;
-  // True once after a change, never during a canvas drag.
+  // True once after a change, never during a canvas drag or while the pen's
+  // drawing is open.
   bool takeThumbnailChange();
   // A drag that started on the canvas is under way.
   bool isCanvasDragging() const;
@@ -580,8 +586,19 @@ public:
   void onBmpOperation(TObject* Sender);
   // A new region of the frame's area (elliptic for an ellipse frame).
   ol::gdi::RegionHandle getSelectionRegion(TQKShape* pFrame);
-  // Crops a new page to the window that was in front.
-  void cropToForegroundWindow();
+  // The window a capture of the window in front keeps, and the part of the
+  // screen it shows there (screen coordinates, never empty): the window in
+  // front when the screen shows it, else the topmost window the screen
+  // shows. Null (the whole screen is kept) when none shows.
+  struct TFrontWindow {
+    HWND hWindow = nullptr;
+    TRect rcWindow;
+    QRegion area;
+  };
+  static TFrontWindow frontWindowOnScreen();
+  // Crops a new page to the window that was in front, as frontWindowOnScreen
+  // found it.
+  void cropToForegroundWindow(const TFrontWindow& front);
   // Frees and re-creates the edited picture and the canvas.
   void recreateWorkingBitmaps();
   // Ends whatever the user is in the middle of.
@@ -781,6 +798,9 @@ public:
   std::unique_ptr<TBitmap> pDisplayBmp;       // the edited picture; only while shown
   std::unique_ptr<TBitmap> pCanvasBmp;        // the composed canvas; only while shown
   std::unique_ptr<TBitmap> pInkBmp;           // the pen's layer while the pen panel is open
+  // While the pen panel is open: a stroke keeps every point the mouse
+  // passed through, also those that came while the page was busy.
+  std::optional<ol::vcl::TEveryMouseMove> optPenMoves;
   TPoint ptInkOrigin;                         // where the ink layer and the strokes' (0, 0) lie on the canvas
   // What of the drawing the layer shows: the strokes before the last one,
   // and this many points of the last.

@@ -311,21 +311,36 @@ ol::gdi::RegionHandle TEditForm::getSelectionRegion(TQKShape* pFrame) {
   return region;
 }
 
-void TEditForm::cropToForegroundWindow() {
+TEditForm::TFrontWindow TEditForm::frontWindowOnScreen() {
+  auto& ws = ol::x11::windowSystem();
+  const TSize size = ws.screenSize();
+  const QRegion screen(0, 0, size.cx, size.cy);
+  // What of the window the screen shows: none when it is not drawn (an
+  // unmapped window the desktop still names as active, a window manager's
+  // own input-only window that holds the focus when no window does) or
+  // lies wholly off the screen.
+  const auto shown = [&](HWND window, TFrontWindow& out) {
+    TRect r;
+    if (!window || !ws.isWindowVisible(window) || !ws.windowRect(window, r) || r.IsEmpty()) return false;
+    QRegion shape;
+    // A window region is relative to the window.
+    const QRegion area = ws.windowRegion(window, shape) ? shape.translated(r.Left, r.Top)
+                                                        : QRegion(r.Left, r.Top, r.Width(), r.Height());
+    out = TFrontWindow{window, r, area & screen};
+    return !out.area.isEmpty();
+  };
+  TFrontWindow front;
+  if (shown(ws.foregroundWindow(), front)) return front;
+  for (HWND window : ws.topLevelWindows())
+    if (shown(window, front)) return front;
+  return {};
+}
+
+void TEditForm::cropToForegroundWindow(const TFrontWindow& front) {
   createWorkingBitmaps(false);
   rebuildImage();
-  auto& ws = ol::x11::windowSystem();
-  const HWND front = ws.foregroundWindow();
-  TRect w;
-  if (!front || !ws.windowRect(front, w)) return;
-  QRegion shape;
-  ol::gdi::RegionHandle area;
-  // A window region is relative to the window.
-  if (ws.windowRegion(front, shape))
-    area = ol::gdi::newRegion(shape.translated(w.Left, w.Top));
-  else
-    area = CreateRectRgn(w.Left, w.Top, w.Right, w.Bottom);
-  addBmpOperation(TBmpOperation(area.release(), boCrop, TColor(0)), false);
+  if (front.area.isEmpty()) return;
+  addBmpOperation(TBmpOperation(ol::gdi::newRegion(front.area), boCrop, TColor(0)), false);
 }
 
 void TEditForm::resetEditingState() {

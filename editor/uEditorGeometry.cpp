@@ -327,6 +327,12 @@ void TEditForm::getImageRect(TRect& r) const {
   if (hImageRgn) GetRgnBox(hImageRgn, &r);
 }
 
+bool TEditForm::hasPicture() const {
+  TRect r;
+  getImageRect(r);
+  return !r.IsEmpty();
+}
+
 void TEditForm::getContentRect(TRect& r) const {
   getImageRect(r);
   const bool shadows = optionOn("chkDisplayShadows");

@@ -226,6 +226,7 @@ void TEditForm::startNewDrawing() {
   const int w = pCanvasBmp ? std::min(pCanvasBmp->Width() - ptInkOrigin.x, kShortMax) : 0;
   const int h = pCanvasBmp ? std::min(pCanvasBmp->Height() - ptInkOrigin.y, kShortMax) : 0;
   pInkBmp = keyFilledBitmap(w, h);
+  if (!optPenMoves) optPenMoves.emplace();
   nInkPaintedStrokes = nInkPaintedPoints = 0;
   rcInkOutline = TRect();
   hideFloatingPanels();
@@ -489,6 +490,7 @@ void TEditForm::endPenDrawing(TObject*) {
   pnlPens->hide();
   TQKShape* shape = applyInkDrawing();
   pInkBmp.reset();
+  optPenMoves.reset();
   rcInkOutline = TRect();
   if (pMainEditor) pMainEditor->pnlTools->SetEnabled(true);
   if (shape) {

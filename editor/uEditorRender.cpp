@@ -37,7 +37,15 @@ bool optionOn(const char* name) {
 }
 
 void showError(QWidget* owner, const QString& text) {
-  MessageBox(owner, text, QStringLiteral("Error"), MB_ICONINFORMATION | MB_TOPMOST);
+  MessageBox(owner, text, QStringLiteral("Error"), MB_ICONERROR | MB_TOPMOST);
+}
+
+// A page without a picture has nothing an image file can hold (a picture
+// has at least one pixel): the user is told instead of a misleading error.
+bool refuseWithoutPicture(TEditForm& page) {
+  if (page.hasPicture()) return false;
+  showError(&page, QStringLiteral("This page holds no picture: there is nothing to save."));
+  return true;
 }
 
 // The flattened page scaled to the target size when one is given and the
@@ -241,6 +249,7 @@ void TEditForm::savePNG(TMemoryStream* pMS, std::optional<TSize> targetSize, boo
   // clang-format off
   OL_ASSERT(pMS!=NULL, kUnit);
   // clang-format on
+  if (refuseWithoutPicture(*this)) return;
   const bool embed = !bNoEmbedding && !targetSize && optionOn("chkEmbedNativeInfo");
   if (!embed) {
     // Without the scaled copy the picture is written at its own size, as
@@ -290,7 +299,7 @@ void TEditForm::savePNG(TMemoryStream* pMS, std::optional<TSize> targetSize, boo
   }
   if (!embedded) {
     showError(this, QStringLiteral("Out of memory error while embedding annotation info into PNG: the image extents "
-                                   "are too big.\nPlease reduce picture extents or switch off PNG emdebbing in the "
+                                   "are too big.\nPlease reduce picture extents or switch off PNG embedding in the "
                                    "options."));
     return;
   }
@@ -303,6 +312,7 @@ void TEditForm::saveJPEG(TMemoryStream* pMS, std::optional<TSize> targetSize, in
   // clang-format off
   OL_ASSERT(pMS!=NULL, kUnit);
   // clang-format on
+  if (refuseWithoutPicture(*this)) return;
   const std::unique_ptr<TBitmap> flat = flattened(*this, targetSize);
   if (!flat) return;
   TJPEGImage jpeg;
@@ -317,6 +327,7 @@ void TEditForm::saveGIF(TMemoryStream* pMS, std::optional<TSize> targetSize) {
   // clang-format off
   OL_ASSERT(pMS!=NULL, kUnit);
   // clang-format on
+  if (refuseWithoutPicture(*this)) return;
   const std::unique_ptr<TBitmap> flat = flattened(*this, targetSize);
   if (!flat) return;
   flat->SetPixelFormat(pf32bit);
@@ -330,6 +341,7 @@ void TEditForm::saveBMP(TMemoryStream* pMS) {
   // clang-format off
   OL_ASSERT(pMS!=NULL, kUnit);
   // clang-format on
+  if (refuseWithoutPicture(*this)) return;
   // At its own size, 32 bits per pixel as the device bitmap holds it.
   const std::unique_ptr<TBitmap> flat = flattened(*this, std::nullopt);
   if (!flat) return;

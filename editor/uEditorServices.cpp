@@ -85,7 +85,12 @@ bool TEditForm::shareCanvas(const TRect& r, QImage& pixels, QRect& at) const {
 }
 
 bool TEditForm::takeThumbnailChange() {
-  if (!bThumbnailStale || isCanvasDragging()) return false;
+  // Nor while the pen's drawing is open: the strokes are drawn into the
+  // canvas in place, and a job still reading it would make the next stroke
+  // copy the whole canvas first (hundreds of megabytes on a tall page, long
+  // enough for the stroke's first moves to come merged into one). The list
+  // picture follows once the drawing is applied.
+  if (!bThumbnailStale || isCanvasDragging() || isDrawing()) return false;
   bThumbnailStale = false;
   return true;
 }

@@ -124,8 +124,15 @@ bool TSaver::createImages(const QString& folder, QStringList& files) {
       return false;
     }
     if (nMode == omClipboard) {
-      const bool ok = pResultBmp->Width() > 0 && pResultBmp->Height() > 0 && Clipboard()->SetBitmap(*pResultBmp);
+      const bool any = pResultBmp->Width() > 0 && pResultBmp->Height() > 0;
+      const bool ok = any && Clipboard()->SetBitmap(*pResultBmp);
       hideProgress();
+      // Nothing copied is never left unsaid: the clipboard keeps what it held.
+      if (!ok)
+        MessageBox(nullptr,
+                   any ? QStringLiteral("The picture could not be put on the clipboard.")
+                       : QStringLiteral("There is nothing to copy: the page holds no picture."),
+                   QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
       return ok;
     }
     TMemoryStream stream;
@@ -212,6 +219,8 @@ std::unique_ptr<TBitmap> TSaver::concatenateImages() {
     stepProgress();
     TEditForm* pEditForm = pageAt(index);
     OL_ASSERT(pEditForm!=NULL, "uSaver");
+    // A page without a picture adds nothing (and has no pixel to render).
+    if (!pEditForm->hasPicture()) continue;
     std::unique_ptr<TBitmap> picture = pEditForm->renderToBitmap();
     if (!picture) {
       showOutOfResourcesError();

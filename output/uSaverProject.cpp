@@ -44,15 +44,28 @@ bool TSaver::saveProject() {
   if (TProgramServices* program = ol::programServices()) program->showProgress(QStringLiteral("Please wait: saving the project..."), count);
 
   QStringList names;
+  // The pages left out, each with its position, its name and why.
+  QStringList missing;
+  int written = 0;
   bool complete = true;
   for (int i = 0; i < count; ++i) {
     if (TProgramServices* program = ol::programServices()) program->stepProgress(1);
     TEditForm* pEditor = pageAt(i);
     OL_ASSERT(pEditor!=NULL, "uSaver");
+    const QString page = QStringLiteral("page %1 \"%2\"").arg(i + 1).arg(captureName(i));
+    // A page without a picture has no PNG to be: it is named below rather
+    // than refused in a box of its own.
+    if (!pEditor->hasPicture()) {
+      missing << page + QStringLiteral(": it holds no picture");
+      continue;
+    }
     TMemoryStream png;
     pEditor->savePNG(&png);
     // A page that did not encode has said why; it gets no stream and no name.
-    if (png.Size() == 0) continue;
+    if (png.Size() == 0) {
+      missing << page + QStringLiteral(": its picture could not be encoded");
+      continue;
+    }
     names << captureName(i);
     std::unique_ptr<IStream> stream;
     if (FAILED(storage->CreateStream(QString::number(i), kCreateMode, 0, 0, stream)) ||
@@ -60,11 +73,19 @@ bool TSaver::saveProject() {
       complete = false;
       break;
     }
+    ++written;
   }
-  if (!writeNames(storage.get(), names)) complete = false;
-  // The file is complete only once the storage is committed; a full disk
-  // shows here.
-  if (FAILED(storage->Commit(STGC_DEFAULT))) complete = false;
+  // A file without a page cannot be opened again: the old file (if any)
+  // stays as it was.
+  const bool empty = complete && written == 0 && count > 0;
+  if (empty) {
+    storage->Revert();
+  } else {
+    if (!writeNames(storage.get(), names)) complete = false;
+    // The file is complete only once the storage is committed; a full disk
+    // shows here.
+    if (FAILED(storage->Commit(STGC_DEFAULT))) complete = false;
+  }
   storage.reset();
 
   if (TProgramServices* program = ol::programServices()) program->hideProgress();
@@ -72,6 +93,21 @@ bool TSaver::saveProject() {
   // Missing pages are never reported as saved.
   if (!complete) {
     MessageBox(nullptr, failure, QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+    return false;
+  }
+  if (empty) {
+    MessageBox(nullptr,
+               QStringLiteral("The project was not saved: none of its pages could be written.\n\n%1.")
+                   .arg(missing.join(QStringLiteral(";\n"))),
+               QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+    return false;
+  }
+  if (!missing.isEmpty()) {
+    MessageBox(nullptr,
+               QStringLiteral("The project %1 was saved without these pages:\n\n%2.\n\nThe pages left out are still open in the "
+                              "editor.")
+                   .arg(path, missing.join(QStringLiteral(";\n"))),
+               QStringLiteral("Warning"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
     return false;
   }
   return true;

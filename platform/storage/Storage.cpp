@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace native = ol::storage::native;
@@ -91,6 +92,13 @@ public:
     writer = nullptr;
     committed = native::finish(w, failure) ? S_OK : toHresult(failure);
     return committed;
+  }
+
+  HRESULT Revert() override {
+    if (!writer) return STG_E_REVERTED;
+    native::discard(std::exchange(writer, nullptr));
+    committed = STG_E_REVERTED;
+    return S_OK;
   }
 
   // Writes for the stream of that serial, which must be the open one.

@@ -86,6 +86,9 @@ public:
   // still held can write no more. Destroying an uncommitted storage commits
   // it (as Release does), without a result to look at.
   virtual HRESULT Commit(DWORD flags) = 0;
+  // Drops everything written since the storage was created: the target
+  // stays as it was. A storage read from has nothing to drop.
+  virtual HRESULT Revert() { return S_OK; }
 };
 
 // S_OK for a compound file (its signature and a header libgsf accepts),

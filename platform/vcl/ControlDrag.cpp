@@ -8,6 +8,23 @@
 
 namespace ol::vcl {
 
+namespace {
+// The guards alive, and whether moves were merged before the first.
+int gEveryMoveGuards = 0;
+bool gMergedBefore = true;
+} // namespace
+
+TEveryMouseMove::TEveryMouseMove() {
+  if (gEveryMoveGuards++ > 0) return;
+  gMergedBefore = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+  QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+}
+
+TEveryMouseMove::~TEveryMouseMove() {
+  if (--gEveryMoveGuards > 0) return;
+  QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, gMergedBefore);
+}
+
 ControlDrag& ControlDrag::instance() {
   static ControlDrag* drag = new ControlDrag; // lives as long as the application
   return *drag;

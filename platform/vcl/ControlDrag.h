@@ -25,6 +25,20 @@ class QWidget;
 
 namespace ol::vcl {
 
+// While one lives, every mouse move the window system reports reaches the
+// program. Otherwise moves that come while the program is busy are merged
+// into the last one, which is all that following the mouse needs; what
+// keeps the mouse's path (the pen's strokes) would lose its corners so.
+// Moves already waiting in the window system's queue come one by one too:
+// the setting is looked at for each event taken from it.
+class TEveryMouseMove {
+public:
+  TEveryMouseMove();
+  ~TEveryMouseMove();
+  TEveryMouseMove(const TEveryMouseMove&) = delete;
+  TEveryMouseMove& operator=(const TEveryMouseMove&) = delete;
+};
+
 class ControlDrag final : public QObject {
   Q_OBJECT
 public:

@@ -13,6 +13,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/win32/Registry.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/GoneWindowManager.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -155,11 +157,11 @@ protected:
   static TEditForm* lastPage() { return pages() ? _pMainEditor->vectEditForms.back() : nullptr; }
   // Takes the whole screen with the capture hot key ("Print Screen"): the
   // screen just before, and whether a page came of it.
-  bool captureByHotKey(QImage& screenBefore, QRegion& ownBefore) {
+  bool captureByHotKey(QImage& screenBefore, QRegion& ownBefore, const QString& key = QStringLiteral("Print")) {
     const size_t before = pages();
     screenBefore = grabWholeScreen();
     ownBefore = ownWindows();
-    if (!xdotool({QStringLiteral("key"), QStringLiteral("Print")})) return false;
+    if (!xdotool({QStringLiteral("key"), key})) return false;
     return waitUntil([&] { return pages() == before + 1; }, 10000);
   }
 
@@ -324,6 +326,182 @@ TEST_F(StandaloneCapture, PickingAWindowByItsTitleBarGivesAPageOfTheWindowWithIt
   ASSERT_TRUE(kept);
   EXPECT_EQ(QSize(kept->Width(), kept->Height()), frame.size()) << "the window with its frame";
   EXPECT_EQ(differingPixels(kept->Image(), screen, frame.topLeft(), own), 0) << "the frame's and the window's pixels";
+}
+
+// "Take Screenshot of Top Window" (Shift+Print) when the window the desktop
+// names as in front is none the screen shows: the window manager's own
+// hidden window that takes the focus when no window does (the editor has
+// just gone), or a window that is no longer shown which _NET_ACTIVE_WINDOW
+// still names. The page holds the topmost window the screen shows, and the
+// whole screen when it shows none: never nothing.
+TEST_F(StandaloneCapture, TheTopWindowsCaptureHoldsAShownWindowOrTheScreenWhenNoShownWindowIsInFront) {
+  ol::test::WindowManager wm;
+  ASSERT_TRUE(wm.running()) << wm.error().toStdString();
+  // Another program's window that takes no focus and no frame.
+  const QRect area(600, 420, 360, 240);
+  PatternWindow other(area, knownPattern(area.width(), area.height()));
+  other.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+  other.setGeometry(area);
+  pattern->hide();
+  auto& ws = ol::x11::windowSystem();
+
+  enum class Front { ManagersOwnWindow, NamedButNotShown, NothingShown };
+  const struct {
+    const char* name;
+    Front front;
+  } cases[] = {{"the window manager's own window has the focus", Front::ManagersOwnWindow},
+               {"_NET_ACTIVE_WINDOW names a window not shown", Front::NamedButNotShown},
+               {"no window shows on the screen", Front::NothingShown}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    other.setVisible(c.front != Front::NothingShown);
+    if (other.isVisible()) {
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, 10000));
+      ASSERT_TRUE(waitUntil([&] { return differingPixels(other.picture, grab(area)) == 0; }, 10000));
+    }
+    // The program's windows go (the editor closed, the toolbar hidden): the
+    // window manager has no window left to give the focus to.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != &other && w->isVisible()) w->hide();
+    const auto notShown = [&](HWND window) {
+      TRect r;
+      const TSize size = ws.screenSize();
+      return !ws.isWindowVisible(window) || !ws.windowRect(window, r) ||
+             (QRect(r.Left, r.Top, r.Width(), r.Height()) & QRect(0, 0, size.cx, size.cy)).isEmpty();
+    };
+    ASSERT_TRUE(waitUntil([&] { return ws.foregroundWindow() && notShown(ws.foregroundWindow()); }, 10000))
+        << "the focus on a window the screen does not show";
+    std::optional<ol::test::GoneWindowManager> named;
+    if (c.front == Front::NamedButNotShown) {
+      named.emplace(ol::test::GoneWindowManager::Active::AnotherLive, true);
+      ASSERT_TRUE(named->staged());
+      ASSERT_EQ(idOfHwnd(ws.foregroundWindow()), named->activeWindow());
+    }
+
+    QImage screen;
+    QRegion own;
+    ASSERT_TRUE(captureByHotKey(screen, own, QStringLiteral("shift+Print"))) << "no page came of the hot key";
+    std::unique_ptr<TBitmap> kept = lastPage()->renderToBitmap();
+    ASSERT_TRUE(kept);
+    if (c.front == Front::NothingShown) {
+      EXPECT_EQ(QSize(kept->Width(), kept->Height()), screen.size()) << "the whole screen";
+      EXPECT_EQ(differingPixels(kept->Image(), screen, {}, own), 0) << "the screen's pixels";
+    } else {
+      EXPECT_EQ(QSize(kept->Width(), kept->Height()), area.size()) << "the shown window";
+      EXPECT_EQ(differingPixels(kept->Image(), other.picture), 0) << "the window's pixels";
+    }
+    ASSERT_TRUE(waitUntil([] { return _pMainEditor->isVisible(); }, 10000));
+    saveShot(settledScreen(), QStringLiteral("standalone-top-window-") + QString::number(&c - cases));
+  }
+}
+
+// A page whose crops kept nothing of its picture, next to pages that hold
+// one, as the top window's capture once made them: saving a project names
+// the page it leaves out and why, a project of such pages alone is not
+// written (an old file of the name stays), and copying or saving the page
+// says why nothing came of it. The editor's buttons are clicked on the shown
+// window.
+TEST_F(StandaloneCapture, APageWithoutAPictureIsNeverLeftOutOfAProjectOrCopiedWithoutAWord) {
+  ol::test::WindowManager wm;
+  ASSERT_TRUE(wm.running()) << wm.error().toStdString();
+  QImage screen;
+  QRegion own;
+  for (int i = 0; i < 3; ++i) {
+    // Each from the desktop, the editor closed in between.
+    if (_pMainEditor) _pMainEditor->hide();
+    settledScreen();
+    ASSERT_TRUE(captureByHotKey(screen, own)) << "capture " << i;
+    ASSERT_TRUE(waitUntil([] { return _pMainEditor->isVisible(); }, 10000));
+  }
+  TMainEditor& e = *_pMainEditor;
+  ASSERT_EQ(e.vectEditForms.size(), 3u);
+  const QStringList names = {e.getCaptureName(0), e.getCaptureName(1), e.getCaptureName(2)};
+  // Cropped to an area off the picture: nothing of it is left.
+  const auto emptied = [](TEditForm* page) {
+    page->addBmpOperation(TBmpOperation(CreateRectRgn(-100, -100, -99, -99), boCrop, TColor(0)), false);
+    page->redraw();
+    return !page->hasPicture();
+  };
+  ASSERT_TRUE(emptied(e.vectEditForms[1]));
+  const auto click = [](TToolButton* button) {
+    ASSERT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+  };
+  QTemporaryDir folder;
+
+  // Three pages: two written, the third named.
+  const QString path = folder.filePath(QStringLiteral("three.qlp"));
+  ui().reset();
+  ui().answerFileDialog(path);
+  ui().answerMessageBox(IDOK);
+  click(e.btnSaveProjectAs);
+  std::vector<ol::test::UiCall> boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u) << "one box names what was left out";
+  EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("page 2 \"%1\": it holds no picture").arg(names[1])))
+      << boxes[0].text.toStdString();
+  EXPECT_EQ(boxes[0].flags & 0xF0, unsigned(MB_ICONWARNING));
+  saveMessageBoxShot(boxes[0].text, boxes[0].caption, boxes[0].flags, QStringLiteral("project-page-left-out"));
+
+  // Only pages without a picture: no file, and the old one stays.
+  ASSERT_TRUE(emptied(e.vectEditForms[0]));
+  ASSERT_TRUE(emptied(e.vectEditForms[2]));
+  const QByteArray before = [&] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  ASSERT_FALSE(before.isEmpty());
+  const QString fresh = folder.filePath(QStringLiteral("none.qlp"));
+  for (const QString& target : {fresh, path}) {
+    SCOPED_TRACE(target.toStdString());
+    ui().reset();
+    ui().answerFileDialog(target);
+    ui().answerMessageBox(IDOK);
+    click(e.btnSaveProjectAs);
+    boxes = ui().messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("The project was not saved"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("page 3 \"%1\": it holds no picture").arg(names[2])));
+    EXPECT_EQ(boxes[0].flags & 0xF0, unsigned(MB_ICONERROR));
+  }
+  saveMessageBoxShot(boxes[0].text, boxes[0].caption, boxes[0].flags, QStringLiteral("project-not-saved"));
+  EXPECT_FALSE(QFile::exists(fresh)) << "no file that cannot be opened";
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), before) << "the old project as it was";
+  old.close();
+
+  // Copy and Save as of the page say why nothing came of them.
+  // That page alone chosen in the list.
+  e.lvAnnotations->ClearSelection();
+  e.lvAnnotations->SetItemIndex(1);
+  e.activateEditForm(e.vectEditForms[1], false);
+  ui().reset();
+  ui().answerMessageBox(IDOK);
+  click(e.btnCopy);
+  boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u) << "the copy says why nothing was copied";
+  EXPECT_EQ(boxes[0].text, QStringLiteral("There is nothing to copy: the page holds no picture."));
+  EXPECT_EQ(boxes[0].flags & 0xF0, unsigned(MB_ICONERROR));
+  saveMessageBoxShot(boxes[0].text, boxes[0].caption, boxes[0].flags, QStringLiteral("copy-without-picture"));
+  const QString png = folder.filePath(QStringLiteral("empty.png"));
+  ui().reset();
+  ui().answerFileDialog(png);
+  ui().answerMessageBox(IDOK);
+  e.mnuSaveAs->Click();
+  boxes = ui().messageBoxes();
+  ASSERT_GE(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, QStringLiteral("This page holds no picture: there is nothing to save."));
+  EXPECT_EQ(boxes[0].flags & 0xF0, unsigned(MB_ICONERROR));
+  saveMessageBoxShot(boxes[0].text, boxes[0].caption, boxes[0].flags, QStringLiteral("save-without-picture"));
+  EXPECT_FALSE(QFile::exists(png));
+
+  // The project written first opens with the two pages that held a picture.
+  ASSERT_TRUE(_pProgram->openFile(path, true));
+  ASSERT_EQ(e.vectEditForms.size(), 5u);
+  for (int i : {3, 4}) {
+    EXPECT_TRUE(e.vectEditForms[size_t(i)]->hasPicture()) << i;
+    EXPECT_TRUE(e.getCaptureName(i).startsWith(names[i == 3 ? 0 : 2])) << e.getCaptureName(i).toStdString();
+  }
 }
 
 } // namespace

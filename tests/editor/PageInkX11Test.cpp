@@ -270,6 +270,77 @@ TEST_F(PageInkX11, InkOnATallPageShowsWhileDrawnIsKeptWhenAppliedAndComesBackFro
   }
 }
 
+// A zig-zag drawn at the pace of a hand (a move each 120 ms, whether the
+// page has taken the last one or not) on pages of every height the program
+// opens: each corner the pointer passed through while the button was down
+// is a point of the drawing, on the screen while it is drawn, in the page
+// once applied and in its annotated file.
+TEST_F(PageInkX11, EveryCornerOfAZigZagDrawnAtAHandsPaceIsKept) {
+  options->chkEmbedNativeInfo->SetChecked(true);
+  const struct {
+    int h, y;
+  } pages[] = {{2000, 600}, {35000, 24200}, {60000, 24200}, {60000, 55700}};
+  for (const auto& c : pages) {
+    SCOPED_TRACE(std::to_string(c.h) + " " + std::to_string(c.y));
+    TEditForm* page = drawingOnPage(1200, c.h, c.y);
+    ASSERT_TRUE(page);
+    // 13 corners: across the page, up and down by 60 px at each step.
+    std::vector<TPoint> corners;
+    for (int i = 0; i <= 12; ++i)
+      corners.emplace_back(120 + 40 * i, c.y + (i % 2) * 60);
+    MoveWatch moves;
+    ASSERT_TRUE(pointerTo(onScreen(*page, corners[0])));
+    ASSERT_TRUE(ol::test::waitUntil([&] { return moves.last == onScreen(*page, corners[0]); }, 10000))
+        << "the pointer seen on the page";
+    QStringList script = {QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (size_t i = 1; i < corners.size(); ++i) {
+      const QPoint p = onScreen(*page, corners[i]);
+      script << QStringLiteral("sleep") << QStringLiteral("0.12") << QStringLiteral("mousemove")
+             << QString::number(p.x()) << QString::number(p.y());
+    }
+    // The hand moves on while the program works: xdotool runs beside it.
+    QProcess hand;
+    hand.start(QStringLiteral("xdotool"), script);
+    ASSERT_TRUE(hand.waitForStarted(10000));
+    ASSERT_TRUE(ol::test::waitUntil([&] { return hand.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_EQ(hand.exitCode(), 0);
+    ASSERT_TRUE(ol::test::waitUntil([&] { return moves.last == onScreen(*page, corners.back()); }, 20000))
+        << "the last move taken";
+    // On the screen while it is drawn: ink at each corner.
+    for (const TPoint& p : corners)
+      EXPECT_TRUE(ol::test::waitUntil([&] { return inkPixels(shownAround(*page, p, 3)) > 0; }, 5000))
+          << "shown at " << p.x << "," << p.y;
+    ol::test::saveShot(shownAround(*page, TPoint(360, c.y + 30), 300), QStringLiteral("ink-zigzag-while-drawn"));
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(rightClickAt(*page, TPoint(400, c.y - 100))) << "the drawing applied";
+
+    // Every corner is a point of the one stroke, in page coordinates.
+    const auto pointsOf = [](TEditForm& on) {
+      std::vector<TPoint> out;
+      if (on.vShapes.size() != 1) return out;
+      TShapeObject* drawing = on.vShapes[0].pShape->getShapeObject();
+      const TRect r = drawing->getRect();
+      for (const TInk& ink : drawing->getDrawing().vInks)
+        for (const TShortPoint& q : ink.vPoints)
+          out.emplace_back(q.x + r.Left, q.y + r.Top);
+      return out;
+    };
+    ASSERT_EQ(page->vShapes.size(), 1u);
+    const std::vector<TPoint> kept = pointsOf(*page);
+    for (const TPoint& p : corners)
+      EXPECT_NE(std::find(kept.begin(), kept.end(), p), kept.end())
+          << "corner " << p.x << "," << p.y << " kept (" << kept.size() << " points)";
+    const auto flat = page->renderToBitmap();
+    ASSERT_TRUE(flat);
+    for (const TPoint& p : corners)
+      EXPECT_GT(inkAround(flat->Image(), p, 1), 0) << "ink at " << p.x << "," << p.y;
+    const auto again = reopened(*page);
+    ASSERT_EQ(again->vShapes.size(), 1u);
+    EXPECT_EQ(pointsOf(*again), kept) << "the file gives the stroke back";
+    closeEditor();
+  }
+}
+
 // Two strokes far apart on a page 60,000 px tall, drawn in one drawing as
 // the user did. Near rows 24,200 and 55,700 they fit the 16-bit points of
 // one drawing's record: one drawing holds both. Near rows 21,000 and 55,700
