@@ -176,10 +176,10 @@ void TSaver::openFolderWithFile(const QString& file) {
   answers->expect();
   const auto ended = [answers, folder = info.absolutePath()](bool shown) {
     if (!shown)
-      MessageBox(nullptr,
-                 QStringLiteral("Failed to open folder \"%1\".\r\nPlease check that a file manager is installed.")
-                     .arg(folder),
-                 QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+      MessageBox(
+          nullptr,
+          QStringLiteral("Failed to open folder \"%1\".\r\nPlease check that a file manager is installed.").arg(folder),
+          QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
     answers->answered(shown);
   };
   if (!ol::shell::showFileInFolder(info.absoluteFilePath(), ended)) ended(false);

@@ -115,8 +115,8 @@ TEST_F(AboutOnX11, ALinkNothingOpensIsToldAndTheNextClickOnCloseClosesTheBoxWher
       EXPECT_TRUE(clickWithThePointer(c.link(d)));
       EXPECT_TRUE(waitUntil([&] { return told && !QApplication::activeModalWidget(); }, 20000))
           << "the failure was not told";
-      saveShot(settledScreen(d->frameGeometry()), QStringLiteral("about-after-failed-link-") +
-                                                      QString::fromLatin1(c.name).toLower());
+      saveShot(settledScreen(d->frameGeometry()),
+               QStringLiteral("about-after-failed-link-") + QString::fromLatin1(c.name).toLower());
       EXPECT_TRUE(clickWithThePointer(d->lblClose));
       closedByTheClick = waitUntil([&] { return d->ModalResult() == mrOk; }, 5000);
       after = d->frameGeometry().topLeft();

@@ -50,9 +50,7 @@ protected:
   }
 
   // The toolbar shows, expanded or collapsed into its logo.
-  bool toolbarShows() const {
-    return form && (form->isVisible() || (_pToolbarIcon && _pToolbarIcon->isVisible()));
-  }
+  bool toolbarShows() const { return form && (form->isVisible() || (_pToolbarIcon && _pToolbarIcon->isVisible())); }
   // The tray menu's items as the user finds them when opening it (a
   // checked item ends in "(x)"); the menu, shown for real, saved as `shot`.
   QStringList trayMenu(const QString& shot) {
@@ -127,9 +125,7 @@ protected:
 
 TEST_F(TrayMenuOnX11, SwitchedOffInTheOptionsTheToolbarGoesAtOKAndTheTrayTickFollows) { switchTheOptionAndBack(true); }
 
-TEST_F(TrayMenuOnX11, SwitchedOnInTheOptionsTheToolbarComesAtOKAndTheTrayTickFollows) {
-  switchTheOptionAndBack(false);
-}
+TEST_F(TrayMenuOnX11, SwitchedOnInTheOptionsTheToolbarComesAtOKAndTheTrayTickFollows) { switchTheOptionAndBack(false); }
 
 // The bar at the left of a menu: its pixels near white above the lens at
 // its foot (the lens and its glint take the lowest 26 rows), where only the
@@ -160,8 +156,9 @@ TEST_F(TrayMenuOnX11, TheRegionSubMenuShowsTheLensNotAPieceOfTheName) {
     // The user opens the sub-menu: the pointer rests on its item.
     const QPoint item = menu->mapToGlobal(menu->actionGeometry(form->Capture1->action()).center());
     for (int dx : {-30, 0})
-      EXPECT_TRUE(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(item.x() + dx),
-                                                                QString::number(item.y())}) == 0);
+      EXPECT_TRUE(
+          QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(item.x() + dx),
+                                                        QString::number(item.y())}) == 0);
     QMenu* sub = form->Capture1->subMenu();
     if (waitUntil([&] { return sub->isVisible(); }, 5000) && QTest::qWaitForWindowExposed(sub)) {
       // Painted: its items' white shows (a window manager maps it first).

@@ -103,7 +103,8 @@ protected:
       return nullptr;
     }
     QWidget* tool = editor->btnTextShape;
-    if (!pointerTo(tool->mapToGlobal(tool->rect().center())) || !xdotool({QStringLiteral("click"), QStringLiteral("1")}) ||
+    if (!pointerTo(tool->mapToGlobal(tool->rect().center())) ||
+        !xdotool({QStringLiteral("click"), QStringLiteral("1")}) ||
         !waitUntil([&] { return editor->btnTextShape->Down(); }, 5000)) {
       ADD_FAILURE() << "the shape tool was not chosen";
       return nullptr;
