@@ -246,8 +246,8 @@ TAboutForm::TAboutForm(QWidget* owner) : TForm(owner) {
   vDragHandles = {pnlMain, imgLogo, lblAppName, lblContacts, lblEmailCaption, lblWebCaption, Label1};
   for (QWidget* w : vDragHandles)
     w->installEventFilter(this);
-  lblWeb->installEventFilter(this);
-  Label2->installEventFilter(this);
+  for (TLabel* link : {lblEmail, lblWeb, Label2, lblClose})
+    link->installEventFilter(this);
   OnShow = [this](TObject* s) { FormShow(s); };
 
   FormCreate();
@@ -263,26 +263,47 @@ void TAboutForm::FormCreate() {
 
 void TAboutForm::FormShow(TObject*) { setWindowIcon(smallDialogIcon()); }
 
+namespace {
+
+// Hands a link of the box to the desktop; tells the user when nothing
+// opened it, which the desktop may tell only seconds later (the box may be
+// gone by then).
+void openLink(TAboutForm* box, const QUrl& address, const QString& whenFailed) {
+  ol::shell::openAddress(address, [owner = QPointer<TAboutForm>(box), whenFailed] {
+    MessageBox(owner && owner->isVisible() ? owner.data() : nullptr, whenFailed, QStringLiteral("Error"),
+               MB_OK | MB_ICONERROR | MB_TOPMOST);
+  });
+}
+
+void openWebLink(TAboutForm* box, const QString& address) {
+  openLink(box, QUrl(address, QUrl::StrictMode),
+           QStringLiteral("The page \"%1\" could not be opened.\r\n"
+                          "Please check that a web browser is installed and set as the default one.")
+               .arg(address));
+}
+
+} // namespace
+
 void TAboutForm::lblEmailClick(TObject*) {
   playClickSound();
   const QString product = isStandalone() ? QStringLiteral("Ordelune") : QStringLiteral("Vornikap");
-  // The shell's "open" takes web addresses only, so the mail link goes to
-  // the desktop's opener itself; the subject's quotes travel percent-encoded.
+  // The subject's quotes travel percent-encoded.
   const QByteArray address = QByteArrayLiteral("mailto:") + makerContactAddress().toUtf8() +
                              QByteArrayLiteral("?subject=") +
                              QUrl::toPercentEncoding(QLatin1Char('"') + product + QLatin1Char('"'));
-  ol::shell::urlOpener().openUrl(QUrl::fromEncoded(address, QUrl::StrictMode));
+  openLink(this, QUrl::fromEncoded(address, QUrl::StrictMode),
+           QStringLiteral("No mail program could create the message.\r\n"
+                          "Please check that a mail program is installed and set as the default one."));
 }
 
 void TAboutForm::lblWebMouseDown() {
   playClickSound();
-  ShellExecute(this, QStringLiteral("open"), makerSite(), QString(), QString(), SW_SHOWNORMAL);
+  openWebLink(this, makerSite());
 }
 
 void TAboutForm::Label2MouseDown() {
   playClickSound();
-  ShellExecute(this, QStringLiteral("open"), makerSite() + QStringLiteral("/sup/frm12.htm"), QString(), QString(),
-               SW_SHOWNORMAL);
+  openWebLink(this, makerSite() + QStringLiteral("/sup/frm12.htm"));
 }
 
 void TAboutForm::lblCloseClick(TObject*) {
@@ -304,11 +325,22 @@ void TAboutForm::keyPressEvent(QKeyEvent* event) {
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::MouseButtonPress || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
     return TForm::eventFilter(watched, event);
-  if (watched == lblWeb)
+  // A press is taken where it lands: one on a link never goes on to the
+  // panel under it, which would start moving the window (and, under a
+  // window manager, leave the move waiting for the next click).
+  if (watched == lblWeb) {
     ol::vcl::runGuarded([this] { lblWebMouseDown(); });
-  else if (watched == Label2)
+    return true;
+  }
+  if (watched == Label2) {
     ol::vcl::runGuarded([this] { Label2MouseDown(); });
-  else if (std::find(vDragHandles.begin(), vDragHandles.end(), watched) != vDragHandles.end())
+    return true;
+  }
+  // The mail and Close links act on the click; their press is theirs.
+  if (watched == lblEmail || watched == lblClose) return true;
+  if (std::find(vDragHandles.begin(), vDragHandles.end(), watched) != vDragHandles.end()) {
     moveWindow();
+    return true;
+  }
   return TForm::eventFilter(watched, event);
 }

@@ -231,7 +231,8 @@ void TMForm::createControls() {
     ilstPopupIcons->AddImage(popupIcon(i, false));
     ilstPopupIconsActive->AddImage(popupIcon(i, true));
   }
-  imgBar = menuBarPicture();
+  imgBar = menuBarPicture(true);
+  imgBarLens = menuBarPicture(false);
 }
 
 // ---------------------------------------------------------------- layout and state
@@ -366,6 +367,13 @@ void TMForm::mnuDisplayToolbarClick(TObject*) {
   } else {
     hideToolbar();
   }
+}
+
+void TMForm::applyToolbarOption() {
+  if (!_OptionsHolder) return;
+  // The tray's tick is the toolbar's state: the option's change takes the
+  // way the tray's item takes.
+  if (_OptionsHolder->chkShowToolbar->Checked() != mnuDisplayToolbar->Checked()) mnuDisplayToolbarClick(nullptr);
 }
 
 void TMForm::closeEvent(QCloseEvent* event) {

@@ -121,6 +121,9 @@ public:
   void mnuLoadFileClick(TObject* sender);
   void tbtnSaveClick(TObject* sender);
   void mnuDisplayToolbarClick(TObject* sender);
+  // Shows or hides the toolbar as the option "Display program Toolbar" now
+  // says, when the tray's tick says otherwise (the options were changed).
+  void applyToolbarOption();
   void mnuOptionsClick(TObject* sender);
   void tbtnHelpClick(TObject* sender);
   void mnuCheckForUpdateClick(TObject* sender);
@@ -191,8 +194,10 @@ public:
   std::unique_ptr<TImageList> ilstPopupIcons;
   std::unique_ptr<TImageList> ilstPopupIconsActive;
   std::unique_ptr<TImageList> ilstPopupIconsDisabled;
-  // The tray menu's left bar.
+  // The tray menu's left bar; the same without the name, for a menu shorter
+  // than the bar (the region sub-menu), which would cut the name.
   QImage imgBar;
+  QImage imgBarLens;
 
   // ---- state
   bool bSelectionFade = false;

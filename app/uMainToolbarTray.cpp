@@ -170,11 +170,13 @@ void TMForm::mnuExitDrawItem(TObject* sender, TCanvas* canvas, const TRect& rect
                item->Caption());
   }
   // The bar at the left: its picture at the bottom of the menu, its first
-  // row stretched above it.
+  // row stretched above it. A menu shorter than the picture shows the lens
+  // at its foot, not a piece of the name.
   const int height = canvas->ClipRect().Height();
-  const int barHeight = imgBar.height(), barWidth = imgBar.width();
-  p.drawImage(QRect(0, 0, barWidth, height - barHeight), imgBar.copy(0, 0, barWidth, 1));
-  p.drawImage(0, height - barHeight, imgBar);
+  const QImage& bar = height >= imgBar.height() ? imgBar : imgBarLens;
+  const int barHeight = bar.height(), barWidth = bar.width();
+  p.drawImage(QRect(0, 0, barWidth, height - barHeight), bar.copy(0, 0, barWidth, 1));
+  p.drawImage(0, height - barHeight, bar);
 }
 
 void TMForm::br1DrawItem(TObject*, TCanvas* canvas, const TRect& rect, bool) {

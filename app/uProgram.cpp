@@ -432,6 +432,9 @@ void TProgram::showOptions() {
     options->activateWindow();
   });
   options->ShowModal();
+  // The options save each change as it is made; the toolbar shown or not
+  // is taken up once they close, with OK or Escape alike.
+  if (_pProgram == this && !bShutDown && isStandalone() && pMainToolbar) pMainToolbar->applyToolbarOption();
 }
 
 void TProgram::showEditor() {

@@ -204,7 +204,7 @@ QImage toolbarLogo() {
   return img;
 }
 
-QImage menuBarPicture() {
+QImage menuBarPicture(bool withName) {
   QImage img(20, 130, QImage::Format_RGB32);
   QPainter p(&img);
   QLinearGradient shade(0, 0, 0, 130);
@@ -215,13 +215,14 @@ QImage menuBarPicture() {
   p.fillRect(QRect(0, 0, 20, 1), kBrand.darker(160));
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
-  // A small lens at the foot, the name above it: a short menu shows the lens.
+  // A small lens at the foot, the name above it.
   p.setPen(QPen(Qt::white, 1.2));
   p.setBrush(kBrand.darker(220));
   p.drawEllipse(QPointF(10, 119), 6, 6);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(255, 255, 255, 190));
   p.drawEllipse(QPointF(8.5, 117.5), 1.8, 1.4);
+  if (!withName) return img;
   QFont f(QStringLiteral("Sans"));
   f.setPixelSize(12);
   f.setBold(true);

@@ -6,8 +6,10 @@
 // The 24 x 24 logo of the collapsed toolbar.
 QImage toolbarLogo();
 // The bar at the left of the tray menu, 20 x 130; its first row is the
-// colour the bar is stretched with above it.
-QImage menuBarPicture();
+// colour the bar is stretched with above it. `withName`: the program's name
+// above the lens at its foot; without it, the lens alone, for a menu too
+// short to show the whole name.
+QImage menuBarPicture(bool withName);
 
 // The tray menu's icons (16 x 16), by image index: 0 rectangle, 1 ellipse,
 // 2 editor, 3 whole screen, 4 window, 5 open file, 8 region, 10 delayed

@@ -136,7 +136,9 @@ void TEditForm::showMagnifier(int x, int y, int w, int h) {
 TBitmap* TEditForm::zoomBitmap() { return pCanvasBmp.get(); }
 
 void TEditForm::tmrScrollingTimer(TObject*) {
-  if (!isCanvasDragging()) {
+  // A drag that is ending follows the mouse no more: its end may hold a
+  // box (a drop refused), under which nothing of the drag comes back.
+  if (!isCanvasDragging() || bEndingCanvasDrag) {
     tmrScrolling->SetEnabled(false);
     return;
   }

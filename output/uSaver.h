@@ -103,24 +103,26 @@ public:
   QString restageFile(const QString& staged, int page);
   // The staging folder of the mode, with a trailing "/".
   QString getStagingFolder() const;
-  // Opens the folder of the file in the desktop's file manager with the
-  // file selected; tells the user when no file manager showed it, which
-  // may be known only seconds later (the window is not held meanwhile).
-  void openFolderWithFile(const QString& file);
 
   // ---- the project file (uSaverProject.cpp)
   bool saveProject();
   bool writeNames(IStorage* storage, const QStringList& names);
 
-  // ---- mail and external program (uSaverMail.cpp)
+  // ---- the programs the images are handed to (uSaverMail.cpp)
+  // Opens the folder of the file in the desktop's file manager with the
+  // file selected; tells the user when no file manager showed it, which
+  // may be known only seconds later (the window is not held meanwhile).
+  // The file manager's helper is one of this run's hand-overs.
+  void openFolderWithFile(const QString& file);
   bool mailImages();
   // One new message of the desktop's mail program with the files attached;
   // false when the mail helper could not start. Whether a mail program took
   // the message is known only when the helper ends: a failure is told then.
   bool sendMail(const QStringList* pFileList);
   bool openInExternalEditor();
-  // The mail helper and the external program answer only when they end,
-  // seconds later on a busy desktop, while the editor goes on. `then` runs
+  // The mail helper, the external program and the file manager's helper
+  // answer only when they end, seconds later on a busy desktop, while the
+  // editor goes on. `then` runs
   // once every program this run handed its images to has ended well within
   // kHandOverAnswerMs of the first start: at once (late = false) when the
   // run handed nothing over, else from the last one's end (late = true).

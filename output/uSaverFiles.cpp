@@ -10,7 +10,6 @@
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "output/uSaverDialogs.h"
-#include "platform/shell/FileManager.h"
 #include "platform/shell/ShellFolders.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/Graphics.h"
@@ -273,16 +272,6 @@ void TSaver::finishSaveAs(const QString& target) {
   setWizardChecked("chkPack", bPackBeforeSaveAs);
   setWizardChecked("chkConcatImages", bJoinBeforeSaveAs);
   if (pSaveWizard) ol::output::saverDialogs().saveRecentFolders(pSaveWizard.get());
-}
-
-void TSaver::openFolderWithFile(const QString& file) {
-  const QFileInfo info(file);
-  const auto failed = [folder = info.absolutePath()] {
-    errorBox(
-        QStringLiteral("Failed to open folder \"%1\".\r\nPlease check that a file manager is installed.").arg(folder),
-        MB_ICONERROR);
-  };
-  if (!ol::shell::showFileInFolder(info.absoluteFilePath(), failed)) failed();
 }
 
 bool TSaver::saveImages() {

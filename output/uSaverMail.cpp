@@ -1,21 +1,25 @@
 // Mail and the external program: the two modes that hand the staged images
 // to another program instead of keeping them. The mail goes out as one
 // Simple MAPI message (the desktop's mail program opens its compose window);
-// the external program starts once per image with an argument vector. Both
-// return once the programs are started: the desktop's helpers tell a failure
-// only by how they end, seconds later on a busy desktop, and the editor must
-// not be held that long, so a failure is told when it comes.
+// the external program starts once per image with an argument vector. The
+// folder of saved files shown in the file manager is such a hand-over too.
+// All return once the programs are started: the desktop's helpers tell a
+// failure only by how they end, seconds later on a busy desktop, and the
+// editor must not be held that long, so a failure is told when it comes,
+// and the word of success waits for them.
 #include "base/uAssert.h"
 #include "base/uFormOptions.h"
 #include "base/uMiscUtils.h"
 #include "output/uExternalEditorConfig.h"
 #include "output/uSaver.h"
 #include "platform/mapi/Mapi.h"
+#include "platform/shell/FileManager.h"
 #include "platform/shell/Process.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/SysUtils.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QPointer>
 
 struct TSaver::THandOver {
@@ -164,4 +168,19 @@ bool TSaver::openInExternalEditor() {
     }
   }
   return true;
+}
+
+void TSaver::openFolderWithFile(const QString& file) {
+  const QFileInfo info(file);
+  const std::shared_ptr<THandOver> answers = handOver();
+  answers->expect();
+  const auto ended = [answers, folder = info.absolutePath()](bool shown) {
+    if (!shown)
+      MessageBox(
+          nullptr,
+          QStringLiteral("Failed to open folder \"%1\".\r\nPlease check that a file manager is installed.").arg(folder),
+          QStringLiteral("Error"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+    answers->answered(shown);
+  };
+  if (!ol::shell::showFileInFolder(info.absoluteFilePath(), ended)) ended(false);
 }

@@ -609,21 +609,6 @@ void TPreviewLinksForm::layoutPanel(const TLinkPanel& lp, bool multi) {
   lp.pField->AsWidget()->setGeometry(2, 18, std::max(10, right - 4), multi ? std::max(22, h - 20) : 22);
 }
 
-void TPreviewLinksForm::placeRow(const TLinkPanel& left, const TLinkPanel& right, int top, int height, int W) {
-  // The two panels of a row of the second page share it half and half (their
-  // memos scroll); a panel alone in its row takes all of it, so that a long
-  // text shows as much as it can.
-  const int half = std::max(10, W / 2 - 20);
-  const int whole = std::max(10, W - 20);
-  const bool both = !left.pPanel->isHidden() && !right.pPanel->isHidden();
-  const bool leftAlone = !both && !left.pPanel->isHidden();
-  const bool rightAlone = !both && !right.pPanel->isHidden();
-  left.pPanel->SetBounds(10, top, leftAlone ? whole : half, height);
-  right.pPanel->SetBounds(rightAlone ? 10 : W - 10 - half, top, rightAlone ? whole : half, height);
-  layoutPanel(left, true);
-  layoutPanel(right, true);
-}
-
 void TPreviewLinksForm::FormResize() {
   if (!tabPages || !pnlStored) return;
   pnlStored->SetBounds(0, height() - 40, width(), 40);
@@ -654,14 +639,19 @@ void TPreviewLinksForm::FormResize() {
     top += step;
   }
 
-  // The second page stacks the rows that have a visible panel.
-  const int H = (TabSheet2->height() - 10) / 4;
+  // The second page, likewise, gives each text shown a row of its own
+  // across the page, so that each line (a link of one image) shows whole;
+  // the memos scroll when the images' lines need more room. The rows share
+  // the whole page.
+  std::vector<const TLinkPanel*> listed;
+  for (const TLinkPanel& lp : LinkPanels[1])
+    if (!lp.pPanel->isHidden()) listed.push_back(&lp);
+  if (listed.empty()) return;
+  const int H = (TabSheet2->height() - 10) / static_cast<int>(listed.size());
   int slot = 0;
-  for (int row = 0; row < 4; ++row) {
-    const TLinkPanel& left = LinkPanels[1][static_cast<size_t>(row * 2)];
-    const TLinkPanel& right = LinkPanels[1][static_cast<size_t>(row * 2 + 1)];
-    if (left.pPanel->isHidden() && right.pPanel->isHidden()) continue;
-    placeRow(left, right, 10 + slot * H, H, W);
+  for (const TLinkPanel* lp : listed) {
+    lp->pPanel->SetBounds(10, 10 + slot * H, std::max(10, W - 20), H);
+    layoutPanel(*lp, true);
     ++slot;
   }
 }

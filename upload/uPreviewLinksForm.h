@@ -126,7 +126,6 @@ private:
   void FormShow(TObject* sender);
   void FormDestroy();
   void buildPanels();
-  void placeRow(const TLinkPanel& left, const TLinkPanel& right, int top, int height, int W);
   void layoutPanel(const TLinkPanel& panel, bool multi);
   // The panel whose field or button `object` is.
   const TLinkPanel* panelOf(QObject* object) const;

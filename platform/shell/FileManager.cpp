@@ -9,20 +9,20 @@ namespace ol::shell {
 namespace {
 
 // Opens the folder with xdg-open; false when it could not start.
-bool openFolder(const QString& file, const std::function<void()>& failed) {
+bool openFolder(const QString& file, const std::function<void(bool)>& ended) {
   ProcessRequest open;
   open.program = QStringLiteral("xdg-open");
   open.arguments = {QFileInfo(file).absolutePath()};
   open.hidden = true;
-  open.onEnd = [failed](const ProcessResult& result) {
-    if (!endedWell(result) && failed) failed();
+  open.onEnd = [ended](const ProcessResult& result) {
+    if (ended) ended(endedWell(result));
   };
   return startProcess(open).started;
 }
 
 } // namespace
 
-bool showFileInFolder(const QString& file, std::function<void()> failed) {
+bool showFileInFolder(const QString& file, std::function<void(bool shown)> ended) {
   ProcessRequest select;
   select.program = QStringLiteral("dbus-send");
   select.arguments = {QStringLiteral("--session"),
@@ -36,12 +36,15 @@ bool showFileInFolder(const QString& file, std::function<void()> failed) {
   select.hidden = true;
   // The answer tells whether a file manager took the call; without one the
   // folder goes to xdg-open.
-  select.onEnd = [file, failed](const ProcessResult& result) {
-    if (endedWell(result)) return;
-    if (!openFolder(file, failed) && failed) failed();
+  select.onEnd = [file, ended](const ProcessResult& result) {
+    if (endedWell(result)) {
+      if (ended) ended(true);
+      return;
+    }
+    if (!openFolder(file, ended) && ended) ended(false);
   };
   if (startProcess(select).started) return true;
-  return openFolder(file, failed);
+  return openFolder(file, ended);
 }
 
 } // namespace ol::shell

@@ -9,9 +9,10 @@
 namespace ol::shell {
 
 // `file` is an absolute path. Returns at once, false when neither way could
-// be started. The helpers tell how they did only when they end, which on a
-// busy desktop may take many seconds: `failed` runs later, on the
-// user-interface thread, when neither of them showed the folder.
-bool showFileInFolder(const QString& file, std::function<void()> failed);
+// be started (then `ended` never runs). The helpers tell how they did only
+// when they end, which on a busy desktop may take many seconds: `ended`
+// runs once, later, on the user-interface thread, with whether one of them
+// showed the folder.
+bool showFileInFolder(const QString& file, std::function<void(bool shown)> ended);
 
 } // namespace ol::shell

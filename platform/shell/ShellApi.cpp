@@ -1,5 +1,7 @@
 #include "platform/shell/ShellApi.h"
 
+#include "platform/shell/Process.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 
@@ -23,6 +25,28 @@ bool isOpenableWebAddress(const QUrl& url) {
   if (!url.isValid() || url.host().isEmpty()) return false;
   const QString scheme = url.scheme().toLower();
   return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp");
+}
+
+void openAddress(const QUrl& url, std::function<void()> failed) {
+  const auto fail = [&failed] {
+    if (failed) failed();
+  };
+  const bool mail = url.isValid() && url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0;
+  if (!mail && !isOpenableWebAddress(url)) return fail();
+  if (gInstalled) {
+    if (!gInstalled->openUrl(url)) fail();
+    return;
+  }
+  ProcessRequest open;
+  open.program = QStringLiteral("xdg-open");
+  open.arguments = {QString::fromLatin1(url.toEncoded())};
+  open.hidden = true;
+  open.onEnd = [failed](const ProcessResult& result) {
+    if (!endedWell(result) && failed) failed();
+  };
+  if (startProcess(open).started) return;
+  // No xdg-open: the toolkit's own way, which says only whether it started.
+  if (!QDesktopServices::openUrl(url)) fail();
 }
 
 } // namespace ol::shell

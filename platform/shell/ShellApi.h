@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -33,6 +34,15 @@ void installUrlOpener(UrlOpener* replacement);
 
 // Whether a web address may be opened: http, https and ftp only.
 bool isOpenableWebAddress(const QUrl& url);
+
+// Hands a web address (http, https, ftp) or a mailto: address to the
+// desktop, as the "open" verb does, and tells when that failed: `failed`
+// runs once, at once or later on the user-interface thread, when the
+// address is none of those or nothing opened it. The desktop's opener
+// (xdg-open, through the process seam) tells that only by how it ends,
+// which on a busy desktop may take seconds: the caller is not held
+// meanwhile. An installed opener answers at once.
+void openAddress(const QUrl& url, std::function<void()> failed);
 
 } // namespace ol::shell
 

@@ -135,28 +135,31 @@ bool ControlDrag::dragOver(TControl* target, QPoint global, TDragState state) {
 }
 
 bool ControlDrag::eventFilter(QObject* watched, QEvent* event) {
+  // Once the drag ends, its end handler may hold a box (a drop refused):
+  // the mouse and the keys are then the box's, not the drag's.
+  const bool running = pSourceControl && !bFinishing;
   switch (event->type()) {
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonDblClick:
     if (!watched->isWidgetType()) return false;
     // Another button going down while a drag runs ends the drag with no
     // drop, as Escape does; the press is the drag's.
-    if (pSourceControl) {
+    if (running) {
       end(false);
       return true;
     }
     ptPress = ptLast = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
     return false;
   case QEvent::MouseMove:
-    if (!pSourceControl || !watched->isWidgetType()) return false;
+    if (!running || !watched->isWidgetType()) return false;
     moveTo(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     return true;
   case QEvent::MouseButtonRelease:
-    if (!pSourceControl || !watched->isWidgetType()) return false;
+    if (!running || !watched->isWidgetType()) return false;
     release(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     return true;
   case QEvent::KeyPress:
-    if (pSourceControl && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (running && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
       end(false);
       return true;
     }

@@ -10,7 +10,8 @@
 //
 // One drag runs at a time, on the user-interface thread. While it runs, the
 // mouse moves and the button release are the drag's: controls see no mouse
-// events of their own. An application event filter follows the mouse; the
+// events of their own. Once it ends they are no longer the drag's, also
+// while its end handler runs (a box it shows takes its own clicks). An application event filter follows the mouse; the
 // steps it takes (moveTo, release, end) are public so that a test can drive
 // a drag without a window system.
 #pragma once

@@ -8,6 +8,7 @@
 #include "base/uPromptDialog.h"
 #include "output/uExternalEditorConfig.h"
 #include "output/uSaveWizardMini.h"
+#include "output/uSaver.h"
 #include "platform/ui/Seams.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/output/OutputFixture.h"
@@ -71,8 +72,9 @@ protected:
 
   // A helper as a busy desktop has it: it answers nothing for `seconds`,
   // then fails with exit 3 as xdg-open and xdg-email do when no program
-  // takes the call; it notes when it started and when it ended (ms).
-  void lateFailingHelper(const QString& name, int seconds) {
+  // takes the call (or ends well with 0 when `succeeds`); it notes when it
+  // started and when it ended (ms).
+  void lateHelper(const QString& name, int seconds, bool succeeds) {
     const QByteArray base = QFile::encodeName(bin.filePath(name));
     ASSERT_TRUE(writeFile(bin.filePath(name),
                           "#!/bin/sh\n"
@@ -84,13 +86,14 @@ protected:
                               "\n"
                               "date +%s%3N > '" +
                               base +
-                              ".ended'\n"
-                              "echo \"" +
-                              name.toUtf8() +
-                              ": no method available\" >&2\n"
-                              "exit 3\n",
+                              ".ended'\n" +
+                              (succeeds ? QByteArray("exit 0\n")
+                                        : "echo \"" + name.toUtf8() +
+                                              ": no method available\" >&2\n"
+                                              "exit 3\n"),
                           true));
   }
+  void lateFailingHelper(const QString& name, int seconds) { lateHelper(name, seconds, false); }
   QString note(const QString& name, const char* what) const {
     return bin.filePath(name + QLatin1Char('.') + QLatin1String(what));
   }
@@ -125,9 +128,9 @@ protected:
   // Clicks the output button with the real pointer. The helper starts; as
   // soon as it runs, the user clicks the second page in the capture list,
   // from a timer, so that the click comes wherever the program then is, and
-  // it is taken at once; the failure is told once the helper has ended, not
-  // before.
-  void clickAndExpectToldWhenTheHelperEnds(QWidget* button, const QString& helper) {
+  // it is taken at once, while the helper still runs; nothing is told
+  // before the helper ends.
+  void clickAndGoOnWhileTheHelperRuns(QWidget* button, const QString& helper) {
     qint64 clickedElsewhere = 0, taken = 0;
     bool endedWhenTaken = true;
     QTimer user;
@@ -154,7 +157,13 @@ protected:
     EXPECT_LT(noted(helper, "started") - clickedAt, 20000);
     EXPECT_LT(taken - clickedElsewhere, 1500) << "the click waited to be taken";
     EXPECT_FALSE(endedWhenTaken) << "the helper still runs when the click is taken";
+  }
 
+  // As above; then the failure is told once the helper has ended, not
+  // before.
+  void clickAndExpectToldWhenTheHelperEnds(QWidget* button, const QString& helper) {
+    clickAndGoOnWhileTheHelperRuns(button, helper);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return toldAt != 0; }, 30000)) << "the failure, told when the helper ends";
     ASSERT_TRUE(QFile::exists(note(helper, "ended")));
     const qint64 ended = noted(helper, "ended");
@@ -162,6 +171,33 @@ protected:
     EXPECT_LT(toldAt - ended, 5000) << "told long after the helper ended";
     EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QStringLiteral("; ")).toStdString();
     EXPECT_FALSE(_pMainEditor->bBusy);
+  }
+
+  // The save dialog, as it shows: all files of the type to `folder`, and
+  // the folder opened after, set with the pointer and the keyboard.
+  static void saveToFolderAndOpenIt(const QString& folder, int imageType) {
+    ui().onModal(QStringLiteral("TSaveWizardMini"), [folder, imageType](QWidget* w) {
+      auto* d = static_cast<TSaveWizardMini*>(w);
+      d->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+      if (d->chkSimpleMode->Checked()) QTest::mouseClick(d->lblMode, Qt::LeftButton, {}, QPoint(5, 5));
+      QTest::mouseClick(d->radSaveToFolder, Qt::LeftButton, {}, QPoint(6, d->radSaveToFolder->height() / 2));
+      QLineEdit* path = d->cmbFolderPath->lineEdit();
+      path->setFocus();
+      QTest::keyClick(path, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(path, folder);
+      d->cmbImageType->setFocus();
+      while (d->cmbImageType->ItemIndex() < imageType)
+        QTest::keyClick(d->cmbImageType, Qt::Key_Down);
+      EXPECT_EQ(d->cmbImageType->ItemIndex(), imageType);
+      if (!d->chkOpenFolder->isChecked())
+        QTest::mouseClick(d->chkOpenFolder, Qt::LeftButton, {}, QPoint(6, d->chkOpenFolder->height() / 2));
+      EXPECT_TRUE(d->chkOpenFolder->isChecked());
+      saveShot(d, QStringLiteral("helper-folder-save-dialog"));
+      QTest::mouseClick(d->btnSave, Qt::LeftButton);
+      d->hide();
+      return d->ModalResult();
+    });
   }
 
   // No "Created successfully" before the failure, nor after it.
@@ -228,44 +264,59 @@ TEST_F(HelpersOnX11, AnImageTheDefaultProgramCouldNotOpenIsToldWhenXdgOpenEnds) 
   EXPECT_EQ(box.flags, MB_ICONERROR | MB_TOPMOST);
 }
 
-TEST_F(HelpersOnX11, AFolderNoFileManagerOpenedIsToldWhenXdgOpenEnds) {
+// The images are saved, then the folder fails to open: only the failure
+// is told, when the folder opener ends; nothing said the save went well
+// before it, nor after it.
+TEST_F(HelpersOnX11, AFolderNoFileManagerOpenedIsToldWhenXdgOpenEndsWithNoWordOfSuccess) {
   lateFailingHelper(QStringLiteral("xdg-open"), 4);
   QTemporaryDir target;
   ASSERT_TRUE(target.isValid());
-  // The save dialog: all files to the folder, and the folder opened after.
-  ui().onModal(QStringLiteral("TSaveWizardMini"), [&target](QWidget* w) {
-    auto* d = static_cast<TSaveWizardMini*>(w);
-    d->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
-    if (d->chkSimpleMode->Checked()) QTest::mouseClick(d->lblMode, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(d->radSaveToFolder, Qt::LeftButton, {}, QPoint(6, d->radSaveToFolder->height() / 2));
-    QLineEdit* folder = d->cmbFolderPath->lineEdit();
-    folder->setFocus();
-    QTest::keyClick(folder, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(folder, target.path());
-    if (!d->chkOpenFolder->isChecked())
-      QTest::mouseClick(d->chkOpenFolder, Qt::LeftButton, {}, QPoint(6, d->chkOpenFolder->height() / 2));
-    EXPECT_TRUE(d->chkOpenFolder->isChecked());
-    QTest::mouseClick(d->btnSave, Qt::LeftButton);
-    d->hide();
-    return d->ModalResult();
-  });
-  // The images were saved: that is said at once, and the user stays.
-  ui().onModal(QStringLiteral("TPromptDialog"), [](QWidget* w) {
-    auto* prompt = qobject_cast<TPromptDialog*>(w);
-    EXPECT_TRUE(prompt);
-    if (!prompt) return mrCancel;
-    EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Created successfully"));
-    QTest::mouseClick(prompt->visibleButtons().back(), Qt::LeftButton); // "No"
-    return prompt->ModalResult();
-  });
+  saveToFolderAndOpenIt(target.path(), TSaver::itBMP);
   onFailureBox(QStringLiteral("Failed to open folder"), QStringLiteral("helper-folder-failed-screen"));
   clickAndExpectToldWhenTheHelperEnds(_pMainEditor->btnPublish, QStringLiteral("xdg-open"));
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_TRUE(QFile::exists(target.filePath(QStringLiteral("first.png"))));
+  expectNoWordOfSuccess();
+  EXPECT_TRUE(QFile::exists(target.filePath(QStringLiteral("first.bmp"))));
   ASSERT_FALSE(ui().messageBoxes().empty());
   const UiCall box = ui().messageBoxes().back();
   EXPECT_EQ(box.text, QStringLiteral("Failed to open folder \"%1\".\r\nPlease check that a file manager is installed.")
                           .arg(QFileInfo(target.path()).absoluteFilePath()));
   EXPECT_EQ(box.caption, QStringLiteral("Error"));
+}
+
+// The folder opener shows the folder, seconds later: the save's success is
+// told once it has, and only then; the editor takes the user's clicks
+// meanwhile.
+TEST_F(HelpersOnX11, TheSuccessOfASaveIsToldOnceTheFolderOpenerHasShownTheFolder) {
+  lateHelper(QStringLiteral("xdg-open"), 3, true);
+  QTemporaryDir target;
+  ASSERT_TRUE(target.isValid());
+  saveToFolderAndOpenIt(target.path(), TSaver::itJPEG);
+  qint64 successAt = 0;
+  ui().onModal(QStringLiteral("TPromptDialog"), [&successAt](QWidget* w) {
+    successAt = now();
+    auto* prompt = qobject_cast<TPromptDialog*>(w);
+    EXPECT_TRUE(prompt);
+    if (!prompt) return mrCancel;
+    EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Created successfully"));
+    prompt->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(prompt));
+    saveShot(settledScreen(), QStringLiteral("helper-folder-shown-success-screen"));
+    QTest::mouseClick(prompt->visibleButtons().back(), Qt::LeftButton); // "No"
+    prompt->hide();
+    return prompt->ModalResult();
+  });
+  clickAndGoOnWhileTheHelperRuns(_pMainEditor->btnPublish, QStringLiteral("xdg-open"));
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(successAt, 0) << "success told while the folder opener ran";
+  ASSERT_TRUE(waitUntil([&] { return successAt != 0; }, 30000)) << "the success, told when the folder is shown";
+  ASSERT_TRUE(QFile::exists(note(QStringLiteral("xdg-open"), "ended")));
+  const qint64 ended = noted(QStringLiteral("xdg-open"), "ended");
+  EXPECT_GE(successAt, ended) << "success told before the folder opener ended";
+  EXPECT_LT(successAt - ended, 5000) << "success told long after the folder opener ended";
+  EXPECT_TRUE(ui().messageBoxes().empty()) << ui().messageBoxes().front().text.toStdString();
+  EXPECT_TRUE(ui().unusedAnswers().isEmpty()) << ui().unusedAnswers().join(QStringLiteral("; ")).toStdString();
+  EXPECT_TRUE(QFile::exists(target.filePath(QStringLiteral("first.jpg"))));
+  EXPECT_TRUE(waitUntil([] { return !_pMainEditor->bBusy; }, 5000));
+  EXPECT_TRUE(_pMainEditor->isVisible()) << "the user answered No: the editor stays";
 }

@@ -169,24 +169,49 @@ TEST_F(LinksDialogOnX11, EveryLinkShowsWholeAndAClickTakesAllOfIt) {
         << Clipboard()->AsText().toStdString();
   }
 
-  // All uploads, brought forward with the pointer: a memo per kind, whose
-  // long lines scroll, and rows that share the whole page.
+  // All uploads, brought forward with the pointer: a memo per kind, each in
+  // a row of its own across the page, the rows sharing the whole page. A
+  // link no longer than the row shows whole; a longer line scrolls.
   QTabBar* tabs = links->tabPages->tabBar();
   ASSERT_TRUE(clickWithThePointer(tabs, tabs->tabRect(1).center()));
   ASSERT_TRUE(waitUntil([&] { return links->tabPages->currentIndex() == 1; }, 5000)) << "the second page";
   const QImage allShown = settledScreen();
+  saveShot(allShown, QStringLiteral("links-long-links-all-screen"));
   const QWidget* lastRow = links->LinkPanels[1][7].pPanel;
   EXPECT_GE(lastRow->geometry().bottom(), links->TabSheet2->height() - 20)
       << "the rows end at " << lastRow->geometry().bottom() << " of " << links->TabSheet2->height();
   EXPECT_LE(lastRow->geometry().bottom(), links->TabSheet2->height());
-  saveShot(allShown, QStringLiteral("links-long-links-all-screen"));
+  int listed = 0, previousBottom = 0;
+  for (const auto& lp : links->LinkPanels[1]) {
+    if (!lp.pPanel->isVisible()) continue;
+    ++listed;
+    auto* m = qobject_cast<QPlainTextEdit*>(lp.pField->AsWidget());
+    ASSERT_NE(m, nullptr);
+    EXPECT_GE(m->viewport()->width(), rowText() - 20) << m->objectName().toStdString() << " narrower than its row";
+    EXPECT_GE(lp.pPanel->geometry().top(), previousBottom) << m->objectName().toStdString() << " beside another";
+    previousBottom = lp.pPanel->geometry().bottom();
+  }
+  EXPECT_EQ(listed, 8);
   auto* memo = qobject_cast<QPlainTextEdit*>(links->LinkPanels[1][0].pField->AsWidget());
   ASSERT_NE(memo, nullptr);
-  const int widest = memo->fontMetrics().horizontalAdvance(imageLink(0));
+  EXPECT_EQ(links->LinkPanels[1][0].pField->Text(), imageLink(0) + QStringLiteral("\r\n") + imageLink(1));
+  // The first picture's address fits the row: it shows whole, unscrolled.
+  EXPECT_LT(memo->fontMetrics().horizontalAdvance(imageLink(0)), memo->viewport()->width() - 8)
+      << "the link is cut at " << memo->viewport()->width() << " px";
+  // The second's is longer than any row: its memo scrolls to its end.
+  const int widest = memo->fontMetrics().horizontalAdvance(imageLink(1));
   if (widest > memo->viewport()->width()) {
     EXPECT_TRUE(memo->horizontalScrollBar()->isVisible());
     EXPECT_GE(memo->horizontalScrollBar()->maximum(), widest - memo->viewport()->width() - 8);
   }
+  // A click into the memo takes all of it; its copy button puts all of it
+  // on the clipboard.
+  ASSERT_TRUE(clickWithThePointer(memo->viewport(), QPoint(memo->viewport()->width() - 8, 8)));
+  EXPECT_TRUE(waitUntil([&] { return memo->textCursor().selectedText().size() == memo->toPlainText().size(); }, 5000));
+  Clipboard()->SetAsText(QString());
+  ASSERT_TRUE(clickWithThePointer(links->LinkPanels[1][0].pCopy));
+  EXPECT_TRUE(waitUntil([&] { return Clipboard()->AsText().contains(imageLink(1)); }, 5000))
+      << Clipboard()->AsText().toStdString();
   EXPECT_EQ(clippedControls(links.data()), QStringList());
   links->close();
 }

@@ -140,17 +140,28 @@ TEST_F(PreviewLinks, TheAllUploadsPageJoinsTheLinksLineByLine) {
   records.push_back(record(QStringLiteral("https://p.test/c"), QStringLiteral("https://i.test/c")));
   auto form = show(std::move(records));
   EXPECT_EQ(text(*form, 1, 0), QStringLiteral("https://i.test/a\r\nhttps://i.test/b\r\nhttps://i.test/c"));
-  // The rows with a visible panel are stacked in slots of a quarter page.
-  const int H = (form->TabSheet2->height() - 10) / 4;
-  EXPECT_EQ(form->LinkPanels[1][0].pPanel->Top(), 10);
-  EXPECT_EQ(form->LinkPanels[1][2].pPanel->Top(), 10 + H);
   saveShot(form.data(), QStringLiteral("links-one-by-one"));
   EXPECT_EQ(clippedControls(form.data()), QStringList());
+  // Brought forward (a page not shown is sized then).
   form->tabPages->setCurrentIndex(1);
+  QApplication::processEvents();
+  // Each text shown has a row of its own across the page; the rows share
+  // the page, in the order of the kinds (the thumbnails' codes have none).
+  const std::vector<size_t> listed{0, 1, 2, 3, 4, 6};
+  const int H = (form->TabSheet2->height() - 10) / int(listed.size());
+  for (size_t row = 0; row < listed.size(); ++row) {
+    const auto& lp = form->LinkPanels[1][listed[row]];
+    EXPECT_FALSE(lp.pPanel->isHidden()) << listed[row];
+    EXPECT_EQ(lp.pPanel->Top(), 10 + int(row) * H) << listed[row];
+    EXPECT_EQ(lp.pPanel->Left(), 10) << listed[row];
+    EXPECT_EQ(lp.pPanel->Width(), form->TabSheet2->width() - 20) << listed[row];
+  }
+  for (size_t k : {size_t{5}, size_t{7}})
+    EXPECT_TRUE(form->LinkPanels[1][k].pPanel->isHidden()) << k;
   saveShot(form.data(), QStringLiteral("links-all-uploads"));
 }
 
-TEST_F(PreviewLinks, LinksShowFromTheirStartAndAPanelAloneTakesItsWholeRow) {
+TEST_F(PreviewLinks, LinksShowFromTheirStartEachInARowAcrossThePage) {
   std::vector<_TPreviewLinkStruct> records;
   for (int i = 1; i <= 2; ++i)
     records.push_back(record(QStringLiteral("http://127.0.0.1:18080/page/%1").arg(i),
@@ -164,19 +175,8 @@ TEST_F(PreviewLinks, LinksShowFromTheirStartAndAPanelAloneTakesItsWholeRow) {
     const auto& panels = form->LinkPanels[static_cast<size_t>(page)];
     form->tabPages->setCurrentIndex(page);
     QApplication::processEvents();
-    if (page == 0) {
-      // One text a row, across the page.
-      for (size_t k : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{6}}) {
-        EXPECT_EQ(panels[k].pPanel->Left(), 10) << k;
-        EXPECT_EQ(panels[k].pPanel->Width(), W - 20) << k;
-      }
-    } else {
-      // Rows 0 and 1 hold a long and a short link side by side.
-      EXPECT_EQ(panels[0].pPanel->Width(), W / 2 - 20);
-      EXPECT_EQ(panels[1].pPanel->Left(), W - 10 - (W / 2 - 20));
-    }
-    // The codes of rows 2 and 3 have no thumbnail beside them and take the whole row.
-    for (size_t k : {size_t{4}, size_t{6}}) {
+    // On both pages, one text a row, across the page.
+    for (size_t k : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{6}}) {
       EXPECT_EQ(panels[k].pPanel->Left(), 10) << k;
       EXPECT_EQ(panels[k].pPanel->Width(), W - 20) << k;
       EXPECT_GT(panels[k].pField->AsWidget()->width(), W - 100) << k;
