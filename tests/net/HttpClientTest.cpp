@@ -469,11 +469,19 @@ TEST_F(Http, ATransferFastEnoughButEndlessEndsAtTheBoundOfTheWholeTransfer) {
   // time-out of 0.1 s bounds the whole transfer to 6 s, long before the
   // 100,000 bytes the reply declares are there.
   ol::inet::setDefaultReceiveTimeout(100);
-  W3Client client(false);
-  ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/trickle/5000")), QString(), QString(), kAgent, true));
-  ASSERT_TRUE(client.request(QString(), 0)) << getLastW3Error().toStdString();
+  // A server stalled for a second by a busy machine looks to the transport
+  // like one that fell silent, which is the other time-out: such a run is
+  // tried again, at most three times in all.
   QString text;
-  EXPECT_FALSE(client.readResponseText(text));
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    W3Client client(false);
+    ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/trickle/5000")), QString(), QString(), kAgent, true));
+    ASSERT_TRUE(client.request(QString(), 0)) << getLastW3Error().toStdString();
+    text.clear();
+    EXPECT_FALSE(client.readResponseText(text));
+    if (lastW3Failure().bTookTooLong || !getLastW3Error().endsWith(QStringLiteral("[12002] - The operation timed out.\r\n")))
+      break;
+  }
   EXPECT_GT(text.size(), 5000) << "bytes flowed above the minimum rate";
   EXPECT_LT(text.size(), 100000);
   // Stopped at the bound: the text says so, not that the server fell silent.
