@@ -373,7 +373,7 @@ TEST_F(HostInterface, TheShutterSoundPlaysOnlyBelowActionHundredAndWhenChosen) {
     // Action 5 uploads; 99 does nothing; either way the page goes again.
     EXPECT_EQ(uploadForms() - uploadsBefore, c.delivered == 5 ? 1 : 0);
     EXPECT_TRUE(pages().empty());
-    EXPECT_EQ(sounds.played.size(), c.plays ? 1 : 0);
+    ASSERT_EQ(sounds.played.size(), c.plays ? 1 : 0);
     if (c.plays) {
       EXPECT_TRUE(sounds.played[0].endsWith(QStringLiteral("PHOTO_SOUND.wav")));
     }

@@ -176,7 +176,7 @@ TEST_F(PageBounds, TheDrawingPastWhatAPageGivesItsDrawingsIsNotAddedAndTheUserIs
   ui().answerMessageBox(IDOK, said);
   const size_t steps = page->stkUndo.size();
   drawZigzag(700);
-  EXPECT_EQ(page->vShapes.size(), 2u);
+  ASSERT_EQ(page->vShapes.size(), 2u);
   EXPECT_EQ(boxTexts(), QStringList{said});
   EXPECT_EQ(page->stkUndo.size(), steps);
   EXPECT_FALSE(page->pnlPens->isVisible());

@@ -245,7 +245,7 @@ TEST_F(ClipboardTest, ZOrderCommandsRecordTheOrderAndTheTrackBarsTheirSteps) {
     WORD k = key;
     page->spnShapeOpacityKeyDown(page->spnShapeOpacity, k, 0);
   }
-  EXPECT_EQ(page->stkUndo.size(), 4u) << "one step per arrow key, none for others";
+  ASSERT_EQ(page->stkUndo.size(), 4u) << "one step per arrow key, none for others";
   EXPECT_EQ(page->stkUndo.back().nOperation, uoShapeSettings);
 
   page->spnLineWidth = new TTrackBar(page.get());

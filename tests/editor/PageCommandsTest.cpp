@@ -161,6 +161,7 @@ TEST_F(CommandsTest, HidingTheOnlyPartDeletesTheAnnotationAndOneUndoBringsItBack
   page->chkShowObjectClick(page->mnuNumberShowHide);
   EXPECT_FALSE(b->getNumberObject()->isVisible());
   EXPECT_EQ(page->vShapes.size(), 2u);
+  ASSERT_FALSE(page->stkUndo.empty());
   EXPECT_EQ(page->stkUndo.back().nOperation, uoShapeSettings);
 }
 

@@ -31,7 +31,7 @@ TEST_F(DragTest, AMovedAnnotationComesBackWithOneUndo) {
   // The copy left behind is hidden and shares the note.
   ASSERT_NE(page->pDraggedShape, nullptr);
   EXPECT_FALSE(page->pDraggedShape->isVisible());
-  EXPECT_EQ(page->vShapes.size(), 2u);
+  ASSERT_EQ(page->vShapes.size(), 2u);
   EXPECT_EQ(page->vShapes.back().pCtrl, page->vShapes.front().pCtrl);
   moveTo(*page, TPoint(200, 180));
   moveTo(*page, TPoint(250, 230));

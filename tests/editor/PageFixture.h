@@ -131,7 +131,6 @@ protected:
     CountedShape::destroyed = 0;
     CountedBitmap::destroyed = 0;
   }
-  ~PageTest() override { setLiveOptionsForm(nullptr); }
 
   void TearDown() override {
     if (!bAssertionsExpected) {
@@ -171,6 +170,11 @@ protected:
   AssertionLog asserts;
   bool bAssertionsExpected = false;
   TForm options;
+  // Unsets the options form only once the editor is gone: an editor closed
+  // with a drawing still open (a test stopped early) reads the options.
+  struct LiveOptions {
+    ~LiveOptions() { setLiveOptionsForm(nullptr); }
+  } liveOptions;
   TMainEditor editor;
 };
 

@@ -123,7 +123,7 @@ TEST_F(KeysTest, CtrlAltUpAndDownChangeTheDrawingOrderWithAStep) {
   EXPECT_EQ(page->vDrawingOrder.back(), a);
   keyDown(*page, VK_DOWN, ssCtrl | ssAlt);
   EXPECT_EQ(page->vDrawingOrder.front(), a);
-  EXPECT_EQ(page->stkUndo.size(), 2u);
+  ASSERT_EQ(page->stkUndo.size(), 2u);
   EXPECT_EQ(page->stkUndo.back().nOperation, uoDrawingOrder);
   keyDown(*page, VK_LEFT, ssCtrl | ssAlt);
   EXPECT_EQ(page->vDrawingOrder.front(), a);

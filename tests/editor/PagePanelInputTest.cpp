@@ -183,6 +183,7 @@ TEST_F(PanelInput, EachButtonOfTheSelectionToolBarWorksOnTheFrame) {
        [&](TEditForm& page) {
          ASSERT_EQ(page.vShapes.size(), 1u);
          EXPECT_EQ(page.vShapes[0].pShape->getShapeObject()->getRect(), TRect(20, 20, 80, 60));
+         ASSERT_FALSE(page.stkUndo.empty());
          EXPECT_EQ(page.stkUndo.back().nOperation, uoShapeAdded);
        }},
       {&TEditForm::tbtnCopyShape1,
@@ -340,7 +341,7 @@ TEST_F(PanelInput, EachControlOfThePropertyPanelChangesTheSelectedAnnotation) {
     if (HasFailure()) return;
     ASSERT_EQ(page->pSelectedShape, a);
     EXPECT_TRUE(c.holds(before, settingsOf(a)));
-    EXPECT_EQ(page->stkUndo.size(), steps + c.steps);
+    ASSERT_EQ(page->stkUndo.size(), steps + c.steps);
     EXPECT_EQ(page->stkUndo.back().nOperation, uoShapeSettings);
   }
   saveShot(&editor, QStringLiteral("property-panel-after-its-controls"));

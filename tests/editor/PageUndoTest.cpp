@@ -166,7 +166,7 @@ TEST_F(PageTest, OneUndoTakesBackACropWithTheAnnotationsItRemovedAndOneRedoRepea
   EXPECT_EQ(page->ptImageOffset, TPoint(0, 0));
 
   page->undoRedo(false);
-  EXPECT_EQ(page->stkUndo.size(), 6u);
+  ASSERT_EQ(page->stkUndo.size(), 6u);
   EXPECT_TRUE(page->stkRedo.empty());
   EXPECT_EQ(page->vShapes.size(), 1u);
   EXPECT_EQ(page->ptImageOffset, TPoint(100, 100));
@@ -181,12 +181,12 @@ TEST_F(PageTest, StepsWithoutACommonIdOrWithIdsBelowOneNeverGroup) {
   recolour(*page, a, 0x111111);
   recolour(*page, a, 0x222222);
   page->undoRedo(true);
-  EXPECT_EQ(page->stkUndo.size(), 2u);
+  ASSERT_EQ(page->stkUndo.size(), 2u);
   // Two records that share an id of 0 or below are still taken one by one.
   page->stkUndo[0].nStepId = -5;
   page->stkUndo[1].nStepId = -5;
   page->undoRedo(true);
-  EXPECT_EQ(page->stkUndo.size(), 1u);
+  ASSERT_EQ(page->stkUndo.size(), 1u);
   page->stkUndo[0].nStepId = 0;
   page->addStateUndoStep(uoDrawingOrder);
   page->stkUndo.back().nStepId = 0;

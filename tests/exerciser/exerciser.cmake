@@ -12,6 +12,7 @@ add_library(ol_exerciser_own OBJECT
   ${OL_EXERCISER_DIR}/PageWatch.cpp ${OL_EXERCISER_DIR}/PageWatch.h
   ${OL_EXERCISER_DIR}/Shrink.cpp ${OL_EXERCISER_DIR}/Shrink.h)
 ol_setup_target(ol_exerciser_own NO_PCH)
+ol_test_printers(ol_exerciser_own)
 target_compile_options(ol_exerciser_own PRIVATE ${OL_EXERCISER_SANITIZERS})
 target_link_libraries(ol_exerciser_own PRIVATE OlTestSupport)
 
@@ -36,6 +37,7 @@ add_executable(test_exerciser_plain
   ${OL_EXERCISER_DIR}/RegressionTest.cpp ${CMAKE_SOURCE_DIR}/tests/base/ModuleFolder.cpp)
 set_target_properties(test_exerciser_plain PROPERTIES AUTOMOC ON)
 ol_setup_target(test_exerciser_plain NO_PCH)
+ol_test_printers(test_exerciser_plain)
 target_link_libraries(test_exerciser_plain PRIVATE OlTestSupport dl)
 add_dependencies(test_exerciser_plain olmoduleprobe)
 

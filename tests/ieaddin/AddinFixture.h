@@ -17,12 +17,6 @@
 #include <memory>
 #include <ostream>
 
-// Readable values in the tests' failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& list, std::ostream* out) {
-  *out << "{ " << list.join(QStringLiteral(" | ")).toStdString() << " }";
-}
-
 namespace ol::test {
 
 // The band's class as the add-in registers it.

@@ -1,0 +1,42 @@
+// How the tests' failure messages print Qt strings, byte arrays, colours and
+// the VCL points and rectangles: as text, not as byte dumps. Google Test finds
+// these by argument-dependent lookup in every unit that sees them; the build
+// reads this header first in every unit of a program linking the test support
+// (tests/CMakeLists.txt), so no test has to include it.
+//
+// TColor and QRgb are plain integers: they print as numbers, and no printer
+// can be given to them without changing how every integer prints.
+#pragma once
+#include "platform/vcl/Types.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <ostream>
+
+namespace ol::test::printers {
+// Quoted, with quotes, backslashes and control characters escaped; other
+// characters as UTF-8, so that non-ASCII text reads as itself.
+void printText(const QString& text, std::ostream* out);
+// Quoted; bytes outside printable ASCII as \xNN. Long arrays are cut.
+void printBytes(const QByteArray& bytes, std::ostream* out);
+} // namespace ol::test::printers
+
+inline void PrintTo(const QString& text, std::ostream* out) { ol::test::printers::printText(text, out); }
+inline void PrintTo(const QByteArray& bytes, std::ostream* out) { ol::test::printers::printBytes(bytes, out); }
+void PrintTo(const QColor& color, std::ostream* out);
+
+inline void PrintTo(const TPoint& p, std::ostream* out) { *out << "TPoint(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const TSize& s, std::ostream* out) { *out << "TSize(" << s.cx << ", " << s.cy << ")"; }
+inline void PrintTo(const TRect& r, std::ostream* out) {
+  *out << "TRect(" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << ") " << r.Width() << "x"
+       << r.Height();
+}
+inline void PrintTo(const QPoint& p, std::ostream* out) { *out << "QPoint(" << p.x() << ", " << p.y() << ")"; }
+inline void PrintTo(const QSize& s, std::ostream* out) { *out << "QSize(" << s.width() << ", " << s.height() << ")"; }
+inline void PrintTo(const QRect& r, std::ostream* out) {
+  *out << "QRect(" << r.x() << ", " << r.y() << " " << r.width() << "x" << r.height() << ")";
+}
