@@ -1,12 +1,31 @@
 #include "platform/ui/Seams.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/support/ScriptedUi.h"
+#include "tests/support/TestUtil.h"
 
 #include <QDialog>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using ol::test::ui;
+
+namespace {
+// The failures `statement` reports, kept from the running test.
+QStringList failuresOf(const std::function<void()>& statement) {
+  ::testing::TestPartResultArray results;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+    statement();
+  }
+  QStringList out;
+  for (int i = 0; i < results.size(); ++i)
+    out << QString::fromStdString(results.GetTestPartResult(i).message());
+  return out;
+}
+} // namespace
 
 TEST(ScriptedUi, AnswersMessageBoxesInOrderAndRecordsThem) {
   ui().answerMessageBox(IDYES, QStringLiteral("Save"));
@@ -40,6 +59,75 @@ TEST(ScriptedUi, FailsTheTestOnAnUnscriptedOrMismatchedCall) {
   form.setObjectName(QStringLiteral("frmNothing"));
   EXPECT_NONFATAL_FAILURE(ol::ui::seam().showModal(&form, [] { return mrOk; }), "unscripted modal form");
   EXPECT_NONFATAL_FAILURE(ol::ui::seam().fileDialog({}), "unscripted file dialog");
+}
+
+// A box the script did not foresee ends the wait it comes up in (and the
+// wait that one runs in), or the next wait when it came up before any,
+// with a failure naming it: what the test waits for will not come. A
+// foreseen box, or one a wait already ended for, lets waits run on.
+TEST(ScriptedUi, AnUnforeseenBoxEndsTheWaitNamingIt) {
+  const QString text = QStringLiteral("The page did not scroll as the capture asked");
+  struct Case {
+    const char* name;
+    const char* scripted; // the scripted box's text; none when null
+    bool before;          // the box comes up before the wait, not 50 ms into it
+    bool nested;          // ... in a wait that the wait's condition runs
+    bool ends;
+  };
+  const Case cases[] = {
+      {"unscripted, during the wait", nullptr, false, false, true},
+      {"another box scripted, during the wait", "Only the visible area", false, false, true},
+      {"unscripted, before the wait", nullptr, true, false, true},
+      {"unscripted, during a wait inside the wait", nullptr, false, true, true},
+      {"scripted, during the wait", "did not scroll", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    if (c.scripted) ui().answerMessageBox(IDOK, QString::fromLatin1(c.scripted));
+    // What the test waits for comes 500 ms after the box.
+    bool arrived = false;
+    QObject timers; // none outlives the case
+    const auto showBox = [&] {
+      MessageBox(nullptr, text, QStringLiteral("Vornikap"), MB_OK | MB_ICONINFORMATION);
+      QTimer::singleShot(500, &timers, [&] { arrived = true; });
+    };
+    bool met = false, innerMet = true;
+    const QStringList failures = failuresOf([&] {
+      if (c.before)
+        showBox();
+      else
+        QTimer::singleShot(50, &timers, showBox);
+      bool innerRan = false;
+      met = ol::test::waitUntil(
+          [&] {
+            if (c.nested && !innerRan) {
+              innerRan = true;
+              innerMet = ol::test::waitUntil([&] { return arrived; }, 60000);
+            }
+            return arrived;
+          },
+          60000);
+    });
+    if (!c.ends) {
+      EXPECT_TRUE(met);
+      EXPECT_EQ(failures, QStringList());
+      continue;
+    }
+    EXPECT_FALSE(met);
+    if (c.nested) EXPECT_FALSE(innerMet);
+    // The box's own failure, and the wait's naming it, once.
+    ASSERT_EQ(failures.size(), 2) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(failures[0].contains(text)) << failures[0].toStdString();
+    EXPECT_TRUE(failures[1].contains(QStringLiteral("the wait ended: the script had no answer for ")))
+        << failures[1].toStdString();
+    EXPECT_TRUE(failures[1].contains(QStringLiteral("caption \"Vornikap\", text \"") + text) ||
+                failures[1].contains(QStringLiteral("message box \"") + text))
+        << failures[1].toStdString();
+    // Once a wait ended for it, the next wait waits for what it waits for.
+    EXPECT_EQ(failuresOf([&] { EXPECT_TRUE(ol::test::waitUntil([&] { return arrived; }, 60000)); }), QStringList());
+  }
+  ui().reset();
 }
 
 TEST(ScriptedUi, RunsTheScriptedHandlerInsteadOfTheModalLoop) {

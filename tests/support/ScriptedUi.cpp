@@ -9,6 +9,14 @@
 
 namespace ol::test {
 
+namespace {
+ScriptedUi* gInstalled = nullptr;
+} // namespace
+
+ScriptedUi& ui() { return *gInstalled; }
+ScriptedUi* installedScript() { return gInstalled; }
+void setInstalledScript(ScriptedUi* script) { gInstalled = script; }
+
 void ScriptedUi::answerMessageBox(int result, const QString& textContains) {
   boxAnswers.push_back({result, textContains, {}});
 }
@@ -59,11 +67,16 @@ std::vector<UiCall> ScriptedUi::messageBoxes() const {
 
 QStringList ScriptedUi::unusedAnswers() const {
   QStringList out;
-  for (const auto& a : boxAnswers) out << QStringLiteral("message box answer %1 for \"%2\"").arg(a.result).arg(a.textContains);
-  for (const auto& a : modalAnswers) out << QStringLiteral("modal answer for %1").arg(a.form);
-  for (size_t i = 0; i < fileAnswers.size(); ++i) out << QStringLiteral("file dialog answer");
-  for (size_t i = 0; i < menuAnswers.size(); ++i) out << QStringLiteral("popup menu answer");
-  for (size_t i = 0; i < colorAnswers.size(); ++i) out << QStringLiteral("colour dialog answer");
+  for (const auto& a : boxAnswers)
+    out << QStringLiteral("message box answer %1 for \"%2\"").arg(a.result).arg(a.textContains);
+  for (const auto& a : modalAnswers)
+    out << QStringLiteral("modal answer for %1").arg(a.form);
+  for (size_t i = 0; i < fileAnswers.size(); ++i)
+    out << QStringLiteral("file dialog answer");
+  for (size_t i = 0; i < menuAnswers.size(); ++i)
+    out << QStringLiteral("popup menu answer");
+  for (size_t i = 0; i < colorAnswers.size(); ++i)
+    out << QStringLiteral("colour dialog answer");
   return out;
 }
 
@@ -76,6 +89,13 @@ void ScriptedUi::reset() {
   keys.clear();
   cursor = {};
   history.clear();
+  unansweredCalls.clear();
+  waitsEndedFor = 0;
+}
+
+void ScriptedUi::failUnanswered(const QString& what) {
+  unansweredCalls << what;
+  ADD_FAILURE() << what.toStdString();
 }
 
 int ScriptedUi::messageBox(QWidget*, const QString& text, const QString& caption, unsigned flags) {
@@ -92,12 +112,12 @@ int ScriptedUi::messageBox(QWidget*, const QString& text, const QString& caption
       if (next.during) next.during();
       return next.result;
     }
-    ADD_FAILURE() << "message box \"" << text.toStdString() << "\" (caption \"" << caption.toStdString()
-                  << "\") does not match the scripted text \"" << next.textContains.toStdString() << "\"";
+    failUnanswered(QStringLiteral("message box \"%1\" (caption \"%2\") does not match the scripted text \"%3\"")
+                       .arg(text, caption, next.textContains));
     return IDCANCEL;
   }
-  ADD_FAILURE() << "unscripted message box: caption \"" << caption.toStdString() << "\", text \""
-                << text.toStdString() << "\", flags 0x" << std::hex << flags;
+  failUnanswered(QStringLiteral("unscripted message box: caption \"%1\", text \"%2\", flags 0x%3")
+                     .arg(caption, text, QString::number(flags, 16)));
   return IDCANCEL;
 }
 
@@ -114,13 +134,12 @@ int ScriptedUi::showModal(QWidget* form, const ui::ModalLoop&) {
       modalAnswers.pop_front();
       return next.handler ? next.handler(form) : mrCancel;
     }
-    ADD_FAILURE() << "modal form " << call.formClass.toStdString() << " does not match the scripted form "
-                  << next.form.toStdString();
+    failUnanswered(QStringLiteral("modal form %1 (\"%2\") does not match the scripted form %3")
+                       .arg(call.formClass, call.caption, next.form));
     modalAnswers.front() = std::move(next);
     return mrCancel;
   }
-  ADD_FAILURE() << "unscripted modal form " << call.formClass.toStdString() << " (\"" << call.caption.toStdString()
-                << "\")";
+  failUnanswered(QStringLiteral("unscripted modal form %1 (\"%2\")").arg(call.formClass, call.caption));
   return mrCancel;
 }
 
@@ -136,7 +155,7 @@ ui::FileDialogResult ScriptedUi::fileDialog(const ui::FileDialogRequest& request
     if (next.during) next.during();
     return next.result;
   }
-  ADD_FAILURE() << "unscripted file dialog \"" << request.title.toStdString() << "\"";
+  failUnanswered(QStringLiteral("unscripted file dialog \"%1\"").arg(request.title));
   return {};
 }
 
@@ -172,7 +191,7 @@ QAction* ScriptedUi::popupMenu(QMenu* menu, const QPoint& at) {
     menuAnswers.pop_front();
     return chooser ? chooser(menu) : nullptr;
   }
-  ADD_FAILURE() << "unscripted popup menu: " << call.items.join(QStringLiteral(", ")).toStdString();
+  failUnanswered(QStringLiteral("unscripted popup menu: ") + call.items.join(QStringLiteral(", ")));
   return nullptr;
 }
 
@@ -182,7 +201,7 @@ bool ScriptedUi::chooseColor(QWidget*, uint32_t& rgb) {
   call.rgb = rgb;
   history.push_back(call);
   if (colorAnswers.empty()) {
-    ADD_FAILURE() << "unscripted colour dialog";
+    failUnanswered(QStringLiteral("unscripted colour dialog"));
     return false;
   }
   const std::optional<uint32_t> next = colorAnswers.front();

@@ -62,6 +62,11 @@ public:
   std::vector<UiCall> messageBoxes() const;
   // Scripted answers nobody asked for (empty when all were used).
   QStringList unusedAnswers() const;
+  // The calls the script had no answer for (none foreseen, or another one
+  // foreseen), each described, in order.
+  const QStringList& unanswered() const { return unansweredCalls; }
+  // How many of them a wait has already ended for (see waitUntil).
+  qsizetype waitsEndedFor = 0;
   void reset();
 
   int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override;
@@ -94,9 +99,15 @@ private:
   std::map<int, bool> keys;
   QPoint cursor;
   std::vector<UiCall> history;
+  QStringList unansweredCalls;
+  // Fails the running test with `what` and keeps it for unanswered().
+  void failUnanswered(const QString& what);
 };
 
 // The instance the test main installed.
 ScriptedUi& ui();
+// The same, or null in a program whose own main installed none.
+ScriptedUi* installedScript();
+void setInstalledScript(ScriptedUi* script);
 
 } // namespace ol::test

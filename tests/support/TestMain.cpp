@@ -11,20 +11,16 @@
 
 namespace ol::test {
 namespace {
-ScriptedUi* gUi = nullptr;
-
 class ResetScript : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { gUi->reset(); }
+  void OnTestStart(const ::testing::TestInfo&) override { installedScript()->reset(); }
   void OnTestEnd(const ::testing::TestInfo& info) override {
-    const QStringList unused = gUi->unusedAnswers();
+    const QStringList unused = installedScript()->unusedAnswers();
     if (!unused.isEmpty())
       std::fprintf(stderr, "[ note ] %s.%s left scripted answers unused: %s\n", info.test_suite_name(), info.name(),
                    unused.join(QStringLiteral("; ")).toUtf8().constData());
   }
 };
 } // namespace
-
-ScriptedUi& ui() { return *gUi; }
 } // namespace ol::test
 
 int main(int argc, char** argv) {
@@ -43,10 +39,11 @@ int main(int argc, char** argv) {
   TQApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   ol::test::ScriptedUi script;
-  ol::test::gUi = &script;
+  ol::test::setInstalledScript(&script);
   ol::ui::installSeam(&script);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ol::test::ResetScript);
   const int rc = RUN_ALL_TESTS();
   ol::ui::installSeam(nullptr);
+  ol::test::setInstalledScript(nullptr);
   return rc;
 }

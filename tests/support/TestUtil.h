@@ -28,7 +28,9 @@ RunResult runProgram(const QString& program, const QStringList& args,
 
 // Runs the event loop (as the program's does, waiting for events between
 // looks) until `condition` holds or `timeoutMs` have passed; whether it
-// holds. Use it with ASSERT_TRUE/EXPECT_TRUE: QtTest's QTRY_ and QVERIFY
+// holds. A dialog the test's script did not foresee ends it at once (the
+// first wait running when or after it came up), failing the test with the
+// dialog's name. Use it with ASSERT_TRUE/EXPECT_TRUE: QtTest's QTRY_ and QVERIFY
 // macros report to QtTest, so under GoogleTest their failures go unseen.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 
