@@ -21,6 +21,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include "bench/support/Ratio.h"
+#include "bench/support/BenchRun.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -71,7 +72,7 @@ void BM_FlattenAndSavePNG(benchmark::State& state) {
   }
   state.counters["file_kB"] = double(bytes) / 1024.0;
 }
-BENCHMARK(BM_FlattenAndSavePNG)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FlattenAndSavePNG)->Unit(benchmark::kMillisecond)->MinTime(ol::bench::minTime(3.0));
 
 // F and D encoded as the file holds them, nothing else.
 void BM_EncodeFlatAndDifferenceAlone(benchmark::State& state) {
@@ -95,7 +96,7 @@ void BM_EncodeFlatAndDifferenceAlone(benchmark::State& state) {
     benchmark::DoNotOptimize(m.size());
   }
 }
-BENCHMARK(BM_EncodeFlatAndDifferenceAlone)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_EncodeFlatAndDifferenceAlone)->Unit(benchmark::kMillisecond)->MinTime(ol::bench::minTime(3.0));
 
 void BM_OpenAnnotatedPNG(benchmark::State& state) {
   Scene& s = scene();
@@ -115,7 +116,7 @@ void BM_OpenAnnotatedPNG(benchmark::State& state) {
   }
   state.counters["annotations"] = double(shapes);
 }
-BENCHMARK(BM_OpenAnnotatedPNG)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_OpenAnnotatedPNG)->Unit(benchmark::kMillisecond)->MinTime(ol::bench::minTime(3.0));
 
 // ---------------------------------------------------------------- ratios
 
@@ -198,7 +199,7 @@ void BM_SaveAgainstEncoding(benchmark::State& state) {
   const Pictures desktopPictures(*desktop.page), tallPictures(*tall.page);
   std::vector<double> saveHd, encodeHd, saveTall, encodeTall;
   for (auto _ : state) {
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < ol::bench::count(5, 1); ++round) {
       saveHd.push_back(timedSave(*desktop.page));
       encodeHd.push_back(timedEncode(desktopPictures));
       saveTall.push_back(timedSave(*tall.page));
@@ -263,7 +264,7 @@ void BM_AnnotationCount(benchmark::State& state) {
   timedCount(editor, picture, 200);
   std::vector<double> create200, open200, create2000, open2000;
   for (auto _ : state) {
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < ol::bench::count(3, 1); ++round) {
       CountTimes t = timedCount(editor, picture, 200);
       create200.push_back(t.create);
       open200.push_back(t.open);

@@ -9,6 +9,7 @@
 #include "annotation/uTextObject.h"
 #include "base/uFormOptions.h"
 #include "bench/support/BenchPage.h"
+#include "bench/support/PageSeams.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -24,13 +25,6 @@ using ol::bench::BenchPage;
 
 struct Scene {
   Scene() {
-    options.setObjectName(QStringLiteral("VornikapOptions"));
-    for (const char* name : {"chkDisplayAnnotations", "chkDisplayCalloutLines"}) {
-      auto* box = new TCheckBox(&options);
-      box->SetName(QString::fromLatin1(name));
-      box->SetChecked(true);
-    }
-    setLiveOptionsForm(&options);
     capture.SetSize(1920, 1080);
     QPainter p(&capture.Image());
     p.fillRect(0, 0, 1920, 1080, QColor(236, 240, 244));
@@ -69,8 +63,7 @@ struct Scene {
       shapes.push_back(std::move(a));
     }
   }
-  ~Scene() { setLiveOptionsForm(nullptr); }
-  TForm options;
+  ol::bench::PageOptions options;
   BenchPage page;
   TBitmap capture;
   std::vector<std::unique_ptr<TQKShape>> shapes;

@@ -14,6 +14,7 @@
 // compare the two in one sitting.
 #include "base/uFormOptions.h"
 #include "bench/support/PageSeams.h"
+#include "bench/support/BenchRun.h"
 #include "editor/uMainEditor.h"
 #include "hosts/browser/BrowserWindow.h"
 #include "platform/com/Com.h"
@@ -142,10 +143,10 @@ void BM_BrowserEntirePageCaptureIntoEditor(benchmark::State& state) {
 BENCHMARK(BM_BrowserEntirePageCaptureIntoEditor)
     ->Arg(8000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
+    ->Iterations(ol::bench::iterations(5))
     ->UseRealTime();
 BENCHMARK(BM_BrowserEntirePageCaptureIntoEditor)
     ->Arg(30000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(ol::bench::iterations(3))
     ->UseRealTime();

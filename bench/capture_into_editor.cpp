@@ -25,6 +25,7 @@
 #include "bench/support/ChildRun.h"
 #include "bench/support/Ratio.h"
 #include "bench/support/ScreenContent.h"
+#include "bench/support/BenchRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,7 +62,7 @@ void BM_CaptureIntoEditor(benchmark::State& state) {
   timedCapture(tall);
   std::vector<double> a, b, c;
   for (auto _ : state) {
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < ol::bench::count(5, 1); ++round) {
       a.push_back(timedCapture(hd));
       b.push_back(timedCapture(uhd));
       a.push_back(timedCapture(hd));

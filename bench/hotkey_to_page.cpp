@@ -15,6 +15,7 @@
 #include "base/uFormOptions.h"
 #include "bench/support/ScreenContent.h"
 #include "bench/support/XInput.h"
+#include "bench/support/BenchRun.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/ui/Seams.h"
@@ -199,7 +200,7 @@ void hotKeyToPage(benchmark::State& state, int restMs) {
   }
 }
 void BM_HotKeyToPageOnScreen(benchmark::State& state) { hotKeyToPage(state, kShortRestMs); }
-BENCHMARK(BM_HotKeyToPageOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10);
+BENCHMARK(BM_HotKeyToPageOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(ol::bench::repetitions(10));
 
 // The same after the long rest.
 void BM_HotKeyAfterLongRestToPage(benchmark::State& state) { hotKeyToPage(state, kLongRestMs); }
@@ -207,7 +208,7 @@ BENCHMARK(BM_HotKeyAfterLongRestToPage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(10);
+    ->Repetitions(ol::bench::repetitions(10));
 
 void BM_HotKeyToPngFileThroughSave(benchmark::State& state) {
   Program& p = program();
@@ -233,7 +234,7 @@ void BM_HotKeyToPngFileThroughSave(benchmark::State& state) {
     state.SetIterationTime(seconds(pressed, written));
   }
 }
-BENCHMARK(BM_HotKeyToPngFileThroughSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_HotKeyToPngFileThroughSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(ol::bench::repetitions(5));
 
 } // namespace
 

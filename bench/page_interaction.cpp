@@ -9,6 +9,7 @@
 // 16-bit coordinates reach.
 #include "bench/support/PageSeams.h"
 #include "bench/support/ScreenContent.h"
+#include "bench/support/BenchRun.h"
 #include "base/uFormOptions.h"
 #include "editor/uAnnotation.h"
 #include "annotation/uAnnotationCtrl.h"
@@ -98,22 +99,22 @@ void wholeRenders(benchmark::State& state, const QImage& picture, int viewTop) {
 void BM_DragMoveDesktopCapture(benchmark::State& state) {
   dragMoves(state, ol::bench::makeDesktopImage(1920, 1080), 0);
 }
-BENCHMARK(BM_DragMoveDesktopCapture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DragMoveDesktopCapture)->Unit(benchmark::kMillisecond)->MinTime(ol::bench::minTime(2.0));
 
 void BM_DragMoveTallPageMiddle(benchmark::State& state) {
   dragMoves(state, ol::bench::makeWebPage(1920, 20000), 10000);
 }
-BENCHMARK(BM_DragMoveTallPageMiddle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DragMoveTallPageMiddle)->Unit(benchmark::kMillisecond)->MinTime(ol::bench::minTime(2.0));
 
 void BM_WholeRenderDesktopCapture(benchmark::State& state) {
   wholeRenders(state, ol::bench::makeDesktopImage(1920, 1080), 0);
 }
-BENCHMARK(BM_WholeRenderDesktopCapture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WholeRenderDesktopCapture)->Unit(benchmark::kMillisecond)->MinTime(ol::bench::minTime(2.0));
 
 void BM_WholeRenderTallPageMiddle(benchmark::State& state) {
   wholeRenders(state, ol::bench::makeWebPage(1920, 20000), 10000);
 }
-BENCHMARK(BM_WholeRenderTallPageMiddle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WholeRenderTallPageMiddle)->Unit(benchmark::kMillisecond)->MinTime(ol::bench::minTime(2.0));
 
 // One mouse move of a pen stroke on a 1920x35000 web page scrolled to row
 // 24,000, with the 200 annotations of the scene: the point is added to the
@@ -138,7 +139,7 @@ void BM_InkStrokeTallPage(benchmark::State& state) {
   state.counters["points"] = page.drwCurrent.vInks.empty() ? 0.0 : double(page.drwCurrent.vInks.back().vPoints.size());
   drag.end(false);
 }
-BENCHMARK(BM_InkStrokeTallPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_InkStrokeTallPage)->Unit(benchmark::kMillisecond)->MinTime(ol::bench::minTime(2.0));
 
 // Typing into the note of an annotation on a page of 200 annotations, with
 // the note list shown: each key changes the note, the annotation's text
@@ -176,6 +177,6 @@ void BM_TypeIntoNote(benchmark::State& state) {
   }
   state.counters["annotations"] = static_cast<double>(page.vShapes.size());
 }
-BENCHMARK(BM_TypeIntoNote)->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(BM_TypeIntoNote)->Unit(benchmark::kMillisecond)->Iterations(ol::bench::iterations(1000));
 
 } // namespace

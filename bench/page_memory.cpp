@@ -80,17 +80,10 @@ struct Figures {
 
 // In the child: the page's whole life, measured.
 Figures measurePage() {
-  ol::setAssertionTarget(
-      [](const char* e, int line, const char* unit) { std::fprintf(stderr, "assertion %s (%s:%d)\n", e, unit, line); });
   // The page's dialogs keep their places in a settings file a benchmark has
-  // no folder for: its message must not wait for an answer.
-  ol::bench::QuietUi ui;
-  ol::ui::installSeam(&ui);
-  TForm options;
-  options.setObjectName(QStringLiteral("VornikapOptions"));
-  auto* shadows = new TCheckBox(&options);
-  shadows->SetName(QStringLiteral("chkDisplayShadows"));
-  setLiveOptionsForm(&options);
+  // no folder for: its message must not wait for an answer. The options are
+  // the options form's.
+  ol::bench::PageSeams seams;
   Figures f;
   ol::bench::resetPeak();
   const long base = ol::bench::statusKb("VmRSS:");
@@ -112,7 +105,6 @@ Figures measurePage() {
     f.restored = hashOf(page.pDisplayBmp->Image()) == captured && page.vBmpOperations.empty();
     f.growthKb = ol::bench::statusKb("VmHWM:") - base;
   }
-  setLiveOptionsForm(nullptr);
   f.imageKb = static_cast<long>(kWidth) * kHeight * 4 / 1024;
   return f;
 }

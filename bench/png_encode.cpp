@@ -12,6 +12,7 @@
 // and reports VmHWM minus the RSS before the encode. The output buffer counts.
 #include "bench/support/ScreenContent.h"
 #include "bench/support/Ratio.h"
+#include "bench/support/BenchRun.h"
 #include "platform/vcl/PngImage.h"
 
 #include <QBuffer>
@@ -62,7 +63,7 @@ void againstQt(benchmark::State& state, const QImage& img) {
   std::vector<double> ours, qt;
   qint64 oursBytes = 0, qtBytes = 0;
   for (auto _ : state) {
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < ol::bench::count(5, 1); ++round) {
       auto start = SteadyClock::now();
       oursBytes = encodeOurs(img);
       ours.push_back(msSince(start));

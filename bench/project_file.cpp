@@ -8,6 +8,7 @@
 #include "base/uFormOptions.h"
 #include "bench/support/PageSeams.h"
 #include "bench/support/ScreenContent.h"
+#include "bench/support/BenchRun.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "output/uSaver.h"
@@ -33,6 +34,8 @@ struct Program {
     ol::ui::installSeam(&ui);
     selectSettingsFile(hmStandalone);
     ensureProgram();
+    // The program object put its own assertion target in place.
+    ol::bench::watchAssertions();
     const QImage desktop = ol::bench::makeDesktopImage(1920, 1080);
     for (int p = 0; p < kPages; ++p) {
       auto bitmap = std::make_unique<TBitmap>();
@@ -109,6 +112,6 @@ void OpenProjectOfTwentyPages(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(EncodeTwentyAnnotatedPngs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(SaveProjectOfTwentyPages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(OpenProjectOfTwentyPages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(EncodeTwentyAnnotatedPngs)->Unit(benchmark::kMillisecond)->MinTime(ol::bench::minTime(2.0));
+BENCHMARK(SaveProjectOfTwentyPages)->Unit(benchmark::kMillisecond)->MinTime(ol::bench::minTime(2.0));
+BENCHMARK(OpenProjectOfTwentyPages)->Unit(benchmark::kMillisecond)->MinTime(ol::bench::minTime(2.0));

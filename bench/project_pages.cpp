@@ -15,6 +15,7 @@
 #include "bench/support/ChildRun.h"
 #include "bench/support/Ratio.h"
 #include "bench/support/TinyProjects.h"
+#include "bench/support/BenchRun.h"
 
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
@@ -60,6 +61,7 @@ void BM_OpenTinyPageProjects(benchmark::State& state) {
   std::vector<Opened> all;
   for (auto _ : state) {
     for (int pages : kPageCounts) {
+      if (pages > ol::bench::count(5000, 1000)) continue;
       const QString count = QString::number(pages);
       const auto written = runChild("write" + count.toLatin1(), QStringLiteral("^WriteChild") + count + "/");
       const auto opened = runChild("open" + count.toLatin1(), QStringLiteral("^OpenChild") + count + "/");

@@ -18,6 +18,7 @@
 #include "bench/support/ChildRun.h"
 #include "bench/support/Ratio.h"
 #include "bench/support/TinyProjects.h"
+#include "bench/support/BenchRun.h"
 #include "platform/win32/Ipc.h"
 #include "platform/x11/WindowSystemX11.h"
 
@@ -36,7 +37,7 @@ namespace {
 using namespace ol::bench;
 
 constexpr int kManyPages = 1000;
-constexpr int kRuns = 5;
+const int kRuns = ol::bench::count(5, 1);
 constexpr int kOnScreenLimitMs = 120000;
 
 // The name the editor shows for the project's last page.

@@ -8,6 +8,7 @@
 #include "app/uDLLMain.h"
 #include "app/uProgram.h"
 #include "base/uFormOptions.h"
+#include "bench/support/BenchRun.h"
 #include "bench/support/PageSeams.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
@@ -51,6 +52,8 @@ public:
     }
     ol::ui::installSeam(&ui);
     ok = ensureProgram() && _pMainEditor;
+    // The program object put its own assertion target in place.
+    watchAssertions();
   }
   ~BenchProgram() {
     if (ok) shutdownCore();

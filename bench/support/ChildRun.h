@@ -49,7 +49,8 @@ inline std::optional<std::vector<double>> runChild(const QByteArray& name, const
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--benchmark_filter=") + filter});
-  if (!child.waitForFinished(600000) || child.exitCode() != 0) return std::nullopt;
+  if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+    return std::nullopt;
   const QByteArray out = child.readAllStandardOutput();
   const qsizetype at = out.indexOf("OL_CHILD");
   if (at < 0) return std::nullopt;

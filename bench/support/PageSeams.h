@@ -30,6 +30,8 @@ public:
   QPoint cursorPos() override { return {}; }
 };
 
+// The one stand-in of the options form for every benchmark: each control a
+// page or its parts read, by name.
 struct PageOptions {
   PageOptions() {
     form.setObjectName(QStringLiteral("VornikapOptions"));
@@ -60,6 +62,8 @@ struct PageOptions {
     setLiveOptionsForm(&form);
   }
   ~PageOptions() { setLiveOptionsForm(nullptr); }
+  PageOptions(const PageOptions&) = delete;
+  PageOptions& operator=(const PageOptions&) = delete;
   TForm form;
 };
 

@@ -6,17 +6,23 @@
 Two readings, each printing what reaches outside the pairs of LAYERS:
 
 - The text of every file in the layer folders (whatever its suffix; only the
-  READMEs are left out): each `#include "..."` and `#include <...>` is placed
-  as the compiler would place it (beside the including file, else from the
-  checkout's root) with its path normalised, so "platform/../app/x.h" is
-  app/x.h. An include named through a macro cannot be placed from the text
-  and is refused where it stands. Printed as
-  `file:line: includes "x" (layer a may not include layer b)`.
+  READMEs are left out), read as the preprocessor reads it: lines joined at
+  a backslash before the line's end, comments taken for the blank they are
+  (string and character literals kept whole, so a "/*" inside one opens
+  none), and a directive begun by `#` or its digraph `%:` as the first token
+  of a line. Each `include`, `include_next` and `import` directive's header
+  is placed as the compiler would place it (beside the including file, else
+  from the checkout's root) with its path normalised, so
+  "platform/../app/x.h" is app/x.h. An include named through a macro cannot
+  be placed from the text and is refused where it stands. Printed as
+  `file:line: includes "x" (layer a may not include layer b)`, the line
+  where the directive's `#` stands.
 - With the build folder, what the compiler itself read: the dependency
   records ninja keeps of every object it compiled (`ninja -t deps`, with
   the ninja that $OL_NINJA names, else the one on the path). Every header a
   translation unit of a layer read, through whatever include, must lie in a
-  layer that one may use (its own or one below). Printed once for each
+  layer that one may use (its own or one below; for a layer that READS
+  names, only its own files and those named there). Printed once for each
   translation unit, naming the first such file it read, as
   `file: reads x (layer a may not include layer b) and n more files beyond
   its layers`.
@@ -57,11 +63,39 @@ ONLY = {
     ('ieaddin', 'app'): ('app/uDLLMain.h',),
 }
 
+# What a layer's translation units may read at all, besides its own files,
+# where that is less than the layers below it: the add-in reads the platform,
+# the host interface's declarations and exactly the headers those include
+# (both of the base layer, which include no header of the checkout). Every
+# file named here may include only what is named here, so the list holds
+# whatever the add-in reads through them.
+READS = {
+    'ieaddin': ('platform/', 'app/uDLLMain.h', 'base/uExport.h', 'base/uReaderStream.h'),
+}
+
 # Folders of the checkout whose files a layer's translation unit may read
 # although they are no layer: the precompiled header's list of Qt headers.
 TOOL_FOLDERS = ('cmake',)
 
-INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\b\s*(.*)$')
+# A directive's first token at the start of a line (`#` or its digraph),
+# the directive and what follows it.
+DIRECTIVE = re.compile(r'^[ \t\f\v]*(?:#|%:)[ \t\f\v]*(include_next|include|import)(?![\w$])[ \t\f\v]*(.*)$')
+# A backslash, perhaps followed by blanks, at the end of a line: the line
+# goes on in the next one.
+SPLICE = re.compile(r'^(.*)\\[ \t\f\v]*$')
+# The tokens of a text as far as comments go: a comment, a raw string, a
+# word, a number (its ' a digit separator), a string or character literal,
+# a run of anything else.
+TOKEN = re.compile(r'''
+    (?P<comment>//[^\n]*|/\*.*?(?:\*/|\Z))
+  | (?P<raw>(?<![\w$])(?:u8|[uUL])?R"(?P<delimiter>[^ ()\\\t\v\f\n"]{0,16})\(.*?(?:\)(?P=delimiter)"|\Z))
+  | [A-Za-z_$][\w$]*
+  | \.?[0-9](?:[eEpP][+-]|'[\w]|[\w.])*
+  | "(?:\\.|[^"\\\n])*"
+  | '(?:\\.|[^'\\\n])*'
+  | [^"'/\w$.]+
+  | .
+''', re.S | re.X)
 QUOTED = re.compile(r'^"([^"]+)"')
 ANGLED = re.compile(r'^<([^>]+)>')
 # The headers of a translation unit in ninja's dependency records: the
@@ -102,6 +136,35 @@ def why_not(own, other, target=None):
     return None
 
 
+def in_reads(layer, path):
+    """Whether a file of the checkout is one the layer's list names."""
+    return any(path.startswith(entry) if entry.endswith('/') else path == entry for entry in READS[layer])
+
+
+def why_not_read(own, path):
+    """Why a translation unit of layer `own` may not read the file `path`
+    of the checkout, or None when it may."""
+    other = layer_of(path)
+    if other is None:
+        return 'outside the layers'
+    if own in READS:
+        if other == own or in_reads(own, path):
+            return None
+        return f'layer {own} may read only {", ".join(READS[own])}'
+    if other not in reachable(own):
+        return f'layer {own} may not include layer {other}'
+    return why_not(own, other, path)
+
+
+def why_not_read_through(path, target):
+    """Why the file `path`, which a layer's list names, may not include the
+    file `target`, or None when it may: what it includes is read with it."""
+    for layer, reads in READS.items():
+        if layer_of(path) != layer and in_reads(layer, path) and not in_reads(layer, target):
+            return f'layer {layer} reads {path}, which may include only {", ".join(reads)}'
+    return None
+
+
 def layer_files(root):
     for folder in sorted(LAYERS):
         top = os.path.join(root, folder)
@@ -138,6 +201,38 @@ def place(root, path, text):
     return None
 
 
+def directives(text):
+    """(line number, directive, the rest of its line) of every include
+    directive in a text, read as the preprocessor reads it; the line number
+    is the line where the directive's `#` stands."""
+    numbers = []
+    lines = []
+    pieces = []
+    for number, line in enumerate(text.replace('\r\n', '\n').split('\n'), 1):
+        if not pieces:
+            numbers.append(number)
+        joined = SPLICE.match(line)
+        pieces.append(joined.group(1) if joined else line)
+        if not joined:
+            lines.append(''.join(pieces))
+            pieces = []
+    if pieces:
+        lines.append(''.join(pieces))
+
+    def blank(token):
+        # A comment is blank, and so is a raw string, which may hold lines
+        # that look like directives; the line ends inside both stay.
+        if token.group('comment') is not None or token.group('raw') is not None:
+            return re.sub(r'[^\n]', ' ', token.group(0))
+        return token.group(0)
+
+    read = TOKEN.sub(blank, '\n'.join(lines)).split('\n')
+    for number, line in zip(numbers, read):
+        match = DIRECTIVE.match(line)
+        if match:
+            yield number, match.group(1), match.group(2).strip()
+
+
 def text_violations(root):
     """(file, line number, include, message) of every include in the text of
     the layer folders that reaches outside the pairs."""
@@ -145,20 +240,17 @@ def text_violations(root):
     for path in layer_files(root):
         own = layer_of(path)
         with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
-            for number, line in enumerate(f, 1):
-                match = INCLUDE.match(line)
-                if not match:
-                    continue
-                text = match.group(1).split('//', 1)[0].strip()
-                if not QUOTED.match(text) and not ANGLED.match(text):
-                    found.append((path, number, text, 'through a macro, which this check cannot place'))
-                    continue
-                target = place(root, path, text)
-                if target is None:
-                    continue
-                why = why_not(own, layer_of(target), target)
-                if why:
-                    found.append((path, number, text.strip('"<>'), why))
+            text = f.read()
+        for number, _, header in directives(text):
+            if not QUOTED.match(header) and not ANGLED.match(header):
+                found.append((path, number, header, 'through a macro, which this check cannot place'))
+                continue
+            target = place(root, path, header)
+            if target is None:
+                continue
+            why = why_not(own, layer_of(target), target) or why_not_read_through(path, target)
+            if why:
+                found.append((path, number, header.strip('"<>'), why))
     return found
 
 
@@ -209,19 +301,14 @@ def read_violations(root, build):
         own = layer_of(unit) if unit else None
         if own is None or unit in found:
             continue  # tests, benchmarks, generated files; a unit compiled twice
-        allowed = reachable(own)
         beyond = []
         for header in files[1:]:
             read = in_checkout(header)
             if read is None or read.split('/', 1)[0] in TOOL_FOLDERS:
                 continue
-            other = layer_of(read)
-            if other is None:
-                beyond.append((read, 'outside the layers'))
-            elif other not in allowed:
-                beyond.append((read, f'layer {own} may not include layer {other}'))
-            elif (own, other) in ONLY and read not in ONLY[(own, other)]:
-                beyond.append((read, why_not(own, other, read)))
+            why = why_not_read(own, read)
+            if why:
+                beyond.append((read, why))
         if beyond:
             found[unit] = beyond
     return sorted(found.items())

@@ -10,10 +10,15 @@ import textwrap
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+CHECKOUT = os.path.normpath(os.path.join(HERE, '..', '..'))
 CHECKER = os.path.join(HERE, 'check_layers.py')
 COMPILER = os.environ.get('CXX') or 'c++'
+# As the project compiles: the standard without the compiler's extensions.
+STANDARD = '-std=c++20'
 sys.path.insert(0, HERE)
 import check_layers  # noqa: E402
+
+ADDIN_READS = 'platform/, app/uDLLMain.h, base/uExport.h, base/uReaderStream.h'
 
 
 def make_tree(root, files):
@@ -151,6 +156,122 @@ class CheckLayersTest(unittest.TestCase):
             below(layer)
 
 
+def compiles(root, path):
+    """Whether the compiler, as the project runs it, takes the file `path`
+    of the tree (only its syntax is checked), and what it said."""
+    done = subprocess.run([COMPILER, STANDARD, f'-I{root}', '-fsyntax-only', '-x', 'c++', os.path.join(root, path)],
+                          capture_output=True, text=True, timeout=60)
+    return done.returncode == 0, done.stderr
+
+
+# The program's header of the spelling cases: what includes it defines
+# OL_PROGRAM_READ.
+PROGRAM_HEADER = {'app/uProgram.h': '#pragma once\n#define OL_PROGRAM_READ 1\n'}
+
+
+class SpellingsTest(unittest.TestCase):
+    """Every way of writing an include that the compiler takes, and what it
+    takes for no include at all, each compiled to show that it is what it
+    claims to be."""
+
+    def test_every_spelling_the_compiler_takes_for_an_include_is_refused_where_its_hash_stands(self):
+        cases = [
+            # (what it is, text of base/uSpelling.cpp, line of its #, the include as printed)
+            ('digraph', '%:include "app/uProgram.h"\n', 1, 'app/uProgram.h'),
+            ('digraph and blanks', '  %:  include_next <app/uProgram.h>\n', 1, 'app/uProgram.h'),
+            ('comment before', '/**/#include "app/uProgram.h"\n', 1, 'app/uProgram.h'),
+            ('comments inside', '# /* the program */ include/**/"app/uProgram.h" // it\n', 1, 'app/uProgram.h'),
+            ('comment of two lines before', '/* the program,\n   read here */ #include "app/uProgram.h"\n',
+             2, 'app/uProgram.h'),
+            ('tabs and form feeds', '\t#\f\tinclude\t"app/uProgram.h"\n', 1, 'app/uProgram.h'),
+            ('joined after #', '#\\\ninclude "app/uProgram.h"\n', 1, 'app/uProgram.h'),
+            ('joined inside the word', '#inc\\\nlude "app/uProgram.h"\n', 1, 'app/uProgram.h'),
+            ('joined before the name, blanks after the backslash', '#include \\  \n  "app/uProgram.h"\n',
+             1, 'app/uProgram.h'),
+            ('joined twice', 'int a;\n#\\\n\\\ninclude\\\n"app/uProgram.h"\n', 2, 'app/uProgram.h'),
+            ('import', '#import "app/uProgram.h"\n', 1, 'app/uProgram.h'),
+            ('line ends of another system', '#include "app/uProgram.h"\r\nint a;\r\n', 1, 'app/uProgram.h'),
+            # A comment's mark inside a literal opens no comment.
+            ('"/*" in a string', 'const char* kOpen = "/*";\n#include "app/uProgram.h"\n// */\n',
+             2, 'app/uProgram.h'),
+            ('"/*" in a raw string', 'const char* kOpen = R"x(" /*)x";\n#include "app/uProgram.h"\n// */\n',
+             2, 'app/uProgram.h'),
+            ("'/*' after a digit separator", 'int n = 1\'0; const char* s = "\'/*";\n#include "app/uProgram.h"\n// */\n',
+             2, 'app/uProgram.h'),
+            ("'\"' in a character literal", 'char q = \'"\'; /* " */\n#include "app/uProgram.h"\n',
+             2, 'app/uProgram.h'),
+        ]
+        for what, text, line, shown in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as root:
+                make_tree(root, {**CLEAN, **PROGRAM_HEADER,
+                                 'base/uSpelling.cpp': text + 'static_assert(OL_PROGRAM_READ == 1);\n'})
+                compiled, said = compiles(root, 'base/uSpelling.cpp')
+                self.assertTrue(compiled, f'the compiler does not read the program\'s header: {said}')
+                self.assertEqual(run(root), (1, [f'base/uSpelling.cpp:{line}: includes "{shown}" '
+                                                 '(layer base may not include layer app)']))
+
+    def test_what_the_compiler_takes_for_no_include_is_not_reported(self):
+        cases = [
+            ('line comment', '// #include "app/uProgram.h"\n'),
+            ('line comment joined to the next line', '// the program: \\\n#include "app/uProgram.h"\n'),
+            ('comment of many lines', '/*\n#include "app/uProgram.h"\n*/\n'),
+            ('raw string of many lines', 'const char* kText = R"(\n#include "app/uProgram.h"\n)";\n'),
+            ('not the first token of its line', 'int a; // a\nint b = 1 /* */ ; int c;\n'
+                                                'static_assert(sizeof(char) == 1, "#include \\"app/uProgram.h\\"");\n'),
+        ]
+        for what, text in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as root:
+                make_tree(root, {**CLEAN, **PROGRAM_HEADER,
+                                 'base/uSpelling.cpp': text + '#ifdef OL_PROGRAM_READ\n#error read\n#endif\n'})
+                compiled, said = compiles(root, 'base/uSpelling.cpp')
+                self.assertTrue(compiled, f'the compiler reads the program\'s header: {said}')
+                self.assertEqual(run(root), (0, []))
+
+    def test_a_trigraph_for_the_hash_is_no_directive_to_the_compiler(self):
+        # The standard the project compiles to has no trigraphs: the line is
+        # refused by the compiler, so the check need not read it.
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, {**CLEAN, **PROGRAM_HEADER, 'base/uSpelling.cpp': '??=include "app/uProgram.h"\n'})
+            compiled, _ = compiles(root, 'base/uSpelling.cpp')
+            self.assertFalse(compiled)
+
+
+class AddinListTest(unittest.TestCase):
+    """The add-in reads of the core the host interface's declarations and
+    exactly the headers those include."""
+
+    def test_the_list_is_what_the_host_interface_includes_in_this_checkout(self):
+        with open(os.path.join(CHECKOUT, 'app', 'uDLLMain.h'), encoding='utf-8') as f:
+            text = f.read()
+        included = set()
+        for _, _, header in check_layers.directives(text):
+            target = check_layers.place(CHECKOUT, 'app/uDLLMain.h', header)
+            if target is not None and check_layers.layer_of(target) != 'platform':
+                included.add(target)
+        self.assertEqual(included | {'app/uDLLMain.h'},
+                         {entry for entry in check_layers.READS['ieaddin'] if not entry.endswith('/')})
+
+    def test_an_include_planted_in_a_copy_of_the_host_interface_is_refused(self):
+        copied = {}
+        for path in ('app/uDLLMain.h', 'base/uExport.h', 'base/uReaderStream.h', 'ieaddin/uCoreLink.h',
+                     'ieaddin/uCoreLink.cpp'):
+            with open(os.path.join(CHECKOUT, path), encoding='utf-8') as f:
+                copied[path] = f.read()
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, copied)
+            self.assertEqual(run(root), (0, []))
+            header = os.path.join(root, 'app', 'uDLLMain.h')
+            with open(header, encoding='utf-8') as f:
+                lines = f.read().split('\n')
+            at = next(i for i, line in enumerate(lines) if line.startswith('#include "base/'))
+            lines.insert(at, '#include "editor/uEditor.h"')
+            with open(header, 'w', encoding='utf-8') as f:
+                f.write('\n'.join(lines))
+            self.assertEqual(run(root), (1, [
+                f'app/uDLLMain.h:{at + 1}: includes "editor/uEditor.h" '
+                f'(layer ieaddin reads app/uDLLMain.h, which may include only {ADDIN_READS})']))
+
+
 # A tree that compiles: every layer includes what it may, and a test (no
 # layer) includes the program.
 COMPILED = {
@@ -165,7 +286,8 @@ COMPILED = {
     'upload/uHost.h': '#pragma once\n#include "editor/uEditor.h"\nint host();\n',
     'app/uProgram.h': '#pragma once\n#include "output/uSaver.h"\n#include "upload/uHost.h"\n',
     'app/uProgram.cpp': '#include "app/uProgram.h"\n',
-    'app/uDLLMain.h': '#pragma once\n#include "base/uAssert.h"\nint initLibrary();\n',
+    'base/uExport.h': '#pragma once\n#define OL_EXPORT\n',
+    'app/uDLLMain.h': '#pragma once\n#include "base/uExport.h"\n#include <cstdint>\nint initLibrary();\n',
     'ieaddin/uCoreLink.cpp': '#include "app/uDLLMain.h"\n',
     'hosts/ordlune/main.cpp': '#include <cstdio>\nint main() { return std::puts(""); }\n',
     'tests/editor/PageTest.cpp': '#include "app/uProgram.h"\n',
@@ -243,8 +365,25 @@ class WhatTheCompilerReadTest(unittest.TestCase):
             'base/uMacro.cpp: reads app/uProgram.h (layer base may not include layer app)'
             ' and 4 more files beyond its layers',
             'editor/uNested.cpp: reads output/uSaver.h (layer editor may not include layer output)',
-            'ieaddin/uBand.cpp: reads app/uProgram.h (layer ieaddin may include of layer app only app/uDLLMain.h)',
+            'ieaddin/uBand.cpp: reads app/uProgram.h (layer ieaddin may read only ' + ADDIN_READS + ')'
+            ' and 5 more files beyond its layers',
             'net/uProxy.cpp: reads upload/uHost.h (layer net may not include layer upload)'
+            ' and 2 more files beyond its layers',
+        ])
+
+    def test_an_include_planted_in_the_host_interface_is_refused_as_written_and_as_read_by_the_add_in(self):
+        planted = {'app/uDLLMain.h': '#pragma once\n#include "base/uExport.h"\n#include "editor/uEditor.h"\n'
+                                     'int initLibrary();\n'}
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, {**COMPILED, **planted})
+            status, lines = run_with_build(root, compile_tree(root))
+        self.assertEqual(status, 1)
+        self.assertEqual(lines, [
+            'app/uDLLMain.h:3: includes "editor/uEditor.h" '
+            f'(layer ieaddin reads app/uDLLMain.h, which may include only {ADDIN_READS})',
+            # The editor's header, and what that includes: the annotations'
+            # and the base layer's assertion (the platform's is on the list).
+            f'ieaddin/uCoreLink.cpp: reads editor/uEditor.h (layer ieaddin may read only {ADDIN_READS})'
             ' and 2 more files beyond its layers',
         ])
 
