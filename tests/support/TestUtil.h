@@ -1,5 +1,7 @@
 // Small helpers shared by the tests: files and running programs.
 #pragma once
+#include "Printers.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
