@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +49,21 @@ bool pointerTo(QPoint p) {
 }
 bool clickOn(QWidget* w) {
   return pointerTo(w->mapToGlobal(w->rect().center())) && xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Whether the X server has the pointer at p within a few seconds, asked
+// on a connection of its own while this program reads none of its events.
+bool serverPointerAt(QPoint p) {
+  for (int i = 0; i < 250; ++i) {
+    QProcess where;
+    where.start(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    if (!where.waitForFinished(5000)) return false;
+    const QString out = QString::fromLatin1(where.readAllStandardOutput());
+    if (out.contains(QStringLiteral("X=%1\n").arg(p.x())) && out.contains(QStringLiteral("Y=%1\n").arg(p.y())))
+      return true;
+    QThread::msleep(20);
+  }
+  return false;
 }
 
 // Where the program last saw the pointer move to, in screen coordinates.
@@ -200,18 +216,25 @@ TEST_F(PageInkX11, AStrokeFasterThanThePageDrawsIsInkFromWhereTheButtonWentDownT
     // The pointer rests on the page first, as a hand's does before it
     // presses. Then the press, the stroke and the right click all reach the
     // X server before the program reads any of them: by the time the press
-    // is handled, the pointer is already at the right click. A window
-    // manager that holds the press for its own bindings hands it on ahead
-    // of the rest.
+    // is handled, the pointer is already at the right click.
     MoveWatch moves;
     ASSERT_TRUE(pointerTo(onScreen(*page, down)));
     ASSERT_TRUE(ol::test::waitUntil([&] { return moves.last == onScreen(*page, down); }, 10000))
         << "the pointer seen on the page";
-    QStringList script = {QStringLiteral("mousedown"), QStringLiteral("1")};
-    for (int i = 1; i <= 12; ++i) {
-      const QPoint p = onScreen(*page, TPoint(down.x + (up.x - down.x) * i / 12, down.y + (up.y - down.y) * i / 12));
+    QList<QPoint> stroke;
+    for (int i = 1; i <= 12; ++i)
+      stroke << onScreen(*page, TPoint(down.x + (up.x - down.x) * i / 12, down.y + (up.y - down.y) * i / 12));
+    // A window manager that binds the press holds the pointer until it has
+    // handed the press on, and the X server merges the moves it holds
+    // meanwhile into one: no program could see the stroke then. So the
+    // rest follows once the server has the pointer where the first move
+    // took it; the program still reads none of it before the end.
+    ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                         QString::number(stroke[0].x()), QString::number(stroke[0].y())}));
+    ASSERT_TRUE(serverPointerAt(stroke[0])) << "the window manager handed the press on";
+    QStringList script;
+    for (const QPoint& p : stroke.mid(1))
       script << QStringLiteral("mousemove") << QString::number(p.x()) << QString::number(p.y());
-    }
     script << QStringLiteral("mouseup") << QStringLiteral("1") << QStringLiteral("mousemove")
            << QString::number(onScreen(*page, apply).x()) << QString::number(onScreen(*page, apply).y())
            << QStringLiteral("click") << QStringLiteral("3");
