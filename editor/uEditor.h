@@ -570,11 +570,11 @@ public:
   // end when there is none); the drawing order stays.
   void moveShapeBefore(TAnnotationCtrl* pBeforeWhat, TAnnotationCtrl* pWhat);
 
-  // ================================================================ page clipboard and z-order (uEditorClipboard.cpp)
+  // ========================================================== page clipboard and drawing order (uEditorClipboard.cpp)
 
   void mnuPasteShapeClick(TObject* Sender);
   void mnuCutShapeClick(TObject* Sender);
-  void onChangeZOrder(TObject* Sender);
+  void onChangeDrawingOrder(TObject* Sender);
   void mnuNumberSetClick(TObject* Sender);
   void spnShapeOpacityKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   void spnLineWidthChange(TObject* Sender);

@@ -1,7 +1,8 @@
-// The page's clipboard: paste prefers text, then the annotation kept for the
-// private format, then a picture; pastes cascade; copy and cut of an area
-// give its pixels (white-grey outside an ellipse) and drop the selection;
-// copy and cut of an annotation; the z-order commands and the track bars.
+// The page's clipboard: paste prefers text, then the annotation kept for
+// the private format, then a picture; pastes cascade; copy and cut of an
+// area give its pixels (white-grey outside an ellipse) and drop the
+// selection; copy and cut of an annotation; the drawing-order commands and
+// the track bars.
 #include "tests/editor/InteractionFixture.h"
 
 #include "platform/vcl/Clipbrd.h"
@@ -227,16 +228,16 @@ TEST_F(ClipboardTest, CutTakesTheAnnotationOffInOneStepAndCopyLeavesIt) {
   EXPECT_EQ(CountedShape::destroyed, 0);
 }
 
-TEST_F(ClipboardTest, ZOrderCommandsRecordTheOrderAndTheTrackBarsTheirSteps) {
+TEST_F(ClipboardTest, DrawingOrderCommandsRecordTheOrderAndTheTrackBarsTheirSteps) {
   auto page = shownPage();
   TQKShape* a = addBox(*page, TRect(0, 0, 10, 10));
   addBox(*page, TRect(5, 5, 15, 15));
-  page->onChangeZOrder(page->mnuBringToFront); // nothing selected: nothing
+  page->onChangeDrawingOrder(page->mnuBringToFront); // nothing selected: nothing
   EXPECT_TRUE(page->stkUndo.empty());
   page->selectShape(a);
-  page->onChangeZOrder(page->mnuBringToFront);
+  page->onChangeDrawingOrder(page->mnuBringToFront);
   EXPECT_EQ(page->vDrawingOrder.back(), a);
-  page->onChangeZOrder(page->mnuSendToBack);
+  page->onChangeDrawingOrder(page->mnuSendToBack);
   EXPECT_EQ(page->vDrawingOrder.front(), a);
   ASSERT_EQ(page->stkUndo.size(), 2u);
   EXPECT_EQ(page->stkUndo.back().nOperation, uoDrawingOrder);
