@@ -574,7 +574,7 @@ public:
 
   void mnuPasteShapeClick(TObject* Sender);
   void mnuCutShapeClick(TObject* Sender);
-  void onChangeDrawingOrder(TObject* Sender);
+  void onChangeZOrder(TObject* Sender);
   void mnuNumberSetClick(TObject* Sender);
   void spnShapeOpacityKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);
   void spnLineWidthChange(TObject* Sender);

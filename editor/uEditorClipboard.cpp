@@ -149,7 +149,7 @@ void TEditForm::copySelectionImage() {
   if (!copied) ShowMessage(QStringLiteral("Failed to copy image to clipboard!"));
 }
 
-void TEditForm::onChangeDrawingOrder(TObject* Sender) {
+void TEditForm::onChangeZOrder(TObject* Sender) {
   // Not during a drag of the canvas (the hidden copy of a move is in the
   // drawing order then).
   if (!pSelectedShape || pbScreen->Dragging()) return;

@@ -317,9 +317,9 @@ void TEditForm::createShapeMenu() {
   mnuPasteShape->OnClick = handler(&TEditForm::mnuPasteShapeClick);
   separator(root);
   item(root, mnuBringToFront, "mnuBringToFront", "Bring to Front", ShortCut(VK_UP, scCtrl | scAlt));
-  mnuBringToFront->OnClick = handler(&TEditForm::onChangeDrawingOrder);
+  mnuBringToFront->OnClick = handler(&TEditForm::onChangeZOrder);
   item(root, mnuSendToBack, "mnuSendToBack", "Send to Back", ShortCut(VK_DOWN, scCtrl | scAlt));
-  mnuSendToBack->OnClick = handler(&TEditForm::onChangeDrawingOrder);
+  mnuSendToBack->OnClick = handler(&TEditForm::onChangeZOrder);
   separator(root);
 
   // A part's sub-menu starts with the item that shows or hides the part.

@@ -232,12 +232,12 @@ TEST_F(ClipboardTest, DrawingOrderCommandsRecordTheOrderAndTheTrackBarsTheirStep
   auto page = shownPage();
   TQKShape* a = addBox(*page, TRect(0, 0, 10, 10));
   addBox(*page, TRect(5, 5, 15, 15));
-  page->onChangeDrawingOrder(page->mnuBringToFront); // nothing selected: nothing
+  page->onChangeZOrder(page->mnuBringToFront); // nothing selected: nothing
   EXPECT_TRUE(page->stkUndo.empty());
   page->selectShape(a);
-  page->onChangeDrawingOrder(page->mnuBringToFront);
+  page->onChangeZOrder(page->mnuBringToFront);
   EXPECT_EQ(page->vDrawingOrder.back(), a);
-  page->onChangeDrawingOrder(page->mnuSendToBack);
+  page->onChangeZOrder(page->mnuSendToBack);
   EXPECT_EQ(page->vDrawingOrder.front(), a);
   ASSERT_EQ(page->stkUndo.size(), 2u);
   EXPECT_EQ(page->stkUndo.back().nOperation, uoDrawingOrder);

@@ -82,7 +82,7 @@ TEST_F(CommandHistoryTest, RandomCommandsNeverLeaveAHistoryNamingAFreedAnnotatio
       }
       break;
     case 6:
-      if (selected) page->onChangeDrawingOrder(pick(2) ? page->mnuBringToFront : page->mnuSendToBack);
+      if (selected) page->onChangeZOrder(pick(2) ? page->mnuBringToFront : page->mnuSendToBack);
       break;
     case 7:
       page->mnuPasteShapeClick(nullptr);
