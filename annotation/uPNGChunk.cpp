@@ -44,10 +44,10 @@ uint32_t int32At(const QByteArray& bytes, qsizetype at) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// The painting order as the record positions it stacks, back to front; empty
-// when it holds the records in their own order (or is no reordering of them).
-QByteArray paintingOrderBytes(std::span<TQKShape* const> vShapes, std::span<TQKShape* const> vPaintingOrder) {
-  if (vPaintingOrder.size() != vShapes.size()) return {};
+// The drawing order as record positions, back to front; empty when it holds
+// the records in their own order (or is no reordering of them).
+QByteArray drawingOrderBytes(std::span<TQKShape* const> vShapes, std::span<TQKShape* const> vDrawingOrder) {
+  if (vDrawingOrder.size() != vShapes.size()) return {};
   std::unordered_map<const TQKShape*, uint32_t> position;
   for (size_t i = 0; i < vShapes.size(); ++i)
     position.emplace(vShapes[i], uint32_t(i));
@@ -55,8 +55,8 @@ QByteArray paintingOrderBytes(std::span<TQKShape* const> vShapes, std::span<TQKS
   QByteArray out;
   bool reordered = false;
   std::vector<bool> placed(vShapes.size(), false);
-  for (size_t place = 0; place < vPaintingOrder.size(); ++place) {
-    const auto it = position.find(vPaintingOrder[place]);
+  for (size_t place = 0; place < vDrawingOrder.size(); ++place) {
+    const auto it = position.find(vDrawingOrder[place]);
     if (it == position.end() || placed[it->second]) return {};
     placed[it->second] = true;
     reordered = reordered || it->second != place;
@@ -65,9 +65,9 @@ QByteArray paintingOrderBytes(std::span<TQKShape* const> vShapes, std::span<TQKS
   return reordered ? out : QByteArray();
 }
 
-// The painting order a chunk keeps, if it names each of `records` records
+// The drawing order a chunk keeps, if it names each of `records` records
 // exactly once.
-std::optional<std::vector<size_t>> paintingOrderOf(const QByteArray& bytes, size_t records) {
+std::optional<std::vector<size_t>> drawingOrderOf(const QByteArray& bytes, size_t records) {
   if (bytes.size() % 4 != 0 || size_t(bytes.size() / 4) != records) return std::nullopt;
   std::vector<size_t> order;
   order.reserve(records);
@@ -316,7 +316,7 @@ std::unique_ptr<TCropInfoChunk> createCropInfoChunk(TChunkqKIn* chunk) {
 
 namespace {
 bool addChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
-               std::span<TQKShape* const> vPaintingOrder, const std::function<void(TChunkqKPn&)>& storeDifference) {
+               std::span<TQKShape* const> vDrawingOrder, const std::function<void(TChunkqKPn&)>& storeDifference) {
   // Built aside and added at the end: a difference picture that cannot be
   // stored leaves the PNG as it was.
   std::vector<std::unique_ptr<TChunk>> chunks;
@@ -366,10 +366,10 @@ bool addChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> 
 
   // Last, so every chunk before it stands where it always has.
   if (complete) {
-    QByteArray order = paintingOrderBytes(vShapes, vPaintingOrder);
+    QByteArray order = drawingOrderBytes(vShapes, vDrawingOrder);
     if (!order.isEmpty()) {
       auto chunk = std::make_unique<TChunkqKIn>(&png);
-      chunk->setKind(ckPaintingOrder);
+      chunk->setKind(ckDrawingOrder);
       replacePayload(chunk->getPayload(), std::move(order));
       chunks.push_back(std::move(chunk));
     }
@@ -382,21 +382,21 @@ bool addChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> 
 } // namespace
 
 bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
-                         const TBitmap& difference, std::span<TQKShape* const> vPaintingOrder) {
-  return addChunks(png, rcImage, vShapes, vPaintingOrder,
+                         const TBitmap& difference, std::span<TQKShape* const> vDrawingOrder) {
+  return addChunks(png, rcImage, vShapes, vDrawingOrder,
                    [&difference](TChunkqKPn& chunk) { chunk.storeBitmap(&difference); });
 }
 
 bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
-                         const ol::png::RowSource& difference, std::span<TQKShape* const> vPaintingOrder) {
-  return addChunks(png, rcImage, vShapes, vPaintingOrder,
+                         const ol::png::RowSource& difference, std::span<TQKShape* const> vDrawingOrder) {
+  return addChunks(png, rcImage, vShapes, vDrawingOrder,
                    [&difference](TChunkqKPn& chunk) { chunk.storeRows(difference); });
 }
 
 bool addAnnotationChunksEncodedOnSave(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
                                       const ol::png::RowSource& difference,
-                                      std::span<TQKShape* const> vPaintingOrder) {
-  return addChunks(png, rcImage, vShapes, vPaintingOrder,
+                                      std::span<TQKShape* const> vDrawingOrder) {
+  return addChunks(png, rcImage, vShapes, vDrawingOrder,
                    [&difference](TChunkqKPn& chunk) { chunk.storeRowsOnSave(difference); });
 }
 
@@ -440,10 +440,10 @@ TAnnotationContent readAnnotationChunks(const TPngImage& png) {
   // queued picture, as many as a page holds.
   TPageBudget budget;
   size_t records = 0;
-  const TChunkqKIn* paintingOrder = nullptr;
+  const TChunkqKIn* drawingOrder = nullptr;
   for (const auto& chunk : png.Chunks()) {
     const auto* in = dynamic_cast<const TChunkqKIn*>(chunk.get());
-    if (in && in->getKind() == ckPaintingOrder && !paintingOrder) paintingOrder = in;
+    if (in && in->getKind() == ckDrawingOrder && !drawingOrder) drawingOrder = in;
     if (!in || in->getKind() != ckAnnotation) continue;
     const size_t record = records++;
     if (budget.excess(0, 0, 0) == pbAnnotations) {
@@ -490,14 +490,14 @@ TAnnotationContent readAnnotationChunks(const TPngImage& png) {
     content.vAnnotations.push_back(std::move(loaded));
   }
 
-  if (paintingOrder) {
-    if (const auto order = paintingOrderOf(paintingOrder->getPayload().data(), records)) {
+  if (drawingOrder) {
+    if (const auto order = drawingOrderOf(drawingOrder->getPayload().data(), records)) {
       // Record positions to places in vAnnotations; a record not loaded has none.
       std::vector<size_t> loadedAt(records, SIZE_MAX);
       for (size_t i = 0; i < content.vAnnotations.size(); ++i)
         loadedAt[content.vAnnotations[i].nRecord] = i;
       for (const size_t record : *order)
-        if (loadedAt[record] != SIZE_MAX) content.vPaintingOrder.push_back(loadedAt[record]);
+        if (loadedAt[record] != SIZE_MAX) content.vDrawingOrder.push_back(loadedAt[record]);
     }
   }
   return content;

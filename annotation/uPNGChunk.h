@@ -38,13 +38,13 @@ class TQKShape;
 constexpr uint8_t ckUnbound = 0;
 constexpr uint8_t ckAnnotation = 1;
 constexpr uint8_t ckCropInfo = 2;
-// The painting order of the annotation records, back to front: for each
+// The drawing order of the annotation records, back to front: for each
 // place, the position of its record among the file's annotation records
 // (0-based), uint32 little-endian. Written after every other private chunk
 // and only when it differs from the records' own order, so a file of a page
-// never restacked is as it always was; a reader that knows only kinds 1 and
-// 2 passes it by.
-constexpr uint8_t ckPaintingOrder = 3;
+// whose drawing order never changed is as it always was; a reader that knows
+// only kinds 1 and 2 passes it by.
+constexpr uint8_t ckDrawingOrder = 3;
 
 // The compressed text chunks that mark a PNG as one of the program's own.
 constexpr char kPNGVersionKeyword[] = "VERSION";
@@ -160,24 +160,24 @@ std::unique_ptr<TCropInfoChunk> createCropInfoChunk(TChunkqKIn* chunk);
 // "VERSION", "CREATOR" and "KARFEL"; the picture rectangle rcImage; one
 // annotation record per annotation, in the order given; the difference
 // picture; one picture chunk per picture annotation (types 4 and 5) in the
-// same order, empty for one without a picture; and, when vPaintingOrder
-// holds the same annotations stacked in another order, that order
-// (ckPaintingOrder). A transparent picture is stored with its transparent
+// same order, empty for one without a picture; and, when vDrawingOrder
+// holds the same annotations in another order, that order
+// (ckDrawingOrder). A transparent picture is stored with its transparent
 // pixels (all four bytes 0) in its transparent colour with alpha 0 and all
 // others opaque; the annotation's own picture is left as it is. False when a
 // picture cannot be stored: the chunks added before it stay, none follows.
 bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
-                         const TBitmap& difference, std::span<TQKShape* const> vPaintingOrder = {});
+                         const TBitmap& difference, std::span<TQKShape* const> vDrawingOrder = {});
 // The same with the difference picture given row by row (one made of the
 // plain and the flattened picture as the encoder reads it).
 bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
-                         const ol::png::RowSource& difference, std::span<TQKShape* const> vPaintingOrder = {});
+                         const ol::png::RowSource& difference, std::span<TQKShape* const> vDrawingOrder = {});
 // The same with the difference picture encoded only as the PNG is saved,
 // straight into the file (TChunkqKPn::storeRowsOnSave): the rows must
 // outlive the save.
 bool addAnnotationChunksEncodedOnSave(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
                                       const ol::png::RowSource& difference,
-                                      std::span<TQKShape* const> vPaintingOrder = {});
+                                      std::span<TQKShape* const> vDrawingOrder = {});
 
 // One annotation read back from a file.
 struct TLoadedAnnotation {
@@ -214,11 +214,11 @@ struct TAnnotationContent {
   // drawings or pictures would pass what a page holds of them.
   int nOverDrawings = 0;
   int nOverPictures = 0;
-  // The painting order the file keeps, back to front, as positions in
+  // The drawing order the file keeps, back to front, as positions in
   // vAnnotations; empty when the file keeps none that names every one of
-  // its records exactly once (then the records' order is the painting
+  // its records exactly once (then the records' order is the drawing
   // order). Records not loaded leave no place.
-  std::vector<size_t> vPaintingOrder;
+  std::vector<size_t> vDrawingOrder;
 };
 
 // Reads the private chunks of a PNG in file order, as many annotations as a

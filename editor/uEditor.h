@@ -570,7 +570,7 @@ public:
   // end when there is none); the drawing order stays.
   void moveShapeBefore(TAnnotationCtrl* pBeforeWhat, TAnnotationCtrl* pWhat);
 
-  // ================================================================ page clipboard and z-order (uEditorClipboard.cpp)
+  // ========================================================== page clipboard and drawing order (uEditorClipboard.cpp)
 
   void mnuPasteShapeClick(TObject* Sender);
   void mnuCutShapeClick(TObject* Sender);

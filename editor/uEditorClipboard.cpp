@@ -1,8 +1,8 @@
-// The page's clipboard commands, the z-order commands, renumbering, and the
-// two track bars of the shape panel. Paste prefers text (a new text note),
-// then the annotation the editor window keeps for the private format, then a
-// picture; copy takes the selected area as a picture (the selection is gone
-// afterwards, for Cut as for Copy: the picture never changes) or the
+// The page's clipboard commands, the drawing-order commands, renumbering,
+// and the two track bars of the shape panel. Paste prefers text (a new text
+// note), then the annotation the editor window keeps for the private format,
+// then a picture; copy takes the selected area as a picture (the selection is
+// gone afterwards, for Cut as for Copy: the picture never changes) or the
 // selected annotation into the private clipboard.
 #include "editor/uEditor.h"
 

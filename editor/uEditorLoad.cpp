@@ -217,12 +217,12 @@ bool TEditForm::loadPNG() {
       part->setFixedPicture(loaded.pPicture.get());
     loaded.pPicture.reset();
   }
-  // Stacked as the file keeps them; without an order of its own the records'
-  // order is the painting order.
-  if (!content.vPaintingOrder.empty()) {
+  // In the drawing order the file keeps; without an order of its own the
+  // records' order is the drawing order.
+  if (!content.vDrawingOrder.empty()) {
     const std::unordered_set<TQKShape*> fromFile(made.begin(), made.end());
     std::erase_if(vDrawingOrder, [&fromFile](TQKShape* shape) { return fromFile.count(shape) != 0; });
-    for (const size_t i : content.vPaintingOrder)
+    for (const size_t i : content.vDrawingOrder)
       if (made[i]) vDrawingOrder.push_back(made[i]);
   }
   applyPageSize();

@@ -278,8 +278,8 @@ void TEditForm::savePNG(TMemoryStream* pMS, std::optional<TSize> targetSize, boo
   shapes.reserve(vShapes.size());
   for (const TShapeDescriptor& d : vShapes)
     shapes.push_back(d.pShape.get());
-  // The records keep the note list's order; the stacking goes beside them.
-  const std::vector<TQKShape*> stacking(vDrawingOrder.begin(), vDrawingOrder.end());
+  // The records keep the note list's order; the drawing order goes beside them.
+  const std::vector<TQKShape*> drawingOrder(vDrawingOrder.begin(), vDrawingOrder.end());
 
   bool complete = true, embedded = false;
   // D is encoded as the file is written, straight into it: its rows read p,
@@ -292,7 +292,7 @@ void TEditForm::savePNG(TMemoryStream* pMS, std::optional<TSize> targetSize, boo
     f = words(flat->Image());
     if (hImageRgn) inside = spansOf(ol::gdi::regionOf(hImageRgn).translated(-r.Left, -r.Top), p.width(), p.height());
     complete = addAnnotationChunksEncodedOnSave(png, r, shapes, differenceRows(p, f, -r.Left, -r.Top, inside),
-                                                stacking);
+                                                drawingOrder);
     embedded = true;
   } catch (const Exception&) {
   } catch (const std::bad_alloc&) {

@@ -183,8 +183,8 @@ int main(int argc, char** argv) {
                         {"one", 1, TRect(0, 0, 24, 16)},
                         {"every_kind", owned.size(), TRect(0, 0, 24, 16)},
                         {"cropped", 3, TRect(-8, -4, 16, 12)},
-                        // Painted in another order than the records': it keeps that order.
-                        {"restacked", owned.size(), TRect(0, 0, 24, 16)}};
+                        // Drawn in another order than the records': it keeps that drawing order.
+                        {"drawing_order", owned.size(), TRect(0, 0, 24, 16)}};
   int records = 0;
   std::vector<std::pair<QString, QByteArray>> projectPages;
   for (const Page& page : pages) {
@@ -195,9 +195,9 @@ int main(int argc, char** argv) {
     png.AssignImage(pattern(32, 20, false));
     TBitmap difference;
     difference.AssignImage(pattern(page.rcImage.Width(), page.rcImage.Height(), false));
-    std::vector<TQKShape*> painting(shapes.rbegin(), shapes.rend());
-    if (std::string_view(page.name) != "restacked") painting = shapes;
-    addAnnotationChunks(png, page.rcImage, shapes, difference, painting);
+    std::vector<TQKShape*> drawingOrder(shapes.rbegin(), shapes.rend());
+    if (std::string_view(page.name) != "drawing_order") drawingOrder = shapes;
+    addAnnotationChunks(png, page.rcImage, shapes, difference, drawingOrder);
     TMemoryStream file;
     png.SaveToStream(file);
     writeFile(out.filePath(QStringLiteral("annotated_png/%1.png").arg(QString::fromLatin1(page.name))), file.data());

@@ -517,7 +517,7 @@ TEST_F(AnnotatedPNG, HandMadeFilesReadAsTheirChunksSay) {
     EXPECT_EQ(content.rcImage, c.rcImage);
     EXPECT_EQ(content.nUnreadable, c.unreadable);
     EXPECT_EQ(content.nOverDrawings + content.nOverPictures, c.beyondThePage);
-    EXPECT_TRUE(content.vPaintingOrder.empty()) << "no file here keeps a painting order";
+    EXPECT_TRUE(content.vDrawingOrder.empty()) << "no file here keeps a drawing order";
     std::vector<int> ids, pictures;
     for (const TLoadedAnnotation& a : content.vAnnotations) {
       ids.push_back(a.strRecord.settings.shape.rect.Left);
@@ -533,7 +533,7 @@ TEST_F(AnnotatedPNG, HandMadeFilesReadAsTheirChunksSay) {
   }
 }
 
-// The painting order as the file keeps it: record positions, uint32 each.
+// The drawing order as the file keeps it: record positions, uint32 each.
 QByteArray order(std::initializer_list<uint32_t> places) {
   QByteArray bytes;
   for (uint32_t place : places)
@@ -542,60 +542,60 @@ QByteArray order(std::initializer_list<uint32_t> places) {
   return bytes;
 }
 
-TEST_F(AnnotatedPNG, ThePaintingOrderGoesAfterEverythingElseAndOnlyWhenItDiffers) {
+TEST_F(AnnotatedPNG, TheDrawingOrderGoesAfterEverythingElseAndOnlyWhenItDiffers) {
   for (int i = 0; i < 4; ++i)
     addShape(uint8_t(i % 2), TRect(10 * i, 0, 10 * i + 8, 8));
   const auto difference = bitmapOf(noiseImage(48, 16));
-  auto written = [&](std::span<TQKShape* const> painting) {
+  auto written = [&](std::span<TQKShape* const> drawingOrder) {
     TPngImage png;
     png.AssignImage(noiseImage(48, 16));
-    EXPECT_TRUE(addAnnotationChunks(png, TRect(0, 0, 48, 16), vShapes, *difference, painting));
+    EXPECT_TRUE(addAnnotationChunks(png, TRect(0, 0, 48, 16), vShapes, *difference, drawingOrder));
     return pngBytes(png);
   };
   const QByteArray plain = written({});
-  EXPECT_EQ(written(vShapes), plain) << "stacked in the records' order, the file is as it always was";
+  EXPECT_EQ(written(vShapes), plain) << "drawn in the records' order, the file is as it always was";
 
-  const std::vector<TQKShape*> painting = {vShapes[2], vShapes[0], vShapes[3], vShapes[1]};
-  const QByteArray file = written(painting);
+  const std::vector<TQKShape*> drawingOrder = {vShapes[2], vShapes[0], vShapes[3], vShapes[1]};
+  const QByteArray file = written(drawingOrder);
   const auto chunks = png::walk(file), before = png::walk(plain);
   ASSERT_EQ(chunks.size(), before.size() + 1);
   for (size_t i = 0; i + 1 < before.size(); ++i)
     EXPECT_EQ(chunks[i].data, before[i].data) << "every other chunk stands where it stood: " << i;
   const auto& last = chunks[chunks.size() - 2];
   EXPECT_EQ(last.type, QByteArray("qKIn"));
-  EXPECT_EQ(last.data, QByteArray(1, char(ckPaintingOrder)) + order({2, 0, 3, 1}));
+  EXPECT_EQ(last.data, QByteArray(1, char(ckDrawingOrder)) + order({2, 0, 3, 1}));
 
   const TAnnotationContent content = readAnnotationChunks(*pngFrom(file));
   ASSERT_EQ(content.vAnnotations.size(), 4u);
-  EXPECT_EQ(content.vPaintingOrder, (std::vector<size_t>{2, 0, 3, 1}));
-  EXPECT_TRUE(readAnnotationChunks(*pngFrom(plain)).vPaintingOrder.empty());
+  EXPECT_EQ(content.vDrawingOrder, (std::vector<size_t>{2, 0, 3, 1}));
+  EXPECT_TRUE(readAnnotationChunks(*pngFrom(plain)).vDrawingOrder.empty());
 }
 
-TEST_F(AnnotatedPNG, AKeptPaintingOrderCountsOnlyWhenItNamesEveryRecordOnce) {
+TEST_F(AnnotatedPNG, AKeptDrawingOrderCountsOnlyWhenItNamesEveryRecordOnce) {
   const QByteArray three = annotation(10) + annotation(11) + annotation(12) + kDifference;
   const QByteArray unreadable = qKIn(ckAnnotation, record(11).toBytes().chopped(1));
   const struct {
     const char* name;
     QByteArray chunks;
-    std::vector<size_t> painting; // places in the loaded annotations, back to front
+    std::vector<size_t> drawingOrder; // places in the loaded annotations, back to front
   } cases[] = {
-      {"a whole reordering", three + qKIn(ckPaintingOrder, order({1, 2, 0})), {1, 2, 0}},
-      {"one place too few", three + qKIn(ckPaintingOrder, order({1, 0})), {}},
-      {"one place too many", three + qKIn(ckPaintingOrder, order({1, 2, 0, 3})), {}},
-      {"a record twice", three + qKIn(ckPaintingOrder, order({1, 1, 0})), {}},
-      {"a record that is not there", three + qKIn(ckPaintingOrder, order({1, 2, 7})), {}},
-      {"a place cut short", three + qKIn(ckPaintingOrder, order({1, 2, 0}).chopped(1)), {}},
+      {"a whole reordering", three + qKIn(ckDrawingOrder, order({1, 2, 0})), {1, 2, 0}},
+      {"one place too few", three + qKIn(ckDrawingOrder, order({1, 0})), {}},
+      {"one place too many", three + qKIn(ckDrawingOrder, order({1, 2, 0, 3})), {}},
+      {"a record twice", three + qKIn(ckDrawingOrder, order({1, 1, 0})), {}},
+      {"a record that is not there", three + qKIn(ckDrawingOrder, order({1, 2, 7})), {}},
+      {"a place cut short", three + qKIn(ckDrawingOrder, order({1, 2, 0}).chopped(1)), {}},
       {"the first of two orders counts",
-       three + qKIn(ckPaintingOrder, order({2, 1, 0})) + qKIn(ckPaintingOrder, order({0, 1, 2})),
+       three + qKIn(ckDrawingOrder, order({2, 1, 0})) + qKIn(ckDrawingOrder, order({0, 1, 2})),
        {2, 1, 0}},
       {"a record that did not load leaves no place",
-       annotation(10) + unreadable + annotation(12) + kDifference + qKIn(ckPaintingOrder, order({2, 1, 0})),
+       annotation(10) + unreadable + annotation(12) + kDifference + qKIn(ckDrawingOrder, order({2, 1, 0})),
        {1, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const TAnnotationContent content = readAnnotationChunks(*pngFrom(png::rgbFile(4, 4, c.chunks)));
-    EXPECT_EQ(content.vPaintingOrder, c.painting);
+    EXPECT_EQ(content.vDrawingOrder, c.drawingOrder);
     EXPECT_GE(content.vAnnotations.size(), 2u) << "the records are read as ever";
   }
 }

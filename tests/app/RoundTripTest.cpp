@@ -231,7 +231,7 @@ std::vector<TRect> rectsOf(const TEditForm& p) {
   return rects;
 }
 // The same, back to front.
-std::vector<TRect> stackingOf(const TEditForm& p) {
+std::vector<TRect> drawingOrderOf(const TEditForm& p) {
   std::vector<TRect> rects;
   for (const TQKShape* shape : p.vDrawingOrder)
     rects.push_back(shape->getShapeObject()->getRect());
@@ -291,8 +291,8 @@ TEST_F(RoundTrip, TheDrawingOrderTheUserSetComesBackAndTheCanvasIsTheFilesOwnPic
   struct Way {
     const char* name;
     // Given the page, its picture annotation (added first) and the box
-    // drawn over it, changes which is painted over which.
-    std::function<void(TEditForm&, TQKShape* picture, TQKShape* box)> restack;
+    // drawn over it, changes which is drawn over which.
+    std::function<void(TEditForm&, TQKShape* picture, TQKShape* box)> reorder;
   };
   const Way ways[] = {
       {"the box sent to the back with Ctrl+Alt+Down",
@@ -330,7 +330,7 @@ TEST_F(RoundTrip, TheDrawingOrderTheUserSetComesBackAndTheCanvasIsTheFilesOwnPic
     SCOPED_TRACE(way.name);
     ui().reset();
     deleteAllPages();
-    TEditForm* p = addPage(QStringLiteral("stacked"), filled(400, 300, qRgb(200, 200, 200)));
+    TEditForm* p = addPage(QStringLiteral("drawing-order"), filled(400, 300, qRgb(200, 200, 200)));
     ASSERT_NE(p, nullptr);
     // Where it was put at first: the last round's dialogs may have moved it.
     ASSERT_NO_FATAL_FAILURE(showEditor());
@@ -356,18 +356,18 @@ TEST_F(RoundTrip, TheDrawingOrderTheUserSetComesBackAndTheCanvasIsTheFilesOwnPic
     ASSERT_EQ(p->vShapes.size(), 2u);
     TQKShape* box = p->vShapes[1].pShape.get();
     QTest::mouseClick(e.btnPointer, Qt::LeftButton);
-    ASSERT_NO_FATAL_FAILURE(way.restack(*p, picture, box));
-    const std::vector<TRect> stacking = stackingOf(*p);
-    ASSERT_NE(stacking, rectsOf(*p)) << "painted in another order than the notes";
+    ASSERT_NO_FATAL_FAILURE(way.reorder(*p, picture, box));
+    const std::vector<TRect> drawingOrder = drawingOrderOf(*p);
+    ASSERT_NE(drawingOrder, rectsOf(*p)) << "drawn in another order than the notes";
 
-    const QString path = dir.filePath(QStringLiteral("stacked%1.png").arg(n++));
+    const QString path = dir.filePath(QStringLiteral("drawing-order%1.png").arg(n++));
     ASSERT_NO_FATAL_FAILURE(saveAs(0, path));
     const QImage saved = flattenedOf(path);
     const std::vector<TEditForm*> opened = dropOpen(path);
     ASSERT_EQ(opened.size(), 1u);
     TEditForm& back = *opened[0];
     EXPECT_EQ(rectsOf(back), rectsOf(*p)) << "the records keep the note list's order";
-    EXPECT_EQ(stackingOf(back), stacking);
+    EXPECT_EQ(drawingOrderOf(back), drawingOrder);
     const std::unique_ptr<TBitmap> again = back.renderToBitmap();
     ASSERT_TRUE(again);
     EXPECT_EQ(differingPixels(again->Image(), saved), 0) << "the reopened page is the file's own picture";
@@ -376,7 +376,7 @@ TEST_F(RoundTrip, TheDrawingOrderTheUserSetComesBackAndTheCanvasIsTheFilesOwnPic
     ASSERT_NO_FATAL_FAILURE(saveAs(e.indexOfEditForm(&back), second));
     EXPECT_EQ(differingPixels(flattenedOf(second), saved), 0);
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
-    if (n == 1) saveShot(&e, QStringLiteral("round-trip-stacking"));
+    if (n == 1) saveShot(&e, QStringLiteral("round-trip-drawing-order"));
   }
 }
 

@@ -227,7 +227,7 @@ TEST_F(AnnotationListTest, RemovingANoteMovesTheOnesBelowUpAndRenumbers) {
   EXPECT_EQ(list.height(), 0);
 }
 
-TEST_F(AnnotationListTest, DroppingANoteOnAnotherReordersNotesAndShapesButNotThePainting) {
+TEST_F(AnnotationListTest, DroppingANoteOnAnotherReordersNotesAndShapesButNotTheDrawingOrder) {
   const struct {
     const char* name;
     int moved, onto; // numbers, 1-based
@@ -241,7 +241,7 @@ TEST_F(AnnotationListTest, DroppingANoteOnAnotherReordersNotesAndShapesButNotThe
     auto page = shownPage();
     TAnnotationsForm& list = *page->pAnnotationsForm;
     auto a = boxes(*page, 5);
-    const std::deque<TQKShape*> painting = page->vDrawingOrder;
+    const std::deque<TQKShape*> drawingOrder = page->vDrawingOrder;
     page->selectShape(a[c.moved - 1]);
     TAnnotationCtrl* target = list.vEdits[c.onto - 1];
     // The user's drop on the grip of the target.
@@ -249,7 +249,7 @@ TEST_F(AnnotationListTest, DroppingANoteOnAnotherReordersNotesAndShapesButNotThe
     EXPECT_EQ(notes(list), names(c.order));
     EXPECT_EQ(shapeNotes(*page), names(c.order));
     EXPECT_EQ(numbers(list), (std::vector<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(page->vDrawingOrder, painting);
+    EXPECT_EQ(page->vDrawingOrder, drawingOrder);
     int top = 0;
     for (TAnnotationCtrl* e : list.vEdits) {
       EXPECT_EQ(e->y(), top);

@@ -187,7 +187,7 @@ TEST_F(BmpHistory, ACropThatTakesAnnotationsAwayIsOneStepForUndoAndRedo) {
   TEditForm* page = livePage();
   ASSERT_TRUE(exposed);
   ASSERT_TRUE(activeWindow());
-  // Two annotations the crop leaves out, one it keeps, stacked so that the
+  // Two annotations the crop leaves out, one it keeps, added so that the
   // kept one is in the middle of the drawing order.
   addBox(*page, TRect(130, 95, 150, 110));
   addBox(*page, TRect(40, 40, 60, 55));

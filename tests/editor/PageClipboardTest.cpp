@@ -1,7 +1,8 @@
-// The page's clipboard: paste prefers text, then the annotation kept for the
-// private format, then a picture; pastes cascade; copy and cut of an area
-// give its pixels (white-grey outside an ellipse) and drop the selection;
-// copy and cut of an annotation; the z-order commands and the track bars.
+// The page's clipboard: paste prefers text, then the annotation kept for
+// the private format, then a picture; pastes cascade; copy and cut of an
+// area give its pixels (white-grey outside an ellipse) and drop the
+// selection; copy and cut of an annotation; the drawing-order commands and
+// the track bars.
 #include "tests/editor/InteractionFixture.h"
 
 #include "platform/vcl/Clipbrd.h"
@@ -227,7 +228,7 @@ TEST_F(ClipboardTest, CutTakesTheAnnotationOffInOneStepAndCopyLeavesIt) {
   EXPECT_EQ(CountedShape::destroyed, 0);
 }
 
-TEST_F(ClipboardTest, ZOrderCommandsRecordTheOrderAndTheTrackBarsTheirSteps) {
+TEST_F(ClipboardTest, DrawingOrderCommandsRecordTheOrderAndTheTrackBarsTheirSteps) {
   auto page = shownPage();
   TQKShape* a = addBox(*page, TRect(0, 0, 10, 10));
   addBox(*page, TRect(5, 5, 15, 15));

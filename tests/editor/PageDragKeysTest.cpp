@@ -37,13 +37,13 @@ protected:
   // Every annotation on the page once in each list, each with its note, the
   // selected one among them, no record naming one that is gone.
   void expectConsistent(TEditForm& page) {
-    std::multiset<TQKShape*> listed, painted(page.vDrawingOrder.begin(), page.vDrawingOrder.end());
+    std::multiset<TQKShape*> listed, drawn(page.vDrawingOrder.begin(), page.vDrawingOrder.end());
     for (const TShapeDescriptor& d : page.vShapes) {
       listed.insert(d.pShape.get());
       EXPECT_NE(d.pCtrl, nullptr);
       EXPECT_TRUE(d.pShape->isVisible()) << "no hidden copy is left behind";
     }
-    EXPECT_EQ(listed, painted);
+    EXPECT_EQ(listed, drawn);
     EXPECT_EQ(std::set<TQKShape*>(listed.begin(), listed.end()).size(), listed.size());
     EXPECT_EQ(page.pAnnotationsForm->vEdits.size(), page.vShapes.size());
     if (page.pSelectedShape) {

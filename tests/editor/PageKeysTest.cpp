@@ -1,7 +1,7 @@
 // The page's keys, typed as key events on the page's canvas: the selection
 // tool bar's shortcuts that swallow every other key, the annotation keys,
 // the arrow keys that walk the selection or move it (faster while held,
-// held back by the page's edges, not the desktop's), the z-order keys,
+// held back by the page's edges, not the desktop's), the drawing-order keys,
 // Escape's cascade with its remembered question, and the key preview that
 // brings keys from any of the page's controls, and in the editor window
 // from any of its controls, once.

@@ -148,7 +148,7 @@ TEST_F(PageRender, AnAnnotatedPageReopensWithItsAnnotationsAndItsPlainPicture) {
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_FALSE(again->vShapes[i].pShape->isSelected());
-    EXPECT_EQ(again->vDrawingOrder[i], again->vShapes[i].pShape.get()) << "painted in the order they were added";
+    EXPECT_EQ(again->vDrawingOrder[i], again->vShapes[i].pShape.get()) << "drawn in the order they were added";
     const TBitmap* before = page->vShapes[i].pShape->getShapeObject()->getPicture();
     const TBitmap* after = again->vShapes[i].pShape->getShapeObject()->getPicture();
     ASSERT_EQ(bool(before), bool(after));

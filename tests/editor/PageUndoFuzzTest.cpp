@@ -61,12 +61,12 @@ PageState stateOf(TEditForm& page) {
 }
 
 void expectListsInStep(TEditForm& page) {
-  std::multiset<TQKShape*> listed, painted(page.vDrawingOrder.begin(), page.vDrawingOrder.end());
+  std::multiset<TQKShape*> listed, drawn(page.vDrawingOrder.begin(), page.vDrawingOrder.end());
   for (const TShapeDescriptor& d : page.vShapes) {
     listed.insert(d.pShape.get());
     EXPECT_NE(d.pCtrl, nullptr);
   }
-  EXPECT_EQ(listed, painted);
+  EXPECT_EQ(listed, drawn);
   EXPECT_EQ(std::set<TQKShape*>(listed.begin(), listed.end()).size(), listed.size());
   EXPECT_EQ(page.pAnnotationsForm->vEdits.size(), page.vShapes.size());
   if (page.pSelectedShape) {
