@@ -23,6 +23,7 @@
 #include "platform/win32/Ipc.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/ControlDrags.h"
 #include "tests/support/FakeTimers.h"
 #include "tests/support/FakeTray.h"
 #include "tests/support/FakeWindowSystem.h"
@@ -846,11 +847,7 @@ TEST_F(Toolbar, AFreshRegionOrWindowCapturesListPictureIsWhatWasPicked) {
       page->show();
       if (!QTest::qWaitForWindowExposed(page)) return int(mrCancel);
       // Drags find their control on the frozen screen's page.
-      ol::vcl::ControlDrag::instance().findTarget = [page](QPoint global) -> TControl* {
-        for (QWidget* under = page->childAt(page->mapFromGlobal(global)); under; under = under->parentWidget())
-          if (TControl* control = asControl(under)) return control;
-        return nullptr;
-      };
+      dragsFindControlsIn(page);
       c.pick(*page);
       ol::vcl::ControlDrag::instance().findTarget = nullptr;
       QTest::mouseClick(page->tbtnCapture, Qt::LeftButton);
