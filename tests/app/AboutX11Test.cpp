@@ -36,13 +36,11 @@ bool clickWithThePointer(QWidget* widget) {
   return clickAt(box->geometry().topLeft() + widget->mapTo(box, widget->rect().center()));
 }
 
-class AboutOnX11 : public CoreTest {
+class AboutOnX11 : public QuietStandaloneTest {
 protected:
   void SetUp() override {
-    CoreTest::SetUp();
+    QuietStandaloneTest::SetUp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    useHost(hmStandalone);
-    writeQuietStandaloneSettings();
     ASSERT_TRUE(ensureProgram());
     // The desktop's own opener, and its xdg-open that opens nothing.
     ol::shell::installUrlOpener(nullptr);
@@ -53,7 +51,7 @@ protected:
   }
   void TearDown() override {
     path.reset();
-    CoreTest::TearDown();
+    QuietStandaloneTest::TearDown();
   }
 
   QTemporaryDir bin;

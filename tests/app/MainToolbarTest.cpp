@@ -50,12 +50,10 @@ namespace {
 
 const HWND kWorkWindow = hwndFromId(0x4400001);
 
-class Toolbar : public CoreTest {
+class Toolbar : public QuietStandaloneTest {
 protected:
   void SetUp() override {
-    CoreTest::SetUp();
-    useHost(hmStandalone);
-    writeQuietStandaloneSettings();
+    QuietStandaloneTest::SetUp();
     ws.screen = {1600, 1000};
     FakeWindowSystem::Window work;
     work.handle = kWorkWindow;
@@ -64,7 +62,7 @@ protected:
   }
   void TearDown() override {
     form.reset();
-    CoreTest::TearDown();
+    QuietStandaloneTest::TearDown();
   }
   TMForm* make() {
     form = std::make_unique<TMForm>();

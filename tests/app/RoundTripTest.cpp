@@ -67,12 +67,10 @@ using namespace ol::test;
 
 namespace {
 
-class RoundTrip : public CoreTest {
+class RoundTrip : public QuietStandaloneTest {
 protected:
   void SetUp() override {
-    CoreTest::SetUp();
-    useHost(hmStandalone);
-    writeQuietStandaloneSettings();
+    QuietStandaloneTest::SetUp();
     ws.screen = {1600, 1000};
     ticks.nNow = 100000;
     ticks.nStepPerRead = 20;
@@ -84,7 +82,7 @@ protected:
     QGuiApplication::clipboard()->clear();
     ol::vcl::ControlDrag::instance().findTarget = nullptr;
     form.reset();
-    CoreTest::TearDown();
+    QuietStandaloneTest::TearDown();
   }
 
   static TMainEditor& editor() { return *_pMainEditor; }

@@ -94,13 +94,11 @@ int differingPixels(const QImage& picture, const QImage& reference, QPoint offse
   return differing;
 }
 
-class StandaloneCapture : public CoreTest {
+class StandaloneCapture : public QuietStandaloneTest {
 protected:
   void SetUp() override {
-    CoreTest::SetUp();
+    QuietStandaloneTest::SetUp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    useHost(hmStandalone);
-    writeQuietStandaloneSettings();
     // The page is the screen alone (no pointer added to it).
     TRegistryBased(settingsRoot()).writeInteger(QStringLiteral("chkAddMouseCursor"), 0);
     // The pointer rests away from the pattern and the toolbar.
@@ -117,7 +115,7 @@ protected:
   void TearDown() override {
     pattern.reset();
     form.reset();
-    CoreTest::TearDown();
+    QuietStandaloneTest::TearDown();
   }
   static QImage grab(const QRect& area) {
     return ol::x11::windowSystem().grabScreen(Bounds(area.x(), area.y(), area.width(), area.height()));

@@ -28,17 +28,15 @@ using namespace ol::test;
 
 namespace {
 
-class TrayMenuOnX11 : public CoreTest {
+class TrayMenuOnX11 : public QuietStandaloneTest {
 protected:
   void SetUp() override {
-    CoreTest::SetUp();
+    QuietStandaloneTest::SetUp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    useHost(hmStandalone);
-    writeQuietStandaloneSettings();
   }
   void TearDown() override {
     form.reset();
-    CoreTest::TearDown();
+    QuietStandaloneTest::TearDown();
   }
 
   // The toolbar shows, expanded or collapsed into its logo.
