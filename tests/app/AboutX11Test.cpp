@@ -10,6 +10,7 @@
 #include "platform/ui/Seams.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,19 +33,14 @@ namespace {
 // not yet know it: the point is taken from the box's own place.)
 bool clickWithThePointer(QWidget* widget) {
   QWidget* box = widget->window();
-  const QPoint at = box->geometry().topLeft() + widget->mapTo(box, widget->rect().center());
-  return QProcess::execute(QStringLiteral("xdotool"),
-                           {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                            QStringLiteral("click"), QStringLiteral("1")}) == 0;
+  return clickAt(box->geometry().topLeft() + widget->mapTo(box, widget->rect().center()));
 }
 
-class AboutOnX11 : public CoreTest {
+class AboutOnX11 : public QuietStandaloneTest {
 protected:
   void SetUp() override {
-    CoreTest::SetUp();
+    QuietStandaloneTest::SetUp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    useHost(hmStandalone);
-    writeQuietStandaloneSettings();
     ASSERT_TRUE(ensureProgram());
     // The desktop's own opener, and its xdg-open that opens nothing.
     ol::shell::installUrlOpener(nullptr);
@@ -56,7 +51,7 @@ protected:
   }
   void TearDown() override {
     path.reset();
-    CoreTest::TearDown();
+    QuietStandaloneTest::TearDown();
   }
 
   QTemporaryDir bin;

@@ -59,4 +59,14 @@ protected:
   RecordingOpener opener;
 };
 
+// The standalone program's mode, with its settings for a quiet start.
+class QuietStandaloneTest : public CoreTest {
+protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    useHost(hmStandalone);
+    writeQuietStandaloneSettings();
+  }
+};
+
 } // namespace ol::test

@@ -28,12 +28,10 @@ using namespace ol::test;
 
 namespace {
 
-class DrawingLeft : public CoreTest {
+class DrawingLeft : public QuietStandaloneTest {
 protected:
   void SetUp() override {
-    CoreTest::SetUp();
-    useHost(hmStandalone);
-    writeQuietStandaloneSettings();
+    QuietStandaloneTest::SetUp();
     ws.screen = {1600, 1000};
     form = std::make_unique<TMForm>();
     ASSERT_NE(_pMainEditor, nullptr);
@@ -54,7 +52,7 @@ protected:
   }
   void TearDown() override {
     form.reset();
-    CoreTest::TearDown();
+    QuietStandaloneTest::TearDown();
   }
 
   // The toolbar's buttons a user can click now.

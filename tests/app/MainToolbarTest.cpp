@@ -23,6 +23,7 @@
 #include "platform/win32/Ipc.h"
 #include "platform/win32/VirtualKeys.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/ControlDrags.h"
 #include "tests/support/FakeTimers.h"
 #include "tests/support/FakeTray.h"
 #include "tests/support/FakeWindowSystem.h"
@@ -49,12 +50,10 @@ namespace {
 
 const HWND kWorkWindow = hwndFromId(0x4400001);
 
-class Toolbar : public CoreTest {
+class Toolbar : public QuietStandaloneTest {
 protected:
   void SetUp() override {
-    CoreTest::SetUp();
-    useHost(hmStandalone);
-    writeQuietStandaloneSettings();
+    QuietStandaloneTest::SetUp();
     ws.screen = {1600, 1000};
     FakeWindowSystem::Window work;
     work.handle = kWorkWindow;
@@ -63,7 +62,7 @@ protected:
   }
   void TearDown() override {
     form.reset();
-    CoreTest::TearDown();
+    QuietStandaloneTest::TearDown();
   }
   TMForm* make() {
     form = std::make_unique<TMForm>();
@@ -846,11 +845,7 @@ TEST_F(Toolbar, AFreshRegionOrWindowCapturesListPictureIsWhatWasPicked) {
       page->show();
       if (!QTest::qWaitForWindowExposed(page)) return int(mrCancel);
       // Drags find their control on the frozen screen's page.
-      ol::vcl::ControlDrag::instance().findTarget = [page](QPoint global) -> TControl* {
-        for (QWidget* under = page->childAt(page->mapFromGlobal(global)); under; under = under->parentWidget())
-          if (TControl* control = asControl(under)) return control;
-        return nullptr;
-      };
+      dragsFindControlsIn(page);
       c.pick(*page);
       ol::vcl::ControlDrag::instance().findTarget = nullptr;
       QTest::mouseClick(page->tbtnCapture, Qt::LeftButton);

@@ -126,12 +126,10 @@ bool resetPeak() {
   return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
-class OpenCost : public CoreTest {
+class OpenCost : public QuietStandaloneTest {
 protected:
   void SetUp() override {
-    CoreTest::SetUp();
-    useHost(hmStandalone);
-    writeQuietStandaloneSettings();
+    QuietStandaloneTest::SetUp();
     ws.screen = {1600, 1000};
     form = std::make_unique<TMForm>();
     ASSERT_NE(_pMainEditor, nullptr);
@@ -144,7 +142,7 @@ protected:
   void TearDown() override {
     ol::win32::overrideAvailableMemory(std::nullopt);
     form.reset();
-    CoreTest::TearDown();
+    QuietStandaloneTest::TearDown();
   }
   static int pageCount() { return _pMainEditor->getEditFormCount(); }
 

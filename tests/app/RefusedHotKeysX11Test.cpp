@@ -10,11 +10,11 @@
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystemX11.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestUtil.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace ol::test;
@@ -48,7 +48,7 @@ TEST_F(RefusedHotKeys, KeysAnotherClientHoldsAreToldInABoxAndTheOthersWork) {
 
   // Ctrl+Print Screen is the program's: typed through XTest, it captures
   // silently (a page, and the editor stays away).
-  ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+Print")}), 0);
+  ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Print")}));
   EXPECT_TRUE(waitUntil([] { return _pMainEditor && _pMainEditor->getEditFormCount() == 1; }, 10000));
   EXPECT_FALSE(_pMainEditor->isVisible());
   form.reset();

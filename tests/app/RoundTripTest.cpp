@@ -30,6 +30,7 @@
 #include "platform/win32/Ipc.h"
 #include "platform/win32/Regions.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/ControlDrags.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeTimers.h"
 #include "tests/support/FakeTray.h"
@@ -66,12 +67,10 @@ using namespace ol::test;
 
 namespace {
 
-class RoundTrip : public CoreTest {
+class RoundTrip : public QuietStandaloneTest {
 protected:
   void SetUp() override {
-    CoreTest::SetUp();
-    useHost(hmStandalone);
-    writeQuietStandaloneSettings();
+    QuietStandaloneTest::SetUp();
     ws.screen = {1600, 1000};
     ticks.nNow = 100000;
     ticks.nStepPerRead = 20;
@@ -83,7 +82,7 @@ protected:
     QGuiApplication::clipboard()->clear();
     ol::vcl::ControlDrag::instance().findTarget = nullptr;
     form.reset();
-    CoreTest::TearDown();
+    QuietStandaloneTest::TearDown();
   }
 
   static TMainEditor& editor() { return *_pMainEditor; }
@@ -309,11 +308,7 @@ TEST_F(RoundTrip, TheDrawingOrderTheUserSetComesBackAndTheCanvasIsTheFilesOwnPic
          list.activateWindow();
          ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
          list.relayoutEdits();
-         ol::vcl::ControlDrag::instance().findTarget = [&list](QPoint global) -> TControl* {
-           for (QWidget* w = list.childAt(list.mapFromGlobal(global)); w; w = w->parentWidget())
-             if (TControl* c = asControl(w)) return c;
-           return nullptr;
-         };
+         dragsFindControlsIn(&list);
          TAnnotationCtrl* moved = p.getAnnotationCtrl(box);
          TAnnotationCtrl* onto = p.getAnnotationCtrl(picture);
          QTest::mousePress(moved->dragHandle(), Qt::LeftButton, {}, QPoint(10, 10));
@@ -756,11 +751,7 @@ TEST_F(RoundTrip, NoPixelOutsideAnEllipseCaptureOrAnEllipticCropIsKeptInTheFile)
     auto* picking = static_cast<TEditForm*>(w);
     picking->show();
     if (!QTest::qWaitForWindowExposed(picking)) return int(mrCancel);
-    ol::vcl::ControlDrag::instance().findTarget = [picking](QPoint global) -> TControl* {
-      for (QWidget* under = picking->childAt(picking->mapFromGlobal(global)); under; under = under->parentWidget())
-        if (TControl* control = asControl(under)) return control;
-      return nullptr;
-    };
+    dragsFindControlsIn(picking);
     const auto to = [picking](QPoint p) {
       ui().setCursor(picking->pbScreen->mapToGlobal(p));
       return p;

@@ -14,6 +14,8 @@
 #include "platform/win32/Registry.h"
 #include "tests/app/CoreFixture.h"
 #include "tests/support/GoneWindowManager.h"
+#include "tests/support/MixedSeam.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
@@ -21,7 +23,6 @@
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -59,30 +60,10 @@ protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, picture); }
 };
 
-// XTest through xdotool: what the X server takes as the user's own input.
-bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
-
-// The pointer and the keyboard as the X server has them, the rest of the
-// user interface as the test scripts it: the picking page's drags read the
-// real pointer, and it runs its own modal loop.
-class LiveInputUi final : public ol::ui::UiSeam {
-public:
-  LiveInputUi() { ol::ui::installSeam(this); }
-  ~LiveInputUi() override { ol::ui::installSeam(&ui()); }
-  int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
-    return ui().messageBox(owner, text, caption, flags);
-  }
-  int showModal(QWidget* form, const ol::ui::ModalLoop& realLoop) override {
-    if (qobject_cast<TEditForm*>(form)) return realLoop();
-    return ui().showModal(form, realLoop);
-  }
-  ol::ui::FileDialogResult fileDialog(const ol::ui::FileDialogRequest& request) override {
-    return ui().fileDialog(request);
-  }
-  short keyState(int virtualKey) override { return ol::ui::realSeam().keyState(virtualKey); }
-  QPoint cursorPos() override { return ol::ui::realSeam().cursorPos(); }
-  QAction* popupMenu(QMenu* menu, const QPoint& at) override { return ui().popupMenu(menu, at); }
-};
+// The picking page runs its own modal loop, its drags reading the real
+// pointer (the pointer and the keyboard as the X server has them); the rest
+// of the user interface as the test scripts it.
+bool isPickingPage(QWidget* form) { return qobject_cast<TEditForm*>(form) != nullptr; }
 
 // The picture of a PNG file as libpng reads it (RGB32), null when it cannot.
 QImage readPngWithLibpng(const QString& path) {
@@ -113,17 +94,15 @@ int differingPixels(const QImage& picture, const QImage& reference, QPoint offse
   return differing;
 }
 
-class StandaloneCapture : public CoreTest {
+class StandaloneCapture : public QuietStandaloneTest {
 protected:
   void SetUp() override {
-    CoreTest::SetUp();
+    QuietStandaloneTest::SetUp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    useHost(hmStandalone);
-    writeQuietStandaloneSettings();
     // The page is the screen alone (no pointer added to it).
     TRegistryBased(settingsRoot()).writeInteger(QStringLiteral("chkAddMouseCursor"), 0);
     // The pointer rests away from the pattern and the toolbar.
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("2"), QStringLiteral("700")}));
+    ASSERT_TRUE(pointerTo(QPoint(2, 700)));
 
     form = std::make_unique<TMForm>();
     ASSERT_NE(_pProgram, nullptr);
@@ -136,7 +115,7 @@ protected:
   void TearDown() override {
     pattern.reset();
     form.reset();
-    CoreTest::TearDown();
+    QuietStandaloneTest::TearDown();
   }
   static QImage grab(const QRect& area) {
     return ol::x11::windowSystem().grabScreen(Bounds(area.x(), area.y(), area.width(), area.height()));
@@ -195,11 +174,8 @@ protected:
       }
       pickingShot = settledScreen();
       const QPoint button = picking->tbtnCapture->mapToGlobal(picking->tbtnCapture->rect().center());
-      captured = moveTo(button) && xdotool({QStringLiteral("click"), QStringLiteral("1")});
+      captured = clickAt(button);
     });
-  }
-  static bool moveTo(QPoint p) {
-    return xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
   }
 
   const QRect kPatternArea{60, 80, 420, 300};
@@ -233,12 +209,13 @@ TEST_F(StandaloneCapture, DraggingAnAreaOnThePickingPageGivesAPageOfThatArea) {
   QImage pickingShot;
   pickOnPage(
       [&] {
-        return dragged = moveTo(from) && xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}) &&
-                         moveTo((from + to) / 2) && moveTo(to) && xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        return dragged = pointerTo(from) && xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}) &&
+                         pointerTo((from + to) / 2) && pointerTo(to) &&
+                         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
       },
       captured, pickingShot);
   {
-    LiveInputUi live;
+    const MixedSeam live(MixedSeam::kLiveInput, isPickingPage);
     form->tbtnShapeClick(form->tbtnShape);
   }
   if (!pickingShot.isNull()) saveShot(pickingShot, QStringLiteral("standalone-area-picking-x11"));
@@ -309,14 +286,9 @@ TEST_F(StandaloneCapture, PickingAWindowByItsTitleBarGivesAPageOfTheWindowWithIt
   bool captured = false;
   QImage pickingShot;
   // Hovering the title bar shows the window; a click picks it.
-  pickOnPage(
-      [&] {
-        return moveTo(titleBar + QPoint(-20, 0)) && moveTo(titleBar) &&
-               xdotool({QStringLiteral("click"), QStringLiteral("1")});
-      },
-      captured, pickingShot);
+  pickOnPage([&] { return pointerTo(titleBar + QPoint(-20, 0)) && clickAt(titleBar); }, captured, pickingShot);
   {
-    LiveInputUi live;
+    const MixedSeam live(MixedSeam::kLiveInput, isPickingPage);
     QTest::mouseClick(form->tbtnWindow, Qt::LeftButton);
   }
   if (!pickingShot.isNull()) saveShot(pickingShot, QStringLiteral("standalone-window-picking-x11"));

@@ -14,13 +14,13 @@
 #include "platform/win32/Registry.h"
 #include "tests/app/CoreFixture.h"
 #include "tests/support/FakeTray.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
 
 #include <QGuiApplication>
 #include <QMenu>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,25 +28,15 @@ using namespace ol::test;
 
 namespace {
 
-// A left click of the real pointer at a point of the widget.
-bool clickWithThePointer(QWidget* widget, QPoint where) {
-  const QPoint at = widget->mapToGlobal(where);
-  return QProcess::execute(QStringLiteral("xdotool"),
-                           {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                            QStringLiteral("click"), QStringLiteral("1")}) == 0;
-}
-
-class TrayMenuOnX11 : public CoreTest {
+class TrayMenuOnX11 : public QuietStandaloneTest {
 protected:
   void SetUp() override {
-    CoreTest::SetUp();
+    QuietStandaloneTest::SetUp();
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    useHost(hmStandalone);
-    writeQuietStandaloneSettings();
   }
   void TearDown() override {
     form.reset();
-    CoreTest::TearDown();
+    QuietStandaloneTest::TearDown();
   }
 
   // The toolbar shows, expanded or collapsed into its logo.
@@ -73,10 +63,10 @@ protected:
       EXPECT_TRUE(QTest::qWaitForWindowExposed(options));
       TCheckBox* box = options->chkShowToolbar;
       EXPECT_TRUE(box->isVisible());
-      EXPECT_TRUE(clickWithThePointer(box, QPoint(7, box->height() / 2)));
+      EXPECT_TRUE(clickOn(box, QPoint(7, box->height() / 2)));
       clicked = waitUntil([&] { return box->isChecked() == expectedAfter; }, 5000);
       saveShot(settledScreen(options->frameGeometry()), QStringLiteral("toolbar-option-switched"));
-      EXPECT_TRUE(clickWithThePointer(options->btnOK, options->btnOK->rect().center()));
+      EXPECT_TRUE(clickOn(options->btnOK));
       EXPECT_TRUE(waitUntil([&] { return options->ModalResult() == mrOk; }, 5000)) << "OK was not taken";
       options->hide();
       return options->ModalResult();
@@ -156,9 +146,7 @@ TEST_F(TrayMenuOnX11, TheRegionSubMenuShowsTheLensNotAPieceOfTheName) {
     // The user opens the sub-menu: the pointer rests on its item.
     const QPoint item = menu->mapToGlobal(menu->actionGeometry(form->Capture1->action()).center());
     for (int dx : {-30, 0})
-      EXPECT_TRUE(
-          QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(item.x() + dx),
-                                                        QString::number(item.y())}) == 0);
+      EXPECT_TRUE(pointerTo(QPoint(item.x() + dx, item.y())));
     QMenu* sub = form->Capture1->subMenu();
     if (waitUntil([&] { return sub->isVisible(); }, 5000) && QTest::qWaitForWindowExposed(sub)) {
       // Painted: its items' white shows (a window manager maps it first).

@@ -16,8 +16,9 @@
 #include "platform/wininet/WinInet.h"
 #include "platform/x11/WindowSystem.h"
 #include "tests/app/CoreFixture.h"
-#include "tests/ieaddin/RealInput.h"
+#include "tests/support/MixedSeam.h"
 #include "tests/support/PyServer.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
@@ -50,25 +51,6 @@ template <typename T> T* visibleWindow() {
     if (auto* found = qobject_cast<T*>(w); found && found->isVisible()) return found;
   return nullptr;
 }
-
-// The real modal loops and the real message boxes, each box noted as it is
-// asked for.
-class RealBoxes final : public ol::ui::UiSeam {
-public:
-  RealBoxes() { ol::ui::installSeam(this); }
-  ~RealBoxes() override { ol::ui::installSeam(&ui()); }
-  int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
-    asked << text;
-    return ol::ui::realSeam().messageBox(owner, text, caption, flags);
-  }
-  int showModal(QWidget*, const ol::ui::ModalLoop& realLoop) override { return realLoop(); }
-  ol::ui::FileDialogResult fileDialog(const ol::ui::FileDialogRequest& request) override {
-    return ui().fileDialog(request);
-  }
-  short keyState(int virtualKey) override { return ol::ui::realSeam().keyState(virtualKey); }
-  QPoint cursorPos() override { return ol::ui::realSeam().cursorPos(); }
-  QStringList asked;
-};
 
 class TerminateDuringUpload : public CoreTest {
 protected:
@@ -106,7 +88,9 @@ protected:
         QString::fromLatin1(ftp ? "ftp_server.py" : "silent_server.py"),
         ftp ? QStringList{QStringLiteral("--root"), root.path(), QStringLiteral("--hold-226")} : QStringList{}, 120);
     ASSERT_TRUE(stalling.started()) << stalling.errorText().toStdString();
-    RealBoxes boxes;
+    // The real modal loops, message boxes (each noted as it is asked for),
+    // menus, keys and pointer; the rest as scripted.
+    MixedSeam boxes(MixedSeam::MessageBoxes | MixedSeam::ModalLoops | MixedSeam::PopupMenus | MixedSeam::kLiveInput);
     form = std::make_unique<TMForm>();
     ASSERT_NE(_pProgram, nullptr);
     const QString picture = root.filePath(QStringLiteral("shot.png"));
@@ -184,7 +168,7 @@ protected:
     EXPECT_TRUE(shownBoxes.isEmpty()) << "a box waited for an answer: "
                                       << shownBoxes.join(QStringLiteral(" | ")).toStdString();
     // The box the upload's end asked for (the cancel) was not shown.
-    EXPECT_LE(boxes.asked.size(), 1) << boxes.asked.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_LE(boxes.realBoxes.size(), 1) << boxes.realBoxes.join(QStringLiteral(" | ")).toStdString();
   }
 
   ol::test::WindowManager wm;

@@ -270,11 +270,7 @@ TEST_F(AnnotationListTest, GripDragOverAnotherGripLightsItAndTheDropReorders) {
   list.relayoutEdits();
   TAnnotationCtrl* first = list.vEdits[0];
   TAnnotationCtrl* third = list.vEdits[2];
-  vcl::ControlDrag::instance().findTarget = [&](QPoint global) -> TControl* {
-    for (QWidget* w = list.childAt(list.mapFromGlobal(global)); w; w = w->parentWidget())
-      if (TControl* c = asControl(w)) return c;
-    return nullptr;
-  };
+  dragsFindControlsIn(&list);
   const QPoint from = third->dragHandle()->mapToGlobal(QPoint(10, 10));
   const QPoint onto = first->dragHandle()->mapToGlobal(QPoint(10, 10));
   QTest::mousePress(third->dragHandle(), Qt::LeftButton, {}, QPoint(10, 10));

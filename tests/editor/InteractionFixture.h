@@ -9,6 +9,7 @@
 #include "platform/vcl/ControlDrag.h"
 #include "platform/win32/KeyMap.h"
 #include "platform/win32/VirtualKeys.h"
+#include "tests/support/ControlDrags.h"
 
 #include <QTest>
 
@@ -51,15 +52,8 @@ protected:
     page->startEditing(false, false);
     page->show();
     exposed = QTest::qWaitForWindowExposed(page.get());
-    // The offscreen screen is smaller than the page's window, and the
-    // magnifier opens over it: drags find their control inside the page's
-    // window alone (the real look-up under the mouse is the drag's own test).
-    TEditForm* form = page.get();
-    vcl::ControlDrag::instance().findTarget = [form](QPoint global) -> TControl* {
-      for (QWidget* w = form->childAt(form->mapFromGlobal(global)); w; w = w->parentWidget())
-        if (TControl* c = asControl(w)) return c;
-      return nullptr;
-    };
+    // The offscreen screen is smaller than the page's window.
+    dragsFindControlsIn(page.get());
     return page;
   }
 

@@ -13,19 +13,21 @@
 #include "platform/x11/WindowSystem.h"
 #include "tests/base/ModuleFolder.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
 #include "tests/support/WindowManager.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <algorithm>
 
 namespace {
+
+using ol::test::clickAt;
 
 std::unique_ptr<TBitmap> pattern(int w, int h) {
   auto b = std::make_unique<TBitmap>();
@@ -35,14 +37,6 @@ std::unique_ptr<TBitmap> pattern(int w, int h) {
       image.setPixel(x, y, qRgb(60 + (x & 0x7F), 90 + (y & 0x7F), 160));
   b->AssignImage(image);
   return b;
-}
-
-// XTest through xdotool: a left click at a point of the screen, as the X
-// server takes the user's own.
-bool clickAt(QPoint p) {
-  return QProcess::execute(QStringLiteral("xdotool"),
-                           {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
-                            QStringLiteral("click"), QStringLiteral("1")}) == 0;
 }
 
 // Where a window lies in the screen's stacking order, 0 the top; -1 when

@@ -15,6 +15,9 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ControlDrag.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "tests/editor/LiveEditorFixture.h"
+#include "tests/support/MixedSeam.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
@@ -22,7 +25,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -31,10 +33,6 @@ using namespace ol::test;
 
 namespace {
 
-bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
-bool pointerTo(QPoint p) {
-  return xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-}
 // The pointer moved in steps, as a hand moves it.
 bool pointerAlong(QPoint from, QPoint to, int steps) {
   for (int i = 1; i <= steps; ++i)
@@ -42,70 +40,22 @@ bool pointerAlong(QPoint from, QPoint to, int steps) {
   return true;
 }
 
-// The pointer as the X server has it (the page and the magnifier read it),
-// the rest as the test scripts it.
-class LiveInputUi final : public ol::ui::UiSeam {
-public:
-  LiveInputUi() { ol::ui::installSeam(this); }
-  ~LiveInputUi() override { ol::ui::installSeam(&ui()); }
-  int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
-    return ui().messageBox(owner, text, caption, flags);
-  }
-  int showModal(QWidget* form, const ol::ui::ModalLoop& realLoop) override { return ui().showModal(form, realLoop); }
-  ol::ui::FileDialogResult fileDialog(const ol::ui::FileDialogRequest& request) override {
-    return ui().fileDialog(request);
-  }
-  short keyState(int virtualKey) override { return ol::ui::realSeam().keyState(virtualKey); }
-  QPoint cursorPos() override { return ol::ui::realSeam().cursorPos(); }
-  QAction* popupMenu(QMenu* menu, const QPoint& at) override { return ui().popupMenu(menu, at); }
-};
-
-std::unique_ptr<TBitmap> plainPage(int w, int h) {
-  auto b = std::make_unique<TBitmap>();
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(qRgb(200, 210, 190));
-  b->AssignImage(image);
-  return b;
-}
-
-class PageBoundsX11 : public ::testing::Test {
+class PageBoundsX11 : public LiveEditorTest {
 protected:
-  void SetUp() override {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    RegisterChunk<TChunkqKIn>();
-    RegisterChunk<TChunkqKPn>();
-    selectSettingsFile(hmStandalone);
-    options = std::make_unique<TVornikapOptions>(nullptr);
-    setLiveOptionsForm(options.get());
-  }
   void TearDown() override {
     ol::vcl::ControlDrag::instance().end(false);
-    if (editor) editor->hide();
-    editor.reset();
-    setLiveOptionsForm(nullptr);
-    options.reset();
+    LiveEditorTest::TearDown();
   }
 
   // The editor window with one page that holds all the annotations a page
   // holds, shown, the shape tool chosen with a click on its button.
   TEditForm* fullPage() {
-    editor = std::make_unique<TMainEditor>();
-    auto* page = new TEditForm(nullptr, editor.get(), nullptr, plainPage(700, 500));
-    page->startEditing(false, false);
-    editor->addEditForm(page, QStringLiteral("Full"));
-    editor->activateEditForm(page, false);
-    editor->setupToolbar();
-    editor->SetWindowState(wsNormal);
-    editor->setGeometry(0, 0, 1100, 850);
-    editor->show();
-    if (!QTest::qWaitForWindowExposed(editor.get(), 10000)) {
+    TEditForm* page = shownPage(plainBitmap(700, 500, qRgb(200, 210, 190)), QStringLiteral("Full"), QSize(1100, 850));
+    if (!page) {
       ADD_FAILURE() << "the editor does not show";
       return nullptr;
     }
-    QWidget* tool = editor->btnTextShape;
-    if (!pointerTo(tool->mapToGlobal(tool->rect().center())) ||
-        !xdotool({QStringLiteral("click"), QStringLiteral("1")}) ||
-        !waitUntil([&] { return editor->btnTextShape->Down(); }, 5000)) {
+    if (!clickOn(editor->btnTextShape) || !waitUntil([&] { return editor->btnTextShape->Down(); }, 5000)) {
       ADD_FAILURE() << "the shape tool was not chosen";
       return nullptr;
     }
@@ -121,20 +71,15 @@ protected:
     page->redraw();
     return page;
   }
-  static QPoint onScreen(TEditForm& page, TPoint p) {
-    const TPoint o = page.getCanvasOffset();
-    return page.pbScreen->mapToGlobal(QPoint(p.x + o.x, p.y + o.y));
-  }
   static bool magnifierShows(TEditForm& page) { return page.pZoomWnd && page.pZoomWnd->isVisible(); }
-
-  std::unique_ptr<TVornikapOptions> options;
-  std::unique_ptr<TMainEditor> editor;
 };
 
 } // namespace
 
 TEST_F(PageBoundsX11, TheRefusalEndsTheDragTheBoxTakesTheClickAndTheMagnifierGoes) {
-  LiveInputUi live;
+  // The pointer as the X server has it (the page and the magnifier read it),
+  // the rest as the test scripts it.
+  const MixedSeam live(MixedSeam::kLiveInput);
   TEditForm* page = fullPage();
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->vShapes.size(), size_t(kMaxPageAnnotations));

@@ -16,6 +16,9 @@
 #include "platform/vcl/Streams.h"
 #include "platform/x11/WindowSystem.h"
 #include "tests/base/ModuleFolder.h"
+#include "tests/editor/LiveEditorFixture.h"
+#include "tests/support/MixedSeam.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
@@ -26,45 +29,14 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
+
+using namespace ol::test;
 
 namespace {
 
 constexpr QRgb kPage = qRgb(40, 70, 150);
 constexpr QRgb kInk = qRgb(255, 255, 0); // the pen colour option's default
-
-std::unique_ptr<TBitmap> plainPage(int w, int h) {
-  auto b = std::make_unique<TBitmap>();
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(kPage);
-  b->AssignImage(image);
-  return b;
-}
-
-// XTest through xdotool: what the X server takes as the user's own input.
-bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
-bool pointerTo(QPoint p) {
-  return xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-}
-bool clickOn(QWidget* w) {
-  return pointerTo(w->mapToGlobal(w->rect().center())) && xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
-
-// Whether the X server has the pointer at p within a few seconds, asked
-// on a connection of its own while this program reads none of its events.
-bool serverPointerAt(QPoint p) {
-  for (int i = 0; i < 250; ++i) {
-    QProcess where;
-    where.start(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
-    if (!where.waitForFinished(5000)) return false;
-    const QString out = QString::fromLatin1(where.readAllStandardOutput());
-    if (out.contains(QStringLiteral("X=%1\n").arg(p.x())) && out.contains(QStringLiteral("Y=%1\n").arg(p.y())))
-      return true;
-    QThread::msleep(20);
-  }
-  return false;
-}
 
 // Where the program last saw the pointer move to, in screen coordinates.
 class MoveWatch final : public QObject {
@@ -88,60 +60,13 @@ int inkPixels(const QImage& image) {
   return n;
 }
 
-// The pointer and the keyboard as the X server has them (the page reads
-// the pointer), the rest as the test scripts it.
-class LiveInputUi final : public ol::ui::UiSeam {
-public:
-  LiveInputUi() { ol::ui::installSeam(this); }
-  ~LiveInputUi() override { ol::ui::installSeam(&ol::test::ui()); }
-  int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
-    return ol::test::ui().messageBox(owner, text, caption, flags);
-  }
-  int showModal(QWidget* form, const ol::ui::ModalLoop& realLoop) override {
-    return ol::test::ui().showModal(form, realLoop);
-  }
-  ol::ui::FileDialogResult fileDialog(const ol::ui::FileDialogRequest& request) override {
-    return ol::test::ui().fileDialog(request);
-  }
-  short keyState(int virtualKey) override { return ol::ui::realSeam().keyState(virtualKey); }
-  QPoint cursorPos() override { return ol::ui::realSeam().cursorPos(); }
-  QAction* popupMenu(QMenu* menu, const QPoint& at) override { return ol::test::ui().popupMenu(menu, at); }
-};
-
-class PageInkX11 : public ::testing::Test {
+class PageInkX11 : public LiveEditorTest {
 protected:
-  void SetUp() override {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    // The annotation chunks, as the program registers them at start-up.
-    RegisterChunk<TChunkqKIn>();
-    RegisterChunk<TChunkqKPn>();
-    selectSettingsFile(hmStandalone);
-    options = std::make_unique<TVornikapOptions>(nullptr);
-    setLiveOptionsForm(options.get());
-  }
-  void TearDown() override {
-    closeEditor();
-    setLiveOptionsForm(nullptr);
-    options.reset();
-  }
-  void closeEditor() {
-    if (editor) editor->hide();
-    editor.reset();
-  }
-
   // The editor window with one page of w x h, shown, the drawing tool
   // chosen with a click on its button and the page scrolled to row y.
   TEditForm* drawingOnPage(int w, int h, int y) {
-    editor = std::make_unique<TMainEditor>();
-    auto* page = new TEditForm(nullptr, editor.get(), nullptr, plainPage(w, h));
-    page->startEditing(false, false);
-    editor->addEditForm(page, QStringLiteral("Ink"));
-    editor->activateEditForm(page, false);
-    editor->setupToolbar();
-    editor->SetWindowState(wsNormal);
-    editor->setGeometry(0, 0, 1280, 1000);
-    editor->show();
-    if (!QTest::qWaitForWindowExposed(editor.get(), 10000)) return nullptr;
+    TEditForm* page = shownPage(plainBitmap(w, h, kPage), QStringLiteral("Ink"), QSize(1280, 1000));
+    if (!page) return nullptr;
     page->scrollBox->VertScrollBar()->SetPosition(std::max(0, y + page->getCanvasOffset().y - 300));
     QApplication::processEvents();
     if (!clickOn(editor->btnTextPen) || !ol::test::waitUntil([&] { return page->pnlPens->isVisible(); }, 10000))
@@ -149,11 +74,6 @@ protected:
     return page;
   }
 
-  // Screen point of an image point of the page, which must be in view.
-  static QPoint onScreen(TEditForm& page, TPoint p) {
-    const TPoint o = page.getCanvasOffset();
-    return page.pbScreen->mapToGlobal(QPoint(p.x + o.x, p.y + o.y));
-  }
   // What the screen shows of the page around image point p.
   static QImage shownAround(TEditForm& page, TPoint p, int radius) {
     const QPoint c = onScreen(page, p);
@@ -195,9 +115,9 @@ protected:
   }
 
   ol::test::ModuleFolder module;
-  LiveInputUi input;
-  std::unique_ptr<TVornikapOptions> options;
-  std::unique_ptr<TMainEditor> editor;
+  // The pointer and the keyboard as the X server has them (the page reads
+  // the pointer), the rest as the test scripts it.
+  MixedSeam input{MixedSeam::kLiveInput};
 };
 
 // The whole stroke and the right click that applies it come in one go, as

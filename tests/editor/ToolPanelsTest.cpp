@@ -190,12 +190,7 @@ TEST_F(ToolPanels, ThePickingPanelShowsItsCaptionsOnTheDarkenedScreenAndCaptureE
   useTool(&TMainEditor::btnPointer);
   page->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-  TEditForm* form = page.get();
-  vcl::ControlDrag::instance().findTarget = [form](QPoint global) -> TControl* {
-    for (QWidget* w = form->childAt(form->mapFromGlobal(global)); w; w = w->parentWidget())
-      if (TControl* c = asControl(w)) return c;
-    return nullptr;
-  };
+  dragsFindControlsIn(page.get());
   drag(*page, TPoint(200, 150), TPoint(400, 300));
   ASSERT_TRUE(page->pnlCapturing->isVisible());
   const QImage shot = page->grab().toImage();

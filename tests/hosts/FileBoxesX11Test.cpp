@@ -12,6 +12,7 @@
 #include "platform/vcl/Streams.h"
 #include "tests/app/ProgramFiles.h"
 #include "tests/hosts/InstalledProgram.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
 
 #include <QBuffer>
@@ -63,7 +64,7 @@ protected:
     waitUntil(
         [&] {
           at = program.windowRect(box);
-          const QRect inside = program.clientRect(box);
+          const QRect inside = windowArea(box);
           picture = program.ws.grabScreen(Bounds(inside.x(), inside.y(), inside.width(), inside.height()));
           QSet<QRgb> colours;
           for (int y = 0; y < picture.height(); y += 3)

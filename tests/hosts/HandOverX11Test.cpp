@@ -7,6 +7,7 @@
 // page, each named in the editor's caption.
 #include "tests/hosts/InstalledProgram.h"
 #include "platform/win32/VirtualKeys.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
 
 #include <QImage>
@@ -19,8 +20,6 @@ using namespace ol::test;
 namespace {
 
 constexpr int kWaitMs = InstalledProgram::kWaitMs;
-
-bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
 
 // A picture that takes its time to decode: noise, 3840x2160.
 bool writeLargePicture(const QString& path) {
@@ -96,7 +95,7 @@ protected:
   // first, until the chosen one comes again. The editor shows `last`, the
   // page opened last: the list is given from the page after it.
   QStringList pagesInOrder(const QString& last, int colours) {
-    const QRect at = program.clientRect(editor);
+    const QRect at = windowArea(editor);
     const QImage shown = program.ws.grabScreen(Bounds(at.x(), at.y(), at.width(), at.height()));
     QPoint item;
     for (int n = colours - 1; n >= 0 && item.isNull(); --n)
@@ -106,9 +105,7 @@ protected:
       ADD_FAILURE() << "no page's picture in sight in the list";
       return {};
     }
-    if (!xdotool({QStringLiteral("mousemove"), QString::number(at.x() + item.x()), QString::number(at.y() + item.y())}) ||
-        !xdotool({QStringLiteral("click"), QStringLiteral("1")}) ||
-        !waitUntil([&] { return caption() != last; }, kWaitMs)) {
+    if (!clickAt(at.topLeft() + item) || !waitUntil([&] { return caption() != last; }, kWaitMs)) {
       ADD_FAILURE() << "the click in the list at " << item.x() << "," << item.y() << " chose no other page";
       return {};
     }
@@ -136,7 +133,7 @@ protected:
     return box;
   }
   int paintedColours(HWND window) {
-    const QRect r = program.clientRect(window);
+    const QRect r = windowArea(window);
     const QImage shot = program.ws.grabScreen(Bounds(r.x(), r.y(), r.width(), r.height()));
     QSet<QRgb> colours;
     for (int y = 0; y < shot.height(); y += 2)

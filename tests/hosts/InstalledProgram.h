@@ -7,13 +7,13 @@
 #include "app/uMainToolbar.h"
 #include "platform/win32/Ipc.h"
 #include "platform/x11/WindowSystemX11.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/TestUtil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRect>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -95,8 +95,8 @@ public:
   // answers a box with it.
   static bool typeInto(HWND window, const QString& key) {
     const QString id = QString::number(idOfHwnd(window));
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}) == 0;
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+    return xdotool({QStringLiteral("key"), key});
   }
 
   // The visible top-level window with this caption (the last one listed).
@@ -116,18 +116,6 @@ public:
     for (HWND w : ws.topLevelWindows())
       if (ws.isWindowVisible(w)) out << ws.windowText(w);
     return out;
-  }
-  // The window's own area on the screen, without a window manager's frame.
-  QRect clientRect(HWND window) {
-    const RunResult r = runProgram(QStringLiteral("xdotool"),
-                                   {QStringLiteral("getwindowgeometry"), QString::number(idOfHwnd(window))});
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+).*Geometry: (\\d+)x(\\d+)"),
-                           QRegularExpression::DotMatchesEverythingOption)
-            .match(QString::fromLatin1(r.out));
-    return m.hasMatch() ? QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                                m.captured(4).toInt())
-                        : QRect();
   }
   QRect windowRect(HWND window) {
     TRect r;

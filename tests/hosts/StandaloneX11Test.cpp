@@ -8,6 +8,7 @@
 #include "platform/win32/Ipc.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystemX11.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestTray.h"
 #include "tests/support/TestUtil.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -29,14 +29,6 @@ using namespace ol::test;
 namespace {
 
 constexpr int kWaitMs = 30000;
-
-bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
-
-// A click of the real pointer at a place of the screen.
-bool clickAt(QPoint at, int button = 1) {
-  return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}) &&
-         xdotool({QStringLiteral("click"), QString::number(button)});
-}
 
 QRect qRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
@@ -98,21 +90,6 @@ protected:
   QRect windowRect(HWND window) {
     TRect r;
     return window && ws.windowRect(window, r) ? qRect(r) : QRect();
-  }
-  // A click of the real pointer at a place of the window's own area.
-  bool clickIn(HWND window, QPoint at) {
-    const QString id = QString::number(idOfHwnd(window));
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(at.x()),
-                    QString::number(at.y())}) &&
-           xdotool({QStringLiteral("click"), QStringLiteral("1")});
-  }
-  // The window's own area (without a manager's frame): its size.
-  QSize clientSize(HWND window) {
-    const RunResult r =
-        runProgram(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::number(idOfHwnd(window))});
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(QString::fromLatin1(r.out));
-    return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
   }
 
   // Opens the tray menu with a right click on the icon; its place on the
@@ -227,20 +204,20 @@ TEST_F(StandaloneOnX11, ExitFromTheTrayMenuAsksFirstWhileTheEditorHoldsPages) {
   const QRect box = windowRect(question);
   saveShot(ws.grabScreen(Bounds(box.x(), box.y(), box.width(), box.height())),
            QStringLiteral("standalone-exit-question-x11"));
-  QSize size = clientSize(question);
-  ASSERT_TRUE(size.isValid());
+  QSize size = windowArea(question).size();
+  ASSERT_FALSE(size.isEmpty());
   // The buttons stand centred at the bottom, Yes then No, 75 wide, 12 apart.
-  ASSERT_TRUE(clickIn(question, QPoint(size.width() / 2 + 43, size.height() - 20)));
+  ASSERT_TRUE(clickInWindow(question, QPoint(size.width() / 2 + 43, size.height() - 20)));
   EXPECT_TRUE(waitUntil([&] { return !shows(QStringLiteral("Confirmation")); }, kWaitMs));
   EXPECT_EQ(program.state(), QProcess::Running) << "No ended the program";
 
   chooseExitInTheTrayMenu(icons[0]);
   question = waitForWindow(QStringLiteral("Confirmation"));
   ASSERT_TRUE(question);
-  size = clientSize(question);
+  size = windowArea(question).size();
   // "Remember my choice" at the left above the buttons, then Yes.
-  ASSERT_TRUE(clickIn(question, QPoint(20, size.height() - 62)));
-  ASSERT_TRUE(clickIn(question, QPoint(size.width() / 2 - 44, size.height() - 20)));
+  ASSERT_TRUE(clickInWindow(question, QPoint(20, size.height() - 62)));
+  ASSERT_TRUE(clickInWindow(question, QPoint(size.width() / 2 - 44, size.height() - 20)));
   EXPECT_TRUE(ended(program)) << "Yes did not end the program";
   EXPECT_TRUE(readFile(settingsFile()).contains("cmbExitWithCaptures=1\r\n"));
 }
@@ -264,10 +241,10 @@ TEST_F(StandaloneOnX11, ExitWithDontExitRememberedBringsTheEditorForward) {
   ASSERT_TRUE(editor);
   // The user clicks in the page and closes the editor with Escape (closing
   // it is not asked either).
-  const QSize size = clientSize(editor);
-  ASSERT_TRUE(size.isValid());
+  const QSize size = windowArea(editor).size();
+  ASSERT_FALSE(size.isEmpty());
   xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(idOfHwnd(editor))});
-  ASSERT_TRUE(clickIn(editor, QPoint(size.width() / 2 - 150, size.height() / 2)));
+  ASSERT_TRUE(clickInWindow(editor, QPoint(size.width() / 2 - 150, size.height() / 2)));
   EXPECT_TRUE(waitUntil(
       [&] {
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});

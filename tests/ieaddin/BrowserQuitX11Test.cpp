@@ -8,6 +8,7 @@
 #include "platform/x11/WindowSystemX11.h"
 #include "tests/ieaddin/BrowserPages.h"
 #include "tests/support/PyServer.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
 #include "tests/support/WindowClose.h"
@@ -67,8 +68,6 @@ public:
 private:
   QProcess process;
 };
-
-bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
 
 class BrowserQuit : public ::testing::Test {
 protected:
@@ -133,25 +132,11 @@ protected:
     EXPECT_TRUE(painted) << qPrintable(name) << ": the window never showed a steady picture";
     saveShot(picture, name);
   }
-  // A click of the real pointer at a place of the window's own area.
-  bool clickIn(HWND window, QPoint at) {
-    const QString id = QString::number(idOfHwnd(window));
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(at.x()),
-                    QString::number(at.y())}) &&
-           xdotool({QStringLiteral("click"), QStringLiteral("1")});
-  }
-  QSize clientSize(HWND window) {
-    const RunResult r =
-        runProgram(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::number(idOfHwnd(window))});
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(QString::fromLatin1(r.out));
-    return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
-  }
   // The prompt's buttons stand centred at its bottom, Yes then No, 75 wide
   // and 12 apart.
   bool answer(HWND question, bool yes) {
-    const QSize size = clientSize(question);
-    return size.isValid() && clickIn(question, QPoint(size.width() / 2 + (yes ? -44 : 43), size.height() - 20));
+    const QSize size = windowArea(question).size();
+    return !size.isEmpty() && clickInWindow(question, QPoint(size.width() / 2 + (yes ? -44 : 43), size.height() - 20));
   }
 
   ol::x11::WindowSystemX11 ws;
@@ -211,7 +196,7 @@ TEST_F(BrowserQuit, ClosingTheBrowserAsksWhileItIsStillThereAndNoKeepsIt) {
   ASSERT_TRUE(ws.setForegroundWindow(window));
   ASSERT_TRUE(waitUntil([&] { return above(window, editor); }, kFrontMs))
       << "the browser did not come over the editor: " << stacking().toStdString();
-  ASSERT_TRUE(clickIn(window, kBandButtonFace));
+  ASSERT_TRUE(clickInWindow(window, kBandButtonFace));
   editor = waitForWindow(QRegularExpression(QStringLiteral("capture #002")));
   ASSERT_TRUE(editor) << "the band's button did nothing";
   EXPECT_TRUE(shows(window));

@@ -9,8 +9,10 @@
 #include "platform/x11/WindowSystemX11.h"
 #include "tests/ieaddin/BandWindow.h"
 #include "tests/ieaddin/BrowserPages.h"
-#include "tests/ieaddin/RealInput.h"
+#include "tests/ieaddin/Steps.h"
+#include "tests/support/MixedSeam.h"
 #include "tests/support/PyServer.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
@@ -33,26 +35,6 @@
 using namespace ol::test;
 
 namespace {
-
-// The test's script for everything but the message boxes and the band's
-// menu, which show for real, as the user meets them.
-class RealBoxesAndMenus final : public ol::ui::UiSeam {
-public:
-  int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
-    return ol::ui::realSeam().messageBox(owner, text, caption, flags);
-  }
-  QAction* popupMenu(QMenu* menu, const QPoint& at) override { return ol::ui::realSeam().popupMenu(menu, at); }
-  int showModal(QWidget* form, const ol::ui::ModalLoop& loop) override { return ui().showModal(form, loop); }
-  ol::ui::FileDialogResult fileDialog(const ol::ui::FileDialogRequest& r) override { return ui().fileDialog(r); }
-  short keyState(int virtualKey) override { return ui().keyState(virtualKey); }
-  QPoint cursorPos() override { return ui().cursorPos(); }
-};
-
-// Restores the test's script however the test ends.
-struct SeamScope {
-  explicit SeamScope(ol::ui::UiSeam* seam) { ol::ui::installSeam(seam); }
-  ~SeamScope() { ol::ui::installSeam(&ui()); }
-};
 
 // A setting of the core's for the test's length; the file (the core's,
 // shared by the tests) is left as it was.
@@ -99,10 +81,6 @@ QMessageBox* shownBox() {
   return nullptr;
 }
 
-bool pointTo(const QPoint& at) {
-  return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-}
-
 // Whether the screen shows the window as it draws itself.
 bool shownOnScreen(QWidget* window) {
   const QRect r(window->mapToGlobal(QPoint(0, 0)), window->size());
@@ -136,8 +114,9 @@ TEST(BrowserUpdateCheck, CheckForUpdateFromTheBandsMenuSaysWhenTheServerCannotBe
   PyServer server(QStringLiteral("grid_page.py"), {}, 200);
   ASSERT_TRUE(server.started()) << server.errorText().toStdString();
   BrowserWindow::prepareEngine();
-  RealBoxesAndMenus real;
-  const SeamScope scope(&real);
+  // The message boxes and the band's menu show for real, as the user meets
+  // them; the rest as the test scripts it.
+  const MixedSeam real(MixedSeam::MessageBoxes | MixedSeam::PopupMenus);
   {
     BrowserWindow window(false);
     QToolButton* button = nullptr;
@@ -146,7 +125,7 @@ TEST(BrowserUpdateCheck, CheckForUpdateFromTheBandsMenuSaysWhenTheServerCannotBe
 
     // The arrow, then the menu's item, clicked with the real pointer; then
     // the box's OK.
-    ASSERT_TRUE(pointTo(button->mapToGlobal(arrow.center())));
+    ASSERT_TRUE(pointerTo(button->mapToGlobal(arrow.center())));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     QMenu* menu = nullptr;
     QAction* item = nullptr;
@@ -155,7 +134,7 @@ TEST(BrowserUpdateCheck, CheckForUpdateFromTheBandsMenuSaysWhenTheServerCannotBe
     steps.add(
         "the menu opens", [&] { return (menu = shownMenuWith(QStringLiteral("Check for update..."), &item)); },
         [&] {
-          EXPECT_TRUE(pointTo(menu->mapToGlobal(menu->actionGeometry(item).center())));
+          EXPECT_TRUE(pointerTo(menu->mapToGlobal(menu->actionGeometry(item).center())));
           EXPECT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
         });
     steps.add(

@@ -11,8 +11,9 @@
 #include "platform/x11/WindowSystemX11.h"
 #include "tests/ieaddin/BandWindow.h"
 #include "tests/ieaddin/BrowserPages.h"
-#include "tests/ieaddin/RealInput.h"
+#include "tests/ieaddin/Steps.h"
 #include "tests/support/PyServer.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/GoneWindowManager.h"
 #include "tests/support/SoundRecorder.h"
@@ -51,10 +52,6 @@ QMenu* shownMenuWith(const QString& text, QAction** item) {
   return nullptr;
 }
 
-bool pointTo(const QPoint& at) {
-  return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-}
-
 // The middle of a menu's item on the screen.
 QPoint middleOf(QMenu* menu, QAction* item) { return menu->mapToGlobal(menu->actionGeometry(item).center()); }
 
@@ -80,7 +77,7 @@ void captureTheWindowThroughTheMenu(const QString& shots) {
     // The band's menu as it shows on the screen, where the band puts it.
     ui().onPopupMenu([](QMenu* menu) { return menu->exec(ui().calls().back().at); });
     // The arrow, then the sub-menu's item over the page, clicked there.
-    ASSERT_TRUE(pointTo(button->mapToGlobal(arrow.center())));
+    ASSERT_TRUE(pointerTo(button->mapToGlobal(arrow.center())));
     ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     QMenu* menu = nullptr;
     QAction* item = nullptr;
@@ -88,11 +85,11 @@ void captureTheWindowThroughTheMenu(const QString& shots) {
     steps.add(
         "the menu opens",
         [&] { return (menu = shownMenuWith(QStringLiteral("Capture Browser window and..."), &item)); },
-        [&] { EXPECT_TRUE(pointTo(middleOf(menu, item))); });
+        [&] { EXPECT_TRUE(pointerTo(middleOf(menu, item))); });
     steps.add(
         "its sub-menu opens", [&] { return (menu = shownMenuWith(QStringLiteral("Edit..."), &item)); },
         [&] {
-          EXPECT_TRUE(pointTo(middleOf(menu, item)));
+          EXPECT_TRUE(pointerTo(middleOf(menu, item)));
           EXPECT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
         });
     steps.add("the capture reaches the editor", [] { return _pMainEditor && _pMainEditor->getEditFormCount() == 1; });

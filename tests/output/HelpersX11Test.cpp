@@ -12,6 +12,7 @@
 #include "platform/ui/Seams.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/output/OutputFixture.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
@@ -20,7 +21,6 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,16 +32,6 @@ using namespace ol::test;
 namespace {
 
 qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
-
-// XTest through xdotool: a left click of the real pointer on the middle of
-// the rectangle (the widget's own coordinates).
-bool clickWithThePointer(QWidget* widget, QRect where) {
-  const QPoint at = widget->mapToGlobal(where.center());
-  return QProcess::execute(QStringLiteral("xdotool"),
-                           {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                            QStringLiteral("click"), QStringLiteral("1")}) == 0;
-}
-bool clickWithThePointer(QWidget* widget) { return clickWithThePointer(widget, widget->rect()); }
 
 class HelpersOnX11 : public OutputTest {
 protected:
@@ -138,7 +128,7 @@ protected:
     QObject::connect(&user, &QTimer::timeout, [&] {
       if (!clickedElsewhere && QFile::exists(note(helper, "started"))) {
         EXPECT_EQ(toldAt, 0) << "told before the helper ended";
-        EXPECT_TRUE(clickWithThePointer(_pMainEditor->lvAnnotations->viewport(), itemRect(1)));
+        EXPECT_TRUE(clickOn(_pMainEditor->lvAnnotations->viewport(), itemRect(1).center()));
         clickedElsewhere = now();
       } else if (clickedElsewhere && !taken && _pMainEditor->getCurrentEditForm() == second) {
         taken = now();
@@ -149,7 +139,7 @@ protected:
     });
     user.start();
     const qint64 clickedAt = now();
-    ASSERT_TRUE(clickWithThePointer(button));
+    ASSERT_TRUE(clickOn(button));
     ASSERT_TRUE(waitUntil([&] { return taken != 0; }, 30000))
         << "the click on the second page while the helper runs"
         << (clickedElsewhere ? "" : " (the helper did not start)");

@@ -14,6 +14,7 @@
 #include "platform/vcl/Printers.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
@@ -26,7 +27,6 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,14 +40,6 @@ namespace {
 
 const QString kNoPrinter = QStringLiteral("No printer is installed.\r\nTo print into a PDF file instead, click "
                                           "\"Setup...\"\r\nand choose \"Print to File (PDF)\".");
-
-// XTest through xdotool: a left click of the real pointer on the widget's middle.
-bool clickWithThePointer(QWidget* widget) {
-  const QPoint at = widget->mapToGlobal(widget->rect().center());
-  return QProcess::execute(QStringLiteral("xdotool"),
-                           {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                            QStringLiteral("click"), QStringLiteral("1")}) == 0;
-}
 
 class NoPrinterOnX11 : public CoreTest {
 protected:
@@ -111,7 +103,7 @@ protected:
   // is told, and the dialog stays.
   static void printFindsNoPrinter(TPrintWindow* d) {
     const size_t before = ui().messageBoxes().size();
-    ASSERT_TRUE(clickWithThePointer(d->btnPrint));
+    ASSERT_TRUE(clickOn(d->btnPrint));
     ASSERT_TRUE(waitUntil([&] { return ui().messageBoxes().size() > before; }, 10000)) << "the box about the printer";
     EXPECT_EQ(ui().messageBoxes().back().text, kNoPrinter);
     EXPECT_EQ(ui().messageBoxes().back().caption, QStringLiteral("Print"));
@@ -163,7 +155,7 @@ TEST_F(NoPrinterOnX11, TheFirstPrintSaysNoPrinterIsInstalledAndSetupThenPrintsTo
     EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
     printFindsNoPrinter(d);
     QTest::mouseClick(d->Button2, Qt::LeftButton); // Setup...
-    EXPECT_TRUE(clickWithThePointer(d->btnPrint));
+    EXPECT_TRUE(clickOn(d->btnPrint));
     EXPECT_TRUE(waitUntil([&] { return d->ModalResult() == mrOk; }, 30000)) << "printed into the file";
     d->hide();
     return d->ModalResult();
@@ -177,7 +169,7 @@ TEST_F(NoPrinterOnX11, TheFirstPrintSaysNoPrinterIsInstalledAndSetupThenPrintsTo
     QTest::mouseClick(prompt->visibleButtons().back(), Qt::LeftButton); // "No"
     return prompt->ModalResult();
   });
-  ASSERT_TRUE(clickWithThePointer(_pMainEditor->btnPrint));
+  ASSERT_TRUE(clickOn(_pMainEditor->btnPrint));
   ASSERT_TRUE(waitUntil([] { return ui().unusedAnswers().isEmpty(); }, 60000))
       << ui().unusedAnswers().join(QStringLiteral("; ")).toStdString();
   ASSERT_EQ(ui().messageBoxes().size(), 1u);
@@ -207,7 +199,7 @@ TEST_F(NoPrinterOnX11, SeveralPagesAreNotTakenForAPrinterThatIsNotThere) {
     d->hide();
     return d->ModalResult();
   });
-  ASSERT_TRUE(clickWithThePointer(_pMainEditor->btnPrint));
+  ASSERT_TRUE(clickOn(_pMainEditor->btnPrint));
   ASSERT_TRUE(waitUntil([] { return ui().unusedAnswers().isEmpty(); }, 60000))
       << ui().unusedAnswers().join(QStringLiteral("; ")).toStdString();
   // The one box: no printer error after the dialog, and nothing printed.

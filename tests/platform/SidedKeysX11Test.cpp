@@ -4,20 +4,13 @@
 #include "platform/ui/Seams.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystemX11.h"
+#include "tests/support/RealInput.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
 
-bool xdotool(const QStringList& args) {
-  const QString program = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-  if (program.isEmpty()) return false;
-  QProcess p;
-  p.start(program, args);
-  return p.waitForFinished(10000) && p.exitCode() == 0;
-}
+using ol::test::xdotool;
 
 TEST(SidedKeys, TheKeyMapTellsTheLeftKeyFromTheRightOne) {
   ol::x11::WindowSystemX11 ws;

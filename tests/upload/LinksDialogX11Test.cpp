@@ -7,6 +7,7 @@
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
 #include "tests/support/WindowManager.h"
@@ -18,26 +19,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <optional>
 
 using namespace ol::test;
 
 namespace {
-
-// XTest through xdotool: a left click of the real pointer at a point of the
-// widget (its middle when none is given).
-bool clickWithThePointer(QWidget* widget, std::optional<QPoint> where = {}) {
-  const QPoint at = widget->mapToGlobal(where.value_or(widget->rect().center()));
-  return QProcess::execute(QStringLiteral("xdotool"),
-                           {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                            QStringLiteral("click"), QStringLiteral("1")}) == 0;
-}
 
 TPreviewLinksForm* linksDialog() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -107,7 +97,7 @@ TEST_F(LinksDialogOnX11, EveryLinkShowsWholeAndAClickTakesAllOfIt) {
   form->engineButton(engQuillpix)->Click();
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  ASSERT_TRUE(clickWithThePointer(form->btnUpload));
+  ASSERT_TRUE(clickOn(form->btnUpload));
   ASSERT_TRUE(waitUntil([] { return linksDialog() != nullptr; }, 30000)) << "the links dialog after the upload";
   QPointer<TPreviewLinksForm> links = linksDialog();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(links.data()));
@@ -122,7 +112,7 @@ TEST_F(LinksDialogOnX11, EveryLinkShowsWholeAndAClickTakesAllOfIt) {
   for (int image = 0; image < 2; ++image) {
     SCOPED_TRACE(image);
     if (image == 1) {
-      ASSERT_TRUE(clickWithThePointer(links->btnNext));
+      ASSERT_TRUE(clickOn(links->btnNext));
       ASSERT_TRUE(waitUntil([&] { return links->nCurrentImage == 1; }, 5000)) << "the step to the second image";
     }
     saveShot(settledScreen(), QStringLiteral("links-long-links-screen-%1").arg(image + 1));
@@ -151,7 +141,7 @@ TEST_F(LinksDialogOnX11, EveryLinkShowsWholeAndAClickTakesAllOfIt) {
     // it on the clipboard.
     const auto& direct = links->LinkPanels[0][0];
     auto* edit = qobject_cast<QLineEdit*>(direct.pField->AsWidget());
-    ASSERT_TRUE(clickWithThePointer(edit, QPoint(edit->width() - 8, edit->height() / 2)));
+    ASSERT_TRUE(clickOn(edit, QPoint(edit->width() - 8, edit->height() / 2)));
     EXPECT_TRUE(waitUntil([&] { return edit->hasFocus() && edit->selectedText() == imageLink(image); }, 5000))
         << edit->selectedText().toStdString();
     if (image == 1) {
@@ -164,7 +154,7 @@ TEST_F(LinksDialogOnX11, EveryLinkShowsWholeAndAClickTakesAllOfIt) {
       saveShot(links.data(), QStringLiteral("links-long-link-end"));
     }
     Clipboard()->SetAsText(QString());
-    ASSERT_TRUE(clickWithThePointer(direct.pCopy));
+    ASSERT_TRUE(clickOn(direct.pCopy));
     EXPECT_TRUE(waitUntil([&] { return Clipboard()->AsText() == imageLink(image); }, 5000))
         << Clipboard()->AsText().toStdString();
   }
@@ -173,7 +163,7 @@ TEST_F(LinksDialogOnX11, EveryLinkShowsWholeAndAClickTakesAllOfIt) {
   // a row of its own across the page, the rows sharing the whole page. A
   // link no longer than the row shows whole; a longer line scrolls.
   QTabBar* tabs = links->tabPages->tabBar();
-  ASSERT_TRUE(clickWithThePointer(tabs, tabs->tabRect(1).center()));
+  ASSERT_TRUE(clickOn(tabs, tabs->tabRect(1).center()));
   ASSERT_TRUE(waitUntil([&] { return links->tabPages->currentIndex() == 1; }, 5000)) << "the second page";
   const QImage allShown = settledScreen();
   saveShot(allShown, QStringLiteral("links-long-links-all-screen"));
@@ -206,10 +196,10 @@ TEST_F(LinksDialogOnX11, EveryLinkShowsWholeAndAClickTakesAllOfIt) {
   }
   // A click into the memo takes all of it; its copy button puts all of it
   // on the clipboard.
-  ASSERT_TRUE(clickWithThePointer(memo->viewport(), QPoint(memo->viewport()->width() - 8, 8)));
+  ASSERT_TRUE(clickOn(memo->viewport(), QPoint(memo->viewport()->width() - 8, 8)));
   EXPECT_TRUE(waitUntil([&] { return memo->textCursor().selectedText().size() == memo->toPlainText().size(); }, 5000));
   Clipboard()->SetAsText(QString());
-  ASSERT_TRUE(clickWithThePointer(links->LinkPanels[1][0].pCopy));
+  ASSERT_TRUE(clickOn(links->LinkPanels[1][0].pCopy));
   EXPECT_TRUE(waitUntil([&] { return Clipboard()->AsText().contains(imageLink(1)); }, 5000))
       << Clipboard()->AsText().toStdString();
   EXPECT_EQ(clippedControls(links.data()), QStringList());

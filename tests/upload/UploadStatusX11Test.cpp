@@ -7,9 +7,10 @@
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/wininet/WinInet.h"
+#include "tests/support/MixedSeam.h"
 #include "tests/support/PyServer.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
-#include "tests/ieaddin/RealInput.h"
 #include "tests/support/TestUtil.h"
 #include "tests/support/UserSteps.h"
 #include "tests/support/WindowManager.h"
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,23 +128,6 @@ bool shownOnScreen(QWidget* w) {
   return w && w->isVisible() && w->window()->windowHandle() && w->window()->windowHandle()->isExposed();
 }
 
-// The real modal loops (the upload dialog is application-modal as in the
-// program); the boxes and the rest as scripted.
-class RealModalLoops final : public ol::ui::UiSeam {
-public:
-  RealModalLoops() { ol::ui::installSeam(this); }
-  ~RealModalLoops() override { ol::ui::installSeam(&ui()); }
-  int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override {
-    return ui().messageBox(owner, text, caption, flags);
-  }
-  int showModal(QWidget*, const ol::ui::ModalLoop& realLoop) override { return realLoop(); }
-  ol::ui::FileDialogResult fileDialog(const ol::ui::FileDialogRequest& request) override {
-    return ui().fileDialog(request);
-  }
-  short keyState(int virtualKey) override { return ol::ui::realSeam().keyState(virtualKey); }
-  QPoint cursorPos() override { return ol::ui::realSeam().cursorPos(); }
-};
-
 class UploadDialogOnX11 : public UploadOnX11 {
 protected:
   void SetUp() override {
@@ -209,7 +192,10 @@ TEST_F(UploadDialogOnX11, TheStatusBoxStandsAboveTheModalDialogAndItsCancelAndEs
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ui().reset();
-    RealModalLoops loops;
+    // The real modal loops (the upload dialog is application-modal as in
+    // the program), menus, keys and pointer; the boxes and the rest as
+    // scripted.
+    const MixedSeam loops(MixedSeam::ModalLoops | MixedSeam::PopupMenus | MixedSeam::kLiveInput);
     PyServer stalling(
         QString::fromLatin1(c.ftp ? "ftp_server.py" : "silent_server.py"),
         c.ftp ? QStringList{QStringLiteral("--root"), root.path(), QStringLiteral("--hold-226")} : QStringList{}, 120);

@@ -1,26 +1,13 @@
-// The user's hand under a real X server: the real pointer and keyboard
-// through XTest (xdotool), and steps taken from a timer for what happens
+// The browser tests' steps taken from a timer, for what the user does
 // inside a loop of the program's own (a menu, a dialog).
 #pragma once
 #include "tests/support/TestUtil.h"
 #include "tests/support/UserSteps.h"
 
-#include <QProcess>
-#include <QStringList>
-#include <QWidget>
 #include <functional>
 #include <string>
 
 namespace ol::test {
-
-inline bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
-
-// A click of the real pointer on the middle of the widget.
-inline bool clickOn(QWidget* widget) {
-  const QPoint at = widget->mapToGlobal(widget->rect().center());
-  return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}) &&
-         xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
 
 // Steps taken by a timer, each once its condition holds. A menu or a
 // script's dialog holds its caller in a loop of its own until it is

@@ -1,0 +1,71 @@
+#include "tests/support/RealInput.h"
+
+#include "tests/support/TestUtil.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <QWidget>
+
+namespace ol::test {
+
+bool xdotool(const QStringList& args) {
+  QProcess p;
+  // Its complaints go where the test's own output goes.
+  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  p.start(QStringLiteral("xdotool"), args);
+  if (!p.waitForStarted()) return false;
+  // A hand that hangs fails the step instead of holding the test.
+  if (!p.waitForFinished(30000)) {
+    p.kill();
+    p.waitForFinished();
+    return false;
+  }
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool pointerTo(QPoint screen) {
+  return xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y())});
+}
+
+bool clickAt(QPoint screen, int button) {
+  return pointerTo(screen) && xdotool({QStringLiteral("click"), QString::number(button)});
+}
+
+bool clickOn(QWidget* widget, std::optional<QPoint> where) {
+  return clickAt(widget->mapToGlobal(where.value_or(widget->rect().center())));
+}
+
+bool clickInWindow(HWND window, QPoint at) {
+  return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(idOfHwnd(window)),
+                  QString::number(at.x()), QString::number(at.y())}) &&
+         xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+bool serverPointerAt(QPoint screen) {
+  const QString x = QStringLiteral("X=%1\n").arg(screen.x()), y = QStringLiteral("Y=%1\n").arg(screen.y());
+  for (int i = 0; i < 250; ++i) {
+    // Not runProgram: the wait must not serve this program's events.
+    QProcess where;
+    where.start(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    if (!where.waitForFinished(5000)) return false;
+    const QString out = QString::fromLatin1(where.readAllStandardOutput());
+    if (out.contains(x) && out.contains(y)) return true;
+    QThread::msleep(20);
+  }
+  return false;
+}
+
+QRect windowArea(HWND window) {
+  const RunResult r =
+      runProgram(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::number(idOfHwnd(window))});
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+).*Geometry: (\\d+)x(\\d+)"),
+                         QRegularExpression::DotMatchesEverythingOption)
+          .match(QString::fromLatin1(r.out));
+  return m.hasMatch()
+             ? QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt())
+             : QRect();
+}
+
+} // namespace ol::test
