@@ -229,8 +229,15 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
   std::optional<TPoint> base;
   for (TPoint b : bases)
     if (now == TPoint(b.x + kPasteStep * n, b.y + kPasteStep * n)) base = b;
-  // A double click presses twice: the second press may come after the pastes.
-  if (!base && in.kind == Input::DoubleClick && w.pressPoint && now == bases.back()) base = bases.back();
+  // A right double click presses twice, each press opening a menu at its
+  // point: the second press puts the point back there after the first
+  // menu's pastes, and only the second menu's move it on.
+  if (!base && in.kind == Input::DoubleClick && w.pressPoint)
+    for (int m = 0; m < n; ++m)
+      if (now == TPoint(bases.back().x + kPasteStep * m, bases.back().y + kPasteStep * m)) {
+        known = now;
+        return {};
+      }
   known = now;
   if (!base)
     return "the paste point is at " + point(now) + " after " + std::to_string(n) + " pastes of this event, " +
