@@ -3,6 +3,7 @@
 // real input, and the checks after each.
 #include "tests/exerciser/Exerciser.h"
 
+#include "tests/exerciser/Expectations.h"
 #include "tests/exerciser/PageWatch.h"
 
 #include "annotation/uGraphUtils.h"
@@ -536,6 +537,7 @@ struct Runner::Impl : AnswerSource {
   int nRoundTripsMade = 0;
   Runner::Slowest slowest;
   PageWatch watch{world};
+  Expectations expect;
   // Escapes sent in a row to the editor window, none while a menu was up.
   int nEscapes = 0;
   // Generation: the events still to draw for the modal form that is up,
@@ -1608,6 +1610,7 @@ struct Runner::Impl : AnswerSource {
                           page->stkRedo.size(),
                           page->pSelectedShape,
                           bool(page->pSelection)};
+    expect.before(page, in, nHeldButton || QTestPrivate::qtestMouseButtons);
     watchdogEventStarted();
     const int64_t cpuStart = uiCpuMs();
     const bool sent = send(in);
@@ -1667,6 +1670,8 @@ struct Runner::Impl : AnswerSource {
     const bool oneAction = in.kind != Input::DoubleClick && s.answers.size() < 2;
     if (std::string problem = watch.afterEvent(held, sent && keyMove, strLogFile, noteDrop, oneAction);
         !problem.empty())
+      return Failure{nEvent, problem};
+    if (std::string problem = expect.after(world.page(), in, s.answers, sent); !problem.empty())
       return Failure{nEvent, problem};
     // Escape, twice at most, leaves whatever the page is in.
     if (nEscapes >= 2)
@@ -1761,6 +1766,7 @@ struct Runner::Impl : AnswerSource {
     pReplayModal = nullptr;
     nModalInputsLeft = 0;
     // The pages as they are before the first event.
+    expect.reset();
     watch.reset();
     watch.afterEvent(false, false, {});
   }
@@ -1778,6 +1784,12 @@ Runner::Slowest Runner::slowest() const { return d->slowest; }
 std::map<std::string, int> Runner::undone() const { return d->watch.undone(); }
 
 std::pair<int, int> Runner::compared() const { return {d->watch.comparedUndos(), d->watch.comparedRedos()}; }
+
+std::map<std::string, int> Runner::expected() const {
+  std::map<std::string, int> out = d->expect.checked();
+  if (const int pages = d->watch.projectPages()) out["project page"] = pages;
+  return out;
+}
 
 std::pair<int, int> Runner::reopenedAndFieldKeys() const { return {d->watch.roundTrips(), d->nFieldKeys}; }
 

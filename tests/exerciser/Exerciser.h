@@ -133,6 +133,10 @@ public:
   // How many times the page in front was saved and opened again, and how
   // many keys were typed into the panel's fields with an annotation selected.
   std::pair<int, int> reopenedAndFieldKeys() const;
+  // The steps checked against what they must do, by kind ("paste", "crop",
+  // "deletion", "move"), and the pages of projects compared with the pages
+  // they were saved from ("project page").
+  std::map<std::string, int> expected() const;
 
 private:
   struct Impl;

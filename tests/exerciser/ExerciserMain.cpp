@@ -82,14 +82,19 @@ int runSeed(const QStringList& args) {
   QString undone;
   for (const auto& [kind, count] : runner.undone())
     undone += QStringLiteral("%1%2 %3").arg(undone.isEmpty() ? "" : ", ").arg(QString::fromStdString(kind)).arg(count);
+  QString expected;
+  for (const auto& [kind, count] : runner.expected())
+    expected +=
+        QStringLiteral("%1%2 %3").arg(expected.isEmpty() ? "" : ", ").arg(QString::fromStdString(kind)).arg(count);
   std::fprintf(
       stderr,
       "exerciser: seed %llu: %zu events; slowest event %d: %lld ms; %d undos and %d redos compared; %d pages "
-      "reopened; %d keys into panel fields; undone: %s; the slowest: %s\n",
+      "reopened; %d keys into panel fields; undone: %s; checked as the rules say: %s; the slowest: %s\n",
       static_cast<unsigned long long>(seed), runner.steps().size(), slowest.event,
       static_cast<long long>(slowest.cpuMs), runner.compared().first, runner.compared().second,
       runner.reopenedAndFieldKeys().first, runner.reopenedAndFieldKeys().second,
-      undone.isEmpty() ? "nothing" : qPrintable(undone), qPrintable(slowest.what));
+      undone.isEmpty() ? "nothing" : qPrintable(undone), expected.isEmpty() ? "nothing" : qPrintable(expected),
+      qPrintable(slowest.what));
   if (failure) {
     std::fprintf(stderr, "exerciser: FAILED: event %d: %s\n", failure->event, failure->message.c_str());
     return 1;

@@ -4,6 +4,7 @@
 // window left unusable, a change nobody recorded and an undo that does not
 // give back what was; the text form of an event list reads back as written.
 #include "tests/exerciser/Exerciser.h"
+#include "tests/exerciser/Expectations.h"
 #include "tests/exerciser/PageWatch.h"
 
 #include "annotation/uAnnotationCtrl.h"
@@ -301,4 +302,75 @@ TEST(UiExerciser, APageCroppedToAnEllipseComesBackFromItsFileAsItShows) {
   ASSERT_EQ(r.Width(), 200);
   EXPECT_EQ(watch.roundTrip(false, {}), "");
   EXPECT_EQ(watch.roundTrip(true, {}), "");
+}
+
+TEST(UiExerciser, TheExpectationsSeeAPasteOffItsPointACropThatKeepsWhatLiesOutsideAndADeletionOfAnother) {
+  // Each step taken by the program's own command (a direct call for the
+  // event named) on the page with annotations of every kind, then spoilt as
+  // a fault would spoil it; unspoilt, each passes.
+  struct Case {
+    const char* step;
+    int key, mods;
+    std::function<void(TEditForm*)> setup; // before the step
+    std::function<void(TEditForm*)> take;  // the step as the program takes it
+    std::function<void(TEditForm*)> spoil; // as a fault would leave it
+    const char* seen;
+  };
+  auto shape = [](TEditForm* page, size_t i) { return page->vShapes[i].pShape.get(); };
+  const Case cases[] = {
+      {"a paste", Qt::Key_V, Qt::ControlModifier,
+       [&](TEditForm* page) { _pMainEditor->copyShapeToClipboard(shape(page, 0)); },
+       [](TEditForm* page) { page->mnuPasteShapeClick(nullptr); },
+       [](TEditForm* page) {
+         TQKShape* pasted = page->pSelectedShape;
+         pasted->moveLeftTo(pasted->getShapeObject()->getRect().Left + 1);
+       },
+       "a paste put annotation"},
+      {"a second paste, cascading", Qt::Key_V, Qt::ControlModifier,
+       [&](TEditForm* page) {
+         _pMainEditor->copyShapeToClipboard(shape(page, 0));
+         page->mnuPasteShapeClick(nullptr);
+       },
+       [](TEditForm* page) { page->mnuPasteShapeClick(nullptr); },
+       [](TEditForm* page) { page->ptLastClick = TPoint(page->ptLastClick.x + 1, page->ptLastClick.y); },
+       "the paste point is at"},
+      {"a deletion", Qt::Key_Delete, 0, [&](TEditForm* page) { page->selectShape(shape(page, 0)); },
+       [&](TEditForm* page) { page->addUndoStep(uoShapeRemoved, shape(page, 0)); },
+       [&](TEditForm* page) { page->addUndoStep(uoShapeRemoved, shape(page, 0)); }, "not only the selected one"},
+      {"a crop", Qt::Key_R, Qt::ControlModifier,
+       [](TEditForm* page) {
+         page->selectShape(nullptr);
+         page->pSelection = page->createSelectionFrame(TRect(250, 150, 450, 330), false);
+       },
+       [](TEditForm* page) { page->tbtnCrop->Click(); },
+       [](TEditForm* page) {
+         // A removal record under the crop's own puts its annotation back.
+         auto removal = std::find_if(page->stkUndo.rbegin(), page->stkUndo.rend(),
+                                     [](const _TUndoRedoStruct& r) { return r.nOperation == uoShapeRemoved; });
+         page->addShape(nullptr, std::move(removal->pShapeToCreate));
+         page->stkUndo.erase(std::next(removal).base());
+       },
+       "lies wholly outside it"},
+  };
+  for (const Case& c : cases)
+    for (bool spoilt : {false, true}) {
+      World world;
+      ASSERT_TRUE(world.ok());
+      _pMainEditor->activateEditFormAt(2, false);
+      TEditForm* page = world.page();
+      ASSERT_GE(page->vShapes.size(), 4u);
+      const Input in{Input::Key, widgetPath(page->pbScreen), QPoint(), 1, c.mods, c.key, 0, 0};
+      c.setup(page);
+      const size_t undo = page->stkUndo.size();
+      Expectations expect;
+      expect.before(page, in, false);
+      c.take(page);
+      ASSERT_GT(page->stkUndo.size(), undo) << c.step << " took no step";
+      if (spoilt) c.spoil(page);
+      const std::string problem = expect.after(page, in, {}, true);
+      if (spoilt)
+        EXPECT_NE(problem.find(c.seen), std::string::npos) << c.step << ": " << problem;
+      else
+        EXPECT_EQ(problem, "") << c.step;
+    }
 }

@@ -124,9 +124,13 @@ bool typing(TEditForm* page, const TQKShape* shape) {
 
 } // namespace
 
+std::string settingsDifference(const TAnnotationSettings& was, const TAnnotationSettings& now) {
+  return difference(PageWatch::Annotation{was, 0}, PageWatch::Annotation{now, 0});
+}
+
 void PageWatch::reset() {
   tracks.clear();
-  nUndos = nRedos = nRoundTrips = 0;
+  nUndos = nRedos = nRoundTrips = nProjectPages = 0;
   undoneKinds.clear();
 }
 
@@ -288,38 +292,62 @@ std::string PageWatch::roundTrip(bool project, const QString& saveStem) {
   TEditForm* page = world.page();
   TMainEditor* editor = _pMainEditor;
   if (!page || !editor || !page->pDisplayBmp || page->isTextEditorShown() || busy(page, false)) return {};
-  const std::string how = project ? "saved in a project and opened again" : "saved as an annotated PNG and opened again";
-  QByteArray bytes;
-  if (project) {
-    static QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("pages.qlp"));
-    QFile::remove(path);
-    const int index = editor->indexOfEditForm(page);
-    {
-      const NoProgramServices quiet;
-      TSaver saver(nullptr, omProject);
-      saver.dlgSaveProjectAs.FileName = path;
-      if (!saver.saveProject()) return "the page in front, " + how + ": the project was not written";
-    }
-    TProjectReader reader;
-    if (reader.open(path) != TProjectReader::orOpened) return "the page in front, " + how + ": the project did not open";
-    // The pages that encoded are the streams, in page order.
-    const std::vector<STATSTG>& streams = reader.pageStreams();
-    const auto stream = std::find_if(streams.begin(), streams.end(), [index](const STATSTG& s) {
-      return s.pwcsName == QString::number(index);
-    });
-    if (stream == streams.end() || !reader.readPage(*stream, bytes))
-      return "the page in front, " + how + ": its stream is not in the project";
-    reader.close();
-  } else {
+  if (!project) {
     TMemoryStream stream;
     page->savePNG(&stream);
-    bytes = stream.data();
+    ++nRoundTrips;
+    const std::string problem = reopened(page, stream.data(), saveStem);
+    return problem.empty() ? problem : "the page in front, saved as an annotated PNG and opened again, " + problem;
   }
-  if (bytes.isEmpty()) return "the page in front, " + how + ": nothing was written";
-  std::unique_ptr<TPngImage> png = pngOf(bytes);
-  if (!png) return "the page in front, " + how + ": the file is no PNG";
+  // Every page, in the order of the page list, under its name.
+  static QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("pages.qlp"));
+  QFile::remove(path);
+  const std::string how = "the pages saved in a project and opened again";
+  {
+    const NoProgramServices quiet;
+    TSaver saver(nullptr, omProject);
+    saver.dlgSaveProjectAs.FileName = path;
+    if (!saver.saveProject()) return how + ": the project was not written";
+  }
+  TProjectReader reader;
+  if (reader.open(path) != TProjectReader::orOpened) return how + ": the project did not open";
+  const std::vector<STATSTG>& streams = reader.pageStreams();
+  const int count = editor->getEditFormCount();
+  if (int(streams.size()) != count)
+    return how + ": the project holds " + std::to_string(streams.size()) + " pages, the page list " +
+           std::to_string(count);
   ++nRoundTrips;
+  QStringList names;
+  for (const STATSTG& stream : reader.nameStreams())
+    reader.readNames(stream, names);
+  for (int i = 0; i < count; ++i) {
+    const std::string which = "page " + std::to_string(i);
+    if (streams[size_t(i)].pwcsName != QString::number(i))
+      return how + ": " + which + " is the stream \"" + streams[size_t(i)].pwcsName.toStdString() + "\"";
+    const QString name = editor->getCaptureName(i);
+    if (i >= names.size() || names[i] != name)
+      return how + ": " + which + " is named \"" + (i < names.size() ? names[i].toStdString() : std::string()) +
+             "\", in the page list \"" + name.toStdString() + "\"";
+    QByteArray bytes;
+    if (!reader.readPage(streams[size_t(i)], bytes)) return how + ": " + which + " cannot be read";
+    TEditForm* each = editor->vectEditForms[size_t(i)];
+    ++nProjectPages;
+    if (std::string problem = reopened(each, bytes, saveStem); !problem.empty())
+      return how + ", " + which + " (\"" + name.toStdString() + "\") " + problem;
+  }
+  if (names.size() != count)
+    return how + ": the project names " + std::to_string(names.size()) + " pages, the page list holds " +
+           std::to_string(count);
+  reader.close();
+  return {};
+}
+
+std::string PageWatch::reopened(TEditForm* page, const QByteArray& bytes, const QString& saveStem) {
+  TMainEditor* editor = _pMainEditor;
+  if (bytes.isEmpty()) return "was not written";
+  std::unique_ptr<TPngImage> png = pngOf(bytes);
+  if (!png) return "is no PNG";
   // The page the program makes of the file, with no controls, as a page of
   // a project waits until it is shown.
   auto scratch = std::make_unique<TEditForm>(nullptr, editor, png.get(), nullptr, false);
@@ -375,7 +403,7 @@ std::string PageWatch::roundTrip(bool project, const QString& saveStem) {
   if (problem.empty() && !differ(ownCopy, backCopy, "the page's own picture differs", "picture", 0, true))
     differ(a, b, "the flattened picture differs", "flat", 2, false);
   if (problem.empty()) return {};
-  return "the page in front, " + how + ", differs: " + problem;
+  return "differs: " + problem;
 }
 
 std::string PageWatch::afterEvent(bool held, bool keyMove, const QString& saveStem, bool noteDrop, bool oneAction) {

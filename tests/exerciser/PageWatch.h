@@ -39,6 +39,10 @@ namespace ol::exerciser {
 
 class World;
 
+// What differs between two annotations' settings, in words (empty when
+// nothing does).
+std::string settingsDifference(const TAnnotationSettings& was, const TAnnotationSettings& now);
+
 class PageWatch {
 public:
   explicit PageWatch(World& world) : world(world) {}
@@ -59,10 +63,13 @@ public:
   // The page in front saved as the program saves it and opened again into
   // a page the user never sees, which must equal it: every annotation's
   // settings and layer, the picture's size, the flattened picture and the
-  // page's own picture. `project`: through a project of every page instead
-  // of the page's annotated PNG. Empty when everything holds.
+  // page's own picture. `project`: every page through a project instead of
+  // the page in front's annotated PNG, each in the order and under the name
+  // of the page list. Empty when everything holds.
   std::string roundTrip(bool project, const QString& saveStem);
   int roundTrips() const { return nRoundTrips; }
+  // How many pages of projects were compared with the pages they were saved from.
+  int projectPages() const { return nProjectPages; }
   // How many undos and redos were compared with the page's history.
   int comparedUndos() const { return nUndos; }
   int comparedRedos() const { return nRedos; }
@@ -136,11 +143,15 @@ private:
   State stateOf(TEditForm* page, bool withPicture) const;
   std::string compare(TEditForm* page, const State& expected, bool undo, const QString& saveStem);
   std::string checkCanvas(TEditForm* page, const QString& saveStem);
+  // The page made again from its saved PNG (no controls, as a page of a
+  // project waits to be shown) compared with it; empty when they agree.
+  std::string reopened(TEditForm* page, const QByteArray& bytes, const QString& saveStem);
 
   World& world;
   std::map<uint64_t, Track> tracks;
   int nUndos = 0, nRedos = 0;
   int nRoundTrips = 0;
+  int nProjectPages = 0;
   std::map<std::string, int> undoneKinds;
 };
 

@@ -1,0 +1,402 @@
+#include "tests/exerciser/Expectations.h"
+
+#include "tests/exerciser/PageWatch.h"
+
+#include "annotation/uGraphUtils.h"
+#include "annotation/uShapes.h"
+#include "editor/uBmpOperation.h"
+#include "editor/uEditor.h"
+#include "editor/uMainEditor.h"
+#include "platform/vcl/Clipbrd.h"
+#include "platform/vcl/ControlDrag.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+
+#include <algorithm>
+
+namespace ol::exerciser {
+namespace {
+
+// Repeated pastes cascade by this much; a pasted text lands this much past
+// the paste point too.
+constexpr int kPasteStep = 20;
+
+std::string point(TPoint p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+std::string point(QPoint p) { return point(TPoint(p.x(), p.y())); }
+std::string rect(const TRect& r) { return point(TPoint(r.Left, r.Top)) + "-" + point(TPoint(r.Right, r.Bottom)); }
+
+TRect moved(const TRect& r, int dx, int dy) { return TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy); }
+
+// The settings with every part moved, as a move of the whole annotation
+// moves them.
+TAnnotationSettings shifted(TAnnotationSettings s, int dx, int dy) {
+  for (__TBasicSettings* part : {static_cast<__TBasicSettings*>(&s.number), static_cast<__TBasicSettings*>(&s.text),
+                                 static_cast<__TBasicSettings*>(&s.line), static_cast<__TBasicSettings*>(&s.shape)})
+    part->rect = moved(part->rect, dx, dy);
+  return s;
+}
+
+// The annotation's number in note order, for the messages.
+std::string noteOf(TEditForm* page, const TQKShape* shape) {
+  for (size_t i = 0; i < page->vShapes.size(); ++i)
+    if (page->vShapes[i].pShape.get() == shape) return "annotation " + std::to_string(i);
+  return "an annotation";
+}
+
+// The parts whose places differ, in words.
+std::string placesDiffer(const TAnnotationSettings& expected, const TAnnotationSettings& now, bool visibleOnly) {
+  struct Part {
+    const char* name;
+    const __TBasicSettings& a;
+    const __TBasicSettings& b;
+  };
+  const Part parts[] = {{"shape", expected.shape, now.shape},
+                        {"text", expected.text, now.text},
+                        {"line", expected.line, now.line},
+                        {"number", expected.number, now.number}};
+  for (const Part& p : parts)
+    if ((!visibleOnly || p.a.bVisible) && p.a.rect != p.b.rect)
+      return std::string("its ") + p.name + " at " + rect(p.b.rect) + ", not at " + rect(p.a.rect);
+  return {};
+}
+
+// What differs besides the places.
+std::string settingsDiffer(const TAnnotationSettings& expected, const TAnnotationSettings& now) {
+  if (const std::string places = placesDiffer(expected, now, false); !places.empty()) return places;
+  if (expected.text.strText != now.text.strText)
+    return "its text \"" + now.text.strText.toStdString() + "\", not \"" + expected.text.strText.toStdString() + "\"";
+  if (!(expected == now)) return settingsDifference(expected, now);
+  return {};
+}
+
+bool isCtrl(const Input& in, int key) { return in.kind == Input::Key && in.key == key && in.mods == Qt::ControlModifier; }
+bool clicked(const Input& in, const char* name) {
+  return (in.kind == Input::Click || in.kind == Input::DoubleClick) && in.button == Qt::LeftButton &&
+         in.target.contains(QLatin1String(name));
+}
+bool menuChose(const std::vector<Answer>& answers, const char* item) {
+  // The item's text is its caption, a tab and its keys.
+  for (const Answer& a : answers)
+    if (a.kind == Answer::Menu &&
+        a.text.section(QLatin1Char('/'), -1).section(QLatin1Char('\t'), 0, 0) == QLatin1String(item))
+      return true;
+  return false;
+}
+
+// How many pastes the event asks for: its key, its button (twice for a
+// double click) and the menus answered with Paste.
+int pastesAskedFor(const Input& in, const std::vector<Answer>& answers) {
+  int n = isCtrl(in, Qt::Key_V) ? 1 : 0;
+  if (clicked(in, ":tbtnPasteShape")) n += in.kind == Input::DoubleClick ? 2 : 1;
+  for (const Answer& a : answers)
+    if (a.kind == Answer::Menu && a.text.section(QLatin1Char('/'), -1).section(QLatin1Char('\t'), 0, 0) ==
+                                      QLatin1String("Paste"))
+      ++n;
+  return n;
+}
+bool pasteInput(const Input& in, const std::vector<Answer>& answers) { return pastesAskedFor(in, answers) > 0; }
+bool deletionMenu(const std::vector<Answer>& answers) {
+  return menuChose(answers, "Delete annotation") || menuChose(answers, "Cut");
+}
+bool deletionInput(const Input& in, const std::vector<Answer>& answers) {
+  return (in.kind == Input::Key && in.key == Qt::Key_Delete && in.mods == 0) || isCtrl(in, Qt::Key_X) ||
+         (in.kind == Input::Click && in.button == Qt::LeftButton &&
+          (in.target.contains(QLatin1String(":tbtnDeleteAnnotation#")) ||
+           in.target.contains(QLatin1String(":tbtnCutShape#")))) ||
+         deletionMenu(answers);
+}
+
+} // namespace
+
+void Expectations::reset() {
+  was.reset();
+  pastePoints.clear();
+  drag.reset();
+  nChecked.clear();
+}
+
+TAnnotationSettings Expectations::settingsOf(const TQKShape* shape) {
+  TAnnotationSettings s;
+  // Exporting reads the annotation only.
+  const_cast<TQKShape*>(shape)->exportSettings(s);
+  // Which annotation is selected, and which of its parts, is the user's
+  // latest choice, no part of what a step makes.
+  s.bSelected = false;
+  s.number.bActive = s.text.bActive = s.line.bActive = s.shape.bActive = false;
+  return s;
+}
+
+std::vector<Expectations::Annotation> Expectations::annotationsOf(TEditForm* page) {
+  std::vector<Annotation> out;
+  for (const TQKShape* s : page->vDrawingOrder)
+    if (s != page->pDraggedShape) {
+      TRect r = s->getRect();
+      normalizeRect(r);
+      out.push_back(Annotation{s, settingsOf(s), r});
+    }
+  return out;
+}
+
+void Expectations::before(TEditForm* page, const Input& in, bool held) {
+  was.reset();
+  if (!page || !page->pbScreen || !page->scrollBox) return;
+  Snapshot s;
+  s.page = page;
+  s.serial = page->nSerial;
+  s.undo = page->stkUndo.size();
+  s.redo = page->stkRedo.size();
+  s.undoTop = page->stkUndo.empty() ? 0 : page->stkUndo.back().nStepId;
+  s.operations = page->vBmpOperations.size();
+  s.lastClick = page->ptLastClick;
+  s.offset = page->getCanvasOffset();
+  s.imageOffset = page->ptImageOffset;
+  s.selected = page->pSelectedShape;
+  s.dragRunning = held || vcl::ControlDrag::instance().source() || page->pDraggedShape;
+  s.scrollX = page->scrollBox->HorzScrollBar()->Position();
+  s.scrollY = page->scrollBox->VertScrollBar()->Position();
+  const bool press = in.kind == Input::Press || in.kind == Input::Click || in.kind == Input::DoubleClick;
+  QWidget* target = press ? widgetAtPath(in.target) : nullptr;
+  s.pressOnCanvas = target && target == page->pbScreen;
+  // A press on the canvas, or a right one on a note (its annotation's menu
+  // opens where the press lies over the canvas), may move the paste point.
+  if (s.pressOnCanvas || (target && in.button == Qt::RightButton && in.target.startsWith(QLatin1String("TAnnotationsForm:"))))
+    s.pressPoint = page->pbScreen->mapFromGlobal(target->mapToGlobal(in.pos));
+  if (s.pressOnCanvas) {
+    const TPoint o = s.offset;
+    s.underPress = page->shapeAt(in.pos.x() - o.x, in.pos.y() - o.y);
+  }
+  if (in.kind == Input::Release && drag && drag->page == page && vcl::ControlDrag::instance().findTarget) {
+    const QPoint global = page->pbScreen->mapToGlobal(in.pos);
+    s.dropOnCanvas = vcl::ControlDrag::instance().findTarget(global) == static_cast<TControl*>(page->pbScreen);
+  }
+  // What a paste, a crop or a deletion acts on: only for the events that may
+  // be one (a key, a click, the press that opens a menu).
+  const bool command = in.kind == Input::Key || in.kind == Input::Click || in.kind == Input::DoubleClick ||
+                       in.kind == Input::Release || (in.kind == Input::Press && in.button == Qt::RightButton);
+  if (command) s.annotations = annotationsOf(page);
+  const bool menuOnCanvas = s.pressOnCanvas && in.button == Qt::RightButton;
+  const bool pasteRelease = in.kind == Input::Release && in.target.contains(QLatin1String(":tbtnPasteShape"));
+  if (pasteInput(in, {}) || menuOnCanvas || pasteRelease) {
+    s.clipboardText = Clipboard()->HasFormat(CF_TEXT);
+    if (_pMainEditor)
+      if (std::unique_ptr<TQKShape> copy = _pMainEditor->getClipboardShape(page)) s.clipboardShape = settingsOf(copy.get());
+  }
+  pastePoints.emplace(s.serial, s.lastClick);
+  was = std::move(s);
+}
+
+std::string Expectations::after(TEditForm* page, const Input& in, const std::vector<Answer>& answers, bool sent) {
+  std::string problem = checkDrag(page, in, sent);
+  if (!was) return problem;
+  const Snapshot& w = *was;
+  if (problem.empty() && page && page == w.page && page->nSerial == w.serial) {
+    problem = checkPaste(page, in, answers);
+    if (problem.empty() && sent && !w.annotations.empty()) problem = checkCrop(page);
+    if (problem.empty() && sent && !w.annotations.empty()) problem = checkDeletion(page, in, answers);
+  }
+  was.reset();
+  return problem;
+}
+
+std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std::vector<Answer>& answers) {
+  const Snapshot& w = *was;
+  TPoint& known = pastePoints[w.serial];
+  // The records this event added on top of the history it found.
+  const bool appended = page->stkUndo.size() > w.undo && (w.undo == 0 || page->stkUndo[w.undo - 1].nStepId == w.undoTop);
+  std::vector<const TQKShape*> pasted;
+  // Only a text or a copied annotation moves the point on.
+  int asked = w.clipboardText || w.clipboardShape ? pastesAskedFor(in, answers) : 0;
+  if (appended)
+    for (size_t d = w.undo; d < page->stkUndo.size(); ++d)
+      if (page->stkUndo[d].nOperation == uoShapeAdded && page->stkUndo[d].pShapeToUse)
+        pasted.push_back(page->stkUndo[d].pShapeToUse);
+  // The paste button let go of: a click when the pointer is still on it.
+  if ((w.clipboardText || w.clipboardShape) && in.kind == Input::Release && in.button == Qt::LeftButton &&
+      in.target.contains(QLatin1String(":tbtnPasteShape")))
+    asked = int(std::min<size_t>(pasted.size(), 1));
+  const TPoint now = page->ptLastClick;
+  // An event that added annotations some other way too (a menu answered
+  // with Add annotation before Paste) is not told apart here.
+  if (asked > 0 && int(pasted.size()) != asked) {
+    known = now;
+    return {};
+  }
+  if (asked == 0) pasted.clear();
+  const int n = asked;
+  // Where the pastes started: the point as it was, or this event's press.
+  std::vector<TPoint> bases{known};
+  if (w.pressPoint) bases.push_back(TPoint(w.pressPoint->x(), w.pressPoint->y()));
+  std::optional<TPoint> base;
+  for (TPoint b : bases)
+    if (now == TPoint(b.x + kPasteStep * n, b.y + kPasteStep * n)) base = b;
+  // A right double click presses twice, each press opening a menu at its
+  // point: the second press puts the point back there after the first
+  // menu's pastes, and only the second menu's move it on.
+  if (!base && in.kind == Input::DoubleClick && w.pressPoint)
+    for (int m = 0; m < n; ++m)
+      if (now == TPoint(bases.back().x + kPasteStep * m, bases.back().y + kPasteStep * m)) {
+        known = now;
+        return {};
+      }
+  known = now;
+  if (!base)
+    return "the paste point is at " + point(now) + " after " + std::to_string(n) + " pastes of this event, " +
+           "started at " + point(bases[0]) + (w.pressPoint ? " (or at its press " + point(bases[1]) + ")" : "") +
+           " and moved on by " + std::to_string(kPasteStep) + " each";
+  // Another menu of the same event (a double click opens two) may have
+  // changed what was pasted.
+  for (const Answer& a : answers)
+    if (a.kind == Answer::Menu && !a.text.isEmpty() &&
+        a.text.section(QLatin1Char('/'), -1).section(QLatin1Char('\t'), 0, 0) != QLatin1String("Paste"))
+      return {};
+  if (n == 0) return {};
+  ++nChecked["paste"];
+  for (int k = 0; k < n; ++k) {
+    const TQKShape* s = pasted[size_t(k)];
+    const int extra = w.clipboardText ? kPasteStep : 0;
+    const TPoint at(base->x + kPasteStep * k + extra - w.offset.x, base->y + kPasteStep * k + extra - w.offset.y);
+    const TAnnotationSettings now = settingsOf(s);
+    const TPoint got(now.shape.rect.Left, now.shape.rect.Top);
+    if (got != at)
+      return "a paste put " + noteOf(page, s) + " with its top-left corner at " + point(got) + ", not at " + point(at) +
+             " (the paste point " + point(TPoint(base->x + kPasteStep * k, base->y + kPasteStep * k)) +
+             " less the picture's offset " + point(w.offset) + (w.clipboardText ? ", and 20 further for a text)" : ")");
+    if (!w.clipboardText && w.clipboardShape) {
+      const TAnnotationSettings& copied = *w.clipboardShape;
+      const TAnnotationSettings expected =
+          shifted(copied, at.x - copied.shape.rect.Left, at.y - copied.shape.rect.Top);
+      if (std::string d = settingsDiffer(expected, now); !d.empty())
+        return "a paste put " + noteOf(page, s) + " on the page with " + d + ", unlike the copied annotation";
+    }
+  }
+  return {};
+}
+
+std::string Expectations::checkCrop(TEditForm* page) {
+  const Snapshot& w = *was;
+  if (w.dragRunning || page->vBmpOperations.size() != w.operations + 1 || page->vBmpOperations.back().nType != boCrop ||
+      page->stkUndo.size() <= w.undo || page->stkUndo.back().nOperation != uoBmpOperationApplied)
+    return {};
+  ++nChecked["crop"];
+  // The picture's content moved by the crop's shift; the kept rectangle, as
+  // the page had it before the crop, moved back.
+  const int dx = page->ptImageOffset.x - w.imageOffset.x, dy = page->ptImageOffset.y - w.imageOffset.y;
+  const TRect kept = moved(page->vBmpOperations.back().bounds(), dx, dy);
+  const std::vector<Annotation> now = annotationsOf(page);
+  auto find = [&now](const TQKShape* s) {
+    return std::find_if(now.begin(), now.end(), [s](const Annotation& a) { return a.shape == s; });
+  };
+  const std::string crop = "a crop to " + rect(kept);
+  std::vector<const TQKShape*> order;
+  for (const Annotation& a : w.annotations) {
+    // Its rectangle as it was, its right and bottom edges included; the
+    // crop keeps the pixels left of Right and above Bottom.
+    const auto at = find(a.shape);
+    const TRect b = a.bounds;
+    const bool touches = b.Left < kept.Right && b.Right >= kept.Left && b.Top < kept.Bottom && b.Bottom >= kept.Top;
+    if (touches && at == now.end())
+      return crop + " removed " + noteOf(page, a.shape) + ", which touches it at " + rect(b);
+    if (!touches && at != now.end())
+      return crop + " kept " + noteOf(page, a.shape) + ", which lies wholly outside it at " + rect(b);
+    if (at == now.end()) continue;
+    order.push_back(a.shape);
+    if (std::string d = settingsDiffer(shifted(a.settings, -dx, -dy), at->settings); !d.empty())
+      return crop + " moved the picture by " + point(TPoint(-dx, -dy)) + " and left " + noteOf(page, a.shape) +
+             " with " + d;
+  }
+  if (now.size() != order.size()) return crop + " left " + std::to_string(now.size()) + " annotations, kept " +
+                                         std::to_string(order.size());
+  for (size_t i = 0; i < now.size(); ++i)
+    if (now[i].shape != order[i]) return crop + " changed the drawing order of the annotations it kept";
+  return {};
+}
+
+std::string Expectations::checkDeletion(TEditForm* page, const Input& in, const std::vector<Answer>& answers) {
+  const Snapshot& w = *was;
+  if (w.dragRunning || in.kind == Input::DoubleClick || !deletionInput(in, answers) ||
+      page->vBmpOperations.size() != w.operations)
+    return {};
+  const std::vector<Annotation> now = annotationsOf(page);
+  std::vector<const TQKShape*> removed;
+  for (const Annotation& a : w.annotations)
+    if (std::none_of(now.begin(), now.end(), [&a](const Annotation& b) { return b.shape == a.shape; }))
+      removed.push_back(a.shape);
+  if (removed.empty()) return {};
+  ++nChecked["deletion"];
+  // From the menu: the annotation its press selected (a press on a note
+  // selects the note's, not told here).
+  const bool menu = deletionMenu(answers);
+  if (menu && !w.pressOnCanvas) return {};
+  const TQKShape* selected = menu && w.underPress ? w.underPress : w.selected;
+  const std::string what = "a deletion (" + formatInput(in).section(QLatin1Char(' '), 0, 0).toStdString() + ")";
+  if (!selected) return what + " removed " + std::to_string(removed.size()) + " annotations, none was selected";
+  if (removed.size() != 1 || removed[0] != selected)
+    return what + " removed " + std::to_string(removed.size()) + " annotations, not only the selected one";
+  std::vector<const TQKShape*> order;
+  for (const Annotation& a : w.annotations) {
+    if (a.shape == selected) continue;
+    order.push_back(a.shape);
+    const auto at = std::find_if(now.begin(), now.end(), [&a](const Annotation& b) { return b.shape == a.shape; });
+    if (std::string d = settingsDiffer(a.settings, at->settings); !d.empty())
+      return what + " of the selected annotation left " + noteOf(page, a.shape) + " with " + d;
+  }
+  if (now.size() != order.size())
+    return what + " left " + std::to_string(now.size()) + " annotations, were " + std::to_string(w.annotations.size());
+  for (size_t i = 0; i < now.size(); ++i)
+    if (now[i].shape != order[i]) return what + " changed the drawing order of the others";
+  return {};
+}
+
+std::string Expectations::checkDrag(TEditForm* page, const Input& in, bool sent) {
+  if (!drag) {
+    // A press on the selected annotation's main part begins its move.
+    if (!was || !sent || in.kind != Input::Press || in.button != Qt::LeftButton || !was->pressOnCanvas ||
+        was->dragRunning || page != was->page || !page->pDraggedShape || !page->pSelectedShape ||
+        !page->pShapeBeforeDrag || page->pShapeBeforeDragOf != page->pSelectedShape ||
+        page->pSelectedShape->getActiveObject() != page->pSelectedShape->getMainObject() ||
+        !page->pSelectedShape->getMainObject()->isMoving() || vcl::ControlDrag::instance().source() != page->pbScreen)
+      return {};
+    drag = Drag{page,
+                page->pSelectedShape,
+                settingsOf(page->pShapeBeforeDrag.get()),
+                in.pos,
+                page->getCanvasOffset(),
+                in.target,
+                page->stkUndo.size()};
+    return {};
+  }
+  Drag d = *drag;
+  const bool onPage = page == d.page && page->pbScreen;
+  // Moves of the held button over the canvas go on with the drag.
+  if (in.kind == Input::Move && in.target == d.target && onPage && sent &&
+      vcl::ControlDrag::instance().source() == page->pbScreen)
+    return {};
+  drag.reset();
+  // Anything else but its release (a key, the wheel, another button) ends
+  // it some other way.
+  if (in.kind != Input::Release || in.target != d.target || !onPage || !sent || !was || was->page != page ||
+      !was->dropOnCanvas || (in.mods & Qt::ControlModifier) || page->getCanvasOffset() != d.offset)
+    return {};
+  const auto listed = std::find_if(page->vShapes.begin(), page->vShapes.end(),
+                                   [&d](const TShapeDescriptor& s) { return s.pShape.get() == d.shape; });
+  if (listed == page->vShapes.end()) return {};
+  ++nChecked["move"];
+  const TAnnotationSettings now = settingsOf(d.shape);
+  const bool recorded = page->stkUndo.size() == d.undo + 1 && page->stkUndo.back().nOperation == uoShapeSettings &&
+                        page->stkUndo.back().pShapeToUse == d.shape;
+  const QPoint scrolled(page->scrollBox->HorzScrollBar()->Position() - was->scrollX,
+                        page->scrollBox->VertScrollBar()->Position() - was->scrollY);
+  const QPoint by = in.pos - d.press + scrolled;
+  const std::string what = "a drag of " + noteOf(page, d.shape) + " from " + point(d.press) + " to " + point(in.pos) +
+                           (scrolled.isNull() ? "" : " (the canvas scrolled by " + point(scrolled) + ")");
+  if (in.pos == d.press || !recorded) {
+    if (std::string p = placesDiffer(d.settings, now, true); !p.empty())
+      return what + (recorded ? "" : ", which recorded no step,") + " left it with " + p;
+    return {};
+  }
+  if (std::string p = placesDiffer(shifted(d.settings, by.x(), by.y()), now, true); !p.empty())
+    return what + " moved it otherwise than by " + point(by) + ": " + p;
+  return {};
+}
+
+} // namespace ol::exerciser

@@ -1,0 +1,103 @@
+// What a step must do, by the program's own rules, checked after each event
+// against the page in front as it was before it:
+//
+// - A paste lands at the page's paste point: the last press on the canvas
+//   (or where its menu was opened), moved on by 20 pixels right and down
+//   by every paste since, so that repeated pastes cascade. A copied
+//   annotation lands with its shape's top-left corner there, a pasted text
+//   20 pixels further; a copied annotation comes as it was copied.
+// - A crop removes exactly the annotations whose rectangle does not touch
+//   the kept rectangle; every other one stays, moved as the picture moved.
+// - A deletion removes the selected annotation (the one under the pointer,
+//   from its menu) and no other; the others stay as they were.
+// - A move by a drag of the selected annotation (pressed on its main part,
+//   dropped on the canvas) moves each of its parts by the drag: from the
+//   press to the release, plus what the canvas scrolled at the drop; a drag
+//   dropped where it began leaves it as it was.
+#pragma once
+#include "annotation/uAnnotationSettings.h"
+#include "tests/exerciser/Exerciser.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TEditForm;
+class TQKShape;
+
+namespace ol::exerciser {
+
+class Expectations {
+public:
+  // A new run: nothing known of any page.
+  void reset();
+  // Before an event is sent: the page in front as the step finds it.
+  // `held`: a mouse button is down.
+  void before(TEditForm* page, const Input& in, bool held);
+  // After it: empty when the step did what it must. `answers`: what the
+  // event's menus and boxes were answered; `sent`: the event reached its
+  // widget.
+  std::string after(TEditForm* page, const Input& in, const std::vector<Answer>& answers, bool sent);
+  // How many steps of each kind were checked so far ("paste", "crop",
+  // "deletion", "move").
+  const std::map<std::string, int>& checked() const { return nChecked; }
+
+private:
+  struct Annotation {
+    const TQKShape* shape = nullptr;
+    TAnnotationSettings settings; // selection and active parts cleared
+    TRect bounds;                 // its rectangle, normalised
+  };
+  struct Snapshot {
+    TEditForm* page = nullptr;
+    uint64_t serial = 0;
+    size_t undo = 0, redo = 0;
+    int32_t undoTop = 0;
+    size_t operations = 0;
+    TPoint lastClick, offset, imageOffset;
+    std::vector<Annotation> annotations; // in drawing order, the drag copy left out
+    const TQKShape* selected = nullptr;
+    // The annotation a press of this event on the canvas finds (a right
+    // click selects it for its menu).
+    const TQKShape* underPress = nullptr;
+    bool pressOnCanvas = false;
+    // Where this event's press lies on the canvas, when it may open the
+    // annotation menu there or is a press on the canvas.
+    std::optional<QPoint> pressPoint;
+    bool dragRunning = false;
+    // The clipboard: text, or the copied annotation as a paste would bring it.
+    bool clipboardText = false;
+    std::optional<TAnnotationSettings> clipboardShape;
+    int scrollX = 0, scrollY = 0;
+    // The release lands on the canvas itself (no other control over it).
+    bool dropOnCanvas = false;
+  };
+  // A drag of the selected annotation begun on its main part.
+  struct Drag {
+    TEditForm* page = nullptr;
+    const TQKShape* shape = nullptr;
+    TAnnotationSettings settings; // at the press
+    QPoint press;
+    TPoint offset;
+    QString target;
+    size_t undo = 0;
+  };
+
+  static TAnnotationSettings settingsOf(const TQKShape* shape);
+  static std::vector<Annotation> annotationsOf(TEditForm* page);
+  std::string checkPaste(TEditForm* page, const Input& in, const std::vector<Answer>& answers);
+  std::string checkCrop(TEditForm* page);
+  std::string checkDeletion(TEditForm* page, const Input& in, const std::vector<Answer>& answers);
+  std::string checkDrag(TEditForm* page, const Input& in, bool sent);
+
+  std::optional<Snapshot> was;
+  // Each page's paste point as its clicks and pastes have moved it, by the
+  // page's serial number.
+  std::map<uint64_t, TPoint> pastePoints;
+  std::optional<Drag> drag;
+  std::map<std::string, int> nChecked;
+};
+
+} // namespace ol::exerciser
