@@ -2,6 +2,7 @@
 
 #include "tests/exerciser/Exerciser.h"
 
+#include "annotation/uGraphUtils.h"
 #include "annotation/uLineObject.h"
 #include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
@@ -333,7 +334,7 @@ std::string PageWatch::roundTrip(bool project, const QString& saveStem) {
     if (!reader.readPage(streams[size_t(i)], bytes)) return how + ": " + which + " cannot be read";
     TEditForm* each = editor->vectEditForms[size_t(i)];
     ++nProjectPages;
-    if (std::string problem = reopened(each, bytes, saveStem); !problem.empty())
+    if (std::string problem = reopened(each, bytes, saveStem, true); !problem.empty())
       return how + ", " + which + " (\"" + name.toStdString() + "\") " + problem;
   }
   if (names.size() != count)
@@ -343,7 +344,8 @@ std::string PageWatch::roundTrip(bool project, const QString& saveStem) {
   return {};
 }
 
-std::string PageWatch::reopened(TEditForm* page, const QByteArray& bytes, const QString& saveStem) {
+std::string PageWatch::reopened(TEditForm* page, const QByteArray& bytes, const QString& saveStem,
+                                bool listPicture) {
   TMainEditor* editor = _pMainEditor;
   if (bytes.isEmpty()) return "was not written";
   std::unique_ptr<TPngImage> png = pngOf(bytes);
@@ -402,6 +404,16 @@ std::string PageWatch::reopened(TEditForm* page, const QByteArray& bytes, const 
   };
   if (problem.empty() && !differ(ownCopy, backCopy, "the page's own picture differs", "picture", 0, true))
     differ(a, b, "the flattened picture differs", "flat", 2, false);
+  // The page list's picture of the page opened again, made as the list
+  // makes it (a page of a project gets it before it is ever shown): the
+  // page as it was saved, fitted to the list's picture. Not the list's
+  // own picture of the page saved, which is made from its canvas as shown.
+  if (problem.empty() && listPicture) {
+    std::unique_ptr<TBitmap> listed = scratch->makeThumbnail();
+    std::unique_ptr<TBitmap> saved =
+        listed && a ? createFittedBitmap(a.get(), listed->Width(), listed->Height()) : nullptr;
+    differ(saved, listed, "the page list's picture differs", "list", 2, false);
+  }
   if (problem.empty()) return {};
   return "differs: " + problem;
 }

@@ -145,7 +145,8 @@ private:
   std::string checkCanvas(TEditForm* page, const QString& saveStem);
   // The page made again from its saved PNG (no controls, as a page of a
   // project waits to be shown) compared with it; empty when they agree.
-  std::string reopened(TEditForm* page, const QByteArray& bytes, const QString& saveStem);
+  // `listPicture`: the picture the page list shows of it too.
+  std::string reopened(TEditForm* page, const QByteArray& bytes, const QString& saveStem, bool listPicture = false);
 
   World& world;
   std::map<uint64_t, Track> tracks;
