@@ -6,8 +6,6 @@
 #include "bench/support/BenchRun.h"
 #include "platform/vcl/Application.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -50,13 +48,7 @@ int main(int argc, char** argv) {
   qputenv("QT_FONT_DPI", "96");
   // The user's folders are the benchmark's own.
   QTemporaryDir home;
-  for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-    const QString folder = home.filePath(QString::fromLatin1(var).toLower());
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv(var, QFile::encodeName(folder));
-  }
-  qputenv("HOME", QFile::encodeName(home.path()));
+  ol::bench::privateUserFolders(home.path());
   // A quick run takes one iteration of every benchmark that sets no time of
   // its own.
   std::vector<char*> args(argv, argv + argc);

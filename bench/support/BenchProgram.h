@@ -30,13 +30,7 @@ namespace ol::bench {
 class BenchProgram {
 public:
   BenchProgram() {
-    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-      const QString folder = dir.filePath(QString::fromLatin1(var).toLower());
-      QDir().mkpath(folder);
-      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-      qputenv(var, QFile::encodeName(folder));
-    }
-    qputenv("HOME", QFile::encodeName(dir.path()));
+    privateUserFolders(dir.path());
     const QString module = dir.filePath(QStringLiteral("libOlx.so"));
     QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/libolbenchmodule.so"), module);
     handle = dlopen(QFile::encodeName(module).constData(), RTLD_NOW | RTLD_LOCAL);

@@ -6,6 +6,9 @@
 #pragma once
 #include "base/uAssert.h"
 
+#include <QDir>
+#include <QFile>
+#include <QString>
 #include <QtGlobal>
 #include <atomic>
 #include <cstdint>
@@ -23,6 +26,18 @@ inline double minTime(double seconds) { return quickRun() ? 1e-6 : seconds; }
 inline int64_t iterations(int64_t n) { return quickRun() ? 1 : n; }
 inline int repetitions(int n) { return quickRun() ? 1 : n; }
 inline int count(int full, int quick) { return quickRun() ? quick : full; }
+
+// The user's folders (home, data, settings, cache, runtime) made private,
+// below `root`: nothing a benchmark writes reaches the user's own.
+inline void privateUserFolders(const QString& root) {
+  for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+    const QString folder = QDir(root).filePath(QString::fromLatin1(var).toLower());
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv(var, QFile::encodeName(folder));
+  }
+  qputenv("HOME", QFile::encodeName(root));
+}
 
 inline std::atomic<int>& failedAssertions() {
   static std::atomic<int> n{0};
