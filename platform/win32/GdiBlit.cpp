@@ -195,7 +195,9 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC source, int s
       const unsigned inv = 255 - sa;
       for (int c = 0; c < 3; ++c) {
         const unsigned s = straight ? px::div255(from[c] * srcA) : from[c];
-        to[c] = static_cast<uchar>(std::min(255u, px::div255(s * a) + px::div255(to[c] * inv)));
+        // Rounded once, as the constant blend rounds: an opaque pixel comes
+        // out exactly as it would from the same picture without alpha.
+        to[c] = static_cast<uchar>(std::min(255u, px::div255(s * a + to[c] * inv)));
       }
       if (dbpp == 4) to[3] = static_cast<uchar>(std::min(255u, sa + px::div255(to[3] * inv)));
     }

@@ -375,10 +375,9 @@ std::string PageWatch::reopened(TEditForm* page, const QByteArray& bytes, const 
   const auto outside = [&](int col, int row) {
     return page->hImageRgn && !region.contains(QPoint(was.imageRect.Left + col, was.imageRect.Top + row));
   };
-  // `slack`: how far a channel may be off. A blended picture annotation
-  // opened again renders up to two levels off here and there: its picture
-  // comes back with an alpha channel (all opaque), and blending by the
-  // pixels' alpha rounds otherwise than blending an opaque picture.
+  // `slack`: how far a channel may be off (none: a picture annotation
+  // comes back with an alpha channel, all opaque, and blends to the same
+  // pixels as before).
   const auto differ = [&](const std::unique_ptr<TBitmap>& x, const std::unique_ptr<TBitmap>& y, const char* what,
                           const char* stem, int slack, bool inRegion) {
     const QImage one = x ? words(x->Image()) : QImage(), two = y ? words(y->Image()) : QImage();
@@ -403,7 +402,7 @@ std::string PageWatch::reopened(TEditForm* page, const QByteArray& bytes, const 
     return true;
   };
   if (problem.empty() && !differ(ownCopy, backCopy, "the page's own picture differs", "picture", 0, true))
-    differ(a, b, "the flattened picture differs", "flat", 2, false);
+    differ(a, b, "the flattened picture differs", "flat", 0, false);
   // The page list's picture of the page opened again, made as the list
   // makes it (a page of a project gets it before it is ever shown): the
   // page as it was saved, fitted to the list's picture. Not the list's
@@ -412,7 +411,7 @@ std::string PageWatch::reopened(TEditForm* page, const QByteArray& bytes, const 
     std::unique_ptr<TBitmap> listed = scratch->makeThumbnail();
     std::unique_ptr<TBitmap> saved =
         listed && a ? createFittedBitmap(a.get(), listed->Width(), listed->Height()) : nullptr;
-    differ(saved, listed, "the page list's picture differs", "list", 2, false);
+    differ(saved, listed, "the page list's picture differs", "list", 0, false);
   }
   if (problem.empty()) return {};
   return "differs: " + problem;

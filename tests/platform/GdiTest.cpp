@@ -465,6 +465,33 @@ TEST(GdiBlit, AlphaBlendWithSourceAlphaBlendsEachPixelByItsOwnAlpha) {
   EXPECT_EQ(at(dest, 2, 0), static_cast<QRgb>(qRgb(128, 0, 127) & 0xFFFFFF));
 }
 
+// A picture annotation read back from its file has an alpha channel, all
+// opaque, where the one drawn before saving had none: both must blend to
+// the same pixels, or the page reopened differs from the page saved (and a
+// pointer's picture drawn over it with XOR turns a level into dozens).
+TEST(GdiBlit, AnOpaquePictureBlendsByItsOwnAlphaExactlyAsWithoutAlpha) {
+  QImage plain(256, 256, QImage::Format_RGB32), withAlpha(256, 256, QImage::Format_ARGB32);
+  QImage under(256, 256, QImage::Format_RGB32);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      plain.setPixel(x, y, qRgb(x, y, (x * 7 + y) & 255));
+      withAlpha.setPixel(x, y, qRgba(x, y, (x * 7 + y) & 255, 255));
+      under.setPixel(x, y, qRgb(y, (x + y * 3) & 255, x));
+    }
+  for (int a : {1, 64, 127, 128, 153, 254, 255}) {
+    QImage one = under.copy(), two = under.copy();
+    Dc d1(one), d2(two), s1(plain), s2(withAlpha);
+    ASSERT_TRUE(AlphaBlend(*d1, 0, 0, 256, 256, *s1, 0, 0, 256, 256, BLENDFUNCTION{AC_SRC_OVER, 0, BYTE(a), 0}));
+    ASSERT_TRUE(
+        AlphaBlend(*d2, 0, 0, 256, 256, *s2, 0, 0, 256, 256, BLENDFUNCTION{AC_SRC_OVER, 0, BYTE(a), AC_SRC_ALPHA}));
+    int differing = 0;
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x)
+        differing += at(one, x, y) != at(two, x, y);
+    EXPECT_EQ(differing, 0) << "opacity " << a;
+  }
+}
+
 TEST(GdiBlit, TransparentBltLeavesOutTheKeyColourWhateverTheFourthByte) {
   QImage src(3, 1, QImage::Format_RGB32);
   auto* p = reinterpret_cast<uint32_t*>(src.scanLine(0));
