@@ -174,7 +174,10 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
   const bool command = in.kind == Input::Key || in.kind == Input::Click || in.kind == Input::DoubleClick ||
                        in.kind == Input::Release || (in.kind == Input::Press && in.button == Qt::RightButton);
   if (command) s.annotations = annotationsOf(page);
-  const bool menuOnCanvas = s.pressOnCanvas && in.button == Qt::RightButton;
+  // A right press on a note opens its annotation's menu too, with Paste.
+  const bool menuOnCanvas =
+      in.button == Qt::RightButton &&
+      (s.pressOnCanvas || (target && in.target.startsWith(QLatin1String("TAnnotationsForm:"))));
   const bool pasteRelease = in.kind == Input::Release && in.target.contains(QLatin1String(":tbtnPasteShape"));
   if (pasteInput(in, {}) || menuOnCanvas || pasteRelease) {
     s.clipboardText = Clipboard()->HasFormat(CF_TEXT);
@@ -205,7 +208,10 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
   const bool appended = page->stkUndo.size() > w.undo && (w.undo == 0 || page->stkUndo[w.undo - 1].nStepId == w.undoTop);
   std::vector<const TQKShape*> pasted;
   // Only a text or a copied annotation moves the point on.
-  int asked = w.clipboardText || w.clipboardShape ? pastesAskedFor(in, answers) : 0;
+  // A menu of the same event (a right double click opens two) may have
+  // put an annotation there first.
+  const bool filled = menuChose(answers, "Cut") || menuChose(answers, "Copy");
+  int asked = w.clipboardText || w.clipboardShape || filled ? pastesAskedFor(in, answers) : 0;
   if (appended)
     for (size_t d = w.undo; d < page->stkUndo.size(); ++d)
       if (page->stkUndo[d].nOperation == uoShapeAdded && page->stkUndo[d].pShapeToUse)
@@ -257,14 +263,20 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
     const TPoint at(base->x + kPasteStep * k + extra - w.offset.x, base->y + kPasteStep * k + extra - w.offset.y);
     const TAnnotationSettings now = settingsOf(s);
     const TPoint got(now.shape.rect.Left, now.shape.rect.Top);
-    if (got != at)
+    // A paste that grew the page may have moved the picture on the canvas
+    // (a page smaller than the window is centred in it): a later paste of
+    // the same event counts from where the picture then lay.
+    const TPoint o = page->getCanvasOffset();
+    const TPoint later(at.x + w.offset.x - o.x, at.y + w.offset.y - o.y);
+    if (got != at && !(k > 0 && got == later))
       return "a paste put " + noteOf(page, s) + " with its top-left corner at " + point(got) + ", not at " + point(at) +
              " (the paste point " + point(TPoint(base->x + kPasteStep * k, base->y + kPasteStep * k)) +
              " less the picture's offset " + point(w.offset) + (w.clipboardText ? ", and 20 further for a text)" : ")");
     if (!w.clipboardText && w.clipboardShape) {
       const TAnnotationSettings& copied = *w.clipboardShape;
+      const TPoint to = got == at ? at : later;
       const TAnnotationSettings expected =
-          shifted(copied, at.x - copied.shape.rect.Left, at.y - copied.shape.rect.Top);
+          shifted(copied, to.x - copied.shape.rect.Left, to.y - copied.shape.rect.Top);
       if (std::string d = settingsDiffer(expected, now); !d.empty())
         return "a paste put " + noteOf(page, s) + " on the page with " + d + ", unlike the copied annotation";
     }

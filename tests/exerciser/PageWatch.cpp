@@ -355,13 +355,21 @@ std::string PageWatch::reopened(TEditForm* page, const QByteArray& bytes, const 
   auto scratch = std::make_unique<TEditForm>(nullptr, editor, png.get(), nullptr, false);
   scratch->startEditing(false, false);
   const Model was = modelOf(page), now = modelOf(scratch.get());
+  // With the option off (the options window is one the exerciser clicks
+  // through) every PNG is written flat: the page comes back as a picture of
+  // the page flattened, with no annotations.
+  const bool embedded = TRegistryOptions::getControlValue(
+                            TRegistryOptions::findControl(QLatin1String("chkEmbedNativeInfo"), liveOptionsForm())) != 0;
   std::string problem;
-  if (was.annotations.size() != now.annotations.size())
+  if (!embedded && !now.annotations.empty())
+    problem = std::to_string(now.annotations.size()) + " annotations in a file written without them";
+  if (embedded && was.annotations.size() != now.annotations.size())
     problem = std::to_string(now.annotations.size()) + " annotations, were " + std::to_string(was.annotations.size());
-  for (size_t i = 0; problem.empty() && i < now.annotations.size(); ++i)
+  for (size_t i = 0; embedded && problem.empty() && i < now.annotations.size(); ++i)
     if (!(was.annotations[i] == now.annotations[i]))
       problem = "annotation " + std::to_string(i) + " has " + difference(was.annotations[i], now.annotations[i]);
-  if (problem.empty() && (was.imageRect.Width() != now.imageRect.Width() || was.imageRect.Height() != now.imageRect.Height()))
+  if (embedded && problem.empty() &&
+      (was.imageRect.Width() != now.imageRect.Width() || was.imageRect.Height() != now.imageRect.Height()))
     problem = "the picture is " + std::to_string(now.imageRect.Width()) + "x" + std::to_string(now.imageRect.Height()) +
               ", was " + std::to_string(was.imageRect.Width()) + "x" + std::to_string(was.imageRect.Height());
   // The flattened picture, and the page's own picture under it.
@@ -401,7 +409,7 @@ std::string PageWatch::reopened(TEditForm* page, const QByteArray& bytes, const 
     }
     return true;
   };
-  if (problem.empty() && !differ(ownCopy, backCopy, "the page's own picture differs", "picture", 0, true))
+  if (problem.empty() && (!embedded || !differ(ownCopy, backCopy, "the page's own picture differs", "picture", 0, true)))
     differ(a, b, "the flattened picture differs", "flat", 0, false);
   // The page list's picture of the page opened again, made as the list
   // makes it (a page of a project gets it before it is ever shown): the
