@@ -74,13 +74,14 @@ bool clicked(const Input& in, const char* name) {
   return (in.kind == Input::Click || in.kind == Input::DoubleClick) && in.button == Qt::LeftButton &&
          in.target.contains(QLatin1String(name));
 }
+// The caption of the menu item an answer chose ("" for none): the last
+// step of its path, without the tab and the keys after it.
+QString menuItem(const Answer& a) {
+  return a.kind == Answer::Menu ? a.text.section(QLatin1Char('/'), -1).section(QLatin1Char('\t'), 0, 0) : QString();
+}
 bool menuChose(const std::vector<Answer>& answers, const char* item) {
-  // The item's text is its caption, a tab and its keys.
-  for (const Answer& a : answers)
-    if (a.kind == Answer::Menu &&
-        a.text.section(QLatin1Char('/'), -1).section(QLatin1Char('\t'), 0, 0) == QLatin1String(item))
-      return true;
-  return false;
+  return std::any_of(answers.begin(), answers.end(),
+                     [item](const Answer& a) { return menuItem(a) == QLatin1String(item); });
 }
 
 // How many pastes the event asks for: its key, its button (twice for a
@@ -89,9 +90,7 @@ int pastesAskedFor(const Input& in, const std::vector<Answer>& answers) {
   int n = isCtrl(in, Qt::Key_V) ? 1 : 0;
   if (clicked(in, ":tbtnPasteShape")) n += in.kind == Input::DoubleClick ? 2 : 1;
   for (const Answer& a : answers)
-    if (a.kind == Answer::Menu && a.text.section(QLatin1Char('/'), -1).section(QLatin1Char('\t'), 0, 0) ==
-                                      QLatin1String("Paste"))
-      ++n;
+    if (menuItem(a) == QLatin1String("Paste")) ++n;
   return n;
 }
 bool pasteInput(const Input& in, const std::vector<Answer>& answers) { return pastesAskedFor(in, answers) > 0; }
@@ -252,9 +251,7 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
   // Another menu of the same event (a double click opens two) may have
   // changed what was pasted.
   for (const Answer& a : answers)
-    if (a.kind == Answer::Menu && !a.text.isEmpty() &&
-        a.text.section(QLatin1Char('/'), -1).section(QLatin1Char('\t'), 0, 0) != QLatin1String("Paste"))
-      return {};
+    if (a.kind == Answer::Menu && !a.text.isEmpty() && menuItem(a) != QLatin1String("Paste")) return {};
   if (n == 0) return {};
   ++nChecked["paste"];
   for (int k = 0; k < n; ++k) {
