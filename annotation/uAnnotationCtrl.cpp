@@ -312,10 +312,29 @@ void TAnnotationCtrl::onSizeRequested(const QSizeF& size) {
   verticalScrollBar()->setValue(0);
 }
 
+namespace {
+// Focus that goes to another window or a menu and comes back with it, not
+// focus the user moved.
+bool followsWindow(const QFocusEvent* event) {
+  return event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+}
+} // namespace
+
 void TAnnotationCtrl::focusInEvent(QFocusEvent* event) {
   TRichEdit::focusInEvent(event);
   setBackground(selectionColor());
-  if (pAnnotationsForm) ol::vcl::runGuarded([this] { pAnnotationsForm->onEditEntered(this); });
+  // A note that gets back the focus it held when its window or a menu took
+  // it away is not entered again: the page's selection may have moved since
+  // (a click on the canvas, a menu opened for another annotation), and
+  // taking it back would make a later command act on this note's annotation.
+  // The user's next press or key in the note enters it.
+  if (bLeftWithWindow && followsWindow(event)) {
+    bEnterOwed = true;
+  } else {
+    bEnterOwed = false;
+    enter();
+  }
+  bLeftWithWindow = false;
   QTextCursor c = textCursor();
   if (c.position() < getPrefixLength()) {
     c.setPosition(getPrefixLength());
@@ -326,6 +345,18 @@ void TAnnotationCtrl::focusInEvent(QFocusEvent* event) {
 void TAnnotationCtrl::focusOutEvent(QFocusEvent* event) {
   TRichEdit::focusOutEvent(event);
   setBackground(clWhite);
+  bLeftWithWindow = followsWindow(event);
+  if (!bLeftWithWindow) bEnterOwed = false;
+}
+
+void TAnnotationCtrl::enter() {
+  if (pAnnotationsForm) ol::vcl::runGuarded([this] { pAnnotationsForm->onEditEntered(this); });
+}
+
+void TAnnotationCtrl::enterIfOwed() {
+  if (!bEnterOwed) return;
+  bEnterOwed = false;
+  enter();
 }
 
 bool TAnnotationCtrl::viewportEvent(QEvent* event) {
@@ -339,7 +370,9 @@ bool TAnnotationCtrl::viewportEvent(QEvent* event) {
     // The menu the press opens may delete this note with its annotation,
     // viewport and all, while the press is still being delivered.
     const QPointer<TAnnotationCtrl> self(this);
-    ol::vcl::runGuarded([&] { pAnnotationsForm->onEditMouseDown(this, button, shift, screen.x(), screen.y()); });
+    enterIfOwed();
+    if (self)
+      ol::vcl::runGuarded([&] { pAnnotationsForm->onEditMouseDown(this, button, shift, screen.x(), screen.y()); });
     if (!self) {
       // An ignored press walks on to the receiver's parents, starting from
       // the viewport that is gone: it ends here, taken.
@@ -377,6 +410,9 @@ int TAnnotationCtrl::lineCount() const {
 }
 
 void TAnnotationCtrl::keyPressEvent(QKeyEvent* event) {
+  const QPointer<TAnnotationCtrl> self(this);
+  enterIfOwed();
+  if (!self) return;
   const bool shift = event->modifiers() & Qt::ShiftModifier;
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
   if (!shift) {

@@ -118,10 +118,17 @@ private:
   void onSizeRequested(const QSizeF& size);
   void setBackground(TColor color);
   void paintGrip();
+  // The page told that the user is in this note (its annotation selected).
+  void enter();
+  void enterIfOwed();
 
   TPaintBox* pbDragHandle = nullptr;
   TColor nGripColor = clWhite;
   TColor nBackground = clWhite;
   bool bGripHighlighted = false;
   int nUpdating = 0;
+  // The focus went with the window or to a menu, and came back without the
+  // note being entered again.
+  bool bLeftWithWindow = false;
+  bool bEnterOwed = false;
 };

@@ -1,7 +1,8 @@
 // The note list ("Edit / Reorder annotations") of a page in the editor
 // window, under a window manager on a real X server: the user clicks with
-// XTest (xdotool) on a number badge, on the canvas and on the badge again,
-// and the list stays above the editor window throughout.
+// XTest (xdotool) on a number badge, on the canvas, in a note and on the
+// windows' title bars.
+#include "annotation/uAnnotationCtrl.h"
 #include "annotation/uNumberObject.h"
 #include "base/uFormOptions.h"
 #include "base/uVornikapOptions.h"
@@ -13,6 +14,7 @@
 #include "platform/x11/WindowSystem.h"
 #include "tests/base/ModuleFolder.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/Printers.h"
 #include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
@@ -128,6 +130,97 @@ TEST(NoteListX11, StaysAboveTheEditorWindowAfterAClickOnTheCanvasAndComesForward
   EXPECT_TRUE(ol::test::waitUntil([&] { return list.isVisible() && above(list, editor); }, 3000))
       << "editor at " << stackIndex(editor) << ", list at " << stackIndex(list);
   ol::test::saveShot(ol::test::settledScreen(), QStringLiteral("note-list-after-badge-click"));
+  list.hide();
+  editor.hide();
+}
+
+// The middle of a window's title bar, where the window manager draws it.
+QPoint titleBarOf(QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  return QPoint(frame.center().x(), frame.top() + (window.geometry().top() - frame.top()) / 2);
+}
+
+TEST(NoteListX11, ComingBackToTheListLeavesTheAnnotationChosenOnTheCanvasSelected) {
+  // The user writes in note 2, picks annotation 1 on the canvas, looks at
+  // the list again (its title bar) and goes back to the editor (its title
+  // bar): Delete takes annotation 1, the one chosen last. The note that
+  // gets the focus back with its window was not entered again; a click in
+  // it is.
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  ol::test::WindowManager wm;
+  ASSERT_TRUE(wm.running()) << wm.error().toStdString();
+  ol::test::ModuleFolder module;
+  selectSettingsFile(hmStandalone);
+  TVornikapOptions options(nullptr);
+  setLiveOptionsForm(&options);
+  struct Unset {
+    ~Unset() { setLiveOptionsForm(nullptr); }
+  } unset;
+  options.chkDisplayNumbers->SetChecked(true);
+
+  TMainEditor editor;
+  auto* page = new TEditForm(nullptr, &editor, nullptr, pattern(400, 300));
+  page->startEditing(false, false);
+  editor.addEditForm(page, QStringLiteral("Notes"));
+  editor.activateEditForm(page, false);
+  editor.SetWindowState(wsNormal);
+  editor.setGeometry(20, 40, 800, 700);
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, 10000));
+  TAnnotationSettings s;
+  page->setDefaultAnnotationSettings(s);
+  s.shape.bVisible = true;
+  s.text.bVisible = false;
+  s.line.bVisible = false;
+  s.number.bVisible = true;
+  s.shape.rect = TRect(40, 60, 160, 140);
+  TQKShape* first = page->addShape(&s);
+  s.shape.rect = TRect(220, 60, 340, 140);
+  TQKShape* second = page->addShape(&s);
+  page->getAnnotationCtrl(first)->setNoteText(QStringLiteral("first"));
+  TAnnotationCtrl* secondNote = page->getAnnotationCtrl(second);
+  secondNote->setNoteText(QStringLiteral("second"));
+  page->redraw();
+  TAnnotationsForm& list = *page->pAnnotationsForm;
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, 10000));
+  // Beside the editor, as the user would put it, covering no annotation.
+  list.move(screen.right() - list.frameGeometry().width() - 10, 120);
+  const TPoint o = page->getCanvasOffset();
+  const QPoint onFirst = page->pbScreen->mapToGlobal(QPoint(100 + o.x, 120 + o.y));
+  ASSERT_TRUE(ol::test::waitUntil([&] { return !list.frameGeometry().contains(onFirst); }, 10000))
+      << "the list at " << testing::PrintToString(list.frameGeometry()) << " covers the annotation at "
+      << testing::PrintToString(onFirst);
+
+  ASSERT_TRUE(ol::test::clickOn(secondNote));
+  ASSERT_TRUE(ol::test::waitUntil([&] { return page->pSelectedShape == second; }, 10000))
+      << "a click in a note selects its annotation";
+  ASSERT_TRUE(ol::test::clickAt(onFirst));
+  ASSERT_TRUE(ol::test::waitUntil(
+      [&] { return QApplication::activeWindow() == &editor && page->pSelectedShape == first; }, 10000));
+
+  ASSERT_TRUE(ol::test::clickAt(titleBarOf(list)));
+  ASSERT_TRUE(ol::test::waitUntil(
+      [&] { return QApplication::activeWindow() == &list && QApplication::focusWidget() == secondNote; }, 10000))
+      << "the list is active with the note that had the focus";
+  QTest::qWait(200);
+  EXPECT_EQ(page->pSelectedShape, first) << "the note that got the focus back with its window took the selection";
+
+  ASSERT_TRUE(ol::test::clickAt(titleBarOf(editor)));
+  ASSERT_TRUE(ol::test::waitUntil([&] { return QApplication::activeWindow() == &editor; }, 10000));
+  ASSERT_TRUE(ol::test::xdotool({QStringLiteral("key"), QStringLiteral("Delete")}));
+  ASSERT_TRUE(ol::test::waitUntil([&] { return page->vShapes.size() == 1; }, 10000));
+  EXPECT_EQ(page->vShapes[0].pShape.get(), second) << "Delete took the annotation of the note, not the one chosen last";
+
+  // Nothing selected on the canvas; back in the list, a click in the note
+  // that holds the focus enters it.
+  ASSERT_TRUE(ol::test::clickAt(page->pbScreen->mapToGlobal(QPoint(100 + o.x, 250 + o.y))));
+  ASSERT_TRUE(ol::test::waitUntil([&] { return page->pSelectedShape == nullptr; }, 10000));
+  ASSERT_TRUE(ol::test::clickOn(secondNote));
+  EXPECT_TRUE(ol::test::waitUntil([&] { return page->pSelectedShape == second; }, 10000))
+      << "a click in the note that kept the focus did not select its annotation";
+  ol::test::saveShot(ol::test::settledScreen(), QStringLiteral("note-list-back-in-the-note"));
   list.hide();
   editor.hide();
 }
