@@ -26,6 +26,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -54,39 +56,63 @@ bool above(QWidget& upper, QWidget& lower) {
   return u >= 0 && l >= 0 && u < l;
 }
 
-TEST(NoteListX11, StaysAboveTheEditorWindowAfterAClickOnTheCanvasAndComesForwardFromABadge) {
-  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-  ol::test::WindowManager wm;
-  ASSERT_TRUE(wm.running()) << wm.error().toStdString();
-  ol::test::ModuleFolder module;
-  selectSettingsFile(hmStandalone);
-  TVornikapOptions options(nullptr);
-  setLiveOptionsForm(&options);
-  struct Unset {
-    ~Unset() { setLiveOptionsForm(nullptr); }
-  } unset;
-  options.chkDisplayNumbers->SetChecked(true);
-  // A click on a badge is quick whatever the load on the machine.
-  ol::test::FakeClock clock;
-  clock.nNow = 100000;
+// The editor window under a window manager, number badges switched on in
+// the options, holding a page of a patterned 400x300 picture.
+class NoteListX11 : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    ASSERT_TRUE(wm.running()) << wm.error().toStdString();
+    selectSettingsFile(hmStandalone);
+    options = std::make_unique<TVornikapOptions>(nullptr);
+    setLiveOptionsForm(options.get());
+    options->chkDisplayNumbers->SetChecked(true);
+  }
+  void TearDown() override {
+    editor.reset();
+    setLiveOptionsForm(nullptr);
+  }
 
-  TMainEditor editor;
-  auto* page = new TEditForm(nullptr, &editor, nullptr, pattern(400, 300));
-  page->startEditing(false, false);
-  editor.addEditForm(page, QStringLiteral("Notes"));
-  editor.activateEditForm(page, false);
-  editor.SetWindowState(wsNormal);
-  editor.setGeometry(20, 40, 1000, 760);
-  editor.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, 10000));
-  TAnnotationSettings s;
-  page->setDefaultAnnotationSettings(s);
-  s.shape.bVisible = true;
-  s.shape.rect = TRect(40, 60, 160, 140);
-  s.text.bVisible = false;
-  s.line.bVisible = false;
-  s.number.bVisible = true;
-  TQKShape* a = page->addShape(&s);
+  // The page shown in the editor window at `bounds`.
+  TEditForm* showPage(QRect bounds) {
+    editor = std::make_unique<TMainEditor>();
+    auto* page = new TEditForm(nullptr, editor.get(), nullptr, pattern(400, 300));
+    page->startEditing(false, false);
+    editor->addEditForm(page, QStringLiteral("Notes"));
+    editor->activateEditForm(page, false);
+    editor->SetWindowState(wsNormal);
+    editor->setGeometry(bounds);
+    editor->show();
+    return QTest::qWaitForWindowExposed(editor.get(), 10000) ? page : nullptr;
+  }
+  // A box at `r` with its number badge, without text or line.
+  static TQKShape* addBox(TEditForm* page, TRect r) {
+    TAnnotationSettings s;
+    page->setDefaultAnnotationSettings(s);
+    s.shape.bVisible = true;
+    s.shape.rect = r;
+    s.text.bVisible = false;
+    s.line.bVisible = false;
+    s.number.bVisible = true;
+    return page->addShape(&s);
+  }
+
+  ol::test::WindowManager wm;
+  ol::test::ModuleFolder module;
+  std::unique_ptr<TVornikapOptions> options;
+  // Set by a test that wants it; it outlives the editor.
+  std::optional<ol::test::FakeClock> clock;
+  std::unique_ptr<TMainEditor> editor;
+};
+
+TEST_F(NoteListX11, StaysAboveTheEditorWindowAfterAClickOnTheCanvasAndComesForwardFromABadge) {
+  // A click on a badge is quick whatever the load on the machine.
+  clock.emplace();
+  clock->nNow = 100000;
+  TEditForm* page = showPage(QRect(20, 40, 1000, 760));
+  ASSERT_TRUE(page);
+  TMainEditor& editor = *this->editor;
+  TQKShape* a = addBox(page, TRect(40, 60, 160, 140));
   page->redraw();
   QApplication::processEvents();
   const TRect badge = a->getNumberObject()->getRect();
@@ -140,43 +166,17 @@ QPoint titleBarOf(QWidget& window) {
   return QPoint(frame.center().x(), frame.top() + (window.geometry().top() - frame.top()) / 2);
 }
 
-TEST(NoteListX11, ComingBackToTheListLeavesTheAnnotationChosenOnTheCanvasSelected) {
+TEST_F(NoteListX11, ComingBackToTheListLeavesTheAnnotationChosenOnTheCanvasSelected) {
   // The user writes in note 2, picks annotation 1 on the canvas, looks at
   // the list again (its title bar) and goes back to the editor (its title
   // bar): Delete takes annotation 1, the one chosen last. The note that
   // gets the focus back with its window was not entered again; a click in
   // it is.
-  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-  ol::test::WindowManager wm;
-  ASSERT_TRUE(wm.running()) << wm.error().toStdString();
-  ol::test::ModuleFolder module;
-  selectSettingsFile(hmStandalone);
-  TVornikapOptions options(nullptr);
-  setLiveOptionsForm(&options);
-  struct Unset {
-    ~Unset() { setLiveOptionsForm(nullptr); }
-  } unset;
-  options.chkDisplayNumbers->SetChecked(true);
-
-  TMainEditor editor;
-  auto* page = new TEditForm(nullptr, &editor, nullptr, pattern(400, 300));
-  page->startEditing(false, false);
-  editor.addEditForm(page, QStringLiteral("Notes"));
-  editor.activateEditForm(page, false);
-  editor.SetWindowState(wsNormal);
-  editor.setGeometry(20, 40, 800, 700);
-  editor.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, 10000));
-  TAnnotationSettings s;
-  page->setDefaultAnnotationSettings(s);
-  s.shape.bVisible = true;
-  s.text.bVisible = false;
-  s.line.bVisible = false;
-  s.number.bVisible = true;
-  s.shape.rect = TRect(40, 60, 160, 140);
-  TQKShape* first = page->addShape(&s);
-  s.shape.rect = TRect(220, 60, 340, 140);
-  TQKShape* second = page->addShape(&s);
+  TEditForm* page = showPage(QRect(20, 40, 800, 700));
+  ASSERT_TRUE(page);
+  TMainEditor& editor = *this->editor;
+  TQKShape* first = addBox(page, TRect(40, 60, 160, 140));
+  TQKShape* second = addBox(page, TRect(220, 60, 340, 140));
   page->getAnnotationCtrl(first)->setNoteText(QStringLiteral("first"));
   TAnnotationCtrl* secondNote = page->getAnnotationCtrl(second);
   secondNote->setNoteText(QStringLiteral("second"));
@@ -204,7 +204,6 @@ TEST(NoteListX11, ComingBackToTheListLeavesTheAnnotationChosenOnTheCanvasSelecte
   ASSERT_TRUE(ol::test::waitUntil(
       [&] { return QApplication::activeWindow() == &list && QApplication::focusWidget() == secondNote; }, 10000))
       << "the list is active with the note that had the focus";
-  QTest::qWait(200);
   EXPECT_EQ(page->pSelectedShape, first) << "the note that got the focus back with its window took the selection";
 
   ASSERT_TRUE(ol::test::clickAt(titleBarOf(editor)));
