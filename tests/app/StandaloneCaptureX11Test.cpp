@@ -279,7 +279,7 @@ TEST_F(StandaloneCapture, PickingAWindowByItsTitleBarGivesAPageOfTheWindowWithIt
   window.activateWindow();
   ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, 10000)) << "the window has the focus";
   settledScreen(frame);
-  const QPoint titleBar(frame.center().x(), frame.top() + (window.geometry().top() - frame.top()) / 2);
+  const QPoint titleBar = titleBarOf(window);
   const QImage screen = grabWholeScreen();
   const QRegion own = ownWindows(&window);
 

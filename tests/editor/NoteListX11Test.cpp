@@ -160,12 +160,6 @@ TEST_F(NoteListX11, StaysAboveTheEditorWindowAfterAClickOnTheCanvasAndComesForwa
   editor.hide();
 }
 
-// The middle of a window's title bar, where the window manager draws it.
-QPoint titleBarOf(QWidget& window) {
-  const QRect frame = window.frameGeometry();
-  return QPoint(frame.center().x(), frame.top() + (window.geometry().top() - frame.top()) / 2);
-}
-
 TEST_F(NoteListX11, ComingBackToTheListLeavesTheAnnotationChosenOnTheCanvasSelected) {
   // The user writes in note 2, picks annotation 1 on the canvas, looks at
   // the list again (its title bar) and goes back to the editor (its title
@@ -200,13 +194,13 @@ TEST_F(NoteListX11, ComingBackToTheListLeavesTheAnnotationChosenOnTheCanvasSelec
   ASSERT_TRUE(ol::test::waitUntil(
       [&] { return QApplication::activeWindow() == &editor && page->pSelectedShape == first; }, 10000));
 
-  ASSERT_TRUE(ol::test::clickAt(titleBarOf(list)));
+  ASSERT_TRUE(ol::test::clickAt(ol::test::titleBarOf(list)));
   ASSERT_TRUE(ol::test::waitUntil(
       [&] { return QApplication::activeWindow() == &list && QApplication::focusWidget() == secondNote; }, 10000))
       << "the list is active with the note that had the focus";
   EXPECT_EQ(page->pSelectedShape, first) << "the note that got the focus back with its window took the selection";
 
-  ASSERT_TRUE(ol::test::clickAt(titleBarOf(editor)));
+  ASSERT_TRUE(ol::test::clickAt(ol::test::titleBarOf(editor)));
   ASSERT_TRUE(ol::test::waitUntil([&] { return QApplication::activeWindow() == &editor; }, 10000));
   ASSERT_TRUE(ol::test::xdotool({QStringLiteral("key"), QStringLiteral("Delete")}));
   ASSERT_TRUE(ol::test::waitUntil([&] { return page->vShapes.size() == 1; }, 10000));

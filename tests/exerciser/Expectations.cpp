@@ -156,10 +156,12 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
   const bool press = in.kind == Input::Press || in.kind == Input::Click || in.kind == Input::DoubleClick;
   QWidget* target = press ? widgetAtPath(in.target) : nullptr;
   s.pressOnCanvas = target && target == page->pbScreen;
-  // A press on the canvas, or a right one on a note (its annotation's menu
-  // opens where the press lies over the canvas), may move the paste point.
-  if (s.pressOnCanvas || (target && in.button == Qt::RightButton && in.target.startsWith(QLatin1String("TAnnotationsForm:"))))
-    s.pressPoint = page->pbScreen->mapFromGlobal(target->mapToGlobal(in.pos));
+  // A right press on a note opens its annotation's menu where the press
+  // lies over the canvas, with Paste.
+  const bool menuOnNote =
+      target && in.button == Qt::RightButton && in.target.startsWith(QLatin1String("TAnnotationsForm:"));
+  // A press on the canvas, or a right one on a note, may move the paste point.
+  if (s.pressOnCanvas || menuOnNote) s.pressPoint = page->pbScreen->mapFromGlobal(target->mapToGlobal(in.pos));
   if (s.pressOnCanvas) {
     const TPoint o = s.offset;
     s.underPress = page->shapeAt(in.pos.x() - o.x, in.pos.y() - o.y);
@@ -173,10 +175,7 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
   const bool command = in.kind == Input::Key || in.kind == Input::Click || in.kind == Input::DoubleClick ||
                        in.kind == Input::Release || (in.kind == Input::Press && in.button == Qt::RightButton);
   if (command) s.annotations = annotationsOf(page);
-  // A right press on a note opens its annotation's menu too, with Paste.
-  const bool menuOnCanvas =
-      in.button == Qt::RightButton &&
-      (s.pressOnCanvas || (target && in.target.startsWith(QLatin1String("TAnnotationsForm:"))));
+  const bool menuOnCanvas = in.button == Qt::RightButton && (s.pressOnCanvas || menuOnNote);
   const bool pasteRelease = in.kind == Input::Release && in.target.contains(QLatin1String(":tbtnPasteShape"));
   if (pasteInput(in, {}) || menuOnCanvas || pasteRelease) {
     s.clipboardText = Clipboard()->HasFormat(CF_TEXT);

@@ -383,22 +383,20 @@ std::string PageWatch::reopened(TEditForm* page, const QByteArray& bytes, const 
   const auto outside = [&](int col, int row) {
     return page->hImageRgn && !region.contains(QPoint(was.imageRect.Left + col, was.imageRect.Top + row));
   };
-  // `slack`: how far a channel may be off (none: a picture annotation
-  // comes back with an alpha channel, all opaque, and blends to the same
-  // pixels as before).
+  // Every channel must match (a picture annotation comes back with an alpha
+  // channel, all opaque, and blends to the same pixels as before);
+  // `inRegion`: only within what an elliptic crop kept.
   const auto differ = [&](const std::unique_ptr<TBitmap>& x, const std::unique_ptr<TBitmap>& y, const char* what,
-                          const char* stem, int slack, bool inRegion) {
+                          const char* stem, bool inRegion) {
     const QImage one = x ? words(x->Image()) : QImage(), two = y ? words(y->Image()) : QImage();
     if (one == two) return false;
-    if ((slack > 0 || inRegion) && !one.isNull() && one.size() == two.size()) {
+    if (inRegion && !one.isNull() && one.size() == two.size()) {
       bool near = true;
       for (int row = 0; near && row < one.height(); ++row) {
         const auto* p = reinterpret_cast<const QRgb*>(one.constScanLine(row));
         const auto* q = reinterpret_cast<const QRgb*>(two.constScanLine(row));
         for (int col = 0; near && col < one.width(); ++col)
-          near = (inRegion && outside(col, row)) ||
-                 (std::abs(qRed(p[col]) - qRed(q[col])) <= slack && std::abs(qGreen(p[col]) - qGreen(q[col])) <= slack &&
-                  std::abs(qBlue(p[col]) - qBlue(q[col])) <= slack);
+          near = outside(col, row) || ((p[col] ^ q[col]) & 0xFFFFFFu) == 0;
       }
       if (near) return false;
     }
@@ -409,8 +407,8 @@ std::string PageWatch::reopened(TEditForm* page, const QByteArray& bytes, const 
     }
     return true;
   };
-  if (problem.empty() && (!embedded || !differ(ownCopy, backCopy, "the page's own picture differs", "picture", 0, true)))
-    differ(a, b, "the flattened picture differs", "flat", 0, false);
+  if (problem.empty() && (!embedded || !differ(ownCopy, backCopy, "the page's own picture differs", "picture", true)))
+    differ(a, b, "the flattened picture differs", "flat", false);
   // The page list's picture of the page opened again, made as the list
   // makes it (a page of a project gets it before it is ever shown): the
   // page as it was saved, fitted to the list's picture. Not the list's
@@ -419,7 +417,7 @@ std::string PageWatch::reopened(TEditForm* page, const QByteArray& bytes, const 
     std::unique_ptr<TBitmap> listed = scratch->makeThumbnail();
     std::unique_ptr<TBitmap> saved =
         listed && a ? createFittedBitmap(a.get(), listed->Width(), listed->Height()) : nullptr;
-    differ(saved, listed, "the page list's picture differs", "list", 0, false);
+    differ(saved, listed, "the page list's picture differs", "list", false);
   }
   if (problem.empty()) return {};
   return "differs: " + problem;

@@ -42,6 +42,11 @@ bool clickInWindow(HWND window, QPoint at) {
          xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
+QPoint titleBarOf(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  return QPoint(frame.center().x(), frame.top() + (window.geometry().top() - frame.top()) / 2);
+}
+
 bool serverPointerAt(QPoint screen) {
   const QString x = QStringLiteral("X=%1\n").arg(screen.x()), y = QStringLiteral("Y=%1\n").arg(screen.y());
   for (int i = 0; i < 250; ++i) {

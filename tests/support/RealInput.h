@@ -31,6 +31,9 @@ bool clickInWindow(HWND window, QPoint at);
 // none of its events (a window manager that binds a press holds the
 // pointer until it has handed the press on).
 bool serverPointerAt(QPoint screen);
+// The middle of a window's title bar, where a window manager draws it
+// above the window's own area.
+QPoint titleBarOf(const QWidget& window);
 // Where the X server has a window's own area on the screen (without a
 // window manager's frame); empty when it cannot tell.
 QRect windowArea(HWND window);
