@@ -107,6 +107,8 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return r->connection->session->bCancelled || r->bAbandoned ? 1 : 0;
 }
 
+constexpr std::chrono::milliseconds kTimerSlack{10};
+
 void collectFinished(CURLM* multi) {
   int left = 0;
   while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
@@ -117,10 +119,11 @@ void collectFinished(CURLM* multi) {
     owner->bDone = true;
     owner->nResult = message->data.result;
     // libcurl reports every time-out alike; the one that came once the
-    // whole time had run out is the bound on it.
-    owner->bTookTooLong =
-        owner->nResult == CURLE_OPERATION_TIMEDOUT && owner->nWholeTimeLimit > 0 &&
-        std::chrono::steady_clock::now() - owner->tStarted >= std::chrono::milliseconds(owner->nWholeTimeLimit);
+    // whole time had run out is the bound on it. Its timers count whole
+    // milliseconds and may fire a little before the bound.
+    owner->bTookTooLong = owner->nResult == CURLE_OPERATION_TIMEDOUT && owner->nWholeTimeLimit > 0 &&
+                          std::chrono::steady_clock::now() - owner->tStarted >=
+                              std::chrono::milliseconds(owner->nWholeTimeLimit) - kTimerSlack;
   }
 }
 
