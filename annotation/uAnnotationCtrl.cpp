@@ -367,15 +367,13 @@ bool TAnnotationCtrl::viewportEvent(QEvent* event) {
     const QPoint screen = mouse->globalPosition().toPoint();
     const TMouseButton button = ol::vcl::mouseButtonOf(mouse);
     const TShiftState shift = ol::vcl::shiftStateOf(mouse);
-    // The menu the press opens may delete this note with its annotation,
-    // viewport and all, while the press is still being delivered.
-    const QPointer<TAnnotationCtrl> self(this);
     enterIfOwed();
-    if (self)
+    // The menu the press opens may remove this note with its annotation: the
+    // dialog then lets go of it (hidden, deleted once the press is over), and
+    // the press, taken, goes no further.
+    if (pAnnotationsForm)
       ol::vcl::runGuarded([&] { pAnnotationsForm->onEditMouseDown(this, button, shift, screen.x(), screen.y()); });
-    if (!self) {
-      // An ignored press walks on to the receiver's parents, starting from
-      // the viewport that is gone: it ends here, taken.
+    if (!pAnnotationsForm) {
       event->accept();
       return true;
     }
@@ -409,9 +407,40 @@ int TAnnotationCtrl::lineCount() const {
   return count;
 }
 
+namespace {
+// A key that writes, deletes or moves the caret in the note. A modifier
+// alone (the Alt of an Alt+Tab a window manager takes, a Shift pressed and
+// let go), a function key or a copy is none of these.
+bool editsOrMoves(const QKeyEvent* event) {
+  switch (event->key()) {
+  case Qt::Key_Delete:
+  case Qt::Key_Backspace:
+  case Qt::Key_Tab:
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+  case Qt::Key_Left:
+  case Qt::Key_Right:
+  case Qt::Key_Up:
+  case Qt::Key_Down:
+  case Qt::Key_Home:
+  case Qt::Key_End:
+  case Qt::Key_PageUp:
+  case Qt::Key_PageDown:
+    return true;
+  default:
+    break;
+  }
+  for (QKeySequence::StandardKey k : {QKeySequence::Cut, QKeySequence::Paste, QKeySequence::SelectAll})
+    if (event->matches(k)) return true;
+  const QString text = event->text();
+  const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+  return !command && !text.isEmpty() && text.at(0).isPrint();
+}
+} // namespace
+
 void TAnnotationCtrl::keyPressEvent(QKeyEvent* event) {
   const QPointer<TAnnotationCtrl> self(this);
-  enterIfOwed();
+  if (editsOrMoves(event)) enterIfOwed();
   if (!self) return;
   const bool shift = event->modifiers() & Qt::ShiftModifier;
   const bool ctrl = event->modifiers() & Qt::ControlModifier;

@@ -154,7 +154,12 @@ void TAnnotationsForm::removeEdit(TAnnotationCtrl* pAC) {
   }
   onEditNumberChanged(pAC->nId, 0);
   pAC->pAnnotationsForm = nullptr;
-  delete pAC;
+  // The note may be the receiver of the event under way (its menu deleted
+  // or cut its annotation inside its own right press), and the window layer
+  // goes on with it once the press is handled: it goes when that is over,
+  // hidden and cut off from the dialog until then.
+  pAC->hide();
+  pAC->deleteLater();
   setClientHeight(getEditsBottom());
   renumberEdits();
   pEditForm->redraw();

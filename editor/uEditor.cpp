@@ -214,6 +214,7 @@ bool TEditForm::startEditing(bool bSelectTopWindow, bool bDIB) {
   bCaptureMode = false;
   bUpdatingPanel = false;
   ptLastClick = TPoint(20, 20);
+  ptPastePoint = TPoint(20, 20);
   bClickInText = false;
   bSyncingText = false;
   hHoverRgn = nullptr;

@@ -749,7 +749,11 @@ public:
 
   // ================================================================ members, in the Part's order
 
-  TPoint ptLastClick; // where Add annotation and Paste put a new one (canvas)
+  TPoint ptLastClick; // the last press on the canvas, where a drag starts (canvas)
+  // Where Add annotation and Paste put a new one: the last press or menu on
+  // the canvas, kept on the picture, which may move in the window before the
+  // command comes (a scroll bar shown, the page list folded away).
+  TPoint ptPastePoint;
   int nDimLevel = -1; // capture mode's darkening: -1 before the fade, then 0..40
   TShiftState shiftAtMouseDown = 0;
   bool bEditingStarted = false;    // startEditing has finished

@@ -33,7 +33,6 @@ constexpr int kPasteStep = 20;
 
 void TEditForm::mnuPasteShapeClick(TObject*) {
   if (isToolDown(&TMainEditor::btnWndSelector)) return;
-  const TPoint o = getCanvasOffset();
   if (pSelection) discardSelection();
   if (hSelectedRgn) clearSelectedRegion();
   TClipboard* clipboard = Clipboard();
@@ -74,18 +73,18 @@ void TEditForm::mnuPasteShapeClick(TObject*) {
     else if (pMainEditor && pMainEditor->bLastStyleValid)
       pMainEditor->LastUsedStyle.applyTo(s, false);
     pShape->importSettings(s);
-    pShape->moveLeftTo(ptLastClick.x - o.x + kPasteStep);
-    pShape->moveTopTo(ptLastClick.y - o.y + kPasteStep);
+    pShape->moveLeftTo(ptPastePoint.x + kPasteStep);
+    pShape->moveTopTo(ptPastePoint.y + kPasteStep);
     selectShape(pShape);
     addUndoStep(uoShapeAdded, pSelectedShape);
-    ptLastClick = TPoint(ptLastClick.x + kPasteStep, ptLastClick.y + kPasteStep);
+    ptPastePoint = TPoint(ptPastePoint.x + kPasteStep, ptPastePoint.y + kPasteStep);
     return;
   }
 
   if (std::unique_ptr<TQKShape> copy = pMainEditor ? pMainEditor->getClipboardShape(this) : nullptr) {
-    copy->moveLeftTo(ptLastClick.x - o.x);
-    copy->moveTopTo(ptLastClick.y - o.y);
-    ptLastClick = TPoint(ptLastClick.x + kPasteStep, ptLastClick.y + kPasteStep);
+    copy->moveLeftTo(ptPastePoint.x);
+    copy->moveTopTo(ptPastePoint.y);
+    ptPastePoint = TPoint(ptPastePoint.x + kPasteStep, ptPastePoint.y + kPasteStep);
     TQKShape* pShape = addShape(nullptr, std::move(copy));
     if (!admitAnnotation(pShape)) return;
     // The copy brings its text; its new note shows it.
@@ -101,7 +100,7 @@ void TEditForm::mnuPasteShapeClick(TObject*) {
     clipboard->GetBitmap(picture);
     if (picture.Width() > 0 && picture.Height() > 0 && pMainEditor &&
         pMainEditor->showImageSettings(&picture, 0xFF000000u, QStringLiteral("Paste Image")))
-      addPictureAnnotation(&picture, ptLastClick.x - o.x, ptLastClick.y - o.y, false);
+      addPictureAnnotation(&picture, ptPastePoint.x, ptPastePoint.y, false);
   }
 }
 

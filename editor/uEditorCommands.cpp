@@ -398,6 +398,8 @@ void TEditForm::createShapeMenu() {
 
 void TEditForm::popupShapeMenu(int x, int y) {
   ptLastClick = TPoint(x, y);
+  const TPoint o = getCanvasOffset();
+  ptPastePoint = TPoint(x - o.x, y - o.y);
   updateShapeMenu();
   const QPoint at = pbScreen->mapToGlobal(QPoint(x, y));
   pmShapeMenu->Popup(at.x(), at.y());
@@ -466,10 +468,9 @@ void TEditForm::updateShapeMenu() {
 
 void TEditForm::mnuAddAnnotationClick(TObject*) {
   endTextEditing();
-  const TPoint o = getCanvasOffset();
   if (pSelection) discardSelection();
   if (isToolDown(&TMainEditor::btnPointer) && pMainEditor) pMainEditor->selectToolButton(pMainEditor->btnTextShape);
-  const TPoint at(ptLastClick.x - o.x, ptLastClick.y - o.y);
+  const TPoint at = ptPastePoint;
   // With a line tool the click is where the arrow points: the square ends there.
   const bool lineTool = isToolDown(&TMainEditor::btnLine) || isToolDown(&TMainEditor::btnTextLine);
   const TRect r =

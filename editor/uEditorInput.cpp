@@ -545,21 +545,29 @@ void TEditForm::pbScreenMouseDown(TObject*, TMouseButton Button, TShiftState Shi
       endPenDrawing(this);
       return;
     }
+    // Selecting or deselecting may move the picture in the window (the
+    // panel changes, a scroll bar comes or goes): the menu, and the point a
+    // paste from it takes, stay on the picture's point under the press.
+    const auto popupAtPress = [this, P] {
+      const TPoint now = getCanvasOffset();
+      popupShapeMenu(P.x + now.x, P.y + now.y);
+    };
     if (TQKShape* pShape = shapeAt(P.x, P.y)) {
       selectShape(pShape);
-      popupShapeMenu(X, Y);
+      popupAtPress();
       return;
     }
     if (pSelection && !pSelection->hitTest(P.x, P.y))
       discardSelection();
     else if (pSelectedShape)
       selectShape(nullptr);
-    if (!bCaptureMode) popupShapeMenu(X, Y);
+    if (!bCaptureMode) popupAtPress();
     updateCanvasCursor();
     return;
   }
 
   ptLastClick = TPoint(X, Y);
+  ptPastePoint = P;
   // What a drag before this one left of the annotation is no part of it.
   pShapeBeforeDrag.reset();
   pShapeBeforeDragOf = nullptr;

@@ -180,10 +180,8 @@ void TMainEditor::btnImageClick(TObject*) {
   uint32_t transparent = 0xFF000000u;
   std::unique_ptr<TBitmap> bitmap = loadImageFile(chosen.files[0], transparent);
   if (!bitmap) return;
-  if (showImageSettings(bitmap.get(), transparent, QString())) {
-    const TPoint o = page->getCanvasOffset();
-    page->addPictureAnnotation(bitmap.get(), page->ptLastClick.x - o.x, page->ptLastClick.y - o.y, false);
-  }
+  if (showImageSettings(bitmap.get(), transparent, QString()))
+    page->addPictureAnnotation(bitmap.get(), page->ptPastePoint.x, page->ptPastePoint.y, false);
 }
 
 bool TMainEditor::showImageSettings(TBitmap* bitmap, uint32_t transparentColour, const QString& caption) {

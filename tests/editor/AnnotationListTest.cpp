@@ -6,6 +6,7 @@
 #include "annotation/uAnnotationCtrl.h"
 #include "editor/uAnnotation.h"
 
+#include <QCoreApplication>
 #include <QMimeData>
 #include <QPointer>
 #include <QTextBlock>
@@ -621,14 +622,15 @@ TEST_F(AnnotationListTest, RightClickOnANoteSelectsItsAnnotationAndOpensTheMenuA
   EXPECT_EQ(ui().calls().back().at, textArea->mapToGlobal(QPoint(30, 5)));
 }
 
-TEST_F(AnnotationListTest, DeletingAnAnnotationFromItsNotesMenuEndsThePressOnTheNoteThatIsGone) {
+TEST_F(AnnotationListTest, DeletingAnAnnotationFromItsNotesMenuLetsTheNoteGoOnceItsPressIsOver) {
   auto page = visiblePage();
   ASSERT_TRUE(exposed);
   TAnnotationsForm& list = *page->pAnnotationsForm;
   ASSERT_NO_FATAL_FAILURE(showBeside(list));
   auto a = boxes(*page, 3);
   // The press opens the menu while it is being handled; the note it went
-  // to goes with its annotation before the press has finished.
+  // to leaves the list with its annotation at once, hidden, and is deleted
+  // only once the press is over (the window layer still delivers it).
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     const size_t notes = list.vEdits.size();
@@ -636,7 +638,10 @@ TEST_F(AnnotationListTest, DeletingAnAnnotationFromItsNotesMenuEndsThePressOnThe
     QPointer<QWidget> textArea = list.vEdits[1]->viewport();
     ui().choosePopupItem(QStringLiteral("Delete annotation\tDel"));
     QTest::mousePress(textArea, Qt::RightButton, {}, QPoint(30, 5));
-    EXPECT_TRUE(textArea.isNull());
+    ASSERT_FALSE(textArea.isNull()) << "the note was deleted inside its own press";
+    EXPECT_FALSE(textArea->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(textArea.isNull()) << "the note outlived its press";
     QTest::mouseRelease(list.vEdits.front()->viewport(), Qt::RightButton, {}, QPoint(30, 5));
     ASSERT_EQ(list.vEdits.size(), notes - 1);
     EXPECT_EQ(list.vEdits.front(), kept);

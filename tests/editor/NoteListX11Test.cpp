@@ -14,6 +14,7 @@
 #include "platform/x11/WindowSystem.h"
 #include "tests/base/ModuleFolder.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/MixedSeam.h"
 #include "tests/support/Printers.h"
 #include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
@@ -26,8 +27,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -95,6 +98,27 @@ protected:
     s.line.bVisible = false;
     s.number.bVisible = true;
     return page->addShape(&s);
+  }
+
+  // A page of two boxes whose notes hold "first" and "second", shown in the
+  // editor window at `bounds`.
+  std::pair<TQKShape*, TQKShape*> showTwoNotes(QRect bounds) {
+    TEditForm* page = showPage(bounds);
+    if (!page) return {};
+    TQKShape* first = addBox(page, TRect(40, 60, 160, 140));
+    TQKShape* second = addBox(page, TRect(220, 60, 340, 140));
+    page->getAnnotationCtrl(first)->setNoteText(QStringLiteral("first"));
+    page->getAnnotationCtrl(second)->setNoteText(QStringLiteral("second"));
+    page->redraw();
+    return {first, second};
+  }
+  TEditForm* page() const { return editor ? editor->getCurrentEditForm() : nullptr; }
+  // The annotations left on the page, in drawing order.
+  std::vector<TQKShape*> shapes() const {
+    std::vector<TQKShape*> out;
+    for (const auto& d : page()->vShapes)
+      out.push_back(d.pShape.get());
+    return out;
   }
 
   ol::test::WindowManager wm;
@@ -216,6 +240,111 @@ TEST_F(NoteListX11, ComingBackToTheListLeavesTheAnnotationChosenOnTheCanvasSelec
   ol::test::saveShot(ol::test::settledScreen(), QStringLiteral("note-list-back-in-the-note"));
   list.hide();
   editor.hide();
+}
+
+TEST_F(NoteListX11, ANotesMenuTakesItsAnnotationAwayAndTheProgramGoesOn) {
+  // The user opens the list with Alt+Backspace, right-clicks a note and
+  // chooses Delete annotation (or Cut) in its menu: the note goes with its
+  // annotation while its own right press is still under way, and the
+  // program goes on with the other note and the page whole.
+  for (const QString item : {QStringLiteral("Delete annotation"), QStringLiteral("Cut")}) {
+    SCOPED_TRACE(item.toStdString());
+    const auto [first, second] = showTwoNotes(QRect(20, 40, 800, 700));
+    ASSERT_TRUE(first && second);
+    TEditForm& page = *this->page();
+    ol::test::MixedSeam live(ol::test::MixedSeam::PopupMenus | ol::test::MixedSeam::kLiveInput);
+    // A click on the canvas away from the annotations, then the keys.
+    const TPoint o = page.getCanvasOffset();
+    ASSERT_TRUE(ol::test::clickAt(page.pbScreen->mapToGlobal(QPoint(100 + o.x, 250 + o.y))));
+    ASSERT_TRUE(ol::test::waitUntil(
+        [&] { return QApplication::activeWindow() == editor.get(); }, 10000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    ASSERT_TRUE(ol::test::xdotool({QStringLiteral("key"), QStringLiteral("alt+BackSpace")}));
+    TAnnotationsForm& list = *page.pAnnotationsForm;
+    ASSERT_TRUE(ol::test::waitUntil([&] { return list.isVisible(); }, 10000)) << "Alt+Backspace opens the list";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, 10000));
+    TAnnotationCtrl* secondNote = page.getAnnotationCtrl(second);
+    ASSERT_TRUE(secondNote && secondNote->isVisible());
+
+    const std::shared_ptr<bool> chosen = ol::test::chooseInNextMenu(item);
+    ASSERT_TRUE(ol::test::clickOn(secondNote, QPoint(40, secondNote->height() / 2)) &&
+                ol::test::xdotool({QStringLiteral("click"), QStringLiteral("3")}))
+        << "a right click in the note";
+    ASSERT_TRUE(ol::test::waitUntil([&] { return *chosen && page.vShapes.size() == 1; }, 20000))
+        << item.toStdString() << " from the note's menu did not take an annotation";
+    EXPECT_EQ(shapes(), std::vector<TQKShape*>{first}) << "the note's own annotation went, the other stayed";
+    // The press is over, the window layer done with the note: the program
+    // still answers a click in the other note.
+    ASSERT_TRUE(ol::test::clickOn(page.getAnnotationCtrl(first)));
+    EXPECT_TRUE(ol::test::waitUntil([&] { return page.pSelectedShape == first; }, 10000))
+        << "a click in the other note selects its annotation";
+    if (item == QLatin1String("Cut")) EXPECT_TRUE(editor->canPaste()) << "the cut annotation is there to paste";
+    ol::test::saveShot(ol::test::settledScreen(), QStringLiteral("note-list-after-menu-") + item.left(3));
+    list.hide();
+    editor.reset();
+  }
+}
+
+// Back in the list, a key that neither writes nor moves in the note (the
+// Alt of an Alt+Tab the window manager takes, a Shift alone) leaves the
+// annotation chosen on the canvas selected: Delete in the editor then takes
+// that one, not the note's.
+TEST_F(NoteListX11, ALoneModifierInTheListLeavesTheAnnotationChosenOnTheCanvasSelected) {
+  struct Step {
+    const char* name;
+    std::function<bool(TAnnotationsForm& list)> toTheListAndBack;
+  };
+  TMainEditor* shown = nullptr;
+  const Step steps[] = {
+      {"Alt+Tab to the list and back",
+       [&](TAnnotationsForm& list) {
+         return ol::test::xdotool({QStringLiteral("key"), QStringLiteral("alt+Tab")}) &&
+                ol::test::waitUntil([&] { return QApplication::activeWindow() == &list; }, 10000) &&
+                ol::test::xdotool({QStringLiteral("key"), QStringLiteral("alt+Tab")}) &&
+                ol::test::waitUntil([&] { return QApplication::activeWindow() == shown; }, 10000);
+       }},
+      {"Shift alone in the list",
+       [&](TAnnotationsForm& list) {
+         return ol::test::clickAt(ol::test::titleBarOf(list)) &&
+                ol::test::waitUntil([&] { return QApplication::activeWindow() == &list; }, 10000) &&
+                ol::test::xdotool({QStringLiteral("key"), QStringLiteral("shift")}) &&
+                ol::test::clickAt(ol::test::titleBarOf(*shown)) &&
+                ol::test::waitUntil([&] { return QApplication::activeWindow() == shown; }, 10000);
+       }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const auto [first, second] = showTwoNotes(QRect(20, 40, 800, 700));
+    ASSERT_TRUE(first && second);
+    shown = editor.get();
+    TEditForm& page = *this->page();
+    TAnnotationsForm& list = *page.pAnnotationsForm;
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, 10000));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    list.move(screen.right() - list.frameGeometry().width() - 10, 120);
+    const TPoint o = page.getCanvasOffset();
+    const QPoint onFirst = page.pbScreen->mapToGlobal(QPoint(100 + o.x, 120 + o.y));
+    ASSERT_TRUE(ol::test::waitUntil([&] { return !list.frameGeometry().contains(onFirst); }, 10000));
+
+    // Writes in note 2, then picks annotation 1 on the canvas.
+    TAnnotationCtrl* secondNote = page.getAnnotationCtrl(second);
+    ASSERT_TRUE(ol::test::clickOn(secondNote));
+    ASSERT_TRUE(ol::test::waitUntil([&] { return page.pSelectedShape == second; }, 10000));
+    ASSERT_TRUE(ol::test::xdotool({QStringLiteral("type"), QStringLiteral("x")}));
+    ASSERT_TRUE(ol::test::waitUntil([&] { return secondNote->getNoteText() == QLatin1String("secondx"); }, 10000))
+        << "typed into the note";
+    ASSERT_TRUE(ol::test::clickAt(onFirst));
+    ASSERT_TRUE(ol::test::waitUntil(
+        [&] { return QApplication::activeWindow() == shown && page.pSelectedShape == first; }, 10000));
+
+    ASSERT_TRUE(step.toTheListAndBack(list));
+    ASSERT_TRUE(ol::test::xdotool({QStringLiteral("key"), QStringLiteral("Delete")}));
+    ASSERT_TRUE(ol::test::waitUntil([&] { return page.vShapes.size() == 1; }, 10000));
+    EXPECT_EQ(shapes(), std::vector<TQKShape*>{second}) << "Delete took the note's annotation, not the one chosen";
+    list.hide();
+    editor.reset();
+  }
 }
 
 } // namespace

@@ -34,10 +34,6 @@ protected:
     QGuiApplication::clipboard()->setMimeData(data);
   }
   static TRect shapeRect(TQKShape* a) { return a->getShapeObject()->getRect(); }
-  TPoint pastePoint(TEditForm& page, TPoint image) {
-    const TPoint o = page.getCanvasOffset();
-    return TPoint(image.x + o.x, image.y + o.y);
-  }
 };
 
 TEST_F(ClipboardTest, TextWinsOverTheKeptAnnotationWhichWinsOverAPicture) {
@@ -49,7 +45,7 @@ TEST_F(ClipboardTest, TextWinsOverTheKeptAnnotationWhichWinsOverAPicture) {
   addTextAndPicture(QStringLiteral("Hello"));
   ASSERT_TRUE(editor.canPaste());
 
-  page->ptLastClick = pastePoint(*page, TPoint(100, 100));
+  page->ptPastePoint = TPoint(100, 100);
   editor.bLastStyleValid = false; // else the last used style gives its colours
   page->mnuPasteShapeClick(nullptr);
   ASSERT_EQ(page->vShapes.size(), 2u);
@@ -75,7 +71,7 @@ TEST_F(ClipboardTest, TextWinsOverTheKeptAnnotationWhichWinsOverAPicture) {
 
   Clipboard()->Clear();
   addTextAndPicture(QString()); // a picture alone
-  page->ptLastClick = pastePoint(*page, TPoint(300, 200));
+  page->ptPastePoint = TPoint(300, 200);
   ui().onModal(QStringLiteral("TImageSettingsForm"), [](QWidget*) { return int(mrOk); });
   page->mnuPasteShapeClick(nullptr);
   ASSERT_EQ(page->vShapes.size(), 4u);
@@ -141,24 +137,24 @@ TEST_F(ClipboardTest, RepeatedPastesCascadeAndTheWindowToolPastesNothing) {
   page->selectShape(a);
   page->mnuCutShapeClick(page->mnuCopyShape);
   const TPoint start(100, 100);
-  page->ptLastClick = pastePoint(*page, start);
+  page->ptPastePoint = start;
   for (int i = 0; i < 3; ++i) {
     page->mnuPasteShapeClick(nullptr);
     EXPECT_EQ(shapeRect(page->vShapes.back().pShape.get()).TopLeft(), TPoint(start.x + 20 * i, start.y + 20 * i));
   }
   Clipboard()->SetAsText(QStringLiteral("note"));
-  page->ptLastClick = pastePoint(*page, start);
+  page->ptPastePoint = start;
   for (int i = 0; i < 3; ++i) {
     page->mnuPasteShapeClick(nullptr);
     EXPECT_EQ(shapeRect(page->vShapes.back().pShape.get()).TopLeft(),
               TPoint(start.x + 20 + 20 * i, start.y + 20 + 20 * i));
   }
   useTool(&TMainEditor::btnWndSelector);
-  const TPoint before = page->ptLastClick;
+  const TPoint before = page->ptPastePoint;
   const size_t count = page->vShapes.size();
   page->mnuPasteShapeClick(nullptr);
   EXPECT_EQ(page->vShapes.size(), count);
-  EXPECT_EQ(page->ptLastClick, before);
+  EXPECT_EQ(page->ptPastePoint, before);
 }
 
 TEST_F(ClipboardTest, CopyingAnEllipticAreaGivesItsBoxWithTheCornersLeftLight) {

@@ -266,8 +266,7 @@ TEST_F(CommandsTest, APositionChosenFromTheMenuIsAStepThatCtrlZTakesBack) {
 TEST_F(CommandsTest, AddAnnotationPutsItAtTheClickAndReturnsToThePointer) {
   allOptions(true);
   auto page = shownPage();
-  const TPoint o = page->getCanvasOffset();
-  page->ptLastClick = TPoint(300 + o.x, 200 + o.y);
+  page->ptPastePoint = TPoint(300, 200);
   useTool(&TMainEditor::btnPointer);
   page->mnuAddAnnotationClick(page->mnuAddAnnotation);
   ASSERT_EQ(page->vShapes.size(), 1u);

@@ -31,6 +31,7 @@ TEST_F(PageTest, APageMadeFromABitmapTakesItAsItsPictureAndNeverLooksAtTheScreen
   EXPECT_EQ(page->pWindows->getRegionCount(), 0);
   EXPECT_TRUE(page->vShapes.empty()); // no pointer in a given picture
   EXPECT_EQ(page->ptLastClick, TPoint(20, 20));
+  EXPECT_EQ(page->ptPastePoint, TPoint(20, 20));
   EXPECT_TRUE(page->pAnnotationsForm);
   EXPECT_TRUE(editor.btnPointer->Down());
 }

@@ -76,6 +76,7 @@ TEST_F(MouseTest, ARightClickSelectsTheAnnotationUnderItAndOpensTheMenuThere) {
   EXPECT_TRUE(offers(popups().back(), QStringLiteral("Delete annotation")));
   EXPECT_FALSE(offers(popups().back(), QStringLiteral("Add annotation")));
   EXPECT_EQ(page->ptLastClick, TPoint(at(*page, TPoint(150, 150)).x(), at(*page, TPoint(150, 150)).y()));
+  EXPECT_EQ(page->ptPastePoint, TPoint(150, 150)) << "a paste from the menu lands on the picture's point";
   EXPECT_FALSE(page->pbScreen->Dragging());
 
   // An item chosen from the menu runs its command.

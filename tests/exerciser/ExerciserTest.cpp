@@ -332,7 +332,7 @@ TEST(UiExerciser, TheExpectationsSeeAPasteOffItsPointACropThatKeepsWhatLiesOutsi
          page->mnuPasteShapeClick(nullptr);
        },
        [](TEditForm* page) { page->mnuPasteShapeClick(nullptr); },
-       [](TEditForm* page) { page->ptLastClick = TPoint(page->ptLastClick.x + 1, page->ptLastClick.y); },
+       [](TEditForm* page) { page->ptPastePoint = TPoint(page->ptPastePoint.x + 1, page->ptPastePoint.y); },
        "the paste point is at"},
       {"a deletion", Qt::Key_Delete, 0, [&](TEditForm* page) { page->selectShape(shape(page, 0)); },
        [&](TEditForm* page) { page->addUndoStep(uoShapeRemoved, shape(page, 0)); },

@@ -146,7 +146,7 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
   s.redo = page->stkRedo.size();
   s.undoTop = page->stkUndo.empty() ? 0 : page->stkUndo.back().nStepId;
   s.operations = page->vBmpOperations.size();
-  s.lastClick = page->ptLastClick;
+  s.pastePoint = page->ptPastePoint;
   s.offset = page->getCanvasOffset();
   s.imageOffset = page->ptImageOffset;
   s.selected = page->pSelectedShape;
@@ -160,8 +160,12 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
   // lies over the canvas, with Paste.
   const bool menuOnNote =
       target && in.button == Qt::RightButton && in.target.startsWith(QLatin1String("TAnnotationsForm:"));
-  // A press on the canvas, or a right one on a note, may move the paste point.
-  if (s.pressOnCanvas || menuOnNote) s.pressPoint = page->pbScreen->mapFromGlobal(target->mapToGlobal(in.pos));
+  // A press on the canvas, or a right one on a note, may move the paste
+  // point: to the picture's point under it.
+  if (s.pressOnCanvas || menuOnNote) {
+    const QPoint canvas = page->pbScreen->mapFromGlobal(target->mapToGlobal(in.pos));
+    s.pressPoint = TPoint(canvas.x() - s.offset.x, canvas.y() - s.offset.y);
+  }
   if (s.pressOnCanvas) {
     const TPoint o = s.offset;
     s.underPress = page->shapeAt(in.pos.x() - o.x, in.pos.y() - o.y);
@@ -182,7 +186,7 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
     if (_pMainEditor)
       if (std::unique_ptr<TQKShape> copy = _pMainEditor->getClipboardShape(page)) s.clipboardShape = settingsOf(copy.get());
   }
-  pastePoints.emplace(s.serial, s.lastClick);
+  pastePoints.emplace(s.serial, s.pastePoint);
   was = std::move(s);
 }
 
@@ -218,7 +222,7 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
   if ((w.clipboardText || w.clipboardShape) && in.kind == Input::Release && in.button == Qt::LeftButton &&
       in.target.contains(QLatin1String(":tbtnPasteShape")))
     asked = int(std::min<size_t>(pasted.size(), 1));
-  const TPoint now = page->ptLastClick;
+  const TPoint now = page->ptPastePoint;
   // An event that added annotations some other way too (a menu answered
   // with Add annotation before Paste) is not told apart here.
   if (asked > 0 && int(pasted.size()) != asked) {
@@ -229,7 +233,7 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
   const int n = asked;
   // Where the pastes started: the point as it was, or this event's press.
   std::vector<TPoint> bases{known};
-  if (w.pressPoint) bases.push_back(TPoint(w.pressPoint->x(), w.pressPoint->y()));
+  if (w.pressPoint) bases.push_back(*w.pressPoint);
   std::optional<TPoint> base;
   for (TPoint b : bases)
     if (now == TPoint(b.x + kPasteStep * n, b.y + kPasteStep * n)) base = b;
@@ -256,23 +260,17 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
   for (int k = 0; k < n; ++k) {
     const TQKShape* s = pasted[size_t(k)];
     const int extra = w.clipboardText ? kPasteStep : 0;
-    const TPoint at(base->x + kPasteStep * k + extra - w.offset.x, base->y + kPasteStep * k + extra - w.offset.y);
+    const TPoint at(base->x + kPasteStep * k + extra, base->y + kPasteStep * k + extra);
     const TAnnotationSettings now = settingsOf(s);
     const TPoint got(now.shape.rect.Left, now.shape.rect.Top);
-    // A paste that grew the page may have moved the picture on the canvas
-    // (a page smaller than the window is centred in it): a later paste of
-    // the same event counts from where the picture then lay.
-    const TPoint o = page->getCanvasOffset();
-    const TPoint later(at.x + w.offset.x - o.x, at.y + w.offset.y - o.y);
-    if (got != at && !(k > 0 && got == later))
+    if (got != at)
       return "a paste put " + noteOf(page, s) + " with its top-left corner at " + point(got) + ", not at " + point(at) +
-             " (the paste point " + point(TPoint(base->x + kPasteStep * k, base->y + kPasteStep * k)) +
-             " less the picture's offset " + point(w.offset) + (w.clipboardText ? ", and 20 further for a text)" : ")");
+             " (the paste point on the picture " + point(TPoint(base->x + kPasteStep * k, base->y + kPasteStep * k)) +
+             (w.clipboardText ? ", and 20 further for a text)" : ")");
     if (!w.clipboardText && w.clipboardShape) {
       const TAnnotationSettings& copied = *w.clipboardShape;
-      const TPoint to = got == at ? at : later;
       const TAnnotationSettings expected =
-          shifted(copied, to.x - copied.shape.rect.Left, to.y - copied.shape.rect.Top);
+          shifted(copied, at.x - copied.shape.rect.Left, at.y - copied.shape.rect.Top);
       if (std::string d = settingsDiffer(expected, now); !d.empty())
         return "a paste put " + noteOf(page, s) + " on the page with " + d + ", unlike the copied annotation";
     }

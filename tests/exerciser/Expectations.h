@@ -56,16 +56,17 @@ private:
     size_t undo = 0, redo = 0;
     int32_t undoTop = 0;
     size_t operations = 0;
-    TPoint lastClick, offset, imageOffset;
+    TPoint pastePoint; // on the picture
+    TPoint offset, imageOffset;
     std::vector<Annotation> annotations; // in drawing order, the drag copy left out
     const TQKShape* selected = nullptr;
     // The annotation a press of this event on the canvas finds (a right
     // click selects it for its menu).
     const TQKShape* underPress = nullptr;
     bool pressOnCanvas = false;
-    // Where this event's press lies on the canvas, when it may open the
+    // The picture's point under this event's press, when it may open the
     // annotation menu there or is a press on the canvas.
-    std::optional<QPoint> pressPoint;
+    std::optional<TPoint> pressPoint;
     bool dragRunning = false;
     // The clipboard: text, or the copied annotation as a paste would bring it.
     bool clipboardText = false;

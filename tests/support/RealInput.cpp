@@ -2,9 +2,14 @@
 
 #include "tests/support/TestUtil.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <QWidget>
 
 namespace ol::test {
@@ -40,6 +45,37 @@ bool clickInWindow(HWND window, QPoint at) {
   return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(idOfHwnd(window)),
                   QString::number(at.x()), QString::number(at.y())}) &&
          xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+std::shared_ptr<bool> chooseInNextMenu(const QString& caption, int timeoutMs) {
+  auto clicked = std::make_shared<bool>(false);
+  auto* watch = new QTimer;
+  auto since = std::make_shared<QElapsedTimer>();
+  since->start();
+  QObject::connect(watch, &QTimer::timeout, watch, [=] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu && menu->isVisible() && menu->windowHandle() && menu->windowHandle()->isExposed()) {
+      for (QAction* action : menu->actions()) {
+        // The text may carry the item's shortcut after a tab.
+        const QString text = action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+        if (!action->isVisible() || !action->isEnabled() || text != caption) continue;
+        const QRect item = menu->actionGeometry(action);
+        if (item.isEmpty()) break;
+        watch->stop();
+        watch->deleteLater();
+        *clicked = clickAt(menu->mapToGlobal(item.center()));
+        return;
+      }
+    }
+    if (since->elapsed() > timeoutMs) {
+      // A menu without the item would hold the test in its loop for good.
+      if (menu) menu->close();
+      watch->stop();
+      watch->deleteLater();
+    }
+  });
+  watch->start(50);
+  return clicked;
 }
 
 QPoint titleBarOf(const QWidget& window) {

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -26,6 +27,13 @@ bool clickOn(QWidget* widget, std::optional<QPoint> where = {});
 // A left click of the real pointer at a point of a window's own area (a
 // window manager's frame round it not counted).
 bool clickInWindow(HWND window, QPoint at);
+// Chooses an item of the menu the program shows next, with the real
+// pointer: a menu runs its own loop inside the press or key that opened it,
+// so a timer of the program's thread watches for it and clicks the item of
+// that caption (without its "&" and shortcut) once the menu is up, within
+// `timeoutMs`, after which it closes the menu shown, if any. The flag it
+// returns turns true once the click was made.
+std::shared_ptr<bool> chooseInNextMenu(const QString& caption, int timeoutMs = 20000);
 // Whether the X server has the pointer at a point of the screen within a
 // few seconds, asked on a connection of its own while this program reads
 // none of its events (a window manager that binds a press holds the
