@@ -22,6 +22,15 @@ TEST(FailureText, ValuesPrintAsText) {
       {testing::PrintToString(TRect(1, 2, 30, 40)), "TRect(1, 2, 30, 40) 29x38"},
       {testing::PrintToString(TPoint(-3, 4)), "TPoint(-3, 4)"},
       {testing::PrintToString(TSize(5, 6)), "TSize(5, 6)"},
+      {testing::PrintToString(QRect(0, 0, 5, 5)), "QRect(0, 0, 5x5)"},
+      {testing::PrintToString(QPoint(-1, 2)), "QPoint(-1, 2)"},
+      {testing::PrintToString(QSize(7, 8)), "QSize(7, 8)"},
+      // C1 controls and the marks that reorder a line print as escapes.
+      {testing::PrintToString(QStringLiteral("a\u0085b\u009Bc")), "\"a\\u{0085}b\\u{009B}c\""},
+      {testing::PrintToString(QStringLiteral("\u202Eabc\u202C \u2067x\u2069 \u200F\u061C")),
+       "\"\\u{202E}abc\\u{202C} \\u{2067}x\\u{2069} \\u{200F}\\u{061C}\""},
+      // Joiners a script needs and characters beyond the basic plane stay.
+      {testing::PrintToString(QStringLiteral("\u0915\u094D\u200D\U0001F600")), "\"\u0915\u094D\u200D\U0001F600\""},
       {testing::PrintToString(QColor(255, 0, 0, 128)), "QColor(#80ff0000)"},
       {testing::PrintToString(QColor()), "QColor(invalid)"},
       {testing::PrintToString(QColor::fromHsv(0, 255, 255)), "QColor(#ffff0000, spec 2)"},

@@ -23,14 +23,28 @@ void escape(unsigned char c, std::ostream* out) {
 }
 } // namespace
 
+namespace {
+// Characters that would reach the terminal as controls rather than as text:
+// C1 controls, and the bidirectional marks, embeddings, overrides and
+// isolates that reorder the line around them.
+bool isHiddenControl(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+} // namespace
+
 void printText(const QString& text, std::ostream* out) {
   *out << '"';
-  for (const char c : text.toUtf8()) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F || c == '"' || c == '\\')
-      escape(u, out);
-    else
-      *out << c;
+  for (const char32_t c : text.toUcs4()) {
+    if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
+      escape(static_cast<unsigned char>(c), out);
+    } else if (isHiddenControl(c)) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "\\u{%04X}", unsigned(c));
+      *out << hex;
+    } else {
+      *out << QString::fromUcs4(&c, 1).toStdString();
+    }
   }
   *out << '"';
 }

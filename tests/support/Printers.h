@@ -18,7 +18,8 @@
 #include <ostream>
 
 namespace ol::test::printers {
-// Quoted, with quotes, backslashes and control characters escaped; other
+// Quoted, with quotes, backslashes and control characters escaped (C0 as
+// \n or \xNN, C1 and the bidirectional controls as \u{NNNN}); other
 // characters as UTF-8, so that non-ASCII text reads as itself.
 void printText(const QString& text, std::ostream* out);
 // Quoted; bytes outside printable ASCII as \xNN. Long arrays are cut.
@@ -38,5 +39,5 @@ inline void PrintTo(const TRect& r, std::ostream* out) {
 inline void PrintTo(const QPoint& p, std::ostream* out) { *out << "QPoint(" << p.x() << ", " << p.y() << ")"; }
 inline void PrintTo(const QSize& s, std::ostream* out) { *out << "QSize(" << s.width() << ", " << s.height() << ")"; }
 inline void PrintTo(const QRect& r, std::ostream* out) {
-  *out << "QRect(" << r.x() << ", " << r.y() << " " << r.width() << "x" << r.height() << ")";
+  *out << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << "x" << r.height() << ")";
 }
