@@ -228,7 +228,7 @@ TEST_F(NoteListX11, ComingBackToTheListLeavesTheAnnotationChosenOnTheCanvasSelec
   ASSERT_TRUE(ol::test::waitUntil([&] { return QApplication::activeWindow() == &editor; }, 10000));
   ASSERT_TRUE(ol::test::xdotool({QStringLiteral("key"), QStringLiteral("Delete")}));
   ASSERT_TRUE(ol::test::waitUntil([&] { return page->vShapes.size() == 1; }, 10000));
-  EXPECT_EQ(page->vShapes[0].pShape.get(), second) << "Delete took the annotation of the note, not the one chosen last";
+  ASSERT_EQ(page->vShapes[0].pShape.get(), second) << "Delete took the annotation of the note, not the one chosen last";
 
   // Nothing selected on the canvas; back in the list, a click in the note
   // that holds the focus enters it.
