@@ -173,6 +173,39 @@ TEST_F(MainEditor, NamesAreMadeUniqueAndLongNamesAreCutInTheList) {
   EXPECT_EQ(editor.getCaptureName(9), QString());
 }
 
+TEST_F(MainEditor, EveryNameAPageIsGivenIsCleanedAsTheRenameBoxCleansIt) {
+  // Names reach a page from a capture's title, a file, a project or the
+  // save dialog, none of them typed into the rename box: control characters
+  // and the characters a file name cannot hold come out as "_", whichever
+  // way the name was given.
+  const struct {
+    const char* how;
+    QString given;
+    QString kept;
+  } cases[] = {
+      {"an escape sequence", QStringLiteral("esc\x1b[31mred"), QStringLiteral("esc_[31mred")},
+      {"a bell and a tab", QStringLiteral("bell\a\tx"), QStringLiteral("bell__x")},
+      {"a line break", QStringLiteral("two\r\nlines"), QStringLiteral("two__lines")},
+      {"C1 controls", QStringLiteral("nel") + QChar(0x85) + QStringLiteral("csi") + QChar(0x9B),
+       QStringLiteral("nel_csi_")},
+      {"a line separator", QString::fromUtf16(u"ls\u2028x"), QStringLiteral("ls_x")},
+      {"a path", QStringLiteral("a/b:c*d?"), QStringLiteral("a_b_c_d_")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    // As a capture names its new page, then as a save or a project renames it.
+    addPage(c.given, qRgb(90, 90, 90));
+    const int index = editor.getEditFormCount() - 1;
+    EXPECT_EQ(editor.getCaptureName(index), c.kept) << "named when added";
+    editor.setCaptureName(index, QStringLiteral("plain"));
+    editor.setCaptureName(index, c.given);
+    EXPECT_EQ(editor.getCaptureName(index), c.kept) << "renamed";
+    EXPECT_EQ(editor.lvAnnotations->ItemCaption(index), c.kept) << "the list";
+    editor.activateEditFormAt(index, false);
+    EXPECT_EQ(editor.windowTitle(), c.kept) << "the title";
+  }
+}
+
 TEST_F(MainEditor, AReversingNameShowsInItsStoredOrderInTheListAndTheCaption) {
   // Shown as is, U+202E would make this read "exe.png".
   const QString reversing = QString::fromUtf16(u"\u202Egnp.exe");
