@@ -254,10 +254,10 @@ const QStringList kUnstickProperties{QStringLiteral("position"), QStringLiteral(
 // that its width, padding and border stay as the page lays them out.
 struct Stretch {
   int top = 0;
-  int bottom = 0;           // rows above the view's bottom, where `height` is empty
-  QString height;           // or its height in a view as tall as the page
-  bool sideways = false;    // its left and right edges are placed too:
-  int left = 0, right = 0;  // columns in from the view's left and right
+  int bottom = 0;          // rows above the view's bottom, where `height` is empty
+  QString height;          // or its height in a view as tall as the page
+  bool sideways = false;   // its left and right edges are placed too:
+  int left = 0, right = 0; // columns in from the view's left and right
 };
 QString declarationsOf(const Stretch& s) {
   QString css = QStringLiteral("top: %1px !important; ").arg(s.top);
@@ -271,8 +271,8 @@ QString declarationsOf(const Stretch& s) {
                .arg(s.right);
   return css + QStringLiteral("transition: none !important;");
 }
-const QStringList kStretchProperties{QStringLiteral("top"),        QStringLiteral("bottom"),
-                                     QStringLiteral("height"),     QStringLiteral("margin-top"),
+const QStringList kStretchProperties{QStringLiteral("top"),           QStringLiteral("bottom"),
+                                     QStringLiteral("height"),        QStringLiteral("margin-top"),
                                      QStringLiteral("margin-bottom"), QStringLiteral("transition"),
                                      QStringLiteral("inset")};
 const QStringList kStretchSidewaysProperties =
@@ -282,8 +282,9 @@ const QStringList kStretchSidewaysProperties =
 // A part of the view's height in a height as the style sheets give it
 // ("100vh", "100%", "calc(100vh - 60px)"): for an element fixed to the view
 // a percentage is one of the view's height too.
-const QRegularExpression kPartOfView(QStringLiteral("(?<![\\w.-])([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:e[+-]?\\d+)?)(vh|svh|lvh|dvh|%)"),
-                                     QRegularExpression::CaseInsensitiveOption);
+const QRegularExpression
+    kPartOfView(QStringLiteral("(?<![\\w.-])([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:e[+-]?\\d+)?)(vh|svh|lvh|dvh|%)"),
+                QRegularExpression::CaseInsensitiveOption);
 bool heightFromView(const QString& height) { return height.contains(kPartOfView); }
 // `height` in a view `viewHeight` high: each part of the view in pixels.
 QString heightInView(const QString& height, int viewHeight) {
@@ -311,8 +312,9 @@ QString heightInView(const QString& height, int viewHeight) {
 // as the page puts it: one held at the view's bottom (its bottom offset
 // given, its top not) in the view that ends the page; any other in the
 // first row of tiles it shows in. In the other tiles it is hidden. One held
-// at both the view's top and bottom (a side column), or held at its top as
-// tall as a part of the view (100vh, 100%), runs down the whole page in such
+// at both the view's top and bottom (a side column), or held at its top and
+// as tall as the view by a part of the view's height (100vh, 100%, less its
+// top), runs down the whole page in such
 // a view: it is laid out as tall as that for the capture, and moved for each
 // row of tiles to where that view has it. On a page wider than the view it
 // lies once across the page too, where a view as wide as the page has it
@@ -470,7 +472,8 @@ private:
 
   // Whether a fixed element runs down the page in a view as tall as the
   // page (`heldAtBoth`: at the view's top and bottom; else where its height
-  // is a part of the view's), and where it lies there.
+  // is a part of the view's and it reaches the view's bottom: a header a
+  // tenth of the view high stays a header), and where it lies there.
   void findStretch(Pinned& p, IHTMLCurrentStyle* style, bool heldAtBoth) {
     QString height;
     if (!heldAtBoth) {
@@ -478,7 +481,7 @@ private:
       if (!heightFromView(height)) return;
     }
     QRect box;
-    if (!boxOf(p, box)) return;
+    if (!boxOf(p, box) || (!heldAtBoth && box.bottom() + 1 < nViewHeight)) return;
     p.bStretched = true;
     p.strViewHeight = height;
     p.nTop = box.top();
@@ -1253,4 +1256,3 @@ bool PageCapture::drawPage(HDC dc, bool visibleOnly, int width, int height, cons
   e->put_scrollLeft(keptLeft);
   return drawn;
 }
-

@@ -722,13 +722,12 @@ bool waitForShownScroll(QWebEnginePage* page) {
   // The compositor counts sideways from the page's left edge; a page
   // written right to left (the window takes the body's direction, else the
   // root element's) scrolls from its right edge, to negative positions.
-  const QVariantList at =
-      runScript(page, QStringLiteral("(function(){var s=document.scrollingElement,d=document.body||"
-                                     "document.documentElement,x=window.scrollX;"
-                                     "if(s&&(x<0||getComputedStyle(d).direction==='rtl'))"
-                                     "x+=Math.max(0,s.scrollWidth-s.clientWidth);"
-                                     "return [x,window.scrollY];})()"))
-          .toList();
+  const QVariantList at = runScript(page, QStringLiteral("(function(){var s=document.scrollingElement,d=document.body||"
+                                                         "document.documentElement,x=window.scrollX;"
+                                                         "if(s&&(x<0||getComputedStyle(d).direction==='rtl'))"
+                                                         "x+=Math.max(0,s.scrollWidth-s.clientWidth);"
+                                                         "return [x,window.scrollY];})()"))
+                              .toList();
   if (at.size() != 2) return false;
   const QPointF want(at[0].toDouble(), at[1].toDouble());
   QPointer<QWebEnginePage> alive(page);

@@ -443,8 +443,8 @@ TEST_F(BrowserWholePage, AFixedSideColumnOnAPageWiderThanTheViewIsThereOnce) {
     const char* side;
   } pages[] = {{"rtl", "right"}, {"ltr", "left"}, {"ltr", "right"}};
   for (const auto& page : pages) {
-    const QString name = QStringLiteral("wholepage-wide-column-%1-%2").arg(QLatin1String(page.direction),
-                                                                            QLatin1String(page.side));
+    const QString name =
+        QStringLiteral("wholepage-wide-column-%1-%2").arg(QLatin1String(page.direction), QLatin1String(page.side));
     const QString path = QStringLiteral("/column?w=2103&h=2000&dir=%1&at=%2")
                              .arg(QLatin1String(page.direction), QLatin1String(page.side));
     SCOPED_TRACE(path.toStdString());
@@ -470,8 +470,9 @@ TEST_F(BrowserWholePage, ASideColumnAsTallAsTheViewRunsDownTheWholePage) {
 // shows it, its entries wrapped as there.
 TEST_F(BrowserWholePage, AColumnRunningDownThePageKeepsItsBorderAndPadding) {
   for (const char* column : {"at=left&border=3", "at=right&padv=10&padh=20"})
-    checkAgainstFullHeight(QStringLiteral("/column?h=2400&") + QLatin1String(column), 2400,
-                           QStringLiteral("wholepage-column-%1").arg(QString::fromLatin1(column).replace('&', '-').remove('=')));
+    checkAgainstFullHeight(
+        QStringLiteral("/column?h=2400&") + QLatin1String(column), 2400,
+        QStringLiteral("wholepage-column-%1").arg(QString::fromLatin1(column).replace('&', '-').remove('=')));
 }
 
 // The root element does not scroll; the body, as tall as the window, does.
