@@ -213,6 +213,29 @@ protected:
                         << capture.height() << ")";
   }
 
+  // Opens the page, captures it and checks that the band took the visible
+  // area and said so, once; the box it showed.
+  ol::test::UiCall checkVisibleAreaOnly(const QString& path) {
+    SCOPED_TRACE(path.toStdString());
+    if (!open(path)) {
+      ADD_FAILURE() << "the page did not load";
+      return {};
+    }
+    ui().answerMessageBox(IDOK, QStringLiteral("Only the visible area"));
+    const QImage capture = captureWholePage();
+    EXPECT_FALSE(capture.isNull()) << "no capture arrived";
+    EXPECT_EQ(capture.height(), viewHeight());
+    const auto boxes = ui().messageBoxes();
+    if (boxes.size() != 1u) {
+      ADD_FAILURE() << boxes.size() << " boxes shown, not 1";
+      return {};
+    }
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Vornikap"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Only the visible area of the page was taken: what the page shows scrolls "
+                                            "inside a frame or a part of it that cannot be taken whole."));
+    return boxes[0];
+  }
+
   // The result of a script in the page the browser window shows.
   QVariant inPage(const QString& script) { return evaluate(window->currentPage(), script); }
 
@@ -413,17 +436,9 @@ TEST_F(BrowserWholePage, AFrameOfAnotherSiteThatCoversTheViewGivesTheVisibleArea
   PyServer other{QStringLiteral("grid_page.py"), {QStringLiteral("--max-requests"), QStringLiteral("50")}, 300};
   ASSERT_TRUE(other.started()) << other.errorText().toStdString();
   const QString src = other.url(QStringLiteral("/inner?mode=plain&h=5120"));
-  ASSERT_TRUE(open(QStringLiteral("/inner?mode=frame&h=1&src=") + QString::fromLatin1(QUrl::toPercentEncoding(src))));
-  ui().answerMessageBox(IDOK, QStringLiteral("Only the visible area"));
-  const QImage capture = captureWholePage();
-  ASSERT_FALSE(capture.isNull()) << "no capture arrived";
-  EXPECT_EQ(capture.height(), viewHeight());
-  const auto boxes = ui().messageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, QStringLiteral("Vornikap"));
-  EXPECT_EQ(boxes[0].text, QStringLiteral("Only the visible area of the page was taken: what the page shows scrolls "
-                                          "inside a frame or a part of it that cannot be taken whole."));
-  saveMessageBoxShot(boxes[0].text, boxes[0].caption, boxes[0].flags, QStringLiteral("wholepage-visible-area-only"));
+  const UiCall box = checkVisibleAreaOnly(QStringLiteral("/inner?mode=frame&h=1&src=") +
+                                          QString::fromLatin1(QUrl::toPercentEncoding(src)));
+  saveMessageBoxShot(box.text, box.caption, box.flags, QStringLiteral("wholepage-visible-area-only"));
 }
 
 // A feed that inserts a row at its top every quarter second once its top
@@ -484,13 +499,5 @@ TEST_F(BrowserWholePage, APageWhoseBodyScrollsIsTakenWhole) {
 // A body as tall as the window that clips what lies below it: nothing
 // scrolls there, so the band takes the visible area and says so.
 TEST_F(BrowserWholePage, APageWhoseBodyClipsItsContentGivesTheVisibleAreaAndSaysSo) {
-  ASSERT_TRUE(open(QStringLiteral("/bodyscroll?h=3200&overflow=clip")));
-  ui().answerMessageBox(IDOK, QStringLiteral("Only the visible area"));
-  const QImage capture = captureWholePage();
-  ASSERT_FALSE(capture.isNull()) << "no capture arrived";
-  EXPECT_EQ(capture.height(), viewHeight());
-  const auto boxes = ui().messageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, QStringLiteral("Only the visible area of the page was taken: what the page shows scrolls "
-                                          "inside a frame or a part of it that cannot be taken whole."));
+  checkVisibleAreaOnly(QStringLiteral("/bodyscroll?h=3200&overflow=clip"));
 }
