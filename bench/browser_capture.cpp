@@ -1,7 +1,10 @@
 // Whole-page capture in the browser: from the band's button to the page in
 // the editor, for a plain page 1280 wide (8000 or 30000 high) served from
 // 127.0.0.1: a page that loads nothing as it scrolls, so that what the
-// capture waits for per tile on other pages shows here as its cost. This process is
+// capture waits for per tile on other pages shows here as its cost; and for
+// a page 2500 x 4000, wider than the view, written left to right and right
+// to left, side by side: the capture scrolls both sideways for every row of
+// tiles, and the one should take no longer than the other. This process is
 // the browser: a browser window of the host loads the registered band, and
 // the band loads the real core beside it (this program's own, so the editor
 // is the one we watch). Reported: the time per capture and the process's
@@ -93,7 +96,9 @@ std::string install(const QTemporaryDir& dir, QProcess& server, QByteArray& port
   return {};
 }
 
-void BM_BrowserEntirePageCaptureIntoEditor(benchmark::State& state) {
+// Captures the page the page server gives at `path` whole, as the user
+// does, once each iteration.
+void measurePageCapture(benchmark::State& state, const QString& path) {
   QTemporaryDir dir;
   QProcess server;
   QByteArray port;
@@ -109,9 +114,7 @@ void BM_BrowserEntirePageCaptureIntoEditor(benchmark::State& state) {
     window.resize(1100, 800);
     window.show();
     window.loadRegisteredBands();
-    window.navigate(
-        QStringLiteral("http://127.0.0.1:%1/grid?w=1280&h=%2").arg(QString::fromLatin1(port)).arg(state.range(0)),
-        true);
+    window.navigate(QStringLiteral("http://127.0.0.1:%1%2").arg(QString::fromLatin1(port), path), true);
     bool loaded = false;
     QObject::connect(window.currentPage(), &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
     if (!waitFor([&] { return loaded; }, 120000)) {
@@ -138,6 +141,16 @@ void BM_BrowserEntirePageCaptureIntoEditor(benchmark::State& state) {
   server.waitForFinished(2000);
 }
 
+void BM_BrowserEntirePageCaptureIntoEditor(benchmark::State& state) {
+  measurePageCapture(state, QStringLiteral("/grid?w=1280&h=%1").arg(state.range(0)));
+}
+
+// rtl 0: written left to right; 1: right to left.
+void BM_BrowserWidePageCaptureIntoEditor(benchmark::State& state) {
+  measurePageCapture(
+      state, QStringLiteral("/%1?w=2500&h=4000").arg(state.range(0) ? QStringLiteral("rtl") : QStringLiteral("grid")));
+}
+
 } // namespace
 
 BENCHMARK(BM_BrowserEntirePageCaptureIntoEditor)
@@ -147,6 +160,13 @@ BENCHMARK(BM_BrowserEntirePageCaptureIntoEditor)
     ->UseRealTime();
 BENCHMARK(BM_BrowserEntirePageCaptureIntoEditor)
     ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(ol::bench::iterations(3))
+    ->UseRealTime();
+BENCHMARK(BM_BrowserWidePageCaptureIntoEditor)
+    ->ArgName("rtl")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(ol::bench::iterations(3))
     ->UseRealTime();

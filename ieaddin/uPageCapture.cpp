@@ -4,6 +4,8 @@
 #include "platform/win32/WindowMessages.h"
 
 #include <QRect>
+#include <QRegularExpression>
+#include <QSize>
 #include <QStringList>
 #include <algorithm>
 #include <climits>
@@ -243,21 +245,59 @@ const QString kUnstick = QStringLiteral("position: relative !important; top: aut
                                         "bottom: auto !important; left: auto !important;");
 const QStringList kUnstickProperties{QStringLiteral("position"), QStringLiteral("top"),  QStringLiteral("right"),
                                      QStringLiteral("bottom"),   QStringLiteral("left"), QStringLiteral("inset")};
-// Lays an element fixed to the view's top and bottom out as a view as tall
-// as the page has it, `top` rows above or below the view's top and `height`
-// high: its box exactly there, its margins taken out.
-QString stretchTo(int top, int height) {
-  return QStringLiteral("top: %1px !important; bottom: auto !important; height: %2px !important; "
-                        "min-height: 0 !important; max-height: none !important; margin-top: 0 !important; "
-                        "margin-bottom: 0 !important; box-sizing: border-box !important; transition: none !important;")
-      .arg(top)
-      .arg(height);
+// Lays an element that runs down the page out as a view as tall as the page
+// has it (on a page wider than the view, as wide as the page too): its box
+// where that view has it, in the coordinates of the view as it is scrolled
+// now, its margins taken out. Its box's edges are set through its offsets,
+// with the extent between them left to the engine (or, for an element as
+// tall as a part of the view, through the height it has in that view), so
+// that its width, padding and border stay as the page lays them out.
+struct Stretch {
+  int top = 0;
+  int bottom = 0;          // rows above the view's bottom, where `height` is empty
+  QString height;          // or its height in a view as tall as the page
+  bool sideways = false;   // its left and right edges are placed too:
+  int left = 0, right = 0; // columns in from the view's left and right
+};
+QString declarationsOf(const Stretch& s) {
+  QString css = QStringLiteral("top: %1px !important; ").arg(s.top);
+  css += s.height.isEmpty() ? QStringLiteral("bottom: %1px !important; height: auto !important; ").arg(s.bottom)
+                            : QStringLiteral("bottom: auto !important; height: %1 !important; ").arg(s.height);
+  css += QStringLiteral("margin-top: 0 !important; margin-bottom: 0 !important; ");
+  if (s.sideways)
+    css += QStringLiteral("left: %1px !important; right: %2px !important; width: auto !important; "
+                          "margin-left: 0 !important; margin-right: 0 !important; ")
+               .arg(s.left)
+               .arg(s.right);
+  return css + QStringLiteral("transition: none !important;");
 }
 const QStringList kStretchProperties{QStringLiteral("top"),           QStringLiteral("bottom"),
-                                     QStringLiteral("height"),        QStringLiteral("min-height"),
-                                     QStringLiteral("max-height"),    QStringLiteral("margin-top"),
-                                     QStringLiteral("margin-bottom"), QStringLiteral("box-sizing"),
-                                     QStringLiteral("transition"),    QStringLiteral("inset")};
+                                     QStringLiteral("height"),        QStringLiteral("margin-top"),
+                                     QStringLiteral("margin-bottom"), QStringLiteral("transition"),
+                                     QStringLiteral("inset")};
+const QStringList kStretchSidewaysProperties =
+    kStretchProperties + QStringList{QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("width"),
+                                     QStringLiteral("margin-left"), QStringLiteral("margin-right")};
+
+// A part of the view's height in a height as the style sheets give it
+// ("100vh", "100%", "calc(100vh - 60px)"): for an element fixed to the view
+// a percentage is one of the view's height too.
+const QRegularExpression
+    kPartOfView(QStringLiteral("(?<![\\w.-])([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:e[+-]?\\d+)?)(vh|svh|lvh|dvh|%)"),
+                QRegularExpression::CaseInsensitiveOption);
+bool heightFromView(const QString& height) { return height.contains(kPartOfView); }
+// `height` in a view `viewHeight` high: each part of the view in pixels.
+QString heightInView(const QString& height, int viewHeight) {
+  QString out;
+  qsizetype at = 0;
+  for (auto parts = kPartOfView.globalMatch(height); parts.hasNext();) {
+    const QRegularExpressionMatch part = parts.next();
+    out += height.mid(at, part.capturedStart() - at);
+    out += QString::number(part.captured(1).toDouble() * viewHeight / 100.0, 'f', 3) + QStringLiteral("px");
+    at = part.capturedEnd();
+  }
+  return out + height.mid(at);
+}
 
 } // namespace
 
@@ -272,9 +312,14 @@ const QStringList kStretchProperties{QStringLiteral("top"),           QStringLit
 // as the page puts it: one held at the view's bottom (its bottom offset
 // given, its top not) in the view that ends the page; any other in the
 // first row of tiles it shows in. In the other tiles it is hidden. One held
-// at both the view's top and bottom (a side column) runs down the whole
-// page in such a view: it is laid out as tall as that for the capture, and
-// moved for each row of tiles to where that view has it. The
+// at both the view's top and bottom (a side column), or held at its top and
+// as tall as the view by a part of the view's height (100vh, 100%, less its
+// top), runs down the whole page in such
+// a view: it is laid out as tall as that for the capture, and moved for each
+// row of tiles to where that view has it. On a page wider than the view it
+// lies once across the page too, where a view as wide as the page has it
+// (at the page's edge on the side it is held at): it is moved sideways for
+// each column of tiles as well, not shown at each view's edge. The
 // page's script may pin elements as the page scrolls (a header kept in view
 // once the page has scrolled a little), so the elements are looked up again
 // for each row of tiles; one pinned only after the capture began lay in the
@@ -286,10 +331,13 @@ const QStringList kStretchProperties{QStringLiteral("top"),           QStringLit
 class PinnedElements {
 public:
   // `origin` is where the view the capture copies begins in the page's
-  // window, `viewHeight` the height of the page's window; `stretch` says
-  // whether the view is the page's own (not an element's inside it).
-  PinnedElements(IWebBrowser2* browser, QPoint origin, int viewHeight, bool stretch)
-      : pBrowser(browser), origin(origin), nViewHeight(viewHeight), bStretch(stretch) {
+  // window, `view` the size of the page's window; `stretch` says whether
+  // the view is the page's own (not an element's inside it). `pageWidth`
+  // is the page's width where it is wider than the view (else 0), and
+  // `rightToLeft` whether it is written right to left.
+  PinnedElements(IWebBrowser2* browser, QPoint origin, QSize view, bool stretch, int pageWidth, bool rightToLeft)
+      : pBrowser(browser), origin(origin), nViewWidth(view.width()), nViewHeight(view.height()), bStretch(stretch),
+        nPageWidth(pageWidth), bRightToLeft(rightToLeft) {
     update();
     bStarted = true;
   }
@@ -345,12 +393,7 @@ public:
       const bool bottomGiven = !sticky && offset(style.get(), &IHTMLCurrentStyle::get_bottom) != QLatin1String("auto");
       p.bAtBottom = !topGiven && bottomGiven;
       p.nCopiedRow = bStarted ? kNeverCopied : kNotCopiedYet;
-      QRect box;
-      if (bStretch && !bStarted && topGiven && bottomGiven && boxOf(p, box)) {
-        p.bStretched = true;
-        p.nTop = box.top();
-        p.nBottom = nViewHeight - 1 - box.bottom();
-      }
+      if (bStretch && !bStarted && fixed && !p.bAtBottom) findStretch(p, style.get(), topGiven && bottomGiven);
       if (sticky) change(p, kUnstick, kUnstickProperties);
       vPinned.push_back(std::move(p));
     }
@@ -358,18 +401,19 @@ public:
 
   // Before a tile of row `row` is copied from `copied` (the view's
   // coordinates), in the view that ends the page or not, the view's top at
-  // row `pageTop` of a page `pageHeight` high: shows the fixed elements to
+  // row `pageTop` of a page `pageHeight` high and its left edge at the
+  // page's column `viewLeft`: shows the fixed elements to
   // be copied in this tile, where the page has them, and hides the others
   // that show there. The top of the highest element held at the view's
   // bottom that this tile copies, or INT_MAX.
-  int prepareTile(const QRect& copied, bool lastView, int row, int pageTop, int pageHeight) {
+  int prepareTile(const QRect& copied, bool lastView, int row, int pageTop, int pageHeight, int viewLeft) {
     int bottomTop = INT_MAX;
     vShown.clear();
     for (Pinned& p : vPinned) {
       if (p.bSticky) continue;
       QRect box;
       if (p.bStretched) {
-        stretch(p, pageTop, pageHeight);
+        stretch(p, pageTop, pageHeight, viewLeft);
         if (boxOf(p, box)) vShown.push_back(box);
         continue;
       }
@@ -405,13 +449,19 @@ private:
     bool bSticky = false;
     bool bAtBottom = false;
     int nCopiedRow = kNotCopiedYet;
-    // Held at the view's top and bottom: its box's distances from them at
-    // the start, and where it was last laid out.
+    // Running down the page: its box's distances from the view's top and
+    // bottom at the start, the height the view gives it (empty where it is
+    // held at the view's top and bottom), and, where it is placed sideways
+    // too, its box's left and right edges in a view as wide as the page;
+    // the declarations it was last laid out with.
     bool bStretched = false;
     int nTop = 0;
     int nBottom = 0;
-    int nSetTop = INT_MIN;
-    int nSetHeight = -1;
+    QString strViewHeight;
+    bool bSideways = false;
+    int nPageLeft = 0;
+    int nPageRight = 0;
+    QString strLaidOut;
     // While the capture's declarations are in its inline style: the style
     // it had, the style as the capture left it, and the properties set.
     bool bChanged = false;
@@ -419,6 +469,34 @@ private:
     QString strSet;
     QStringList properties;
   };
+
+  // Whether a fixed element runs down the page in a view as tall as the
+  // page (`heldAtBoth`: at the view's top and bottom; else where its height
+  // is a part of the view's and it reaches the view's bottom: a header a
+  // tenth of the view high stays a header), and where it lies there.
+  void findStretch(Pinned& p, IHTMLCurrentStyle* style, bool heldAtBoth) {
+    QString height;
+    if (!heldAtBoth) {
+      height = offset(style, &IHTMLCurrentStyle::get_height);
+      if (!heightFromView(height)) return;
+    }
+    QRect box;
+    if (!boxOf(p, box) || (!heldAtBoth && box.bottom() + 1 < nViewHeight)) return;
+    p.bStretched = true;
+    p.strViewHeight = height;
+    p.nTop = box.top();
+    p.nBottom = nViewHeight - 1 - box.bottom();
+    if (nPageWidth <= nViewWidth) return;
+    // Held at both sides it stretches across each view as across the
+    // page; held at neither it lies where the page's flow begins.
+    const bool leftGiven = offset(style, &IHTMLCurrentStyle::get_left) != QLatin1String("auto");
+    const bool rightGiven = offset(style, &IHTMLCurrentStyle::get_right) != QLatin1String("auto");
+    if (leftGiven && rightGiven) return;
+    const int shift = rightGiven || (!leftGiven && bRightToLeft) ? nPageWidth - nViewWidth : 0;
+    p.bSideways = true;
+    p.nPageLeft = box.left() + shift;
+    p.nPageRight = box.right() + 1 + shift;
+  }
 
   bool known(IUnknown* identity) const {
     for (const Pinned& p : vPinned)
@@ -434,14 +512,22 @@ private:
     return text;
   }
   // Lays a stretched element out for the view whose top is the page's row
-  // `pageTop`, on a page `pageHeight` high.
-  static void stretch(Pinned& p, int pageTop, int pageHeight) {
-    const int top = p.nTop - pageTop;
-    const int height = std::max(0, pageHeight - p.nTop - p.nBottom);
-    if (p.bChanged && top == p.nSetTop && height == p.nSetHeight) return;
-    change(p, stretchTo(top, height), kStretchProperties);
-    p.nSetTop = top;
-    p.nSetHeight = height;
+  // `pageTop` and whose left edge its column `viewLeft`, on a page
+  // `pageHeight` high.
+  void stretch(Pinned& p, int pageTop, int pageHeight, int viewLeft) const {
+    Stretch s;
+    s.top = p.nTop - pageTop;
+    if (p.strViewHeight.isEmpty())
+      s.bottom = nViewHeight - s.top - std::max(0, pageHeight - p.nTop - p.nBottom);
+    else
+      s.height = heightInView(p.strViewHeight, pageHeight);
+    s.sideways = p.bSideways;
+    s.left = p.nPageLeft - viewLeft;
+    s.right = nViewWidth - (p.nPageRight - viewLeft);
+    const QString css = declarationsOf(s);
+    if (p.bChanged && css == p.strLaidOut) return;
+    change(p, css, p.bSideways ? kStretchSidewaysProperties : kStretchProperties);
+    p.strLaidOut = css;
   }
   bool boxOf(Pinned& p, QRect& box) const {
     ol::com::ComPtr<IHTMLRect> rect;
@@ -502,8 +588,11 @@ private:
 
   IWebBrowser2* pBrowser;
   QPoint origin;
+  int nViewWidth;
   int nViewHeight;
   bool bStretch;
+  int nPageWidth;
+  bool bRightToLeft;
   bool bStarted = false;
   std::vector<Pinned> vPinned;
   std::vector<QRect> vShown;
@@ -553,7 +642,8 @@ public:
     int row = 0;
     int attempts = 0;
     uint32_t loadBudget = kCaptureLoadWaitMs;
-    PinnedElements pinned(capture.pBrowser, origin, nClientHeight, !bInner);
+    PinnedElements pinned(capture.pBrowser, origin, QSize(nClientWidth, nClientHeight), !bInner,
+                          columns.size() > 1 ? nWidth : 0, nLeftEdge < 0);
     const int checkedRows = std::max(kSeamRows, static_cast<int>(nClientHeight) / kCheckedViewPart);
     while (done < pictureHeight) {
       // The columns alternate their order from row to row: each row starts
@@ -590,7 +680,7 @@ public:
       // Where the picture's row `done` shows in the view.
       int from = done + nDelta - top;
       int bottomTop = pinned.prepareTile(QRect(first.x - left, from, first.width, nViewRows - from), lastView, row,
-                                         top - nDelta, pictureHeight);
+                                         top - nDelta, pictureHeight, left);
       takeView();
       if (checkable && row != nUncheckedRow) {
         const int expected = done - overlap + nDelta - top;
@@ -666,7 +756,7 @@ public:
         nLastX = column.x;
         nLeft = left;
         bottomTop = pinned.prepareTile(QRect(column.x - left, copyFrom, column.width, rows), lastView, row,
-                                       top - nDelta, pictureHeight);
+                                       top - nDelta, pictureHeight, left);
         copyFromPage(column.x, pictureTop, column.width, rows, column.x - left, copyFrom);
         shown = pinned.shownBoxes();
         last = column;
@@ -1018,8 +1108,11 @@ bool PageCapture::findInner(IDispatch* document, const QRect& view, int depth, T
   const long long most = static_cast<long long>(view.width()) * view.height() / 2;
   while (at) {
     const QString tag = tagOf(at.get());
-    // The document's own elements do not scroll: it was asked before.
-    if (tag == QLatin1String("BODY") || tag == QLatin1String("HTML") || tag.isEmpty()) return false;
+    // The document's scrolling element was asked before; the body may
+    // scroll where it is not that one (the root element clips, and the
+    // body, as tall as the view, scrolls).
+    if (tag == QLatin1String("HTML") || tag.isEmpty()) return false;
+    const bool body = tag == QLatin1String("BODY");
     ol::com::ComPtr<IHTMLElement2> element;
     QRect box;
     if (SUCCEEDED(at->QueryInterface(IID_IHTMLElement2, element.putVoid())) && element &&
@@ -1053,7 +1146,13 @@ bool PageCapture::findInner(IDispatch* document, const QRect& view, int depth, T
         target = {element, client, true};
         return true;
       }
+      // A body that holds more than the view shows and does not scroll
+      // (it clips the rest): nothing here can be taken whole.
+      if (body && covers &&
+          read(element.get(), &IHTMLElement2::get_scrollHeight) > read(element.get(), &IHTMLElement2::get_clientHeight))
+        bVisibleAreaOnly = true;
     }
+    if (body) return false;
     ol::com::ComPtr<IHTMLElement> parent;
     if (FAILED(at->get_parentElement(parent.put()))) return false;
     at = parent;

@@ -192,11 +192,62 @@ struct ElementStyle {
   QString strPosition;
   QString strTop;
   QString strBottom;
+  QString strLeft;
+  QString strRight;
 };
 
-// The script that reads an element `e`'s style, as [position, top, bottom].
+// The script that reads an element `e`'s style, as [position, top, bottom,
+// left, right].
 const QString kReadStyle = QStringLiteral("[getComputedStyle(e).position,String(e.computedStyleMap().get('top')),"
-                                          "String(e.computedStyleMap().get('bottom'))]");
+                                          "String(e.computedStyleMap().get('bottom')),"
+                                          "String(e.computedStyleMap().get('left')),"
+                                          "String(e.computedStyleMap().get('right'))]");
+constexpr int kStyleParts = 5;
+
+ElementStyle styleOf(const QVariantList& v) {
+  return {v[0].toString(), v[1].toString(), v[2].toString(), v[3].toString(), v[4].toString()};
+}
+
+// A script function of an element and a property: the value the style
+// sheets and the element's own style give the property, as written (the
+// computed value has a height in view units as pixels), or "auto". The
+// declaration that wins: important ones first, then the element's own
+// style, then the most specific selector of the list that matches, then
+// the last one. The rules of media that do not apply, of conditions not
+// supported and of sheets the page may not read do not count.
+const QString kCascadedValue = QStringLiteral(R"JS(function(e,prop){
+var best=null,order=0,word=/[\w\-\\\u00a0-\uffff]/;
+function cmp(x,y){for(var k=0;k<x.length;k++)if(x[k]!==y[k])return x[k]-y[k];return 0;}
+function split(list){var out=[],d=0,s=0,q=null;for(var i=0;i<list.length;i++){var c=list[i];
+if(q){if(c==='\\')i++;else if(c===q)q=null;}else if(c==='"'||c==="'")q=c;else if(c==='('||c==='[')d++;
+else if(c===')'||c===']')d--;else if(c===','&&!d){out.push(list.slice(s,i));s=i+1;}}out.push(list.slice(s));return out;}
+function spec(sel){var a=0,b=0,c=0,i=0,n=sel.length;
+function ident(){var s=i;while(i<n&&word.test(sel[i])){if(sel[i]==='\\')i++;i++;}return sel.slice(s,i);}
+function close(open,shut){var d=1,q=null;while(i<n&&d){var ch=sel[i++];if(q){if(ch==='\\')i++;else if(ch===q)q=null;}
+else if(ch==='"'||ch==="'")q=ch;else if(ch===open)d++;else if(ch===shut)d--;}}
+while(i<n){var ch=sel[i];
+if(ch==='#'){i++;ident();a++;}else if(ch==='.'){i++;ident();b++;}else if(ch==='['){i++;close('[',']');b++;}
+else if(ch===':'){i++;var el=sel[i]===':';if(el)i++;var name=ident().toLowerCase();
+if(sel[i]==='('){var from=++i;close('(',')');var arg=sel.slice(from,i-1);
+if(el)c++;else if(/^(is|not|has|matches|-webkit-any)$/.test(name)){var m=most(arg);a+=m[0];b+=m[1];c+=m[2];}
+else if(name!=='where')b++;}
+else if(el||/^(before|after|first-line|first-letter)$/.test(name))c++;else b++;}
+else if(word.test(ch)){ident();c++;}else i++;}
+return [a,b,c];}
+function most(list){var m=[0,0,0];split(list).forEach(function(s){var x=spec(s);if(cmp(x,m)>0)m=x;});return m;}
+function matched(list){var m=null;split(list).forEach(function(s){try{if(!e.matches(s))return;}catch(x){return;}
+var x=spec(s);if(!m||cmp(x,m)>0)m=x;});return m;}
+function consider(style,key){var v=style.getPropertyValue(prop);if(!v)return;
+key=[style.getPropertyPriority(prop)==='important'?1:0].concat(key);if(!best||cmp(key,best.key)>0)best={key:key,value:v.trim()};}
+function applies(m){return !m||!m.mediaText||matchMedia(m.mediaText).matches;}
+function walk(rules){for(var i=0;i<rules.length;i++){var r=rules[i];
+if(r.selectorText!==undefined&&r.style){++order;var s=matched(r.selectorText);if(s)consider(r.style,[0].concat(s,[order]));}
+else if(r.styleSheet){try{if(applies(r.media))walk(r.styleSheet.cssRules);}catch(x){}}
+else if(r.cssRules&&(r.media?applies(r.media):r.conditionText===undefined||CSS.supports(r.conditionText)))walk(r.cssRules);}}
+for(var k=0;k<document.styleSheets.length;k++){var sheet=document.styleSheets[k];
+if(sheet.disabled||!applies(sheet.media))continue;try{walk(sheet.cssRules);}catch(x){}}
+consider(e.style,[1,0,0,0,++order]);
+return best?best.value:'auto';})JS");
 
 // The style an element shows with, as read when the element was found (for
 // a collection's elements, all at once); what was not read then is read
@@ -208,6 +259,20 @@ public:
   HRESULT get_position(BSTR* out) override { return text(out, style.strPosition); }
   HRESULT get_top(VARIANT* out) override { return offset(out, &ElementStyle::strTop); }
   HRESULT get_bottom(VARIANT* out) override { return offset(out, &ElementStyle::strBottom); }
+  HRESULT get_left(VARIANT* out) override { return offset(out, &ElementStyle::strLeft); }
+  HRESULT get_right(VARIANT* out) override { return offset(out, &ElementStyle::strRight); }
+  // Asked for the few elements kept in view only: read when asked.
+  HRESULT get_height(VARIANT* out) override {
+    if (!out) return E_POINTER;
+    out->vt = VT_EMPTY;
+    HRESULT hr;
+    const QVariant v =
+        evaluate(page, name.expression(), QStringLiteral("return (%1)(e,'height');").arg(kCascadedValue), hr);
+    if (FAILED(hr)) return hr;
+    out->vt = VT_BSTR;
+    out->bstrVal = ol::com::toBstr(v.toString());
+    return S_OK;
+  }
 
 private:
   HRESULT offset(VARIANT* out, QString ElementStyle::*which) {
@@ -218,8 +283,8 @@ private:
       const QVariantList v =
           evaluate(page, name.expression(), QStringLiteral("return %1;").arg(kReadStyle), hr).toList();
       if (FAILED(hr)) return hr;
-      if (v.size() != 3) return E_FAIL;
-      style = {v[0].toString(), v[1].toString(), v[2].toString()};
+      if (v.size() != kStyleParts) return E_FAIL;
+      style = styleOf(v);
     }
     out->vt = VT_BSTR;
     out->bstrVal = ol::com::toBstr(style.*which);
@@ -301,8 +366,8 @@ public:
       HRESULT hr;
       const QVariantList v = run(QStringLiteral("return %1;").arg(kReadStyle), hr).toList();
       if (FAILED(hr)) return hr;
-      if (v.size() != 3) return E_FAIL;
-      style = {v[0].toString(), v[1].toString(), v[2].toString()};
+      if (v.size() != kStyleParts) return E_FAIL;
+      style = styleOf(v);
     }
     *out = new ScriptCurrentStyle(page, name, style);
     return S_OK;
@@ -493,7 +558,8 @@ public:
                                 "var r=runs[runs.length-1];if(!r||r[1]+(i-r[0])!==n)runs.push([i,n]);"
                                 "var p=getComputedStyle(x).position;"
                                 "if(p!=='static'){var m=x.computedStyleMap();"
-                                "positioned.push([i,p,String(m.get('top')),String(m.get('bottom'))]);}}"
+                                "positioned.push([i,p,String(m.get('top')),String(m.get('bottom')),"
+                                "String(m.get('left')),String(m.get('right'))]);}}"
                                 "c=window.olAll={all:all,runs:runs,positioned:positioned,stale:false};}"
                                 "window.%1=c.all;return [c.all.length,c.runs,c.positioned];")
                      .arg(list)
@@ -510,8 +576,7 @@ public:
     std::unordered_map<LONG, ElementStyle> positioned;
     for (const QVariant& entry : found[2].toList()) {
       const QVariantList e = entry.toList();
-      if (e.size() == 4)
-        positioned[static_cast<LONG>(e[0].toLongLong())] = {e[1].toString(), e[2].toString(), e[3].toString()};
+      if (e.size() == kStyleParts + 1) positioned[static_cast<LONG>(e[0].toLongLong())] = styleOf(e.mid(1));
     }
     *out = new ScriptCollection(page, std::make_shared<const ScriptList>(page, QStringLiteral("window.") + list),
                                 static_cast<LONG>(found[0].toLongLong()), std::move(runs), std::move(positioned));
@@ -654,7 +719,15 @@ bool waitForDrawnPage(QWebEngineView* view) {
 }
 
 bool waitForShownScroll(QWebEnginePage* page) {
-  const QVariantList at = runScript(page, QStringLiteral("[window.scrollX,window.scrollY]")).toList();
+  // The compositor counts sideways from the page's left edge; a page
+  // written right to left (the window takes the body's direction, else the
+  // root element's) scrolls from its right edge, to negative positions.
+  const QVariantList at = runScript(page, QStringLiteral("(function(){var s=document.scrollingElement,d=document.body||"
+                                                         "document.documentElement,x=window.scrollX;"
+                                                         "if(s&&(x<0||getComputedStyle(d).direction==='rtl'))"
+                                                         "x+=Math.max(0,s.scrollWidth-s.clientWidth);"
+                                                         "return [x,window.scrollY];})()"))
+                              .toList();
   if (at.size() != 2) return false;
   const QPointF want(at[0].toDouble(), at[1].toDouble());
   QPointer<QWebEnginePage> alive(page);

@@ -54,6 +54,11 @@ struct IHTMLCurrentStyle : IDispatch {
   // where none is given.
   virtual HRESULT get_top(VARIANT* top) = 0;
   virtual HRESULT get_bottom(VARIANT* bottom) = 0;
+  virtual HRESULT get_left(VARIANT* left) = 0;
+  virtual HRESULT get_right(VARIANT* right) = 0;
+  // The height as the style sheets give it, units kept ("100vh", "50%",
+  // "calc(100vh - 60px)"); "auto" where none is given.
+  virtual HRESULT get_height(VARIANT* height) = 0;
 
 protected:
   ~IHTMLCurrentStyle() = default;

@@ -5,10 +5,11 @@
 // that grows as it is scrolled, a table with sticky parts, a bar kept in
 // view that the capture does not find, images and content the page's script
 // fetches and shows as they come into view, a side column fixed to the
-// window's top and bottom, a right-to-left page wider than the window,
-// content that scrolls inside an element or a frame while the page does not,
-// and a list that grows at its top while it is captured. The band's button
-// is clicked as the user clicks it.
+// window's top and bottom (also on pages wider than the window, with a
+// border or padding, or as tall as the window), a right-to-left page wider
+// than the window, content that scrolls inside an element, a frame or the
+// body while the page does not, and a list that grows at its top while it is
+// captured. The band's button is clicked as the user clicks it.
 #include "hosts/browser/BrowserWindow.h"
 #include "platform/com/Com.h"
 #include "tests/ieaddin/BrowserPages.h"
@@ -212,6 +213,29 @@ protected:
                         << capture.height() << ")";
   }
 
+  // Opens the page, captures it and checks that the band took the visible
+  // area and said so, once; the box it showed.
+  ol::test::UiCall checkVisibleAreaOnly(const QString& path) {
+    SCOPED_TRACE(path.toStdString());
+    if (!open(path)) {
+      ADD_FAILURE() << "the page did not load";
+      return {};
+    }
+    ui().answerMessageBox(IDOK, QStringLiteral("Only the visible area"));
+    const QImage capture = captureWholePage();
+    EXPECT_FALSE(capture.isNull()) << "no capture arrived";
+    EXPECT_EQ(capture.height(), viewHeight());
+    const auto boxes = ui().messageBoxes();
+    if (boxes.size() != 1u) {
+      ADD_FAILURE() << boxes.size() << " boxes shown, not 1";
+      return {};
+    }
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Vornikap"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Only the visible area of the page was taken: what the page shows scrolls "
+                                            "inside a frame or a part of it that cannot be taken whole."));
+    return boxes[0];
+  }
+
   // The result of a script in the page the browser window shows.
   QVariant inPage(const QString& script) { return evaluate(window->currentPage(), script); }
 
@@ -412,17 +436,9 @@ TEST_F(BrowserWholePage, AFrameOfAnotherSiteThatCoversTheViewGivesTheVisibleArea
   PyServer other{QStringLiteral("grid_page.py"), {QStringLiteral("--max-requests"), QStringLiteral("50")}, 300};
   ASSERT_TRUE(other.started()) << other.errorText().toStdString();
   const QString src = other.url(QStringLiteral("/inner?mode=plain&h=5120"));
-  ASSERT_TRUE(open(QStringLiteral("/inner?mode=frame&h=1&src=") + QString::fromLatin1(QUrl::toPercentEncoding(src))));
-  ui().answerMessageBox(IDOK, QStringLiteral("Only the visible area"));
-  const QImage capture = captureWholePage();
-  ASSERT_FALSE(capture.isNull()) << "no capture arrived";
-  EXPECT_EQ(capture.height(), viewHeight());
-  const auto boxes = ui().messageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, QStringLiteral("Vornikap"));
-  EXPECT_EQ(boxes[0].text, QStringLiteral("Only the visible area of the page was taken: what the page shows scrolls "
-                                          "inside a frame or a part of it that cannot be taken whole."));
-  saveMessageBoxShot(boxes[0].text, boxes[0].caption, boxes[0].flags, QStringLiteral("wholepage-visible-area-only"));
+  const UiCall box = checkVisibleAreaOnly(QStringLiteral("/inner?mode=frame&h=1&src=") +
+                                          QString::fromLatin1(QUrl::toPercentEncoding(src)));
+  saveMessageBoxShot(box.text, box.caption, box.flags, QStringLiteral("wholepage-visible-area-only"));
 }
 
 // A feed that inserts a row at its top every quarter second once its top
@@ -430,4 +446,58 @@ TEST_F(BrowserWholePage, AFrameOfAnotherSiteThatCoversTheViewGivesTheVisibleArea
 // a seam may show again a row lower. The page as it was at the click.
 TEST_F(BrowserWholePage, AListThatGrowsAtItsTopWhileCapturedRepeatsNoRows) {
   checkAgainstFullHeight(QStringLiteral("/feed?rows=150"), 300 + 150 * 41 + 100, QStringLiteral("wholepage-feed"));
+}
+
+// A page wider than the window beside a column fixed to the window's top and
+// bottom, on either side, written either way: a view as wide and as tall as
+// the page shows the column once, at the page's edge on its side, and its
+// entries once at the top.
+TEST_F(BrowserWholePage, AFixedSideColumnOnAPageWiderThanTheViewIsThereOnce) {
+  const struct {
+    const char* direction;
+    const char* side;
+  } pages[] = {{"rtl", "right"}, {"ltr", "left"}, {"ltr", "right"}};
+  for (const auto& page : pages) {
+    const QString name =
+        QStringLiteral("wholepage-wide-column-%1-%2").arg(QLatin1String(page.direction), QLatin1String(page.side));
+    const QString path = QStringLiteral("/column?w=2103&h=2000&dir=%1&at=%2")
+                             .arg(QLatin1String(page.direction), QLatin1String(page.side));
+    SCOPED_TRACE(path.toStdString());
+    ASSERT_TRUE(open(path)) << "the page did not load";
+    const QImage capture = captureWholePage();
+    ASSERT_FALSE(capture.isNull()) << "no capture arrived";
+    capture.save(testOutputPath(name + QStringLiteral("-capture.png")));
+    ASSERT_EQ(capture.size(), QSize(2103, 2000));
+    checkAgainstRendering(capture, path, capture.size(), name);
+  }
+}
+
+// A column fixed to the window's top whose height is the window's (100vh, or
+// 100% of it): a view as tall as the page has it as tall as the page.
+TEST_F(BrowserWholePage, ASideColumnAsTallAsTheViewRunsDownTheWholePage) {
+  for (const char* span : {"vh", "percent"})
+    checkAgainstFullHeight(QStringLiteral("/column?h=2400&span=%1").arg(QLatin1String(span)), 2400,
+                           QStringLiteral("wholepage-column-%1").arg(QLatin1String(span)));
+}
+
+// A column fixed to the window's top and bottom with a border, or with
+// padding at its sides, laid out as tall as the page: as wide as the browser
+// shows it, its entries wrapped as there.
+TEST_F(BrowserWholePage, AColumnRunningDownThePageKeepsItsBorderAndPadding) {
+  for (const char* column : {"at=left&border=3", "at=right&padv=10&padh=20"})
+    checkAgainstFullHeight(
+        QStringLiteral("/column?h=2400&") + QLatin1String(column), 2400,
+        QStringLiteral("wholepage-column-%1").arg(QString::fromLatin1(column).replace('&', '-').remove('=')));
+}
+
+// The root element does not scroll; the body, as tall as the window, does.
+TEST_F(BrowserWholePage, APageWhoseBodyScrollsIsTakenWhole) {
+  checkAgainstFullHeight(QStringLiteral("/bodyscroll?h=3200"), 3200, QStringLiteral("wholepage-bodyscroll"));
+  EXPECT_TRUE(ui().messageBoxes().empty()) << "nothing to tell: the whole content came";
+}
+
+// A body as tall as the window that clips what lies below it: nothing
+// scrolls there, so the band takes the visible area and says so.
+TEST_F(BrowserWholePage, APageWhoseBodyClipsItsContentGivesTheVisibleAreaAndSaysSo) {
+  checkVisibleAreaOnly(QStringLiteral("/bodyscroll?h=3200&overflow=clip"));
 }

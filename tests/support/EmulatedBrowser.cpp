@@ -84,6 +84,9 @@ private:
     }
     HRESULT get_top(VARIANT* out) override { return autoOffset(out); }
     HRESULT get_bottom(VARIANT* out) override { return autoOffset(out); }
+    HRESULT get_left(VARIANT* out) override { return autoOffset(out); }
+    HRESULT get_right(VARIANT* out) override { return autoOffset(out); }
+    HRESULT get_height(VARIANT* out) override { return autoOffset(out); }
 
   private:
     static HRESULT autoOffset(VARIANT* out) {

@@ -27,7 +27,16 @@ tall as the window (div), or inside a frame as tall as the window that shows
 the address `src` (frame); plain is the grid on its own, as a page.
 /feed?rows=<n> is a list of rows FEED_ROW high under an intro, into which the
 page's script inserts a row at the top every FEED_EVERY ms once the list's
-top has scrolled out of view."""
+top has scrolled out of view.
+/column?w=<width>&h=<height> is a grid <width> wide (as wide as the window
+when 0) and <height> high, written left to right or right to left (dir),
+beside a side column COLUMN_WIDTH wide fixed to the window's top and to its
+left or right (at), running down the window by its bottom offset or by a
+height taken from the window (span=bottom|vh|percent), with a border and
+padding of so many pixels (border, padv, padh); its entries wrap.
+/bodyscroll?h=<height>&overflow=auto|clip is a page whose root element does
+not scroll and whose body, as tall as the window, scrolls (or clips) a grid
+<height> high."""
 import http.server
 import os
 import struct
@@ -384,6 +393,49 @@ def feed_page(rows):
     ).encode()
 
 
+COLUMN_WIDTH = 200
+COLUMN_ENTRIES = 40
+COLUMN_SPANS = ("bottom", "vh", "percent")
+
+
+def column_page(width, height, rtl, right, span, border, pad_v, pad_h):
+    """A grid beside a side column fixed to the window's top: see /column."""
+    columns = (width or 4000) // CELL + 1
+    grid_style, grid = cell_grid(columns, height, width="%dpx" % width if width else "100%")
+    style = "html,body{margin:0;padding:0}i{display:block}" + grid_style
+    if span == "percent":
+        style += "html,body{height:100%}"
+    extent = {"bottom": "bottom:0", "vh": "height:100vh", "percent": "height:100%"}[span]
+    style += (
+        "#col{position:fixed;top:0;%s:0;%s;width:%dpx;overflow-y:auto;z-index:3;"
+        "border:%dpx solid #384858;padding:%dpx %dpx;"
+        "background:repeating-linear-gradient(#d8e0c8 0 4px,#c0ccb0 4px 7px,#e8ecd8 7px 11px)}"
+        "#col a{display:block;font:14px sans-serif;line-height:18px;padding:6px 0;color:#203010;"
+        "border-bottom:1px solid #a0b090}"
+        % ("right" if right else "left", extent, COLUMN_WIDTH, border, pad_v, pad_h)
+    )
+    entries = "".join('<a href="#m%d">Module %d: reading and writing its files</a>' % (n, n)
+                      for n in range(COLUMN_ENTRIES))
+    return (
+        "<!DOCTYPE html><html%s><head><title>Column %s</title><style>%s</style></head>"
+        "<body>%s<div id=col>%s</div></body></html>"
+        % (" dir=rtl" if rtl else "", span, style, grid, entries)
+    ).encode()
+
+
+def body_scroll_page(height, overflow):
+    """A page whose root element does not scroll, its body as tall as the
+    window scrolling (or clipping) a grid `height` high."""
+    columns = 4000 // CELL
+    grid_style, grid = cell_grid(columns, height)
+    style = ("html{overflow:hidden;height:100%%}body{margin:0;padding:0;overflow:%s;height:100%%}i{display:block}"
+             % overflow) + grid_style
+    return (
+        "<!DOCTYPE html><html><head><title>Body %s</title><style>%s</style></head><body>%s</body></html>"
+        % (overflow, style, grid)
+    ).encode()
+
+
 TABLE_ROW = 40
 TABLE_COLUMN = 100
 TABLE_GRID = 400
@@ -482,6 +534,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if mode not in ("div", "frame", "plain"):
                     raise KeyError(mode)
                 body = inner_page(min(int(query["h"][0]), 40000), mode, query.get("src", [""])[0])
+            elif url.path == "/column":
+                span = query.get("span", ["bottom"])[0]
+                direction = query.get("dir", ["ltr"])[0]
+                side = query.get("at", ["left"])[0]
+                if span not in COLUMN_SPANS or direction not in ("ltr", "rtl") or side not in ("left", "right"):
+                    raise KeyError(span)
+                number = lambda name, most: max(0, min(int(query.get(name, ["0"])[0]), most))
+                body = column_page(number("w", 4000), max(1, number("h", 40000)), direction == "rtl",
+                                   side == "right", span, number("border", 50), number("padv", 100),
+                                   number("padh", 100))
+            elif url.path == "/bodyscroll":
+                overflow = query.get("overflow", ["auto"])[0]
+                if overflow not in ("auto", "clip"):
+                    raise KeyError(overflow)
+                body = body_scroll_page(max(1, min(int(query["h"][0]), 40000)), overflow)
             elif url.path == "/feed":
                 body = feed_page(min(int(query["rows"][0]), 1000))
             elif url.path == "/table":
