@@ -5,6 +5,7 @@
 
 #include "tests/exerciser/Expectations.h"
 #include "tests/exerciser/PageWatch.h"
+#include "tests/exerciser/WindowInput.h"
 
 #include "annotation/uGraphUtils.h"
 #include "annotation/uPalette.h"
@@ -317,9 +318,13 @@ const KeyChoice kKeys[] = {
     {Qt::Key_F2, 0, 2},
     {Qt::Key_PageUp, Qt::ControlModifier, 2},
     {Qt::Key_PageDown, Qt::ControlModifier, 2},
+    {-3, 0, 3}, // a modifier alone, pressed and let go (drawn)
 };
 
 QStringList gLeftAlone;
+
+// The target of a switch to another program's window.
+const QString kOtherProgram = QStringLiteral("QWindow:AnotherProgram#0");
 
 // Widgets the exerciser leaves alone: what reaches the network or a printer,
 // and those named by hand (a long run that steps around a known fault).
@@ -435,7 +440,7 @@ private:
       root = menu;
       byKeys = answer.value == 1;
       if (answer.text.isEmpty()) {
-        QTest::keyClick(menu, Qt::Key_Escape);
+        sendKeyClick(menu, Qt::Key_Escape);
         return;
       }
       path = answer.text.split(QLatin1Char('/'));
@@ -450,7 +455,7 @@ private:
       // Not there (a replayed list on another menu): the menu is dismissed.
       path.clear();
       for (QPointer<QMenu> m = menu; m && m->isVisible();) {
-        QTest::keyClick(m, Qt::Key_Escape);
+        sendKeyClick(m, Qt::Key_Escape);
         m = m == root ? nullptr : root.data();
       }
       return;
@@ -458,27 +463,27 @@ private:
     if (!item->menu()) path.clear();
     if (byKeys) {
       for (int i = 0; i <= int(menu->actions().size()) && menu->activeAction() != item; ++i)
-        QTest::keyClick(menu, Qt::Key_Down);
+        sendKeyClick(menu, Qt::Key_Down);
       if (menu->activeAction() == item) {
-        QTest::keyClick(menu, item->menu() ? Qt::Key_Right : Qt::Key_Return);
+        sendKeyClick(menu, item->menu() ? Qt::Key_Right : Qt::Key_Return);
         return;
       }
     }
     const QPoint at = menu->actionGeometry(item).center();
-    QTest::mouseMove(menu, at);
+    sendMouse(menu, QEvent::MouseMove, Qt::NoButton, {}, at);
     // A click needs its button up: one held since before the menu came up
     // (a drag the menu cut into) is let go first, and the menu, which has
     // the mouse, gets the release.
-    if (QTestPrivate::qtestMouseButtons & Qt::LeftButton) QTest::mouseRelease(menu, Qt::LeftButton, {}, at);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+    if (QTestPrivate::qtestMouseButtons & Qt::LeftButton) sendMouse(menu, QEvent::MouseButtonRelease, Qt::LeftButton, {}, at);
+    sendClick(menu, at);
     // A sub-menu that the click did not open opens with the key; one that
     // does not open at all ends the menu.
     if (item->menu() && menu->isVisible() && !item->menu()->isVisible()) {
-      if (menu->activeAction() == item) QTest::keyClick(menu, Qt::Key_Right);
+      if (menu->activeAction() == item) sendKeyClick(menu, Qt::Key_Right);
       if (!item->menu()->isVisible()) {
         path.clear();
-        QTest::keyClick(menu, Qt::Key_Escape);
-        if (root && root != menu && root->isVisible()) QTest::keyClick(root, Qt::Key_Escape);
+        sendKeyClick(menu, Qt::Key_Escape);
+        if (root && root != menu && root->isVisible()) sendKeyClick(root, Qt::Key_Escape);
       }
     }
   }
@@ -708,6 +713,9 @@ struct Runner::Impl : AnswerSource {
       if (chance(0.15)) in.mods = Qt::ShiftModifier;
     } else if (choice->key == -1) {
       in.key = Qt::Key_0 + below(10);
+    } else if (choice->key == -3) {
+      static const int modifiers[] = {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt};
+      in.key = modifiers[below(3)];
     } else if (choice->key == -2) {
       static const int arrows[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
       static const int mods[] = {0,
@@ -917,6 +925,35 @@ struct Runner::Impl : AnswerSource {
     Planned p = key(nullptr, k, mods);
     p.in.target = to;
     return p;
+  }
+
+  // The window the activation last went away from.
+  QString strSwitchedFrom;
+  Planned switchTo(const QString& window, int key) {
+    Planned p;
+    p.in.kind = Input::Switch;
+    p.in.target = window.isEmpty() ? kOtherProgram : window;
+    p.in.key = key;
+    return p;
+  }
+  // Away to another program's window (or another window of the program),
+  // mostly with Alt+Tab, and mostly back at once the same way.
+  void planSwitch() {
+    QWidget* from = QApplication::activeWindow();
+    if (!from) return;
+    ++nPlanPart;
+    strSwitchedFrom = widgetPath(from);
+    std::vector<QWidget*> others;
+    for (QWidget* top : visibleTopLevels())
+      if (top != from && top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip &&
+          !top->inherits("TZoomWnd") && !top->testAttribute(Qt::WA_ShowWithoutActivating) &&
+          !(top->windowFlags() & Qt::WindowDoesNotAcceptFocus) && top->windowHandle())
+        others.push_back(top);
+    const int key = chance(0.7) ? Qt::Key_Alt : 0;
+    const QString to =
+        !others.empty() && chance(0.4) ? widgetPath(others[size_t(below(int(others.size())))]) : QString();
+    then([this, to, key] { return switchTo(to, key); });
+    if (chance(0.8)) then([this, key] { return switchTo(strSwitchedFrom, key); });
   }
 
   std::optional<Input> fromPlan() {
@@ -1317,6 +1354,19 @@ struct Runner::Impl : AnswerSource {
         });
       if (std::optional<Input> planned = fromPlan()) return *planned;
     }
+    // Now and then the window manager moves the activation: to another
+    // program's window, or to another window of the program, and mostly
+    // back; while another program has it, the user comes back now and then
+    // (or clicks into a window of the program).
+    if (!nHeldButton && !QApplication::activeModalWidget()) {
+      if (world.otherProgramActive() && chance(0.3)) {
+        ++nPlanPart;
+        then([this] { return switchTo(strSwitchedFrom, chance(0.5) ? Qt::Key_Alt : 0); });
+      } else if (!world.otherProgramActive() && chance(0.012)) {
+        planSwitch();
+      }
+      if (std::optional<Input> planned = fromPlan()) return *planned;
+    }
     ++nSincePlan;
     // Behind the pace, runs come twice as close and mostly start.
     const bool behind = behindPace();
@@ -1430,6 +1480,8 @@ struct Runner::Impl : AnswerSource {
   // Where the keyboard sends a key: the focused control, or the active
   // window itself.
   QString keyTarget() {
+    // Another program has the keyboard: none of the program's windows.
+    if (world.otherProgramActive()) return QString();
     QWidget* w = QApplication::focusWidget();
     if (!w || !w->isVisible()) w = QApplication::activeWindow();
     if (!w || !w->isVisible()) w = _pMainEditor;
@@ -1439,14 +1491,15 @@ struct Runner::Impl : AnswerSource {
   // ---- sending events
 
   // The release of a click, to the widget pressed if it is still there;
-  // false when it is gone (the button is up all the same).
-  static bool releaseIfThere(const QPointer<QWidget>& w, Qt::MouseButton button, Qt::KeyboardModifiers mods,
-                             QPoint pos) {
+  // false when it is gone (the window system sends it where the press's
+  // grab is, and the button is up all the same).
+  static bool releaseIfThere(const QPointer<QWidget>& w, const QPointer<QWidget>& window, Qt::MouseButton button,
+                             Qt::KeyboardModifiers mods, QPoint global) {
     if (w) {
-      QTest::mouseRelease(w, button, mods, pos);
+      sendMouse(w, QEvent::MouseButtonRelease, button, mods, w->mapFromGlobal(global));
       return true;
     }
-    QTestPrivate::qtestMouseButtons &= ~Qt::MouseButtons(button);
+    releaseInWindow(window, button, mods, global);
     return false;
   }
 
@@ -1456,8 +1509,49 @@ struct Runner::Impl : AnswerSource {
   QString strPressedPath;
   QPoint ptPressedOrigin;
 
+  // The activation given to another window as the window manager gives
+  // it; false when no window manager would (a menu or a modal form is up, a
+  // button is held, the window is not there).
+  bool switchWindow(const Input& in) {
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget() || QTestPrivate::qtestMouseButtons)
+      return false;
+    const bool away = in.target == kOtherProgram;
+    QWidget* to = away ? nullptr : widgetAtPath(in.target);
+    if (!away && (!to || !to->isWindow() || !to->windowHandle())) return false;
+    if (!to && world.otherProgramActive()) return false;
+    if (to && to == QApplication::activeWindow() && !world.otherProgramActive()) return false;
+    world.holdKeys(in.key == Qt::Key_Alt ? Qt::AltModifier : 0, 0);
+    // The Alt of an Alt+Tab goes down in the window that has the keyboard,
+    // before the window manager takes the Tab.
+    if (in.key == Qt::Key_Alt)
+      if (QWidget* from = QApplication::activeWindow(); from && !world.otherProgramActive())
+        sendKey(from, true, Qt::Key_Alt, {});
+    watchdogEventStarted();
+    if (to) {
+      QApplication::setActiveWindow(to);
+      to->windowHandle()->requestActivate();
+      QApplication::processEvents();
+    } else {
+      world.activateOtherProgram();
+    }
+    // It comes up in the window reached.
+    watchdogEventStarted();
+    if (in.key == Qt::Key_Alt && to && to->isVisible() && QApplication::activeWindow() == to)
+      sendKey(to, false, Qt::Key_Alt, {});
+    world.holdKeys(0, 0);
+    return true;
+  }
+
   // Sends one event; false when its widget is not there.
   bool send(const Input& in) {
+    if (in.kind == Input::Switch) {
+      const bool sent = switchWindow(in);
+      watchdogEventStarted();
+      for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return sent;
+    }
     QWidget* w = widgetAtPath(in.target);
     QPoint pos = in.pos;
     if (w && in.target == strPressedPath) ptPressedOrigin = w->mapToGlobal(QPoint());
@@ -1475,7 +1569,9 @@ struct Runner::Impl : AnswerSource {
     if (!w) {
       // The release of a button held over a widget that went away: the
       // window system sends it elsewhere, and the button is up.
-      if (in.kind == Input::Release) QTestPrivate::qtestMouseButtons &= ~Qt::MouseButtons(Qt::MouseButton(in.button));
+      if (in.kind == Input::Release && QTestPrivate::qtestMouseButtons)
+        releaseInWindow(pHeldWindow, Qt::MouseButton(in.button), Qt::KeyboardModifiers(in.mods),
+                        ptPressedOrigin + in.pos);
       return false;
     }
     if (in.kind == Input::Press && !QTestPrivate::qtestMouseButtons) {
@@ -1522,42 +1618,54 @@ struct Runner::Impl : AnswerSource {
     // A click is several events of the window system, each handled in an
     // iteration of the event loop of its own: the watchdog gives each its
     // time (a double click on Load project loads twice).
+    const QPoint global = w->mapToGlobal(pos);
+    const QPointer<QWidget> window(w->window());
     switch (in.kind) {
     case Input::Press:
-      QTest::mousePress(w, button, mods, pos);
+      sendMouse(w, QEvent::MouseButtonPress, button, mods, pos);
       break;
     case Input::Move:
-      QTest::mouseMove(w, pos);
+      sendMouse(w, QEvent::MouseMove, Qt::NoButton, mods, pos);
       break;
     case Input::Release:
-      QTest::mouseRelease(w, button, mods, pos);
+      sendMouse(w, QEvent::MouseButtonRelease, button, mods, pos);
       break;
     case Input::Click:
-      QTest::mousePress(w, button, mods, pos);
+      sendMouse(w, QEvent::MouseButtonPress, button, mods, pos);
       watchdogEventStarted();
-      releaseIfThere(guard, button, mods, pos);
+      QApplication::processEvents();
+      releaseIfThere(guard, window, button, mods, global);
       break;
     case Input::DoubleClick:
-      // As the window system sends one: QTest's own sends the double click
-      // alone and leaves the button down.
-      QTest::mousePress(w, button, mods, pos);
+      // Two clicks in quick succession: the window layer makes the second
+      // press the double click.
+      sendMouse(w, QEvent::MouseButtonPress, button, mods, pos);
       watchdogEventStarted();
-      if (!releaseIfThere(guard, button, mods, pos)) break;
+      QApplication::processEvents();
+      nextPressDoubles();
+      if (!releaseIfThere(guard, window, button, mods, global)) break;
       watchdogEventStarted();
-      QTest::mouseDClick(w, button, mods, pos);
+      QApplication::processEvents();
+      if (!guard) break;
+      sendMouse(w, QEvent::MouseButtonDblClick, button, mods, pos);
       watchdogEventStarted();
-      releaseIfThere(guard, button, mods, pos);
+      QApplication::processEvents();
+      releaseIfThere(guard, window, button, mods, global);
       break;
     case Input::Wheel: {
-      QWheelEvent wheel(QPointF(pos), QPointF(w->mapToGlobal(pos)), QPoint(), QPoint(0, in.delta),
+      // The window layer's wheel has no call of Qt's own for tests: the
+      // wheel goes to the widget as its window would give it.
+      QWheelEvent wheel(QPointF(pos), QPointF(global), QPoint(), QPoint(0, in.delta),
                         QTestPrivate::qtestMouseButtons, mods, Qt::NoScrollPhase, false);
       QApplication::sendEvent(w, &wheel);
       break;
     }
     case Input::Key:
-      QTest::keyPress(w, Qt::Key(in.key), mods);
+      sendKey(w, true, in.key, mods);
       watchdogEventStarted();
-      if (guard) QTest::keyRelease(w, Qt::Key(in.key), mods);
+      if (guard) sendKey(w, false, in.key, mods);
+      break;
+    case Input::Switch:
       break;
     }
     world.holdKeys(0, int(QTestPrivate::qtestMouseButtons));
