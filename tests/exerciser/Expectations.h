@@ -64,6 +64,8 @@ private:
     // click selects it for its menu).
     const TQKShape* underPress = nullptr;
     bool pressOnCanvas = false;
+    // A right press on a note, whose menu is its annotation's.
+    bool menuOnNote = false;
     // The picture's point under this event's press, when it may open the
     // annotation menu there or is a press on the canvas.
     std::optional<TPoint> pressPoint;
