@@ -1025,6 +1025,33 @@ struct Runner::Impl : AnswerSource {
       });
   }
 
+  // An annotation not at the top (or not at the bottom) of the drawing
+  // order brought to the front (sent to the back): with Ctrl+Alt and the
+  // arrow on the canvas, or from its menu.
+  void planOrder() {
+    ++nPlanPart;
+    const bool front = chance(0.5);
+    const bool byMenu = chance(0.5);
+    then([this, front, byMenu] {
+      TEditForm* page = world.page();
+      if (!page || !canvas() || page->vDrawingOrder.size() < 2) return abort();
+      std::vector<const TQKShape*> order(page->vDrawingOrder.begin(), page->vDrawingOrder.end());
+      // Not the one at that end already.
+      if (front) order.pop_back(); else order.erase(order.begin());
+      const TQKShape* s = order[size_t(below(int(order.size())))];
+      const std::optional<QPoint> p = pointOn(page, s);
+      if (!p) return abort();
+      if (byMenu) strMenuChoice = front ? QStringLiteral("Bring to Front") : QStringLiteral("Send to Back");
+      return mouse(Input::Click, page->pbScreen, *p, byMenu ? Qt::RightButton : Qt::LeftButton);
+    });
+    if (!byMenu)
+      then([this, front] {
+        TEditForm* page = world.page();
+        if (!page || !canvas() || !page->pSelectedShape || !keysOnPage(page)) return abort();
+        return typed(front ? Qt::Key_Up : Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
+      });
+  }
+
   // A control of the selected annotation's panel (a box or a button)
   // clicked.
   void planStyle() {
@@ -1316,13 +1343,15 @@ struct Runner::Impl : AnswerSource {
     // And often one of the commonest steps: a move, a change of style, a
     // copy pasted.
     if (chance(0.6)) {
-      const int which = below(4);
+      const int which = below(5);
       if (which == 0)
         planMove();
       else if (which == 1)
         planStyle();
       else if (which == 2)
         planPaste();
+      else if (which == 3)
+        planOrder();
       else
         planFieldKeys();
       ++ops;

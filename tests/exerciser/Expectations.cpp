@@ -12,6 +12,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 
+#include <QApplication>
 #include <algorithm>
 
 namespace ol::exerciser {
@@ -163,6 +164,8 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
   // A press on the canvas, or a right one on a note, may move the paste
   // point: to the picture's point under it.
   s.menuOnNote = menuOnNote;
+  if (const QWidget* focus = QApplication::focusWidget())
+    s.keysOnCanvas = focus == page->scrollBox || page->scrollBox->isAncestorOf(focus);
   if (s.pressOnCanvas || menuOnNote) {
     const QPoint canvas = page->pbScreen->mapFromGlobal(target->mapToGlobal(in.pos));
     s.pressPoint = TPoint(canvas.x() - s.offset.x, canvas.y() - s.offset.y);
@@ -199,6 +202,7 @@ std::string Expectations::after(TEditForm* page, const Input& in, const std::vec
     problem = checkPaste(page, in, answers);
     if (problem.empty() && sent && !w.annotations.empty()) problem = checkCrop(page);
     if (problem.empty() && sent && !w.annotations.empty()) problem = checkDeletion(page, in, answers);
+    if (problem.empty() && sent && !w.annotations.empty()) problem = checkOrder(page, in, answers);
   }
   was.reset();
   return problem;
@@ -356,6 +360,50 @@ std::string Expectations::checkDeletion(TEditForm* page, const Input& in, const 
     return what + " left " + std::to_string(now.size()) + " annotations, were " + std::to_string(w.annotations.size());
   for (size_t i = 0; i < now.size(); ++i)
     if (now[i].shape != order[i]) return what + " changed the drawing order of the others";
+  return {};
+}
+
+std::string Expectations::checkOrder(TEditForm* page, const Input& in, const std::vector<Answer>& answers) {
+  const Snapshot& w = *was;
+  if (w.dragRunning || in.kind == Input::DoubleClick || answers.size() > 1 || page->vBmpOperations.size() != w.operations)
+    return {};
+  const bool front = menuChose(answers, "Bring to Front") ||
+                     (in.kind == Input::Key && in.key == Qt::Key_Up && (in.mods & Qt::AltModifier) &&
+                      !(in.mods & Qt::ShiftModifier) && w.keysOnCanvas);
+  const bool back = menuChose(answers, "Send to Back") ||
+                    (in.kind == Input::Key && in.key == Qt::Key_Down && (in.mods & Qt::AltModifier) &&
+                     !(in.mods & Qt::ShiftModifier) && w.keysOnCanvas);
+  if (!front && !back) return {};
+  const bool menu = !answers.empty();
+  // From the menu: the annotation under its press (a press on a note: the
+  // note's, selected by it before the menu came up).
+  const TQKShape* chosen = menu ? (w.pressOnCanvas ? w.underPress : page->pSelectedShape) : w.selected;
+  if (!chosen || (menu && !w.pressOnCanvas && !w.menuOnNote)) return {};
+  const std::vector<Annotation> now = annotationsOf(page);
+  if (now.size() != w.annotations.size()) return {};
+  const std::string what = std::string(front ? "Bring to Front" : "Send to Back") + " of " + noteOf(page, chosen);
+  std::vector<const TQKShape*> expected;
+  for (const Annotation& a : w.annotations)
+    if (a.shape != chosen) expected.push_back(a.shape);
+  if (expected.size() + 1 != w.annotations.size()) return {};
+  expected.insert(front ? expected.end() : expected.begin(), chosen);
+  ++nChecked[front ? "bring to front" : "send to back"];
+  // The state in which it can go wrong: it was not at that end already.
+  if ((front ? w.annotations.back().shape : w.annotations.front().shape) != chosen)
+    ++nChecked[front ? "bring to front, moved" : "send to back, moved"];
+  for (size_t i = 0; i < now.size(); ++i)
+    if (now[i].shape != expected[i]) {
+      size_t layer = 0;
+      while (layer < now.size() && now[layer].shape != chosen)
+        ++layer;
+      return what + " left it at layer " + std::to_string(layer) + " of " + std::to_string(now.size()) +
+             " in the drawing order, or the others out of their order";
+    }
+  for (const Annotation& a : w.annotations) {
+    const auto at = std::find_if(now.begin(), now.end(), [&a](const Annotation& b) { return b.shape == a.shape; });
+    if (std::string d = settingsDiffer(a.settings, at->settings); !d.empty())
+      return what + " left " + noteOf(page, a.shape) + " with " + d;
+  }
   return {};
 }
 

@@ -14,6 +14,10 @@
 //   dropped on the canvas) moves each of its parts by the drag: from the
 //   press to the release, plus what the canvas scrolled at the drop; a drag
 //   dropped where it began leaves it as it was.
+// - Bring to Front and Send to Back (the annotation menu's items, or Ctrl+Alt
+//   and an arrow on the canvas) put the annotation the user chose (the one
+//   under the menu's press, else the selected one) at the top or the bottom
+//   of the drawing order, the others in their order, nothing else changed.
 #pragma once
 #include "annotation/uAnnotationSettings.h"
 #include "tests/exerciser/Exerciser.h"
@@ -66,6 +70,8 @@ private:
     bool pressOnCanvas = false;
     // A right press on a note, whose menu is its annotation's.
     bool menuOnNote = false;
+    // The page's canvas had the keyboard.
+    bool keysOnCanvas = false;
     // The picture's point under this event's press, when it may open the
     // annotation menu there or is a press on the canvas.
     std::optional<TPoint> pressPoint;
@@ -94,6 +100,7 @@ private:
   std::string checkCrop(TEditForm* page);
   std::string checkDeletion(TEditForm* page, const Input& in, const std::vector<Answer>& answers);
   std::string checkDrag(TEditForm* page, const Input& in, bool sent);
+  std::string checkOrder(TEditForm* page, const Input& in, const std::vector<Answer>& answers);
 
   std::optional<Snapshot> was;
   // Each page's paste point as its clicks and pastes have moved it, by the
