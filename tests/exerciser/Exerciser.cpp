@@ -11,6 +11,8 @@
 #include "annotation/uPalette.h"
 #include "annotation/uShapes.h"
 #include "annotation/uTextObject.h"
+#include "annotation/uAnnotationCtrl.h"
+#include "editor/uAnnotation.h"
 #include "editor/uBmpOperation.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
@@ -1052,6 +1054,38 @@ struct Runner::Impl : AnswerSource {
       });
   }
 
+  // The annotation list open (from the page's menu), an annotation selected
+  // on the canvas, then another annotation's note right-clicked and its
+  // menu answered with a command on the annotation.
+  void planNoteMenu() {
+    ++nPlanPart;
+    then([this] {
+      TEditForm* page = world.page();
+      if (!page || !canvas() || page->vShapes.size() < 2) return abort();
+      if (page->pAnnotationsForm && page->pAnnotationsForm->isVisible()) return skip();
+      const std::optional<QPoint> p = freePoint(page);
+      if (!p) return abort();
+      strMenuChoice = QStringLiteral("Renumber...");
+      return mouse(Input::Click, page->pbScreen, *p, Qt::RightButton);
+    });
+    planSelection();
+    then([this] {
+      TEditForm* page = world.page();
+      if (!page || !page->pAnnotationsForm || !page->pAnnotationsForm->isVisible()) return abort();
+      std::vector<QWidget*> notes;
+      for (const TShapeDescriptor& d : page->vShapes)
+        if (d.pCtrl && d.pShape.get() != page->pSelectedShape && usable(d.pCtrl->viewport()) &&
+            !seenOf(d.pCtrl->viewport()).isEmpty())
+          notes.push_back(d.pCtrl->viewport());
+      if (notes.empty()) return abort();
+      QWidget* note = notes[size_t(below(int(notes.size())))];
+      static const char* const items[] = {"Delete annotation", "Cut", "Bring to Front", "Send to Back", "Copy"};
+      strMenuChoice = QString::fromLatin1(items[below(5)]);
+      const QRect seen = seenOf(note);
+      return mouse(Input::Click, note, seen.topLeft() + pointWithin(seen.size()), Qt::RightButton);
+    });
+  }
+
   // A control of the selected annotation's panel (a box or a button)
   // clicked.
   void planStyle() {
@@ -1343,7 +1377,7 @@ struct Runner::Impl : AnswerSource {
     // And often one of the commonest steps: a move, a change of style, a
     // copy pasted.
     if (chance(0.6)) {
-      const int which = below(5);
+      const int which = below(6);
       if (which == 0)
         planMove();
       else if (which == 1)
@@ -1352,6 +1386,8 @@ struct Runner::Impl : AnswerSource {
         planPaste();
       else if (which == 3)
         planOrder();
+      else if (which == 4)
+        planNoteMenu();
       else
         planFieldKeys();
       ++ops;

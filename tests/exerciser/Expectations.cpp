@@ -5,6 +5,7 @@
 #include "annotation/uGraphUtils.h"
 #include "annotation/uShapes.h"
 #include "editor/uBmpOperation.h"
+#include "annotation/uAnnotationCtrl.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/vcl/Clipbrd.h"
@@ -164,6 +165,12 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
   // A press on the canvas, or a right one on a note, may move the paste
   // point: to the picture's point under it.
   s.menuOnNote = menuOnNote;
+  // The note pressed: the annotation whose note holds the pressed widget.
+  if (menuOnNote)
+    for (const TShapeDescriptor& d : page->vShapes)
+      if (d.pCtrl && d.pShape.get() != page->pDraggedShape &&
+          (static_cast<QWidget*>(d.pCtrl) == target || static_cast<QWidget*>(d.pCtrl)->isAncestorOf(target)))
+        s.noteShape = d.pShape.get();
   if (const QWidget* focus = QApplication::focusWidget())
     s.keysOnCanvas = focus == page->scrollBox || page->scrollBox->isAncestorOf(focus);
   if (s.pressOnCanvas || menuOnNote) {
@@ -339,11 +346,13 @@ std::string Expectations::checkDeletion(TEditForm* page, const Input& in, const 
       removed.push_back(a.shape);
   if (removed.empty()) return {};
   ++nChecked["deletion"];
-  // From the menu: the annotation its press selected (a press on a note
-  // selects the note's, not told here).
+  // From the menu: the annotation under its press, or the annotation of
+  // the note it was opened on.
   const bool menu = deletionMenu(answers);
-  if (menu && !w.pressOnCanvas) return {};
-  const TQKShape* selected = menu && w.underPress ? w.underPress : w.selected;
+  if (menu && !w.pressOnCanvas && !w.noteShape) return {};
+  const TQKShape* selected = menu ? (w.pressOnCanvas ? (w.underPress ? w.underPress : w.selected) : w.noteShape)
+                                  : w.selected;
+  if (menu && w.noteShape) ++nChecked["deletion from a note"];
   const std::string what = "a deletion (" + formatInput(in).section(QLatin1Char(' '), 0, 0).toStdString() + ")";
   if (!selected) return what + " removed " + std::to_string(removed.size()) + " annotations, none was selected";
   if (removed.size() != 1 || removed[0] != selected)
@@ -377,7 +386,7 @@ std::string Expectations::checkOrder(TEditForm* page, const Input& in, const std
   const bool menu = !answers.empty();
   // From the menu: the annotation under its press (a press on a note: the
   // note's, selected by it before the menu came up).
-  const TQKShape* chosen = menu ? (w.pressOnCanvas ? w.underPress : page->pSelectedShape) : w.selected;
+  const TQKShape* chosen = menu ? (w.pressOnCanvas ? w.underPress : w.noteShape) : w.selected;
   if (!chosen || (menu && !w.pressOnCanvas && !w.menuOnNote)) return {};
   const std::vector<Annotation> now = annotationsOf(page);
   if (now.size() != w.annotations.size()) return {};

@@ -8,8 +8,9 @@
 //   20 pixels further; a copied annotation comes as it was copied.
 // - A crop removes exactly the annotations whose rectangle does not touch
 //   the kept rectangle; every other one stays, moved as the picture moved.
-// - A deletion removes the selected annotation (the one under the pointer,
-//   from its menu) and no other; the others stay as they were.
+// - A deletion removes the selected annotation (from its menu: the one
+//   under the pointer, or the annotation of the note the menu was opened
+//   on) and no other; the others stay as they were.
 // - A move by a drag of the selected annotation (pressed on its main part,
 //   dropped on the canvas) moves each of its parts by the drag: from the
 //   press to the release, plus what the canvas scrolled at the drop; a drag
@@ -68,8 +69,10 @@ private:
     // click selects it for its menu).
     const TQKShape* underPress = nullptr;
     bool pressOnCanvas = false;
-    // A right press on a note, whose menu is its annotation's.
+    // A right press on a note, whose menu is its annotation's, and that
+    // annotation.
     bool menuOnNote = false;
+    const TQKShape* noteShape = nullptr;
     // The page's canvas had the keyboard.
     bool keysOnCanvas = false;
     // The picture's point under this event's press, when it may open the
