@@ -1392,6 +1392,17 @@ struct Runner::Impl : AnswerSource {
         planFieldKeys();
       ++ops;
     }
+    // The commands on an annotation the user chose meet the states where they
+    // can go wrong: a note's menu opened while another annotation is
+    // selected, an annotation not at the end it is brought to.
+    if (chance(0.3)) {
+      planNoteMenu();
+      ++ops;
+    }
+    if (chance(0.2)) {
+      planOrder();
+      ++ops;
+    }
     const int undos = std::clamp(ops + below(3), 2, 6);
     planHistory(undos, true);
     planHistory(1 + below(undos), false);
