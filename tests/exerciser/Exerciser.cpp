@@ -1319,6 +1319,17 @@ struct Runner::Impl : AnswerSource {
       });
   }
 
+  // The kind undone least is ahead of one undo per 100 events so far.
+  bool aheadOfPace() const {
+    const std::map<std::string, int>& undone = watch.undone();
+    int least = INT_MAX;
+    for (const std::string& k : PageWatch::rareKinds()) {
+      const auto it = undone.find(k);
+      least = std::min(least, it == undone.end() ? 0 : it->second);
+    }
+    return least > nEvent / 100;
+  }
+
   // The kind undone least is under one undo per 125 events so far.
   bool behindPace() const {
     const std::vector<std::string>& kinds = PageWatch::rareKinds();
@@ -1394,12 +1405,14 @@ struct Runner::Impl : AnswerSource {
     }
     // The commands on an annotation the user chose meet the states where they
     // can go wrong: a note's menu opened while another annotation is
-    // selected, an annotation not at the end it is brought to.
-    if (chance(0.3)) {
+    // selected, an annotation not at the end it is brought to (not while the
+    // rare kinds are not well ahead of their pace).
+    const bool ahead = aheadOfPace();
+    if (ahead && chance(0.4)) {
       planNoteMenu();
       ++ops;
     }
-    if (chance(0.2)) {
+    if (ahead && chance(0.3)) {
       planOrder();
       ++ops;
     }
