@@ -2,7 +2,9 @@
 
 #include "tests/exerciser/PageWatch.h"
 
+#include "annotation/gblur2.h"
 #include "annotation/uGraphUtils.h"
+#include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
 #include "editor/uBmpOperation.h"
 #include "annotation/uAnnotationCtrl.h"
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cstdio>
 
 namespace ol::exerciser {
 namespace {
@@ -165,6 +168,34 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
   // A press on the canvas, or a right one on a note, may move the paste
   // point: to the picture's point under it.
   s.menuOnNote = menuOnNote;
+  // An effect chosen for a rectangular frame: by its button, or its key
+  // where the canvas has the keyboard.
+  {
+    struct Effect {
+      const char* button;
+      int key;
+      int type;
+    };
+    static const Effect effects[] = {{":tbtnBlur#", Qt::Key_B, boBlur},
+                                     {":tbtnBW#", Qt::Key_G, boBlackAndWhite},
+                                     {":tbtnInvertColors#", Qt::Key_N, boInvert},
+                                     {":tbtnInterlace#", Qt::Key_T, boInterlace}};
+    QWidget* focus = QApplication::focusWidget();
+    const bool keys = focus && (focus == page->scrollBox || page->scrollBox->isAncestorOf(focus));
+    for (const Effect& e : effects)
+      if ((in.kind == Input::Click && in.button == Qt::LeftButton && in.target.contains(QLatin1String(e.button))) ||
+          (keys && isCtrl(in, e.key)))
+        s.effect = e.type;
+    if (s.effect >= 0 && (!page->pSelection || page->pSelection->getShapeObject()->getShapeType() == 1 ||
+                          page->hSelectedRgn || !page->pDisplayBmp || held))
+      s.effect = -1;
+    if (s.effect >= 0) {
+      TRect r = page->pSelection->getShapeObject()->getRect();
+      normalizeRect(r);
+      s.area = TRect(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
+      s.display = page->pDisplayBmp->Image().convertToFormat(QImage::Format_RGB32);
+    }
+  }
   // The note pressed: the annotation whose note holds the pressed widget.
   if (menuOnNote)
     for (const TShapeDescriptor& d : page->vShapes)
@@ -210,6 +241,7 @@ std::string Expectations::after(TEditForm* page, const Input& in, const std::vec
     if (problem.empty() && sent && !w.annotations.empty()) problem = checkCrop(page);
     if (problem.empty() && sent && !w.annotations.empty()) problem = checkDeletion(page, in, answers);
     if (problem.empty() && sent && !w.annotations.empty()) problem = checkOrder(page, in, answers);
+    if (problem.empty() && sent && w.effect >= 0) problem = checkEffect(page);
   }
   was.reset();
   return problem;
@@ -369,6 +401,65 @@ std::string Expectations::checkDeletion(TEditForm* page, const Input& in, const 
     return what + " left " + std::to_string(now.size()) + " annotations, were " + std::to_string(w.annotations.size());
   for (size_t i = 0; i < now.size(); ++i)
     if (now[i].shape != order[i]) return what + " changed the drawing order of the others";
+  return {};
+}
+
+std::string Expectations::checkEffect(TEditForm* page) {
+  const Snapshot& w = *was;
+  // The effect taken: one operation more (none: there was no room for it).
+  if (page->vBmpOperations.size() != w.operations + 1 || !page->pDisplayBmp) return {};
+  static const char* const names[] = {"crop", "blank", "blur", "black and white", "invert", "glow", "interlace"};
+  const std::string what = std::string("the ") + names[w.effect] + " of the frame " + rect(w.area);
+  const QImage now = page->pDisplayBmp->Image().convertToFormat(QImage::Format_RGB32);
+  if (now.size() != w.display.size())
+    return what + " changed the picture's size to " + std::to_string(now.width()) + "x" + std::to_string(now.height());
+  // The pixels of the frame as the effect makes them of the pixels before:
+  // the effect's own functions on a copy, as the page cuts it out (the blur
+  // with the page's radius); invert on its own.
+  const TRect a = w.area;
+  auto before = std::make_unique<TBitmap>();
+  before->AssignImage(w.display);
+  auto patch = std::make_unique<TBitmap>();
+  patch->SetHandleType(bmDIB);
+  patch->SetSize(a.Width(), a.Height());
+  BitBlt(patch->Canvas()->Handle(), 0, 0, a.Width(), a.Height(), before->Canvas()->Handle(), a.Left, a.Top, SRCCOPY);
+  QImage expected;
+  if (w.effect == boInvert) {
+    expected = patch->Image().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < expected.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(expected.scanLine(y));
+      for (int x = 0; x < expected.width(); ++x)
+        line[x] = 0xFF000000u | (~line[x] & 0xFFFFFFu);
+    }
+  } else {
+    if (w.effect == boBlur) {
+      constexpr double kPageBlurRadius = 2.2;
+      patch->SetPixelFormat(pf24bit);
+      GBlur(patch.get(), kPageBlurRadius);
+      patch->SetPixelFormat(pfDevice);
+    } else if (w.effect == boBlackAndWhite) {
+      patch->SetPixelFormat(pf32bit);
+      makeGrayscale(patch.get());
+    } else {
+      interlaceBitmap(patch.get());
+    }
+    expected = patch->Image().convertToFormat(QImage::Format_RGB32);
+  }
+  for (int y = 0; y < now.height(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+    const auto* q = reinterpret_cast<const QRgb*>(w.display.constScanLine(y));
+    for (int x = 0; x < now.width(); ++x) {
+      const bool inside = x >= a.Left && x < a.Right && y >= a.Top && y < a.Bottom;
+      const QRgb want = inside ? expected.pixel(x - a.Left, y - a.Top) : q[x];
+      if ((p[x] & 0xFFFFFFu) != (want & 0xFFFFFFu)) {
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, " left the pixel (%d,%d) %s the frame #%06X, not #%06X", x, y,
+                      inside ? "inside" : "outside", unsigned(p[x] & 0xFFFFFFu), unsigned(want & 0xFFFFFFu));
+        return what + buffer;
+      }
+    }
+  }
+  ++nChecked[names[w.effect]];
   return {};
 }
 

@@ -15,6 +15,11 @@
 //   dropped on the canvas) moves each of its parts by the drag: from the
 //   press to the release, plus what the canvas scrolled at the drop; a drag
 //   dropped where it began leaves it as it was.
+// - An effect chosen for a rectangular selection frame (its button or its
+//   key: blur, black and white, invert, interlace) leaves every pixel of the
+//   edited picture outside the frame as it was, and gives the pixels inside
+//   what the effect's own function makes of the pixels there before (invert
+//   computed here on its own).
 // - Bring to Front and Send to Back (the annotation menu's items, or Ctrl+Alt
 //   and an arrow on the canvas) put the annotation the user chose (the one
 //   under the menu's press, else the selected one) at the top or the bottom
@@ -23,6 +28,7 @@
 #include "annotation/uAnnotationSettings.h"
 #include "tests/exerciser/Exerciser.h"
 
+#include <QImage>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -75,6 +81,12 @@ private:
     const TQKShape* noteShape = nullptr;
     // The page's canvas had the keyboard.
     bool keysOnCanvas = false;
+    // An effect the event chooses for the selection frame (blur, black and
+    // white, invert, interlace), the frame's area by the page's edge rule
+    // (its right and bottom pixels included), and the edited picture then.
+    int effect = -1;
+    TRect area;
+    QImage display;
     // The picture's point under this event's press, when it may open the
     // annotation menu there or is a press on the canvas.
     std::optional<TPoint> pressPoint;
@@ -104,6 +116,7 @@ private:
   std::string checkDeletion(TEditForm* page, const Input& in, const std::vector<Answer>& answers);
   std::string checkDrag(TEditForm* page, const Input& in, bool sent);
   std::string checkOrder(TEditForm* page, const Input& in, const std::vector<Answer>& answers);
+  std::string checkEffect(TEditForm* page);
 
   std::optional<Snapshot> was;
   // Each page's paste point as its clicks and pastes have moved it, by the
