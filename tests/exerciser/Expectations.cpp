@@ -207,6 +207,7 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
   if (s.pressOnCanvas || menuOnNote) {
     const QPoint canvas = page->pbScreen->mapFromGlobal(target->mapToGlobal(in.pos));
     s.pressPoint = TPoint(canvas.x() - s.offset.x, canvas.y() - s.offset.y);
+    s.pressCanvas = TPoint(canvas.x(), canvas.y());
   }
   if (s.pressOnCanvas) {
     const TPoint o = s.offset;
@@ -278,6 +279,13 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
   // Where the pastes started: the point as it was, or this event's press.
   std::vector<TPoint> bases{known};
   if (w.pressPoint) bases.push_back(*w.pressPoint);
+  // A double click's second press comes at the same point of the screen
+  // after the first one's menu may have moved the picture in the window
+  // (a scroll bar came or went): it lies on the picture's point there then.
+  if (in.kind == Input::DoubleClick && w.pressCanvas) {
+    const TPoint o = page->getCanvasOffset();
+    bases.push_back(TPoint(w.pressCanvas->x - o.x, w.pressCanvas->y - o.y));
+  }
   // FIXME: a press on a note reaches it through the window layer with a point
   // on the screen of the offscreen platform's own that its widgets' mapping
   // does not give: the menu it opens sets the point where that lies, which
@@ -290,11 +298,12 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
   // point: the second press puts the point back there after the first
   // menu's pastes, and only the second menu's move it on.
   if (!base && in.kind == Input::DoubleClick && w.pressPoint)
-    for (int m = 0; m < n; ++m)
-      if (now == TPoint(bases.back().x + kPasteStep * m, bases.back().y + kPasteStep * m)) {
-        known = now;
-        return {};
-      }
+    for (const TPoint b : bases)
+      for (int m = 0; m < n || (m == 0 && n == 0); ++m)
+        if (now == TPoint(b.x + kPasteStep * m, b.y + kPasteStep * m)) {
+          known = now;
+          return {};
+        }
   known = now;
   if (!base)
     return "the paste point is at " + point(now) + " after " + std::to_string(n) + " pastes of this event, " +
@@ -468,10 +477,10 @@ std::string Expectations::checkOrder(TEditForm* page, const Input& in, const std
   if (w.dragRunning || in.kind == Input::DoubleClick || answers.size() > 1 || page->vBmpOperations.size() != w.operations)
     return {};
   const bool front = menuChose(answers, "Bring to Front") ||
-                     (in.kind == Input::Key && in.key == Qt::Key_Up && (in.mods & Qt::AltModifier) &&
+                     (in.kind == Input::Key && in.key == Qt::Key_Up && (in.mods & Qt::AltModifier) && (in.mods & Qt::ControlModifier) &&
                       !(in.mods & Qt::ShiftModifier) && w.keysOnCanvas);
   const bool back = menuChose(answers, "Send to Back") ||
-                    (in.kind == Input::Key && in.key == Qt::Key_Down && (in.mods & Qt::AltModifier) &&
+                    (in.kind == Input::Key && in.key == Qt::Key_Down && (in.mods & Qt::AltModifier) && (in.mods & Qt::ControlModifier) &&
                      !(in.mods & Qt::ShiftModifier) && w.keysOnCanvas);
   if (!front && !back) return {};
   const bool menu = !answers.empty();

@@ -90,6 +90,7 @@ private:
     // The picture's point under this event's press, when it may open the
     // annotation menu there or is a press on the canvas.
     std::optional<TPoint> pressPoint;
+    std::optional<TPoint> pressCanvas; // the same on the canvas
     bool dragRunning = false;
     // The clipboard: text, or the copied annotation as a paste would bring it.
     bool clipboardText = false;
