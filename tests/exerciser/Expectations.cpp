@@ -202,9 +202,12 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
       if (d.pCtrl && d.pShape.get() != page->pDraggedShape &&
           (static_cast<QWidget*>(d.pCtrl) == target || static_cast<QWidget*>(d.pCtrl)->isAncestorOf(target)))
         s.noteShape = d.pShape.get();
+  // (The in-place text editor's keys are its own.)
   if (const QWidget* focus = QApplication::focusWidget())
-    s.keysOnCanvas = focus == page->scrollBox || page->scrollBox->isAncestorOf(focus);
-  if (s.pressOnCanvas || menuOnNote) {
+    s.keysOnCanvas = (focus == page->scrollBox || page->scrollBox->isAncestorOf(focus)) && !focus->inherits("QTextEdit");
+  // A press while another button is held goes where the held one's grab
+  // is, the canvas perhaps: it may move the paste point too.
+  if (s.pressOnCanvas || menuOnNote || (held && target)) {
     const QPoint canvas = page->pbScreen->mapFromGlobal(target->mapToGlobal(in.pos));
     s.pressPoint = TPoint(canvas.x() - s.offset.x, canvas.y() - s.offset.y);
     s.pressCanvas = TPoint(canvas.x(), canvas.y());
