@@ -1736,6 +1736,7 @@ struct Runner::Impl : AnswerSource {
       watchdogEventStarted();
       QApplication::processEvents();
       if (!guard) break;
+      expect.secondPress(world.page());
       sendMouse(w, QEvent::MouseButtonDblClick, button, mods, pos);
       watchdogEventStarted();
       QApplication::processEvents();

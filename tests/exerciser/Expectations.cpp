@@ -236,6 +236,10 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
   was = std::move(s);
 }
 
+void Expectations::secondPress(TEditForm* page) {
+  if (was && page == was->page && page) was->secondOffset = page->getCanvasOffset();
+}
+
 std::string Expectations::after(TEditForm* page, const Input& in, const std::vector<Answer>& answers, bool sent) {
   std::string problem = checkDrag(page, in, sent);
   if (!was) return problem;
@@ -286,7 +290,7 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
   // after the first one's menu may have moved the picture in the window
   // (a scroll bar came or went): it lies on the picture's point there then.
   if (in.kind == Input::DoubleClick && w.pressCanvas) {
-    const TPoint o = page->getCanvasOffset();
+    const TPoint o = w.secondOffset ? *w.secondOffset : page->getCanvasOffset();
     bases.push_back(TPoint(w.pressCanvas->x - o.x, w.pressCanvas->y - o.y));
   }
   // FIXME: a press on a note reaches it through the window layer with a point
@@ -502,7 +506,7 @@ std::string Expectations::checkOrder(TEditForm* page, const Input& in, const std
   ++nChecked[front ? "bring to front" : "send to back"];
   // The state in which it can go wrong: it was not at that end already.
   if ((front ? w.annotations.back().shape : w.annotations.front().shape) != chosen)
-    ++nChecked[front ? "bring to front, moved" : "send to back, moved"];
+    ++nChecked[front ? "bring to front (moved)" : "send to back (moved)"];
   for (size_t i = 0; i < now.size(); ++i)
     if (now[i].shape != expected[i]) {
       size_t layer = 0;

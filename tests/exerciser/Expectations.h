@@ -47,6 +47,10 @@ public:
   // Before an event is sent: the page in front as the step finds it.
   // `held`: a mouse button is down.
   void before(TEditForm* page, const Input& in, bool held);
+  // Between the two clicks of a double click: the picture's place in the
+  // window when the second press comes (the first click's menu may have
+  // moved it).
+  void secondPress(TEditForm* page);
   // After it: empty when the step did what it must. `answers`: what the
   // event's menus and boxes were answered; `sent`: the event reached its
   // widget.
@@ -91,6 +95,7 @@ private:
     // annotation menu there or is a press on the canvas.
     std::optional<TPoint> pressPoint;
     std::optional<TPoint> pressCanvas; // the same on the canvas
+    std::optional<TPoint> secondOffset; // the picture's offset at a double click's second press
     bool dragRunning = false;
     // The clipboard: text, or the copied annotation as a paste would bring it.
     bool clipboardText = false;
