@@ -5,11 +5,14 @@
 
 #include "tests/exerciser/Expectations.h"
 #include "tests/exerciser/PageWatch.h"
+#include "tests/exerciser/WindowInput.h"
 
 #include "annotation/uGraphUtils.h"
 #include "annotation/uPalette.h"
 #include "annotation/uShapes.h"
 #include "annotation/uTextObject.h"
+#include "annotation/uAnnotationCtrl.h"
+#include "editor/uAnnotation.h"
 #include "editor/uBmpOperation.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
@@ -317,9 +320,13 @@ const KeyChoice kKeys[] = {
     {Qt::Key_F2, 0, 2},
     {Qt::Key_PageUp, Qt::ControlModifier, 2},
     {Qt::Key_PageDown, Qt::ControlModifier, 2},
+    {-3, 0, 3}, // a modifier alone, pressed and let go (drawn)
 };
 
 QStringList gLeftAlone;
+
+// The target of a switch to another program's window.
+const QString kOtherProgram = QStringLiteral("QWindow:AnotherProgram#0");
 
 // Widgets the exerciser leaves alone: what reaches the network or a printer,
 // and those named by hand (a long run that steps around a known fault).
@@ -435,7 +442,7 @@ private:
       root = menu;
       byKeys = answer.value == 1;
       if (answer.text.isEmpty()) {
-        QTest::keyClick(menu, Qt::Key_Escape);
+        sendKeyClick(menu, Qt::Key_Escape);
         return;
       }
       path = answer.text.split(QLatin1Char('/'));
@@ -450,7 +457,7 @@ private:
       // Not there (a replayed list on another menu): the menu is dismissed.
       path.clear();
       for (QPointer<QMenu> m = menu; m && m->isVisible();) {
-        QTest::keyClick(m, Qt::Key_Escape);
+        sendKeyClick(m, Qt::Key_Escape);
         m = m == root ? nullptr : root.data();
       }
       return;
@@ -458,27 +465,27 @@ private:
     if (!item->menu()) path.clear();
     if (byKeys) {
       for (int i = 0; i <= int(menu->actions().size()) && menu->activeAction() != item; ++i)
-        QTest::keyClick(menu, Qt::Key_Down);
+        sendKeyClick(menu, Qt::Key_Down);
       if (menu->activeAction() == item) {
-        QTest::keyClick(menu, item->menu() ? Qt::Key_Right : Qt::Key_Return);
+        sendKeyClick(menu, item->menu() ? Qt::Key_Right : Qt::Key_Return);
         return;
       }
     }
     const QPoint at = menu->actionGeometry(item).center();
-    QTest::mouseMove(menu, at);
+    sendMouse(menu, QEvent::MouseMove, Qt::NoButton, {}, at);
     // A click needs its button up: one held since before the menu came up
     // (a drag the menu cut into) is let go first, and the menu, which has
     // the mouse, gets the release.
-    if (QTestPrivate::qtestMouseButtons & Qt::LeftButton) QTest::mouseRelease(menu, Qt::LeftButton, {}, at);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+    if (QTestPrivate::qtestMouseButtons & Qt::LeftButton) sendMouse(menu, QEvent::MouseButtonRelease, Qt::LeftButton, {}, at);
+    sendClick(menu, at);
     // A sub-menu that the click did not open opens with the key; one that
     // does not open at all ends the menu.
     if (item->menu() && menu->isVisible() && !item->menu()->isVisible()) {
-      if (menu->activeAction() == item) QTest::keyClick(menu, Qt::Key_Right);
+      if (menu->activeAction() == item) sendKeyClick(menu, Qt::Key_Right);
       if (!item->menu()->isVisible()) {
         path.clear();
-        QTest::keyClick(menu, Qt::Key_Escape);
-        if (root && root != menu && root->isVisible()) QTest::keyClick(root, Qt::Key_Escape);
+        sendKeyClick(menu, Qt::Key_Escape);
+        if (root && root != menu && root->isVisible()) sendKeyClick(root, Qt::Key_Escape);
       }
     }
   }
@@ -708,6 +715,9 @@ struct Runner::Impl : AnswerSource {
       if (chance(0.15)) in.mods = Qt::ShiftModifier;
     } else if (choice->key == -1) {
       in.key = Qt::Key_0 + below(10);
+    } else if (choice->key == -3) {
+      static const int modifiers[] = {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt};
+      in.key = modifiers[below(3)];
     } else if (choice->key == -2) {
       static const int arrows[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
       static const int mods[] = {0,
@@ -919,6 +929,35 @@ struct Runner::Impl : AnswerSource {
     return p;
   }
 
+  // The window the activation last went away from.
+  QString strSwitchedFrom;
+  Planned switchTo(const QString& window, int key) {
+    Planned p;
+    p.in.kind = Input::Switch;
+    p.in.target = window.isEmpty() ? kOtherProgram : window;
+    p.in.key = key;
+    return p;
+  }
+  // Away to another program's window (or another window of the program),
+  // mostly with Alt+Tab, and mostly back at once the same way.
+  void planSwitch() {
+    QWidget* from = QApplication::activeWindow();
+    if (!from) return;
+    ++nPlanPart;
+    strSwitchedFrom = widgetPath(from);
+    std::vector<QWidget*> others;
+    for (QWidget* top : visibleTopLevels())
+      if (top != from && top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip &&
+          !top->inherits("TZoomWnd") && !top->testAttribute(Qt::WA_ShowWithoutActivating) &&
+          !(top->windowFlags() & Qt::WindowDoesNotAcceptFocus) && top->windowHandle())
+        others.push_back(top);
+    const int key = chance(0.7) ? Qt::Key_Alt : 0;
+    const QString to =
+        !others.empty() && chance(0.4) ? widgetPath(others[size_t(below(int(others.size())))]) : QString();
+    then([this, to, key] { return switchTo(to, key); });
+    if (chance(0.8)) then([this, key] { return switchTo(strSwitchedFrom, key); });
+  }
+
   std::optional<Input> fromPlan() {
     while (!plan.empty()) {
       const PlanStep step = std::move(plan.front());
@@ -986,6 +1025,65 @@ struct Runner::Impl : AnswerSource {
       then([this, from, by, k] {
         return canvas() ? mouse(k < 3 ? Input::Move : Input::Release, canvas(), *from + *by * k / 2) : abort();
       });
+  }
+
+  // An annotation not at the top (or not at the bottom) of the drawing
+  // order brought to the front (sent to the back): with Ctrl+Alt and the
+  // arrow on the canvas, or from its menu.
+  void planOrder() {
+    ++nPlanPart;
+    const bool front = chance(0.5);
+    const bool byMenu = chance(0.5);
+    then([this, front, byMenu] {
+      TEditForm* page = world.page();
+      if (!page || !canvas() || page->vDrawingOrder.size() < 2) return abort();
+      std::vector<const TQKShape*> order(page->vDrawingOrder.begin(), page->vDrawingOrder.end());
+      // Not the one at that end already.
+      if (front) order.pop_back(); else order.erase(order.begin());
+      const TQKShape* s = order[size_t(below(int(order.size())))];
+      const std::optional<QPoint> p = pointOn(page, s);
+      if (!p) return abort();
+      if (byMenu) strMenuChoice = front ? QStringLiteral("Bring to Front") : QStringLiteral("Send to Back");
+      return mouse(Input::Click, page->pbScreen, *p, byMenu ? Qt::RightButton : Qt::LeftButton);
+    });
+    if (!byMenu)
+      then([this, front] {
+        TEditForm* page = world.page();
+        if (!page || !canvas() || !page->pSelectedShape || !keysOnPage(page)) return abort();
+        return typed(front ? Qt::Key_Up : Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
+      });
+  }
+
+  // The annotation list open (from the page's menu), an annotation selected
+  // on the canvas, then another annotation's note right-clicked and its
+  // menu answered with a command on the annotation.
+  void planNoteMenu() {
+    ++nPlanPart;
+    then([this] {
+      TEditForm* page = world.page();
+      if (!page || !canvas() || page->vShapes.size() < 2) return abort();
+      if (page->pAnnotationsForm && page->pAnnotationsForm->isVisible()) return skip();
+      const std::optional<QPoint> p = freePoint(page);
+      if (!p) return abort();
+      strMenuChoice = QStringLiteral("Renumber...");
+      return mouse(Input::Click, page->pbScreen, *p, Qt::RightButton);
+    });
+    planSelection();
+    then([this] {
+      TEditForm* page = world.page();
+      if (!page || !page->pAnnotationsForm || !page->pAnnotationsForm->isVisible()) return abort();
+      std::vector<QWidget*> notes;
+      for (const TShapeDescriptor& d : page->vShapes)
+        if (d.pCtrl && d.pShape.get() != page->pSelectedShape && usable(d.pCtrl->viewport()) &&
+            !seenOf(d.pCtrl->viewport()).isEmpty())
+          notes.push_back(d.pCtrl->viewport());
+      if (notes.empty()) return abort();
+      QWidget* note = notes[size_t(below(int(notes.size())))];
+      static const char* const items[] = {"Delete annotation", "Cut", "Bring to Front", "Send to Back", "Copy"};
+      strMenuChoice = QString::fromLatin1(items[below(5)]);
+      const QRect seen = seenOf(note);
+      return mouse(Input::Click, note, seen.topLeft() + pointWithin(seen.size()), Qt::RightButton);
+    });
   }
 
   // A control of the selected annotation's panel (a box or a button)
@@ -1221,6 +1319,17 @@ struct Runner::Impl : AnswerSource {
       });
   }
 
+  // The kind undone least is ahead of one undo per 100 events so far.
+  bool aheadOfPace() const {
+    const std::map<std::string, int>& undone = watch.undone();
+    int least = INT_MAX;
+    for (const std::string& k : PageWatch::rareKinds()) {
+      const auto it = undone.find(k);
+      least = std::min(least, it == undone.end() ? 0 : it->second);
+    }
+    return least > nEvent / 100;
+  }
+
   // The kind undone least is under one undo per 125 events so far.
   bool behindPace() const {
     const std::vector<std::string>& kinds = PageWatch::rareKinds();
@@ -1279,15 +1388,32 @@ struct Runner::Impl : AnswerSource {
     // And often one of the commonest steps: a move, a change of style, a
     // copy pasted.
     if (chance(0.6)) {
-      const int which = below(4);
+      const int which = below(6);
       if (which == 0)
         planMove();
       else if (which == 1)
         planStyle();
       else if (which == 2)
         planPaste();
+      else if (which == 3)
+        planOrder();
+      else if (which == 4)
+        planNoteMenu();
       else
         planFieldKeys();
+      ++ops;
+    }
+    // The commands on an annotation the user chose meet the states where they
+    // can go wrong: a note's menu opened while another annotation is
+    // selected, an annotation not at the end it is brought to (not while the
+    // rare kinds are not well ahead of their pace).
+    const bool ahead = aheadOfPace();
+    if (ahead && chance(0.4)) {
+      planNoteMenu();
+      ++ops;
+    }
+    if (ahead && chance(0.3)) {
+      planOrder();
       ++ops;
     }
     const int undos = std::clamp(ops + below(3), 2, 6);
@@ -1315,6 +1441,19 @@ struct Runner::Impl : AnswerSource {
                               (to == _pMainEditor->lvAnnotations || _pMainEditor->lvAnnotations->isAncestorOf(to));
           return to && !inList ? key(to, Qt::Key_Escape) : abort();
         });
+      if (std::optional<Input> planned = fromPlan()) return *planned;
+    }
+    // Now and then the window manager moves the activation: to another
+    // program's window, or to another window of the program, and mostly
+    // back; while another program has it, the user comes back now and then
+    // (or clicks into a window of the program).
+    if (!nHeldButton && !QApplication::activeModalWidget()) {
+      if (world.otherProgramActive() && chance(0.3)) {
+        ++nPlanPart;
+        then([this] { return switchTo(strSwitchedFrom, chance(0.5) ? Qt::Key_Alt : 0); });
+      } else if (!world.otherProgramActive() && chance(0.012)) {
+        planSwitch();
+      }
       if (std::optional<Input> planned = fromPlan()) return *planned;
     }
     ++nSincePlan;
@@ -1430,6 +1569,8 @@ struct Runner::Impl : AnswerSource {
   // Where the keyboard sends a key: the focused control, or the active
   // window itself.
   QString keyTarget() {
+    // Another program has the keyboard: none of the program's windows.
+    if (world.otherProgramActive()) return QString();
     QWidget* w = QApplication::focusWidget();
     if (!w || !w->isVisible()) w = QApplication::activeWindow();
     if (!w || !w->isVisible()) w = _pMainEditor;
@@ -1439,14 +1580,15 @@ struct Runner::Impl : AnswerSource {
   // ---- sending events
 
   // The release of a click, to the widget pressed if it is still there;
-  // false when it is gone (the button is up all the same).
-  static bool releaseIfThere(const QPointer<QWidget>& w, Qt::MouseButton button, Qt::KeyboardModifiers mods,
-                             QPoint pos) {
+  // false when it is gone (the window system sends it where the press's
+  // grab is, and the button is up all the same).
+  static bool releaseIfThere(const QPointer<QWidget>& w, const QPointer<QWidget>& window, Qt::MouseButton button,
+                             Qt::KeyboardModifiers mods, QPoint global) {
     if (w) {
-      QTest::mouseRelease(w, button, mods, pos);
+      sendMouse(w, QEvent::MouseButtonRelease, button, mods, w->mapFromGlobal(global));
       return true;
     }
-    QTestPrivate::qtestMouseButtons &= ~Qt::MouseButtons(button);
+    releaseInWindow(window, button, mods, global);
     return false;
   }
 
@@ -1456,8 +1598,49 @@ struct Runner::Impl : AnswerSource {
   QString strPressedPath;
   QPoint ptPressedOrigin;
 
+  // The activation given to another window as the window manager gives
+  // it; false when no window manager would (a menu or a modal form is up, a
+  // button is held, the window is not there).
+  bool switchWindow(const Input& in) {
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget() || QTestPrivate::qtestMouseButtons)
+      return false;
+    const bool away = in.target == kOtherProgram;
+    QWidget* to = away ? nullptr : widgetAtPath(in.target);
+    if (!away && (!to || !to->isWindow() || !to->windowHandle())) return false;
+    if (!to && world.otherProgramActive()) return false;
+    if (to && to == QApplication::activeWindow() && !world.otherProgramActive()) return false;
+    world.holdKeys(in.key == Qt::Key_Alt ? Qt::AltModifier : 0, 0);
+    // The Alt of an Alt+Tab goes down in the window that has the keyboard,
+    // before the window manager takes the Tab.
+    if (in.key == Qt::Key_Alt)
+      if (QWidget* from = QApplication::activeWindow(); from && !world.otherProgramActive())
+        sendKey(from, true, Qt::Key_Alt, {});
+    watchdogEventStarted();
+    if (to) {
+      QApplication::setActiveWindow(to);
+      to->windowHandle()->requestActivate();
+      QApplication::processEvents();
+    } else {
+      world.activateOtherProgram();
+    }
+    // It comes up in the window reached.
+    watchdogEventStarted();
+    if (in.key == Qt::Key_Alt && to && to->isVisible() && QApplication::activeWindow() == to)
+      sendKey(to, false, Qt::Key_Alt, {});
+    world.holdKeys(0, 0);
+    return true;
+  }
+
   // Sends one event; false when its widget is not there.
   bool send(const Input& in) {
+    if (in.kind == Input::Switch) {
+      const bool sent = switchWindow(in);
+      watchdogEventStarted();
+      for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return sent;
+    }
     QWidget* w = widgetAtPath(in.target);
     QPoint pos = in.pos;
     if (w && in.target == strPressedPath) ptPressedOrigin = w->mapToGlobal(QPoint());
@@ -1475,7 +1658,9 @@ struct Runner::Impl : AnswerSource {
     if (!w) {
       // The release of a button held over a widget that went away: the
       // window system sends it elsewhere, and the button is up.
-      if (in.kind == Input::Release) QTestPrivate::qtestMouseButtons &= ~Qt::MouseButtons(Qt::MouseButton(in.button));
+      if (in.kind == Input::Release && QTestPrivate::qtestMouseButtons)
+        releaseInWindow(pHeldWindow, Qt::MouseButton(in.button), Qt::KeyboardModifiers(in.mods),
+                        ptPressedOrigin + in.pos);
       return false;
     }
     if (in.kind == Input::Press && !QTestPrivate::qtestMouseButtons) {
@@ -1522,42 +1707,55 @@ struct Runner::Impl : AnswerSource {
     // A click is several events of the window system, each handled in an
     // iteration of the event loop of its own: the watchdog gives each its
     // time (a double click on Load project loads twice).
+    const QPoint global = w->mapToGlobal(pos);
+    const QPointer<QWidget> window(w->window());
     switch (in.kind) {
     case Input::Press:
-      QTest::mousePress(w, button, mods, pos);
+      sendMouse(w, QEvent::MouseButtonPress, button, mods, pos);
       break;
     case Input::Move:
-      QTest::mouseMove(w, pos);
+      sendMouse(w, QEvent::MouseMove, Qt::NoButton, mods, pos);
       break;
     case Input::Release:
-      QTest::mouseRelease(w, button, mods, pos);
+      sendMouse(w, QEvent::MouseButtonRelease, button, mods, pos);
       break;
     case Input::Click:
-      QTest::mousePress(w, button, mods, pos);
+      sendMouse(w, QEvent::MouseButtonPress, button, mods, pos);
       watchdogEventStarted();
-      releaseIfThere(guard, button, mods, pos);
+      QApplication::processEvents();
+      releaseIfThere(guard, window, button, mods, global);
       break;
     case Input::DoubleClick:
-      // As the window system sends one: QTest's own sends the double click
-      // alone and leaves the button down.
-      QTest::mousePress(w, button, mods, pos);
+      // Two clicks in quick succession: the window layer makes the second
+      // press the double click.
+      sendMouse(w, QEvent::MouseButtonPress, button, mods, pos);
       watchdogEventStarted();
-      if (!releaseIfThere(guard, button, mods, pos)) break;
+      QApplication::processEvents();
+      nextPressDoubles();
+      if (!releaseIfThere(guard, window, button, mods, global)) break;
       watchdogEventStarted();
-      QTest::mouseDClick(w, button, mods, pos);
+      QApplication::processEvents();
+      if (!guard) break;
+      expect.secondPress(world.page());
+      sendMouse(w, QEvent::MouseButtonDblClick, button, mods, pos);
       watchdogEventStarted();
-      releaseIfThere(guard, button, mods, pos);
+      QApplication::processEvents();
+      releaseIfThere(guard, window, button, mods, global);
       break;
     case Input::Wheel: {
-      QWheelEvent wheel(QPointF(pos), QPointF(w->mapToGlobal(pos)), QPoint(), QPoint(0, in.delta),
+      // The window layer's wheel has no call of Qt's own for tests: the
+      // wheel goes to the widget as its window would give it.
+      QWheelEvent wheel(QPointF(pos), QPointF(global), QPoint(), QPoint(0, in.delta),
                         QTestPrivate::qtestMouseButtons, mods, Qt::NoScrollPhase, false);
       QApplication::sendEvent(w, &wheel);
       break;
     }
     case Input::Key:
-      QTest::keyPress(w, Qt::Key(in.key), mods);
+      sendKey(w, true, in.key, mods);
       watchdogEventStarted();
-      if (guard) QTest::keyRelease(w, Qt::Key(in.key), mods);
+      if (guard) sendKey(w, false, in.key, mods);
+      break;
+    case Input::Switch:
       break;
     }
     world.holdKeys(0, int(QTestPrivate::qtestMouseButtons));

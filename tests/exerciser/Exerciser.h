@@ -1,6 +1,7 @@
 // A seeded random exerciser of the editor window: the real program object
 // and editor window with a few pages, driven by real input events (QTest
-// mouse and key events, wheel events) at random points of random visible
+// mouse and key events through the window layer, wheel events, windows
+// activated as a window manager does) at random points of random visible
 // widgets, with the page's structures checked after every event.
 //
 // A run is its seed: the events are drawn from it one at a time against
@@ -44,6 +45,11 @@ struct Input {
     DoubleClick = 'd',
     Wheel = 'w',
     Key = 'k',
+    // The window manager gives the activation to the window named (none:
+    // another program's window); `key` Qt::Key_Alt when the user did it
+    // with Alt+Tab, whose Alt goes to the window left and comes up in the
+    // window reached.
+    Switch = 'x',
   };
   Kind kind = Click;
   QString target;    // the widget's path (see widgetPath)
@@ -172,6 +178,11 @@ public:
   // The key state and pointer the program reads follow the events.
   void holdKeys(int mods, int buttons);
   void pointAt(QPoint global);
+  // Another program's window takes the activation, as the window manager
+  // gives it when the user clicks it or goes there with Alt+Tab; it has it
+  // until one of the program's windows is activated again.
+  void activateOtherProgram();
+  bool otherProgramActive() const;
   // How the seam sends the events an answer carries to a modal form.
   void setSender(std::function<void(const Input&)> send);
 

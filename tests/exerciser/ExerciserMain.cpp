@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -119,6 +120,9 @@ int runSeeds(const QString& self, const QStringList& args) {
   static const QRegularExpression sentCount(QStringLiteral("exerciser: seed \\d+: (\\d+) events"));
   static const QRegularExpression slowestEvent(QStringLiteral("slowest event (-?\\d+): (\\d+) ms"));
   static const QRegularExpression undone(QStringLiteral("ms; (\\d+ undos and \\d+ redos compared; [^\\n]*)"));
+  // How many steps of each kind had something to check, over every seed.
+  static const QRegularExpression checkedCounts(QStringLiteral("checked as the rules say: ([^;]*);"));
+  std::map<QString, long long> checked;
   static const QRegularExpression what(
       QStringLiteral("exerciser: (FAILED|CRASH|HANG)[^\\n]*|ERROR: AddressSanitizer: [^\\n]*|runtime error: [^\\n]*"));
   for (uint64_t seed = first; seed <= last; ++seed) {
@@ -150,6 +154,11 @@ int runSeeds(const QString& self, const QStringList& args) {
           if (!line.isEmpty() && line[0] != '#' && line[0] != ' ') ++sent;
     }
     total += sent;
+    if (const auto counts = checkedCounts.match(text); counts.hasMatch())
+      for (const QString& item : counts.captured(1).split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+        const int space = int(item.lastIndexOf(QLatin1Char(' ')));
+        if (space > 0) checked[item.left(space)] += item.mid(space + 1).toLongLong();
+      }
     const bool ok = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
     if (ok) {
       QFile::remove(events_);
@@ -172,8 +181,12 @@ int runSeeds(const QString& self, const QStringList& args) {
       break;
     }
   }
-  std::printf("exerciser: seeds %llu-%llu, %lld events, %d failed\n", static_cast<unsigned long long>(first),
-              static_cast<unsigned long long>(last), total, failures);
+  QString counts;
+  for (const auto& [kind, count] : checked)
+    counts += QStringLiteral("%1%2 %3").arg(counts.isEmpty() ? "" : ", ").arg(kind).arg(count);
+  std::printf("exerciser: seeds %llu-%llu, %lld events, %d failed; checked as the rules say: %s\n",
+              static_cast<unsigned long long>(first), static_cast<unsigned long long>(last), total, failures,
+              counts.isEmpty() ? "nothing" : qPrintable(counts));
   return failures ? 1 : 0;
 }
 

@@ -2,6 +2,7 @@
 // that answers its modal interactions from the run, and the checks of the
 // editor window's and the pages' structures.
 #include "tests/exerciser/Exerciser.h"
+#include "tests/exerciser/WindowInput.h"
 
 #include "annotation/uAnnotationCtrl.h"
 #include "annotation/uShapeObject.h"
@@ -299,10 +300,10 @@ public:
     if (!chosen && result == mrOk)
       for (TButton* b : form->findChildren<TButton*>())
         if (b->isVisible() && b->isEnabled() && b->Default()) chosen = chosen ? chosen : b;
-    if (chosen) QTest::mouseClick(chosen, Qt::LeftButton, {}, chosen->rect().center());
+    if (chosen) sendClick(chosen, chosen->rect().center());
     if (form && form->isVisible()) {
       QWidget* focus = QApplication::focusWidget();
-      QTest::keyClick(focus && form->isAncestorOf(focus) ? focus : form.data(), Qt::Key_Escape);
+      sendKeyClick(focus && form->isAncestorOf(focus) ? focus : form.data(), Qt::Key_Escape);
     }
     if (form && form->isVisible()) form->close();
     if (form && form->isVisible()) form->hide();
@@ -363,6 +364,8 @@ struct World::Impl {
   ActivationKeeper activation;
   ListKeysWatch listKeys;
   QString folder;
+  // Another program's window, for the activation to go to.
+  std::unique_ptr<QWindow> other;
   bool bOk = false;
   int nCaptures = 0;
 
@@ -571,6 +574,7 @@ World::World() : d(std::make_unique<Impl>()) {
 
 World::~World() {
   setAnswerSource(nullptr);
+  d->other.reset();
   vcl::ControlDrag::instance().end(false);
   vcl::ControlDrag::instance().findTarget = nullptr;
   shutdownCore();
@@ -597,9 +601,22 @@ void World::restore() {
   }
   // The keyboard goes to the active window: the editor, unless a window
   // of its own is up.
-  if (!QApplication::activeWindow() || !QApplication::activeWindow()->isVisible())
+  if ((!QApplication::activeWindow() || !QApplication::activeWindow()->isVisible()) && !otherProgramActive())
     QApplication::setActiveWindow(_pMainEditor);
 }
+
+void World::activateOtherProgram() {
+  if (!d->other) {
+    d->other = std::make_unique<QWindow>();
+    d->other->setObjectName(QStringLiteral("AnotherProgram"));
+    d->other->setGeometry(820, 620, 400, 300);
+  }
+  if (!d->other->isVisible()) d->other->show();
+  d->other->requestActivate();
+  QApplication::processEvents();
+}
+
+bool World::otherProgramActive() const { return d->other && QGuiApplication::focusWindow() == d->other.get(); }
 
 TEditForm* World::page() const { return _pMainEditor ? _pMainEditor->getCurrentEditForm() : nullptr; }
 

@@ -2,9 +2,12 @@
 
 #include "tests/exerciser/PageWatch.h"
 
+#include "annotation/gblur2.h"
 #include "annotation/uGraphUtils.h"
+#include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
 #include "editor/uBmpOperation.h"
+#include "annotation/uAnnotationCtrl.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/vcl/Clipbrd.h"
@@ -12,7 +15,9 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 
+#include <QApplication>
 #include <algorithm>
+#include <cstdio>
 
 namespace ol::exerciser {
 namespace {
@@ -162,9 +167,50 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
       target && in.button == Qt::RightButton && in.target.startsWith(QLatin1String("TAnnotationsForm:"));
   // A press on the canvas, or a right one on a note, may move the paste
   // point: to the picture's point under it.
-  if (s.pressOnCanvas || menuOnNote) {
+  s.menuOnNote = menuOnNote;
+  // An effect chosen for a rectangular frame: by its button, or its key
+  // where the canvas has the keyboard.
+  {
+    struct Effect {
+      const char* button;
+      int key;
+      int type;
+    };
+    static const Effect effects[] = {{":tbtnBlur#", Qt::Key_B, boBlur},
+                                     {":tbtnBW#", Qt::Key_G, boBlackAndWhite},
+                                     {":tbtnInvertColors#", Qt::Key_N, boInvert},
+                                     {":tbtnInterlace#", Qt::Key_T, boInterlace}};
+    QWidget* focus = QApplication::focusWidget();
+    const bool keys = focus && (focus == page->scrollBox || page->scrollBox->isAncestorOf(focus));
+    for (const Effect& e : effects)
+      if ((in.kind == Input::Click && in.button == Qt::LeftButton && in.target.contains(QLatin1String(e.button))) ||
+          (keys && isCtrl(in, e.key)))
+        s.effect = e.type;
+    if (s.effect >= 0 && (!page->pSelection || page->pSelection->getShapeObject()->getShapeType() == 1 ||
+                          page->hSelectedRgn || !page->pDisplayBmp || held))
+      s.effect = -1;
+    if (s.effect >= 0) {
+      TRect r = page->pSelection->getShapeObject()->getRect();
+      normalizeRect(r);
+      s.area = TRect(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
+      s.display = page->pDisplayBmp->Image().convertToFormat(QImage::Format_RGB32);
+    }
+  }
+  // The note pressed: the annotation whose note holds the pressed widget.
+  if (menuOnNote)
+    for (const TShapeDescriptor& d : page->vShapes)
+      if (d.pCtrl && d.pShape.get() != page->pDraggedShape &&
+          (static_cast<QWidget*>(d.pCtrl) == target || static_cast<QWidget*>(d.pCtrl)->isAncestorOf(target)))
+        s.noteShape = d.pShape.get();
+  // (The in-place text editor's keys are its own.)
+  if (const QWidget* focus = QApplication::focusWidget())
+    s.keysOnCanvas = (focus == page->scrollBox || page->scrollBox->isAncestorOf(focus)) && !focus->inherits("QTextEdit");
+  // A press while another button is held goes where the held one's grab
+  // is, the canvas perhaps: it may move the paste point too.
+  if (s.pressOnCanvas || menuOnNote || (held && target)) {
     const QPoint canvas = page->pbScreen->mapFromGlobal(target->mapToGlobal(in.pos));
     s.pressPoint = TPoint(canvas.x() - s.offset.x, canvas.y() - s.offset.y);
+    s.pressCanvas = TPoint(canvas.x(), canvas.y());
   }
   if (s.pressOnCanvas) {
     const TPoint o = s.offset;
@@ -190,6 +236,10 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
   was = std::move(s);
 }
 
+void Expectations::secondPress(TEditForm* page) {
+  if (was && page == was->page && page) was->secondOffset = page->getCanvasOffset();
+}
+
 std::string Expectations::after(TEditForm* page, const Input& in, const std::vector<Answer>& answers, bool sent) {
   std::string problem = checkDrag(page, in, sent);
   if (!was) return problem;
@@ -198,6 +248,8 @@ std::string Expectations::after(TEditForm* page, const Input& in, const std::vec
     problem = checkPaste(page, in, answers);
     if (problem.empty() && sent && !w.annotations.empty()) problem = checkCrop(page);
     if (problem.empty() && sent && !w.annotations.empty()) problem = checkDeletion(page, in, answers);
+    if (problem.empty() && sent && !w.annotations.empty()) problem = checkOrder(page, in, answers);
+    if (problem.empty() && sent && w.effect >= 0) problem = checkEffect(page);
   }
   was.reset();
   return problem;
@@ -234,6 +286,18 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
   // Where the pastes started: the point as it was, or this event's press.
   std::vector<TPoint> bases{known};
   if (w.pressPoint) bases.push_back(*w.pressPoint);
+  // A double click's second press comes at the same point of the screen
+  // after the first one's menu may have moved the picture in the window
+  // (a scroll bar came or went): it lies on the picture's point there then.
+  if (in.kind == Input::DoubleClick && w.pressCanvas) {
+    const TPoint o = w.secondOffset ? *w.secondOffset : page->getCanvasOffset();
+    bases.push_back(TPoint(w.pressCanvas->x - o.x, w.pressCanvas->y - o.y));
+  }
+  // FIXME: a press on a note reaches it through the window layer with a point
+  // on the screen of the offscreen platform's own that its widgets' mapping
+  // does not give: the menu it opens sets the point where that lies, which
+  // the pastes then count from.
+  if (w.menuOnNote) bases.push_back(TPoint(now.x - kPasteStep * asked, now.y - kPasteStep * asked));
   std::optional<TPoint> base;
   for (TPoint b : bases)
     if (now == TPoint(b.x + kPasteStep * n, b.y + kPasteStep * n)) base = b;
@@ -241,11 +305,12 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
   // point: the second press puts the point back there after the first
   // menu's pastes, and only the second menu's move it on.
   if (!base && in.kind == Input::DoubleClick && w.pressPoint)
-    for (int m = 0; m < n; ++m)
-      if (now == TPoint(bases.back().x + kPasteStep * m, bases.back().y + kPasteStep * m)) {
-        known = now;
-        return {};
-      }
+    for (const TPoint b : bases)
+      for (int m = 0; m < n || (m == 0 && n == 0); ++m)
+        if (now == TPoint(b.x + kPasteStep * m, b.y + kPasteStep * m)) {
+          known = now;
+          return {};
+        }
   known = now;
   if (!base)
     return "the paste point is at " + point(now) + " after " + std::to_string(n) + " pastes of this event, " +
@@ -329,11 +394,13 @@ std::string Expectations::checkDeletion(TEditForm* page, const Input& in, const 
       removed.push_back(a.shape);
   if (removed.empty()) return {};
   ++nChecked["deletion"];
-  // From the menu: the annotation its press selected (a press on a note
-  // selects the note's, not told here).
+  // From the menu: the annotation under its press, or the annotation of
+  // the note it was opened on.
   const bool menu = deletionMenu(answers);
-  if (menu && !w.pressOnCanvas) return {};
-  const TQKShape* selected = menu && w.underPress ? w.underPress : w.selected;
+  if (menu && !w.pressOnCanvas && !w.noteShape) return {};
+  const TQKShape* selected = menu ? (w.pressOnCanvas ? (w.underPress ? w.underPress : w.selected) : w.noteShape)
+                                  : w.selected;
+  if (menu && w.noteShape) ++nChecked["deletion from a note"];
   const std::string what = "a deletion (" + formatInput(in).section(QLatin1Char(' '), 0, 0).toStdString() + ")";
   if (!selected) return what + " removed " + std::to_string(removed.size()) + " annotations, none was selected";
   if (removed.size() != 1 || removed[0] != selected)
@@ -350,6 +417,109 @@ std::string Expectations::checkDeletion(TEditForm* page, const Input& in, const 
     return what + " left " + std::to_string(now.size()) + " annotations, were " + std::to_string(w.annotations.size());
   for (size_t i = 0; i < now.size(); ++i)
     if (now[i].shape != order[i]) return what + " changed the drawing order of the others";
+  return {};
+}
+
+std::string Expectations::checkEffect(TEditForm* page) {
+  const Snapshot& w = *was;
+  // The effect taken: one operation more (none: there was no room for it).
+  if (page->vBmpOperations.size() != w.operations + 1 || !page->pDisplayBmp) return {};
+  static const char* const names[] = {"crop", "blank", "blur", "black and white", "invert", "glow", "interlace"};
+  const std::string what = std::string("the ") + names[w.effect] + " of the frame " + rect(w.area);
+  const QImage now = page->pDisplayBmp->Image().convertToFormat(QImage::Format_RGB32);
+  if (now.size() != w.display.size())
+    return what + " changed the picture's size to " + std::to_string(now.width()) + "x" + std::to_string(now.height());
+  // The pixels of the frame as the effect makes them of the pixels before:
+  // the effect's own functions on a copy, as the page cuts it out (the blur
+  // with the page's radius); invert on its own.
+  const TRect a = w.area;
+  auto before = std::make_unique<TBitmap>();
+  before->AssignImage(w.display);
+  auto patch = std::make_unique<TBitmap>();
+  patch->SetHandleType(bmDIB);
+  patch->SetSize(a.Width(), a.Height());
+  BitBlt(patch->Canvas()->Handle(), 0, 0, a.Width(), a.Height(), before->Canvas()->Handle(), a.Left, a.Top, SRCCOPY);
+  QImage expected;
+  if (w.effect == boInvert) {
+    expected = patch->Image().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < expected.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(expected.scanLine(y));
+      for (int x = 0; x < expected.width(); ++x)
+        line[x] = 0xFF000000u | (~line[x] & 0xFFFFFFu);
+    }
+  } else {
+    if (w.effect == boBlur) {
+      constexpr double kPageBlurRadius = 2.2;
+      patch->SetPixelFormat(pf24bit);
+      GBlur(patch.get(), kPageBlurRadius);
+      patch->SetPixelFormat(pfDevice);
+    } else if (w.effect == boBlackAndWhite) {
+      patch->SetPixelFormat(pf32bit);
+      makeGrayscale(patch.get());
+    } else {
+      interlaceBitmap(patch.get());
+    }
+    expected = patch->Image().convertToFormat(QImage::Format_RGB32);
+  }
+  for (int y = 0; y < now.height(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+    const auto* q = reinterpret_cast<const QRgb*>(w.display.constScanLine(y));
+    for (int x = 0; x < now.width(); ++x) {
+      const bool inside = x >= a.Left && x < a.Right && y >= a.Top && y < a.Bottom;
+      const QRgb want = inside ? expected.pixel(x - a.Left, y - a.Top) : q[x];
+      if ((p[x] & 0xFFFFFFu) != (want & 0xFFFFFFu)) {
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, " left the pixel (%d,%d) %s the frame #%06X, not #%06X", x, y,
+                      inside ? "inside" : "outside", unsigned(p[x] & 0xFFFFFFu), unsigned(want & 0xFFFFFFu));
+        return what + buffer;
+      }
+    }
+  }
+  ++nChecked[names[w.effect]];
+  return {};
+}
+
+std::string Expectations::checkOrder(TEditForm* page, const Input& in, const std::vector<Answer>& answers) {
+  const Snapshot& w = *was;
+  if (w.dragRunning || in.kind == Input::DoubleClick || answers.size() > 1 || page->vBmpOperations.size() != w.operations)
+    return {};
+  const bool front = menuChose(answers, "Bring to Front") ||
+                     (in.kind == Input::Key && in.key == Qt::Key_Up && (in.mods & Qt::AltModifier) && (in.mods & Qt::ControlModifier) &&
+                      !(in.mods & Qt::ShiftModifier) && w.keysOnCanvas);
+  const bool back = menuChose(answers, "Send to Back") ||
+                    (in.kind == Input::Key && in.key == Qt::Key_Down && (in.mods & Qt::AltModifier) && (in.mods & Qt::ControlModifier) &&
+                     !(in.mods & Qt::ShiftModifier) && w.keysOnCanvas);
+  if (!front && !back) return {};
+  const bool menu = !answers.empty();
+  // From the menu: the annotation under its press (a press on a note: the
+  // note's, selected by it before the menu came up).
+  const TQKShape* chosen = menu ? (w.pressOnCanvas ? w.underPress : w.noteShape) : w.selected;
+  if (!chosen || (menu && !w.pressOnCanvas && !w.menuOnNote)) return {};
+  const std::vector<Annotation> now = annotationsOf(page);
+  if (now.size() != w.annotations.size()) return {};
+  const std::string what = std::string(front ? "Bring to Front" : "Send to Back") + " of " + noteOf(page, chosen);
+  std::vector<const TQKShape*> expected;
+  for (const Annotation& a : w.annotations)
+    if (a.shape != chosen) expected.push_back(a.shape);
+  if (expected.size() + 1 != w.annotations.size()) return {};
+  expected.insert(front ? expected.end() : expected.begin(), chosen);
+  ++nChecked[front ? "bring to front" : "send to back"];
+  // The state in which it can go wrong: it was not at that end already.
+  if ((front ? w.annotations.back().shape : w.annotations.front().shape) != chosen)
+    ++nChecked[front ? "bring to front (moved)" : "send to back (moved)"];
+  for (size_t i = 0; i < now.size(); ++i)
+    if (now[i].shape != expected[i]) {
+      size_t layer = 0;
+      while (layer < now.size() && now[layer].shape != chosen)
+        ++layer;
+      return what + " left it at layer " + std::to_string(layer) + " of " + std::to_string(now.size()) +
+             " in the drawing order, or the others out of their order";
+    }
+  for (const Annotation& a : w.annotations) {
+    const auto at = std::find_if(now.begin(), now.end(), [&a](const Annotation& b) { return b.shape == a.shape; });
+    if (std::string d = settingsDiffer(a.settings, at->settings); !d.empty())
+      return what + " left " + noteOf(page, a.shape) + " with " + d;
+  }
   return {};
 }
 

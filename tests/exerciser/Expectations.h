@@ -8,16 +8,27 @@
 //   20 pixels further; a copied annotation comes as it was copied.
 // - A crop removes exactly the annotations whose rectangle does not touch
 //   the kept rectangle; every other one stays, moved as the picture moved.
-// - A deletion removes the selected annotation (the one under the pointer,
-//   from its menu) and no other; the others stay as they were.
+// - A deletion removes the selected annotation (from its menu: the one
+//   under the pointer, or the annotation of the note the menu was opened
+//   on) and no other; the others stay as they were.
 // - A move by a drag of the selected annotation (pressed on its main part,
 //   dropped on the canvas) moves each of its parts by the drag: from the
 //   press to the release, plus what the canvas scrolled at the drop; a drag
 //   dropped where it began leaves it as it was.
+// - An effect chosen for a rectangular selection frame (its button or its
+//   key: blur, black and white, invert, interlace) leaves every pixel of the
+//   edited picture outside the frame as it was, and gives the pixels inside
+//   what the effect's own function makes of the pixels there before (invert
+//   computed here on its own).
+// - Bring to Front and Send to Back (the annotation menu's items, or Ctrl+Alt
+//   and an arrow on the canvas) put the annotation the user chose (the one
+//   under the menu's press, else the selected one) at the top or the bottom
+//   of the drawing order, the others in their order, nothing else changed.
 #pragma once
 #include "annotation/uAnnotationSettings.h"
 #include "tests/exerciser/Exerciser.h"
 
+#include <QImage>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -36,6 +47,10 @@ public:
   // Before an event is sent: the page in front as the step finds it.
   // `held`: a mouse button is down.
   void before(TEditForm* page, const Input& in, bool held);
+  // Between the two clicks of a double click: the picture's place in the
+  // window when the second press comes (the first click's menu may have
+  // moved it).
+  void secondPress(TEditForm* page);
   // After it: empty when the step did what it must. `answers`: what the
   // event's menus and boxes were answered; `sent`: the event reached its
   // widget.
@@ -64,9 +79,23 @@ private:
     // click selects it for its menu).
     const TQKShape* underPress = nullptr;
     bool pressOnCanvas = false;
+    // A right press on a note, whose menu is its annotation's, and that
+    // annotation.
+    bool menuOnNote = false;
+    const TQKShape* noteShape = nullptr;
+    // The page's canvas had the keyboard.
+    bool keysOnCanvas = false;
+    // An effect the event chooses for the selection frame (blur, black and
+    // white, invert, interlace), the frame's area by the page's edge rule
+    // (its right and bottom pixels included), and the edited picture then.
+    int effect = -1;
+    TRect area;
+    QImage display;
     // The picture's point under this event's press, when it may open the
     // annotation menu there or is a press on the canvas.
     std::optional<TPoint> pressPoint;
+    std::optional<TPoint> pressCanvas; // the same on the canvas
+    std::optional<TPoint> secondOffset; // the picture's offset at a double click's second press
     bool dragRunning = false;
     // The clipboard: text, or the copied annotation as a paste would bring it.
     bool clipboardText = false;
@@ -92,6 +121,8 @@ private:
   std::string checkCrop(TEditForm* page);
   std::string checkDeletion(TEditForm* page, const Input& in, const std::vector<Answer>& answers);
   std::string checkDrag(TEditForm* page, const Input& in, bool sent);
+  std::string checkOrder(TEditForm* page, const Input& in, const std::vector<Answer>& answers);
+  std::string checkEffect(TEditForm* page);
 
   std::optional<Snapshot> was;
   // Each page's paste point as its clicks and pastes have moved it, by the

@@ -279,6 +279,20 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "  a f 6 -\n"
        "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 314 373 2 0 0 0 0\n"
        "  a u 1 Delete%20annotation%09Del\n"},
+      // A note's menu in the annotation list answered "Delete annotation":
+      // the note was deleted inside its own right press, and the window
+      // layer, going on with the press (the context menu it offers after
+      // it), reached the widget that was gone.
+      {"Delete from the menu of a note in the annotation list",
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777239 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777239 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 500 300 2 0 0 0 0\n"
+       "  a u 0 Renumber...%09Alt%2BBkSp\n"
+       "c TAnnotationsForm:AnnotationsForm#0/TScrollBox:Panel#0/QWidget:qt_scrollarea_viewport#0/"
+       "QWidget:ScrollBoxContent#0/TAnnotationCtrl:#1/QWidget:qt_scrollarea_viewport#0 40 10 2 0 0 0 0\n"
+       "  a u 0 Delete%20annotation%09Del\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlTools#0/TToolBar:MainToolbar#0/TToolButton:tbtnUndo#0 26 26 1 0 0 0 0\n"},
       // A text pasted as the page's tenth note lost its first character
       // there: the note was written under the number 1.
       {"text pasted as the tenth note",

@@ -11,7 +11,8 @@ add_library(ol_exerciser_own OBJECT
   ${OL_EXERCISER_DIR}/ExerciserMain.cpp ${OL_EXERCISER_DIR}/ExerciserWorld.cpp
   ${OL_EXERCISER_DIR}/Expectations.cpp ${OL_EXERCISER_DIR}/Expectations.h
   ${OL_EXERCISER_DIR}/PageWatch.cpp ${OL_EXERCISER_DIR}/PageWatch.h
-  ${OL_EXERCISER_DIR}/Shrink.cpp ${OL_EXERCISER_DIR}/Shrink.h)
+  ${OL_EXERCISER_DIR}/Shrink.cpp ${OL_EXERCISER_DIR}/Shrink.h
+  ${OL_EXERCISER_DIR}/WindowInput.cpp ${OL_EXERCISER_DIR}/WindowInput.h)
 ol_setup_target(ol_exerciser_own NO_PCH)
 ol_test_printers(ol_exerciser_own)
 target_compile_options(ol_exerciser_own PRIVATE ${OL_EXERCISER_SANITIZERS})
@@ -34,7 +35,7 @@ set_tests_properties(UiExerciserUnderSanitizers PROPERTIES LABELS unit TIMEOUT 6
 # the whole core comes from the library as the program has it.
 add_executable(test_exerciser_plain
   ${OL_EXERCISER_DIR}/Exerciser.cpp ${OL_EXERCISER_DIR}/ExerciserMain.cpp ${OL_EXERCISER_DIR}/ExerciserWorld.cpp
-  ${OL_EXERCISER_DIR}/Expectations.cpp ${OL_EXERCISER_DIR}/PageWatch.cpp ${OL_EXERCISER_DIR}/Shrink.cpp ${OL_EXERCISER_DIR}/ExerciserTest.cpp
+  ${OL_EXERCISER_DIR}/Expectations.cpp ${OL_EXERCISER_DIR}/PageWatch.cpp ${OL_EXERCISER_DIR}/Shrink.cpp ${OL_EXERCISER_DIR}/WindowInput.cpp ${OL_EXERCISER_DIR}/ExerciserTest.cpp
   ${OL_EXERCISER_DIR}/RegressionTest.cpp ${CMAKE_SOURCE_DIR}/tests/base/ModuleFolder.cpp)
 set_target_properties(test_exerciser_plain PROPERTIES AUTOMOC ON)
 ol_setup_target(test_exerciser_plain NO_PCH)
