@@ -668,8 +668,15 @@ TEST_F(AnnotatedPNG, TheSurveyOfAWrittenFileCountsWhatTheReaderTakesBeforeDecodi
   EXPECT_EQ(cost.nPicturePixels, decoded);
   const TBitmap* drawing = drawn->getShapeObject()->getDrawingBitmap();
   EXPECT_EQ(cost.nDrawingPixels, int64_t(drawing->Width()) * drawing->Height());
-  EXPECT_EQ(cost.bytes(), 4 * (kPageSizedBitmaps * int64_t(640 + kCanvasMargin) * (480 + kCanvasMargin) + 600 * 450 +
+  // The annotations may grow the page's content to half as much again as
+  // the picture and 1024 pixels more each way: its canvas and flattened page
+  // are counted that large.
+  const int64_t grownCanvas = int64_t(640 + 320 + 1024 + kCanvasMargin) * (480 + 240 + 1024 + kCanvasMargin);
+  EXPECT_EQ(cost.nContentPixels, grownCanvas);
+  EXPECT_EQ(cost.bytes(), 4 * (kPictureSizedBitmaps * int64_t(640 + kCanvasMargin) * (480 + kCanvasMargin) +
+                               (kContentSizedBitmaps + kAnnotatedContentBitmaps) * grownCanvas + 600 * 450 +
                                2 * decoded + cost.nDrawingPixels));
+  EXPECT_TRUE(cost.bNative);
   EXPECT_EQ(refusalOf(cost), prNone);
 
   // Bytes that are no PNG cost nothing known.
