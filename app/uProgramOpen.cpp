@@ -138,9 +138,10 @@ bool TProgram::openPicture(const QString& path, bool quiet) {
     page = pageOfPicture(path, true);
   } catch (const Exception& e) {
     // A picture the PNG decoder refuses is told, as other decoders' are,
-    // and the program goes on with what it holds.
+    // and the program goes on with what it holds; one whose decode stopped
+    // because the program ends is not.
     if (!quiet) hideProgress();
-    errorBox(QStringLiteral("Error loading PNG image %1:\n%2").arg(path, e.Message));
+    if (!Application->Terminated()) errorBox(QStringLiteral("Error loading PNG image %1:\n%2").arg(path, e.Message));
     return false;
   } catch (...) {
     if (!quiet) hideProgress();
@@ -161,10 +162,11 @@ TEditForm* TProgram::pageOfPicture(const QString& path, bool add) {
   std::unique_ptr<TBitmap> bitmap;
   if (extension == QLatin1String(".PNG")) {
     // What the page would cost, and whether the file is one of the
-    // program's own, is read from its chunks before any of it is decoded.
+    // program's own, is read from its chunks before any of it is decoded
+    // (their headers read one by one: the picture's data is passed by).
     QFile file;
     TPageCost cost;
-    if (openRegularFile(file, path)) {
+    if (openRegularFile(file, path, true)) {
       cost = surveyPngCost(file);
       if (const TPageRefusal refusal = refusalOf(cost); refusal != prNone) {
         errorBox(refusalText(what, cost, refusal));

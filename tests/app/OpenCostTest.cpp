@@ -15,6 +15,8 @@
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/storage/Storage.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/BitmapMemory.h"
 #include "platform/win32/Memory.h"
 #include "tests/app/CoreFixture.h"
 #include "tests/support/FakeTimers.h"
@@ -27,11 +29,15 @@
 #include "tests/support/TestUtil.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -111,6 +117,78 @@ QByteArray annotatedPng(int w, int h, const QByteArray& records, const QByteArra
                       qKPn(blankPng(w, h)) + pictures);
 }
 
+// A project of these pages (named "page 0", "page 1", ... in its names list).
+bool writeProjectOf(const QString& path, const std::vector<QByteArray>& pages) {
+  std::unique_ptr<IStorage> storage;
+  if (FAILED(StgCreateDocfile(path, 0x1011, 0, storage))) return false;
+  QByteArray names;
+  std::vector<std::pair<QString, QByteArray>> streams;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    streams.push_back({QString::number(i), pages[i]});
+    names += "page " + QByteArray::number(qulonglong(i)) + "\r\n";
+  }
+  streams.push_back({QStringLiteral("Editor Names.dat"), names});
+  for (const auto& [name, bytes] : streams) {
+    std::unique_ptr<IStream> stream;
+    if (FAILED(storage->CreateStream(name, 0x1011, 0, 0, stream))) return false;
+    if (FAILED(stream->Write(bytes.constData(), ULONG(bytes.size()), nullptr))) return false;
+  }
+  return SUCCEEDED(storage->Commit(STGC_DEFAULT));
+}
+
+// A picture that is slow to decode for its size: 16 bits a channel with
+// alpha, interlaced, every row Paeth-filtered. Its rows are zeros, so the
+// file is small; deflated row by row, so the test never holds the picture.
+QByteArray slowPng(int side) {
+  z_stream z{};
+  deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE);
+  QByteArray idat;
+  char out[1 << 16];
+  const auto put = [&](const QByteArray& row, bool last) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+    z.avail_in = uInt(row.size());
+    int rc = Z_OK;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out);
+      z.avail_out = sizeof out;
+      rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+      idat.append(out, qsizetype(sizeof out - z.avail_out));
+    } while (last ? rc == Z_OK : z.avail_out == 0);
+  };
+  // Adam7 (PNG specification, 8.2): each pass's first column and row and its steps.
+  const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  for (const auto& pass : passes) {
+    const int columns = (side - pass[0] + pass[2] - 1) / pass[2], rows = (side - pass[1] + pass[3] - 1) / pass[3];
+    const QByteArray row = QByteArray(1, '\4') + QByteArray(qsizetype(columns) * 8, '\0');
+    for (int y = 0; y < rows; ++y)
+      put(row, false);
+  }
+  put(QByteArray(), true);
+  deflateEnd(&z);
+  QByteArray ihdr = png::beBytes(quint32(side)) + png::beBytes(quint32(side));
+  ihdr += QByteArray("\x10\x06\x00\x00\x01", 5);
+  return png::kSignature + png::chunk("IHDR", ihdr) + png::chunk("IDAT", idat) + png::chunk("IEND", {});
+}
+
+// Noise: a PNG that does not compress, its file as large as its picture.
+QByteArray noisePng(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  quint32 seed = 12345;
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      line[x] = 0xFF000000u | (seed >> 8);
+    }
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG", 1);
+  return bytes;
+}
+
 // ---------------------------------------------------------------- the process's memory
 
 long statusKb(const char* field) {
@@ -118,6 +196,14 @@ long statusKb(const char* field) {
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith(field)) return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ')[0].toLong();
+  return -1;
+}
+// Bytes this process has read from files so far.
+long long bytesRead() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n'))
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
   return -1;
 }
 // From here the peak counts from the current size.
@@ -141,6 +227,9 @@ protected:
   }
   void TearDown() override {
     ol::win32::overrideAvailableMemory(std::nullopt);
+    ol::win32::installBitmapAllocator({});
+    ol::vcl::setBitmapAllocationCheck({});
+    Application->ResetTerminated();
     form.reset();
     QuietStandaloneTest::TearDown();
   }
@@ -150,29 +239,50 @@ protected:
     int pages = 0;          // pages the open added
     QStringList boxes;      // the boxes it showed
     long peakGrowthMb = -1; // how far the process grew above its size before
+    long long readMb = -1;  // what it read from files
+    qint64 firstMs = -1;    // from the drop to the first box or page
+    qint64 doneMs = -1;     // from the drop to the end of the open
   };
   // The file dropped on the shown editor, as a file manager drops it, and
-  // opened to the end; the box that says `told` (if any) answered.
-  Opened dropOpen(const QString& path, const QString& told) {
+  // opened to the end; the box that says `told` (if any) answered, and the
+  // dialogs `script` foresees. One that makes no page and no box is done
+  // once it was seen opening.
+  Opened dropOpen(const QString& path, const QString& told, bool makesPageOrBox = true,
+                  const std::function<void()>& script = {}) {
     ui().reset();
     if (!told.isEmpty()) ui().answerMessageBox(IDOK, told);
+    if (script) script();
     const int before = pageCount();
     const long startKb = statusKb("VmRSS:");
+    const long long readBefore = bytesRead();
     EXPECT_TRUE(resetPeak());
+    QElapsedTimer clock;
+    clock.start();
     const FileDropResult dropped = dropFiles(_pMainEditor, _pMainEditor->rect().center(), {path});
     EXPECT_TRUE(dropped.accepted);
+    Opened o;
     // The files of a drop are opened once the drop has been answered: each
     // file here makes a page or a box; done when the program is no longer
     // opening it.
-    EXPECT_TRUE(waitUntil([before] { return pageCount() > before || !ui().messageBoxes().empty(); }, 300000));
+    bool seenOpening = false;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          if (pageCount() > before || !ui().messageBoxes().empty()) o.firstMs = clock.elapsed();
+          seenOpening = seenOpening || _pProgram->isOpening();
+          return o.firstMs >= 0 || (!makesPageOrBox && seenOpening && !_pProgram->isOpening());
+        },
+        300000));
     EXPECT_TRUE(waitUntil([] { return !_pProgram->isOpening(); }, 300000));
+    o.doneMs = clock.elapsed();
     QApplication::processEvents();
-    Opened o;
     o.pages = pageCount() - before;
     for (const UiCall& call : ui().messageBoxes())
       o.boxes << call.text;
     o.peakGrowthMb = (statusKb("VmHWM:") - startKb) / 1024;
-    RecordProperty(QFileInfo(path).fileName().toStdString() + "_peak_growth_MB", int(o.peakGrowthMb));
+    o.readMb = (bytesRead() - readBefore) >> 20;
+    const std::string file = QFileInfo(path).fileName().toStdString();
+    RecordProperty(file + "_peak_growth_MB", int(o.peakGrowthMb));
+    RecordProperty(file + "_first_box_or_page_ms", int(o.firstMs));
     return o;
   }
   QString write(const QString& name, const QByteArray& bytes) {
@@ -287,4 +397,169 @@ TEST_F(OpenCost, APageThatTakesMoreThanTheMachineHasFreeIsRefusedAsAFileAndInAPr
   }
   ASSERT_EQ(pageCount(), 1);
   EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("small"));
+}
+
+// ---------------------------------------------------------------- a project as a whole
+
+// A project of 24 pages of 4096 x 4096, each alone far within what a page may
+// cost, on a machine that has 1000 MB free: the pages open while what the
+// pages before them keep and what the next one takes fit, the rest is named
+// once, and the process never takes more than it was given.
+TEST_F(OpenCost, AProjectIsHeldAsAWholeToWhatTheMachineGivesIt) {
+  constexpr int kPages = 24;
+  const QString project = dir.filePath(QStringLiteral("flat.qlp"));
+  ASSERT_TRUE(writeProjectOf(project, std::vector<QByteArray>(kPages, blankPng(4096, 4096))));
+  EXPECT_LT(QFileInfo(project).size(), 200 * 1024) << "a small file";
+  ol::win32::overrideAvailableMemory(1000 * 1024);
+  const Opened o = dropOpen(project, QStringLiteral("these pages were not opened"));
+  ASSERT_GT(o.pages, 0);
+  ASSERT_LT(o.pages, kPages);
+  ASSERT_EQ(o.boxes.size(), 1) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  // The pages after the last one that opened, by their names.
+  QStringList left;
+  for (int i = o.pages; i < std::min(kPages, o.pages + 10); ++i)
+    left << QStringLiteral("\"page %1\"").arg(i);
+  QString names = left.join(QStringLiteral(", "));
+  if (kPages - o.pages > 10) names += QStringLiteral(" and %1 more").arg(kPages - o.pages - 10);
+  EXPECT_TRUE(o.boxes[0].startsWith(QStringLiteral("The project %1 would take ").arg(project))) << o.boxes[0].toStdString();
+  EXPECT_TRUE(o.boxes[0].contains(QStringLiteral("more than this computer can give it now (")));
+  EXPECT_TRUE(o.boxes[0].endsWith(QStringLiteral("these pages were not opened: %1.").arg(names)))
+      << o.boxes[0].toStdString();
+  saveMessageBoxShot(o.boxes[0], QStringLiteral("Error"), MB_OK | MB_ICONERROR,
+                     QStringLiteral("open-cost-project-left-out"));
+  EXPECT_LE(o.peakGrowthMb, 1000) << "the process grew by " << o.peakGrowthMb << " MB";
+  EXPECT_EQ(_pMainEditor->getCaptureName(o.pages - 1), QStringLiteral("page %1").arg(o.pages - 1));
+}
+
+// Every page of a project stops where the capture pipeline cannot make a
+// page (its trial bitmap fails from the fourth page on, as under an
+// address-space limit): the open ends there with one box that says why and
+// how many pages were not opened, the warning about main memory given once.
+TEST_F(OpenCost, APageThePipelineCannotMakeEndsAProjectWithOneBox) {
+  constexpr int kPages = 12;
+  const QString project = dir.filePath(QStringLiteral("twelve.qlp"));
+  ASSERT_TRUE(writeProjectOf(project, std::vector<QByteArray>(kPages, blankPng(1800, 1200))));
+  int trials = 0;
+  ol::win32::installBitmapAllocator([&trials](int, int, bool) { return ++trials <= 3; });
+  int prompts = 0;
+  const Opened o = dropOpen(project, QStringLiteral("Insufficient video memory"), true, [&prompts] {
+    // As many as there are pages that cannot be made.
+    for (int i = 3; i < kPages; ++i)
+      ui().onModal(QStringLiteral("PromptDialog"), [&prompts](QWidget*) {
+        ++prompts;
+        return mrOk;
+      });
+  });
+  EXPECT_EQ(o.pages, 3);
+  ASSERT_EQ(o.boxes.size(), 1) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(o.boxes[0], QStringLiteral("Insufficient video memory.\nYou need at least %1 MB of RAM.\n9 of the 12 pages "
+                                       "of %2 were not opened.")
+                            .arg(int64_t(12) * 1800 * 1200 / 1048576 * 3 / 2)
+                            .arg(project));
+  EXPECT_EQ(prompts, 1) << "the warning about main memory, once";
+  EXPECT_EQ(trials, 5) << "no page was tried after the one that failed";
+}
+
+// ---------------------------------------------------------------- what the survey counts
+
+// Annotated files whose one annotation lies far beyond the picture: past
+// what one canvas may hold for a picture of 10300 x 10300 (the annotation
+// is left out and the page opens), within the reach for one of 3000 x 3000
+// (the page grows). Either way the process grows by no more than the survey
+// before decoding counted.
+TEST_F(OpenCost, AnnotationsFarBeyondThePictureCostNoMoreThanTheSurveyCounted) {
+  const struct {
+    const char* name;
+    int side;
+    TRect far;
+    QStringList told;
+  } cases[] = {
+      {"far10300.png", 10300, TRect(16000, 16000, 16400, 16400),
+       {QStringLiteral("Some annotations in the file are too large: they reach far beyond its picture. The page opens "
+                       "without them.")}},
+      {"far3000.png", 3000, TRect(5000, 5000, 5400, 5400), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray bytes = annotatedPng(c.side, c.side, shapeRecord(0, c.far), {});
+    EXPECT_LT(bytes.size(), 64 * 1024) << "a small file";
+    const QString path = write(QString::fromLatin1(c.name), bytes);
+    QBuffer device;
+    device.setData(bytes);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    const TPageCost cost = surveyPngCost(device);
+    ASSERT_EQ(refusalOf(cost), prNone);
+    const Opened o = dropOpen(path, c.told.isEmpty() ? QString() : c.told[0]);
+    EXPECT_EQ(o.pages, 1);
+    EXPECT_EQ(o.boxes, c.told);
+    EXPECT_LE(o.peakGrowthMb, cost.bytes() >> 20) << "the survey counted " << (cost.bytes() >> 20) << " MB";
+    while (pageCount() > 0)
+      _pMainEditor->deleteEditForm(0);
+  }
+}
+
+// ---------------------------------------------------------------- one decode
+
+// A PNG someone else made (noise, its file as large as its picture) is read
+// once on its way to its page: the chunks that would mark it as the
+// program's own are looked for before its pixels.
+TEST_F(OpenCost, APlainPngIsReadOnceOnItsWayToItsPage) {
+  const QByteArray bytes = noisePng(3000, 3000);
+  ASSERT_GT(bytes.size(), 20 << 20);
+  const QString path = write(QStringLiteral("noise.png"), bytes);
+  const Opened o = dropOpen(path, QString());
+  EXPECT_EQ(o.pages, 1);
+  EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  const long long fileMb = bytes.size() >> 20;
+  EXPECT_GE(o.readMb, fileMb);
+  EXPECT_LT(o.readMb, fileMb * 3 / 2) << "the file of " << fileMb << " MB was read " << o.readMb << " MB worth";
+}
+
+// ---------------------------------------------------------------- a failed open
+
+// A page whose canvas cannot be had once it joins the shown editor (every
+// bitmap of its picture's size fails from then on): the open says so once,
+// and no page of it and nothing of its memory stays behind; the editor
+// shows the page it showed before.
+TEST_F(OpenCost, APageThatCannotBeShownLeavesNothingBehind) {
+  const QString first = write(QStringLiteral("first.png"), blankPng(300, 200));
+  ASSERT_EQ(dropOpen(first, QString()).pages, 1);
+  const long beforeKb = statusKb("VmRSS:");
+  const QString path = write(QStringLiteral("unshown.png"), blankPng(3000, 2500));
+  const int pages = pageCount();
+  ol::vcl::setBitmapAllocationCheck([pages](qint64 bytes) {
+    return !(pageCount() > pages && bytes >= int64_t(3000) * 2500 * 4);
+  });
+  const Opened o = dropOpen(path, QStringLiteral("Out of system resources"));
+  ol::vcl::setBitmapAllocationCheck({});
+  EXPECT_EQ(o.pages, 0);
+  ASSERT_EQ(o.boxes.size(), 1) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(o.boxes[0], QStringLiteral("Error loading PNG image %1:\nOut of system resources").arg(path));
+  EXPECT_TRUE(_pMainEditor->isVisible());
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("first"));
+  EXPECT_EQ(_pMainEditor->windowTitle(), QStringLiteral("first"));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ol::vcl::releaseFreedMemory(0);
+  EXPECT_LT(statusKb("VmRSS:") - beforeKb, 20 * 1024) << "the page's pictures went with it";
+}
+
+// ---------------------------------------------------------------- told to end
+
+// The program is told to end (as "-TERMINATE" tells it) a second into the
+// decode of a picture that takes many seconds to decode: the open ends at
+// once, with no box and no page.
+TEST_F(OpenCost, TheProgramToldToEndStopsALongDecodeAtOnce) {
+  const QString path = write(QStringLiteral("slow.png"), slowPng(16000));
+  QElapsedTimer sinceTold;
+  QTimer::singleShot(1000, [&sinceTold] {
+    sinceTold.start();
+    Application->Terminate();
+  });
+  const Opened o = dropOpen(path, QString(), false);
+  ASSERT_TRUE(sinceTold.isValid()) << "the open was over before the program was told to end";
+  const qint64 afterTold = sinceTold.elapsed();
+  RecordProperty("slow_png_open_after_told_to_end_ms", int(afterTold));
+  EXPECT_LT(afterTold, 3000) << "the open went on for " << afterTold << " ms";
+  EXPECT_EQ(o.pages, 0);
+  EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join(QStringLiteral(" | ")).toStdString();
 }
