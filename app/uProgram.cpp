@@ -743,11 +743,16 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
   bool mainMemory = false;
   if (!ol::win32::canCreateBitmap(testWidth, 3 * testHeight, false)) {
     mainMemory = true;
-    if (!failure || !std::exchange(failure->bToldMainMemory, true))
+    const auto tellMainMemory = [this] {
       showPromptDialog(QStringLiteral("Warning"),
                        QStringLiteral("The image is too big to be stored in video memory, so it will be stored in "
                                       "RAM.\nAs result of it, GUI operations and rendering will be slower than usually."),
                        MB_OK | MB_ICONINFORMATION, QStringLiteral("cmbDIBImagesWarning"));
+    };
+    // One of many pages is told about main memory only when it is made
+    // there, and once: the pages the pipeline cannot make end the open with
+    // one box.
+    if (!failure) tellMainMemory();
     if (!ol::win32::canCreateBitmap(testWidth, 3 * testHeight, true)) {
       // 64-bit: a large picture's figure would overflow 32 bits.
       const int64_t bytes = int64_t(12) * testWidth * testHeight;
@@ -755,6 +760,7 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
       warn(QStringLiteral("Insufficient video memory.\nYou need at least %1 MB of RAM.").arg(megabytes));
       return nullptr;
     }
+    if (failure && !std::exchange(failure->bToldMainMemory, true)) tellMainMemory();
   }
 
   const bool fromScreen = !png && !bitmap;

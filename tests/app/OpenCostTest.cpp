@@ -431,33 +431,41 @@ TEST_F(OpenCost, AProjectIsHeldAsAWholeToWhatTheMachineGivesIt) {
   EXPECT_EQ(_pMainEditor->getCaptureName(o.pages - 1), QStringLiteral("page %1").arg(o.pages - 1));
 }
 
-// Every page of a project stops where the capture pipeline cannot make a
-// page (its trial bitmap fails from the fourth page on, as under an
-// address-space limit): the open ends there with one box that says why and
-// how many pages were not opened, the warning about main memory given once.
+// A project stops where the capture pipeline cannot make a page (its trial
+// bitmaps fail from the fourth page on, as under an address-space limit):
+// the open ends there with one box that says why and how many pages were not
+// opened, and no warning about main memory comes for a page that is not made.
 TEST_F(OpenCost, APageThePipelineCannotMakeEndsAProjectWithOneBox) {
   constexpr int kPages = 12;
   const QString project = dir.filePath(QStringLiteral("twelve.qlp"));
   ASSERT_TRUE(writeProjectOf(project, std::vector<QByteArray>(kPages, blankPng(1800, 1200))));
   int trials = 0;
   ol::win32::installBitmapAllocator([&trials](int, int, bool) { return ++trials <= 3; });
-  int prompts = 0;
-  const Opened o = dropOpen(project, QStringLiteral("Insufficient video memory"), true, [&prompts] {
-    // As many as there are pages that cannot be made.
-    for (int i = 3; i < kPages; ++i)
-      ui().onModal(QStringLiteral("PromptDialog"), [&prompts](QWidget*) {
-        ++prompts;
-        return mrOk;
-      });
-  });
+  const Opened o = dropOpen(project, QStringLiteral("Insufficient video memory"));
   EXPECT_EQ(o.pages, 3);
   ASSERT_EQ(o.boxes.size(), 1) << o.boxes.join(QStringLiteral(" | ")).toStdString();
   EXPECT_EQ(o.boxes[0], QStringLiteral("Insufficient video memory.\nYou need at least %1 MB of RAM.\n9 of the 12 pages "
                                        "of %2 were not opened.")
                             .arg(int64_t(12) * 1800 * 1200 / 1048576 * 3 / 2)
                             .arg(project));
-  EXPECT_EQ(prompts, 1) << "the warning about main memory, once";
+  EXPECT_TRUE(ui().unanswered().isEmpty()) << "no other dialog: " << ui().unanswered().join(QStringLiteral(" | ")).toStdString();
   EXPECT_EQ(trials, 5) << "no page was tried after the one that failed";
+
+  // Where main memory does hold the pages, the warning about it comes once
+  // for all of them.
+  while (pageCount() > 0)
+    _pMainEditor->deleteEditForm(0);
+  ol::win32::installBitmapAllocator([](int, int, bool mainMemory) { return mainMemory; });
+  int prompts = 0;
+  const Opened inMainMemory = dropOpen(project, QString(), true, [&prompts] {
+    ui().onModal(QStringLiteral("PromptDialog"), [&prompts](QWidget*) {
+      ++prompts;
+      return mrOk;
+    });
+  });
+  EXPECT_EQ(inMainMemory.pages, kPages);
+  EXPECT_TRUE(inMainMemory.boxes.isEmpty()) << inMainMemory.boxes.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(prompts, 1) << "the warning about main memory, once";
 }
 
 // ---------------------------------------------------------------- what the survey counts
