@@ -423,14 +423,22 @@ bool TProgram::openProject(const QString& path, bool quiet) {
                  .arg(path, listOfNames(skipped)),
              !made.empty());
   }
-  if (!plan.strRefused.isEmpty()) errorBox(plan.strRefused, !made.empty());
+  // The pages left out for what they would take and the failure that ended
+  // the open are said in one box.
+  QStringList leftOut;
+  if (!plan.strRefused.isEmpty()) leftOut << plan.strRefused;
+  if (notMade > 0)
+    leftOut << QStringLiteral("%1\n%2 of the %3 pages of %4 were not opened.")
+                   .arg(failure.strText, QString::number(notMade), QString::number(pageCount), path);
+  if (!leftOut.isEmpty()) {
+    if (plan.strRefused.isEmpty())
+      fileBox(leftOut.join(QLatin1Char('\n')), !made.empty(), QStringLiteral("Warning"), MB_ICONWARNING);
+    else
+      errorBox(leftOut.join(QLatin1Char('\n')), !made.empty());
+  }
   // However the project came (the editor's Open, a start's argument, a file
   // manager, a hand-over), its Save writes over the file its pages came from.
   if (loaded > 0 && _pMainEditor) _pMainEditor->strProjectFileName = path;
-  if (notMade > 0)
-    fileBox(QStringLiteral("%1\n%2 of the %3 pages of %4 were not opened.")
-                .arg(failure.strText, QString::number(notMade), QString::number(pageCount), path),
-            !made.empty(), QStringLiteral("Warning"), MB_ICONWARNING);
   if (notOpened > 0)
     fileBox(QStringLiteral("System works at low memory.\n%1 of the %2 pages of %3 were not opened.")
                 .arg(notOpened)
