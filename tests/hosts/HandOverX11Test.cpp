@@ -10,6 +10,7 @@
 #include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QThread>
@@ -292,6 +293,9 @@ TEST_F(HandOverOnX11, AStartThatCannotHandItsFileOverSaysSoInABoxNamingTheFile) 
   waitUntil([&] { return paintedColours(box) > 8; }, kWaitMs);
   saveWindowShot(box, QStringLiteral("hand-over-not-taken-box-x11"));
   EXPECT_EQ(p->state(), QProcess::Running);
+  // Having given up, it is no longer on its way: nobody waits for it while
+  // its box waits for the user.
+  EXPECT_EQ(program.startsOnTheirWay(), 0);
   ASSERT_TRUE(InstalledProgram::typeInto(box, QStringLiteral("Return")));
   EXPECT_TRUE(InstalledProgram::ended(p));
 }
@@ -340,4 +344,46 @@ TEST_F(HandOverOnX11, ARelativeNameGivenToASecondStartIsFoundInThatStartsFolder)
     EXPECT_TRUE(program.waitForWindow(QString::fromLatin1(c.page)))
         << c.given << " did not open; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
   }
+}
+
+// A start that stops on its way to the running program (held still, as a
+// stopped process is) holds the files of later starts up for 30 s in all,
+// not 30 s for each: three files opened by three starts right after each
+// other are all open half a minute after the first of them. The stopped
+// start's own file opens once it goes on.
+TEST_F(HandOverOnX11, AStoppedStartHoldsLaterFilesUpThirtySecondsInAll) {
+  const QStringList names = smallPictures(4);
+  ASSERT_EQ(names.size(), 4);
+  // Until the lock comes free nobody listens: the stopped start is on its
+  // way with its file when the program begins.
+  auto starting = ol::ipc::NamedLock::acquire(kStartedMutexName);
+  ASSERT_TRUE(starting);
+  QProcess* stopped = program.start({path(names[0])});
+  ASSERT_TRUE(stopped);
+  ASSERT_TRUE(waitUntil([&] { return program.startsOnTheirWay() == 1; }, kWaitMs));
+  ASSERT_TRUE(InstalledProgram::pause(stopped));
+  QProcess* first = program.start({});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(waitUntil([&] { return program.startsOnTheirWay() == 2; }, kWaitMs));
+  starting.reset();
+  ASSERT_TRUE(program.waitForWindow(QStringLiteral(" Ordelune")));
+  ASSERT_TRUE(waitUntil([&] { return program.listening(); }, kWaitMs));
+
+  QElapsedTimer clock;
+  clock.start();
+  for (int n = 1; n < 4; ++n) {
+    QProcess* p = program.start({path(names[n])});
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(InstalledProgram::ended(p, 15000)) << "the start with " << names[n].toStdString() << " waits";
+  }
+  for (int n = 1; n < 4; ++n) {
+    EXPECT_TRUE(program.waitForWindow(names[n], 90000))
+        << names[n].toStdString() << " did not open; windows: "
+        << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+    RecordProperty(names[n].toStdString() + "_open_after_ms", int(clock.elapsed()));
+  }
+  EXPECT_LT(clock.elapsed(), 45000) << "the last file opened " << clock.elapsed() << " ms after the first start";
+  ASSERT_TRUE(InstalledProgram::resume(stopped));
+  EXPECT_TRUE(InstalledProgram::ended(stopped));
+  EXPECT_TRUE(program.waitForWindow(names[0])) << "the stopped start's own file did not open";
 }

@@ -194,3 +194,41 @@ TEST_F(StandaloneProgram, AFolderOthersMayUseIsNotTrustedAndEveryStartRunsAlone)
   first->kill();
   second->kill();
 }
+
+// "-TERMINATE" from a start whose runtime folder cannot be made (where the
+// system's files live, where a file stands in its place, where it may not
+// write): it reaches no running instance, says so on its error output and
+// ends with an error; the instance runs on.
+TEST_F(StandaloneProgram, ATerminateThatCannotMakeItsRuntimeFolderSaysSoAndFails) {
+  QProcess* first = start({});
+  ASSERT_TRUE(waitForListening(1)) << first->readAllStandardError().constData();
+  QTemporaryDir other;
+  const QString file = other.filePath(QStringLiteral("a-file"));
+  ASSERT_TRUE(writeFile(file, "not a folder"));
+  const QString closed = other.filePath(QStringLiteral("closed"));
+  ASSERT_TRUE(QDir().mkpath(closed));
+  ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0500), 0);
+  struct Case {
+    const char* name;
+    QString folder;
+  };
+  std::vector<Case> cases = {{"the system's /proc", QStringLiteral("/proc")}, {"a file", file}};
+  // Its owner (and only root) may still write into a folder of mode 0500.
+  if (::geteuid() != 0) cases.push_back({"a folder it may not write in", closed});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcessEnvironment elsewhere = env;
+    elsewhere.insert(QStringLiteral("XDG_RUNTIME_DIR"), c.folder);
+    QProcess terminate;
+    terminate.setProcessEnvironment(elsewhere);
+    terminate.start(program(), {QStringLiteral("-TERMINATE")});
+    ASSERT_TRUE(terminate.waitForFinished(kStartMs));
+    EXPECT_EQ(terminate.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(terminate.exitCode(), 1);
+    const QByteArray said = terminate.readAllStandardError();
+    EXPECT_TRUE(said.contains("no running instance can be reached, none was told to end")) << said.constData();
+    EXPECT_TRUE(said.contains(QFile::encodeName(c.folder))) << said.constData();
+  }
+  EXPECT_EQ(first->state(), QProcess::Running);
+  EXPECT_EQ(listening(), 1);
+}
