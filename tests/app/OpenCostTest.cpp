@@ -571,3 +571,34 @@ TEST_F(OpenCost, TheProgramToldToEndStopsALongDecodeAtOnce) {
   EXPECT_EQ(o.pages, 0);
   EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join(QStringLiteral(" | ")).toStdString();
 }
+
+// ---------------------------------------------------------------- what a refusal says
+
+// Damaged pictures of every kind dropped on the editor: each refusal names
+// the file and its decoder's cause, as a PNG's always did.
+TEST_F(OpenCost, EveryDecodersRefusalNamesTheFileAndItsCause) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* kind;
+    const char* said; // after "Error loading <kind> image <path>:\n"
+  } cases[] = {
+      {"cut.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4), "JPEG", "Invalid JPEG image: the file ends before the picture does."},
+      {"bad.gif", QByteArray("GIF89a garbage"), "GIF", nullptr},
+      {"cut.bmp", QByteArray("BM\x10\x00", 4), "Bitmap", "Bitmap image is not valid"},
+      {"cut.png", blankPng(64, 48).left(60), "PNG", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = write(QString::fromLatin1(c.name), c.bytes);
+    const QString head = QStringLiteral("Error loading %1 image %2:\n").arg(QLatin1String(c.kind), path);
+    const Opened o = dropOpen(path, head);
+    EXPECT_EQ(o.pages, 0);
+    ASSERT_EQ(o.boxes.size(), 1);
+    EXPECT_TRUE(o.boxes[0].startsWith(head)) << o.boxes[0].toStdString();
+    if (c.said)
+      EXPECT_EQ(o.boxes[0].mid(head.size()), QLatin1String(c.said));
+    else
+      EXPECT_GT(o.boxes[0].size(), head.size() + 5) << "a cause follows";
+  }
+}
