@@ -9,16 +9,11 @@
 #include "annotation/uPageCost.h"
 #include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
-#include "app/uDLLMain.h"
 #include "app/uProgram.h"
-#include "base/uFormOptions.h"
 #include "editor/uEditor.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -78,16 +73,7 @@ void checkPage(const QString& path, const TPageCost& cost) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ol::fuzz::initWidgets();
-  static QTemporaryDir home;
-  for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-    const QString folder = home.filePath(QString::fromLatin1(var).toLower());
-    QDir().mkpath(folder);
-    qputenv(var, QFile::encodeName(folder));
-  }
-  qputenv("HOME", QFile::encodeName(home.path()));
-  selectSettingsFile(hmStandalone);
-  ensureProgram();
+  ol::fuzz::initProgram();
   return 0;
 }
 

@@ -23,6 +23,7 @@
 #include "tests/support/FakeTray.h"
 #include "tests/support/FakeWindowSystem.h"
 #include "tests/support/FileDrop.h"
+#include "tests/support/CraftedPng.h"
 #include "tests/support/PngChunks.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
@@ -42,35 +43,13 @@
 #include <zlib.h>
 
 using namespace ol::test;
+using ol::test::png::blankPng;
+using ol::test::png::noisePng;
+using ol::test::png::slowPng;
 
 namespace {
 
 // ---------------------------------------------------------------- crafted files
-
-// A black picture as a 1-bit greyscale PNG: its rows deflate to almost
-// nothing, whatever size it declares. Deflated row by row, so the test never
-// holds the picture.
-QByteArray blankPng(int width, int height, const QByteArray& chunksAfterImage = {}) {
-  const QByteArray row(1 + (width + 7) / 8, '\0');
-  z_stream z{};
-  deflateInit(&z, 9);
-  QByteArray idat;
-  char out[65536];
-  for (int y = 0; y <= height; ++y) {
-    const bool last = y == height;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
-    z.avail_in = last ? 0 : uInt(row.size());
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(out);
-      z.avail_out = sizeof out;
-      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      idat.append(out, qsizetype(sizeof out - z.avail_out));
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  return png::kSignature + png::ihdr(quint32(width), quint32(height), 1, 0) + png::chunk("IDAT", idat) +
-         chunksAfterImage + png::chunk("IEND", {});
-}
 
 QByteArray zTXt(const char* keyword, const char* text) {
   return png::chunk("zTXt", QByteArray(keyword) + '\0' + '\0' + png::deflated(QByteArray(text)));
@@ -134,59 +113,6 @@ bool writeProjectOf(const QString& path, const std::vector<QByteArray>& pages) {
     if (FAILED(stream->Write(bytes.constData(), ULONG(bytes.size()), nullptr))) return false;
   }
   return SUCCEEDED(storage->Commit(STGC_DEFAULT));
-}
-
-// A picture that is slow to decode for its size: 16 bits a channel with
-// alpha, interlaced, every row Paeth-filtered. Its rows are zeros, so the
-// file is small; deflated row by row, so the test never holds the picture.
-QByteArray slowPng(int side) {
-  z_stream z{};
-  deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_RLE);
-  QByteArray idat;
-  char out[1 << 16];
-  const auto put = [&](const QByteArray& row, bool last) {
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
-    z.avail_in = uInt(row.size());
-    int rc = Z_OK;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(out);
-      z.avail_out = sizeof out;
-      rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      idat.append(out, qsizetype(sizeof out - z.avail_out));
-    } while (last ? rc == Z_OK : z.avail_out == 0);
-  };
-  // Adam7 (PNG specification, 8.2): each pass's first column and row and its steps.
-  const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-  for (const auto& pass : passes) {
-    const int columns = (side - pass[0] + pass[2] - 1) / pass[2], rows = (side - pass[1] + pass[3] - 1) / pass[3];
-    const QByteArray row = QByteArray(1, '\4') + QByteArray(qsizetype(columns) * 8, '\0');
-    for (int y = 0; y < rows; ++y)
-      put(row, false);
-  }
-  put(QByteArray(), true);
-  deflateEnd(&z);
-  QByteArray ihdr = png::beBytes(quint32(side)) + png::beBytes(quint32(side));
-  ihdr += QByteArray("\x10\x06\x00\x00\x01", 5);
-  return png::kSignature + png::chunk("IHDR", ihdr) + png::chunk("IDAT", idat) + png::chunk("IEND", {});
-}
-
-// Noise: a PNG that does not compress, its file as large as its picture.
-QByteArray noisePng(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  quint32 seed = 12345;
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      line[x] = 0xFF000000u | (seed >> 8);
-    }
-  }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG", 1);
-  return bytes;
 }
 
 // ---------------------------------------------------------------- the process's memory

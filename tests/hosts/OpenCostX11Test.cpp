@@ -10,6 +10,7 @@
 #include "annotation/uPageCost.h"
 #include "platform/storage/Storage.h"
 #include "tests/hosts/InstalledProgram.h"
+#include "tests/support/CraftedPng.h"
 #include "tests/support/PngChunks.h"
 #include "tests/support/Shots.h"
 
@@ -23,44 +24,15 @@
 #include <zlib.h>
 
 using namespace ol::test;
+using ol::test::png::blankPng;
+using ol::test::png::noisePng;
+using ol::test::png::slowPng;
 
 namespace {
 
 constexpr int kWaitMs = InstalledProgram::kWaitMs;
 
 // ---------------------------------------------------------------- crafted files
-
-// Rows deflated one after the other, as a file of that size would hold them,
-// without the test ever holding the picture.
-QByteArray deflatedRows(const std::function<QByteArray(int)>& row, int rows) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
-  QByteArray out;
-  char buffer[1 << 16];
-  int rc = Z_OK;
-  for (int y = 0; y <= rows; ++y) {
-    const bool last = y == rows;
-    const QByteArray bytes = last ? QByteArray() : row(y);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    z.avail_in = uInt(bytes.size());
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buffer);
-      z.avail_out = sizeof buffer;
-      rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
-    } while (last ? rc == Z_OK : z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  return out;
-}
-
-// A black picture as a 1-bit greyscale PNG, with these chunks after its data.
-QByteArray blankPng(int width, int height, const QByteArray& chunksAfterImage = {}) {
-  const QByteArray row(1 + (width + 7) / 8, '\0');
-  return png::kSignature + png::ihdr(quint32(width), quint32(height), 1, 0) +
-         png::chunk("IDAT", deflatedRows([&row](int) { return row; }, height)) + chunksAfterImage +
-         png::chunk("IEND", {});
-}
 
 QByteArray zTXt(const char* keyword, const char* text) {
   return png::chunk("zTXt", QByteArray(keyword) + '\0' + '\0' + png::deflated(QByteArray(text)));
@@ -80,42 +52,6 @@ QByteArray farAnnotationPng(int side, const TRect& far) {
                       zTXt(kPNGKarfelKeyword, "") + png::chunk("qKIn", char(ckCropInfo) + crop) +
                       png::chunk("qKIn", char(ckAnnotation) + record.toBytes()) +
                       png::chunk("qKPn", blankPng(side, side)));
-}
-
-// A picture that is slow to decode for its size: 16 bits a channel with
-// alpha, interlaced, every row Paeth-filtered; its rows are zeros.
-QByteArray slowPng(int side) {
-  // Adam7 (PNG specification, 8.2): each pass's first column and row and its steps.
-  const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-  std::vector<int> widths;
-  for (const auto& pass : passes) {
-    const int columns = (side - pass[0] + pass[2] - 1) / pass[2], rows = (side - pass[1] + pass[3] - 1) / pass[3];
-    widths.insert(widths.end(), size_t(rows), columns);
-  }
-  const QByteArray idat = deflatedRows(
-      [&widths](int y) { return QByteArray(1, '\4') + QByteArray(qsizetype(widths[size_t(y)]) * 8, '\0'); },
-      int(widths.size()));
-  const QByteArray ihdr = png::beBytes(quint32(side)) + png::beBytes(quint32(side)) + QByteArray("\x10\x06\x00\x00\x01", 5);
-  return png::kSignature + png::chunk("IHDR", ihdr) + png::chunk("IDAT", idat) + png::chunk("IEND", {});
-}
-
-// Noise: a PNG that does not compress, its file as large as its picture.
-QByteArray noisePng(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  quint32 seed = 777;
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      line[x] = 0xFF000000u | (seed >> 8);
-    }
-  }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG", 1);
-  return bytes;
 }
 
 // A project of `count` copies of one page.
