@@ -15,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ol::test;
 
@@ -386,4 +388,47 @@ TEST_F(HandOverOnX11, AStoppedStartHoldsLaterFilesUpThirtySecondsInAll) {
   ASSERT_TRUE(InstalledProgram::resume(stopped));
   EXPECT_TRUE(InstalledProgram::ended(stopped));
   EXPECT_TRUE(program.waitForWindow(names[0])) << "the stopped start's own file did not open";
+}
+
+// "-TERMINATE" from a start whose runtime folder cannot be made (where the
+// system's files live, where a file stands in its place, where it may not
+// write): it reaches no running instance, says so on its error output and
+// ends with an error; the program runs on and still takes files.
+TEST_F(HandOverOnX11, ATerminateThatCannotMakeItsRuntimeFolderSaysSoAndFails) {
+  const QStringList names = smallPictures(1);
+  QProcess* first = program.start({});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(program.waitForWindow(QStringLiteral(" Ordelune")));
+  ASSERT_TRUE(waitUntil([&] { return program.listening(); }, kWaitMs));
+  const QString file = files.filePath(QStringLiteral("a-file"));
+  ASSERT_TRUE(writeFile(file, "not a folder"));
+  const QString closed = files.filePath(QStringLiteral("closed"));
+  ASSERT_TRUE(QDir().mkpath(closed));
+  ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0500), 0);
+  struct Case {
+    const char* name;
+    QString folder;
+  };
+  std::vector<Case> cases = {{"the system's /proc", QStringLiteral("/proc")}, {"a file", file}};
+  // Its owner (and only root) may still write into a folder of mode 0500.
+  if (::geteuid() != 0) cases.push_back({"a folder it may not write in", closed});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcessEnvironment elsewhere = program.env;
+    elsewhere.insert(QStringLiteral("XDG_RUNTIME_DIR"), c.folder);
+    QProcess terminate;
+    terminate.setProcessEnvironment(elsewhere);
+    terminate.start(program.install.path() + QStringLiteral("/ordlune"), {QStringLiteral("-TERMINATE")});
+    ASSERT_TRUE(terminate.waitForFinished(kWaitMs));
+    EXPECT_EQ(terminate.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(terminate.exitCode(), 1);
+    const QByteArray said = terminate.readAllStandardError();
+    EXPECT_TRUE(said.contains("no running instance can be reached, none was told to end")) << said.constData();
+    EXPECT_TRUE(said.contains(QFile::encodeName(c.folder))) << said.constData();
+  }
+  EXPECT_EQ(first->state(), QProcess::Running);
+  QProcess* p = program.start({path(names[0])});
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(InstalledProgram::ended(p));
+  EXPECT_TRUE(program.waitForWindow(names[0])) << "the program took no file after";
 }
