@@ -12,6 +12,7 @@
 #include "app/uProgram.h"
 #include "editor/uEditor.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/win32/Memory.h"
 
 #include <QBuffer>
 #include <cstdio>
@@ -74,6 +75,10 @@ void checkPage(const QString& path, const TPageCost& cost) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ol::fuzz::initProgram();
+  // The survey lets through what a page may cost on a machine with 1.5 GB
+  // free, whatever this one has: what it lets through stays within the
+  // harness's memory limit.
+  ol::win32::overrideAvailableMemory(1536 * 1024);
   return 0;
 }
 
