@@ -253,9 +253,9 @@ void TProgram::init() {
   RegisterChunk<TChunkqKIn>();
   RegisterChunk<TChunkqKPn>();
   // While a large picture is decoded under the loading window, the windows
-  // (that one and the bus's) keep answering.
-  // Told to end meanwhile (a "-TERMINATE" start, the tray's Exit), the
-  // decode stops: the program ends at once, not once the picture is whole.
+  // (that one and the bus's) keep answering; told to end meanwhile (by a
+  // "-TERMINATE" start), the decode stops: the program ends at once, not
+  // once the picture is whole.
   setDecodingProgress([this] {
     if (_pStatusForm && _pStatusForm->isVisible()) stepProgress(0);
     return !Application->Terminated();
@@ -775,8 +775,8 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
   page->setCaptureSource(url, title);
   page->strImportedFrom = importedFrom;
   if (!page->startEditing(bCaptureTopWindow, mainMemory)) {
-    page.reset();
     warn(QStringLiteral("Error during init. Out of resources."));
+    page.reset();
     if (!failure) reportLowMemory();
     return nullptr;
   }

@@ -334,8 +334,8 @@ bool TProgram::openProject(const QString& path, bool quiet) {
   TPageFailure failure;
   for (size_t ordinal = 0; ordinal < pageStreams.size(); ++ordinal) {
     step(ordinal + 1 == pageStreams.size());
-    // Told to end (by a box's loop or the progress window's): nothing more
-    // is opened.
+    // Told to end meanwhile (the progress window lets other instances'
+    // messages in): nothing more is opened.
     if (Application->Terminated()) break;
     const TProjectPlan::TPage& planned = plan.vPages[ordinal];
     if (planned.fate == TProjectPlan::pfUnreadable) {
