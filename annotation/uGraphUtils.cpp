@@ -875,8 +875,8 @@ std::unique_ptr<TBitmap> loadImageFile(const QString& fileName, uint32_t& transp
     } catch (...) {
       // A decode stopped because the program ends is no error to tell.
       if (!Application->Terminated())
-        showLoadError(QStringLiteral("Error loading %1 image %2:\n%3")
-                          .arg(kind, fileName, ol::vcl::currentExceptionMessage()));
+        showLoadError(
+            QStringLiteral("Error loading %1 image %2:\n%3").arg(kind, fileName, ol::vcl::currentExceptionMessage()));
       return false;
     }
     if (reportsTransparency && graphic.Transparent() && graphic.TransparentColor() != clNone)

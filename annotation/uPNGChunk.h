@@ -209,8 +209,7 @@ public:
 
   // The pictures that follow the difference picture, in file order, each by
   // the size it declares (nothing for one without a PNG header).
-  explicit TAnnotationIntake(std::vector<std::optional<QSize>> pictureSizes)
-      : vPictureSizes(std::move(pictureSizes)) {}
+  explicit TAnnotationIntake(std::vector<std::optional<QSize>> pictureSizes) : vPictureSizes(std::move(pictureSizes)) {}
   // The next annotation record in file order; null for one that cannot be read.
   TStep next(const __TShapeSettings* shape);
 

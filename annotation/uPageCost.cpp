@@ -71,8 +71,7 @@ TDeclared walkChunks(QIODevice& device, TPageCost& cost) {
     if (type == "IHDR" && length >= 8) {
       char size[8];
       if (!readExactly(device, size, 8)) break;
-      const uint32_t w = be32(reinterpret_cast<const uchar*>(size)),
-                     h = be32(reinterpret_cast<const uchar*>(size) + 4);
+      const uint32_t w = be32(reinterpret_cast<const uchar*>(size)), h = be32(reinterpret_cast<const uchar*>(size) + 4);
       if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) break;
       cost.bKnown = true;
       cost.nWidth = int(w);
@@ -83,8 +82,7 @@ TDeclared walkChunks(QIODevice& device, TPageCost& cost) {
       if (!readExactly(device, bytes.data(), bytes.size())) break;
       skip -= bytes.size();
       declared.vPictures.push_back(declaredPngSize(bytes.constData(), bytes.size()));
-    } else if ((type == TChunkqKIn::Type || type == TChunkzTXt::Type) && length >= 1 &&
-               length <= kMaxSurveyedRecord) {
+    } else if ((type == TChunkqKIn::Type || type == TChunkzTXt::Type) && length >= 1 && length <= kMaxSurveyedRecord) {
       QByteArray bytes(length, '\0');
       if (!readExactly(device, bytes.data(), length)) break;
       skip -= length;

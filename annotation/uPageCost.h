@@ -54,7 +54,9 @@ struct TPageCost {
   // The picture with the canvas's margin (each side held to what one bitmap
   // may hold, so that no product overflows).
   int64_t pictureCanvasPixels() const {
-    const auto side = [](int n) { return std::min<int64_t>(int64_t(std::max(n, 0)) + kCanvasMargin, kMaxBitmapPixels); };
+    const auto side = [](int n) {
+      return std::min<int64_t>(int64_t(std::max(n, 0)) + kCanvasMargin, kMaxBitmapPixels);
+    };
     return side(nWidth) * side(nHeight);
   }
   int64_t contentCanvasPixels() const { return std::max(nContentPixels, pictureCanvasPixels()); }

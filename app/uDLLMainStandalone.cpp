@@ -110,8 +110,7 @@ int terminateRunning() {
 // notice goes as soon as its file is taken or it gives up (before its box,
 // which may wait long for the user): the running program then waits for it
 // no more.
-std::unique_ptr<ol::ipc::NamedLock> handOver(const QStringList& arguments,
-                                             std::unique_ptr<ol::ipc::Notice>& onItsWay) {
+std::unique_ptr<ol::ipc::NamedLock> handOver(const QStringList& arguments, std::unique_ptr<ol::ipc::Notice>& onItsWay) {
   const QString text = arguments.isEmpty() ? QString() : handOverText(arguments, QDir::currentPath());
   // Handing the foreground to the running instance needs no permission on
   // this desktop.

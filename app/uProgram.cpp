@@ -712,8 +712,8 @@ void TProgram::openClipboardImage() {
 }
 
 TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, std::unique_ptr<TBitmap> bitmap,
-                                     const QString& url, const QString& title, bool noAdd,
-                                     const QString& importedFrom, TPageFailure* failure) {
+                                     const QString& url, const QString& title, bool noAdd, const QString& importedFrom,
+                                     TPageFailure* failure) {
   if (!_pMainEditor) return nullptr;
   // One of many pages (a project's) says why it failed to its caller, which
   // says it once for all of them.
@@ -744,10 +744,11 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
   if (!ol::win32::canCreateBitmap(testWidth, 3 * testHeight, false)) {
     mainMemory = true;
     const auto tellMainMemory = [this] {
-      showPromptDialog(QStringLiteral("Warning"),
-                       QStringLiteral("The image is too big to be stored in video memory, so it will be stored in "
-                                      "RAM.\nAs result of it, GUI operations and rendering will be slower than usually."),
-                       MB_OK | MB_ICONINFORMATION, QStringLiteral("cmbDIBImagesWarning"));
+      showPromptDialog(
+          QStringLiteral("Warning"),
+          QStringLiteral("The image is too big to be stored in video memory, so it will be stored in "
+                         "RAM.\nAs result of it, GUI operations and rendering will be slower than usually."),
+          MB_OK | MB_ICONINFORMATION, QStringLiteral("cmbDIBImagesWarning"));
     };
     // One of many pages is told about main memory only when it is made
     // there, and once: the pages the pipeline cannot make end the open with

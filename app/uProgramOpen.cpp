@@ -379,9 +379,9 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     // the list is scrolled to it once: scrolling to each page in turn would
     // lay the whole list out again each time and, on the X server, ask where
     // the pointer is.
-    TEditForm* page = captureToEditor(nameFromFile(stream.pwcsName), &png, nullptr, QString(), QString(), true,
-                                      QStringLiteral("the page \"%1\" of the project %2").arg(nameOf(ordinal), path),
-                                      &failure);
+    TEditForm* page =
+        captureToEditor(nameFromFile(stream.pwcsName), &png, nullptr, QString(), QString(), true,
+                        QStringLiteral("the page \"%1\" of the project %2").arg(nameOf(ordinal), path), &failure);
     if (page && _pMainEditor) {
       _pMainEditor->addEditForm(page, nameFromFile(stream.pwcsName), true, false);
       made.emplace_back(page, ordinal);

@@ -718,14 +718,16 @@ TEST_F(AnnotatedPNG, TheSurveyPairsPicturesAsTheReaderDoes) {
       // The stroked picture annotation takes the chunk that is no PNG and is
       // left out; the next one takes the 1024 x 1024 picture.
       {"a chunk that is no PNG before the picture",
-       drawingThenStroked + annotation(3, 4) + kDifference + noPng + blank(1024), {1024}},
+       drawingThenStroked + annotation(3, 4) + kDifference + noPng + blank(1024),
+       {1024}},
       {"four pictures after a chunk that is no PNG",
        drawingThenStroked + annotation(3, 4) + annotation(4, 4) + annotation(5, 5) + annotation(6, 4) + kDifference +
            noPng + blank2048 + blank2048 + blank2048 + blank2048,
        {2048, 2048, 2048, 2048}},
       {"an empty picture chunk", annotation(3, 4) + annotation(4, 4) + kDifference + qKPn({}) + blank(300), {300}},
       {"a record that cannot be read takes no picture",
-       qKIn(ckAnnotation, record(3, 4).toBytes().chopped(1)) + annotation(4, 5) + kDifference + blank(200), {200}},
+       qKIn(ckAnnotation, record(3, 4).toBytes().chopped(1)) + annotation(4, 5) + kDifference + blank(200),
+       {200}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

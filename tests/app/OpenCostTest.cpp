@@ -347,7 +347,8 @@ TEST_F(OpenCost, AProjectIsHeldAsAWholeToWhatTheMachineGivesIt) {
     left << QStringLiteral("\"page %1\"").arg(i);
   QString names = left.join(QStringLiteral(", "));
   if (kPages - o.pages > 10) names += QStringLiteral(" and %1 more").arg(kPages - o.pages - 10);
-  EXPECT_TRUE(o.boxes[0].startsWith(QStringLiteral("The project %1 would take ").arg(project))) << o.boxes[0].toStdString();
+  EXPECT_TRUE(o.boxes[0].startsWith(QStringLiteral("The project %1 would take ").arg(project)))
+      << o.boxes[0].toStdString();
   EXPECT_TRUE(o.boxes[0].contains(QStringLiteral("more than this computer can give it now (")));
   EXPECT_TRUE(o.boxes[0].endsWith(QStringLiteral("these pages were not opened: %1.").arg(names)))
       << o.boxes[0].toStdString();
@@ -374,7 +375,8 @@ TEST_F(OpenCost, APageThePipelineCannotMakeEndsAProjectWithOneBox) {
                                        "of %2 were not opened.")
                             .arg(int64_t(12) * 1800 * 1200 / 1048576 * 3 / 2)
                             .arg(project));
-  EXPECT_TRUE(ui().unanswered().isEmpty()) << "no other dialog: " << ui().unanswered().join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(ui().unanswered().isEmpty())
+      << "no other dialog: " << ui().unanswered().join(QStringLiteral(" | ")).toStdString();
   EXPECT_EQ(trials, 5) << "no page was tried after the one that failed";
 
   // Where main memory does hold the pages, the warning about it comes once
@@ -408,7 +410,9 @@ TEST_F(OpenCost, AnnotationsFarBeyondThePictureCostNoMoreThanTheSurveyCounted) {
     TRect far;
     QStringList told;
   } cases[] = {
-      {"far10300.png", 10300, TRect(16000, 16000, 16400, 16400),
+      {"far10300.png",
+       10300,
+       TRect(16000, 16000, 16400, 16400),
        {QStringLiteral("Some annotations in the file are too large: they reach far beyond its picture. The page opens "
                        "without them.")}},
       {"far3000.png", 3000, TRect(5000, 5000, 5400, 5400), {}},
@@ -461,9 +465,8 @@ TEST_F(OpenCost, APageThatCannotBeShownLeavesNothingBehind) {
   const long beforeKb = statusKb("VmRSS:");
   const QString path = write(QStringLiteral("unshown.png"), blankPng(3000, 2500));
   const int pages = pageCount();
-  ol::vcl::setBitmapAllocationCheck([pages](qint64 bytes) {
-    return !(pageCount() > pages && bytes >= int64_t(3000) * 2500 * 4);
-  });
+  ol::vcl::setBitmapAllocationCheck(
+      [pages](qint64 bytes) { return !(pageCount() > pages && bytes >= int64_t(3000) * 2500 * 4); });
   const Opened o = dropOpen(path, QStringLiteral("Out of system resources"));
   ol::vcl::setBitmapAllocationCheck({});
   EXPECT_EQ(o.pages, 0);
@@ -509,7 +512,8 @@ TEST_F(OpenCost, EveryDecodersRefusalNamesTheFileAndItsCause) {
     const char* kind;
     const char* said; // after "Error loading <kind> image <path>:\n"
   } cases[] = {
-      {"cut.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4), "JPEG", "Invalid JPEG image: the file ends before the picture does."},
+      {"cut.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4), "JPEG",
+       "Invalid JPEG image: the file ends before the picture does."},
       {"bad.gif", QByteArray("GIF89a garbage"), "GIF", nullptr},
       {"cut.bmp", QByteArray("BM\x10\x00", 4), "Bitmap", "Bitmap image is not valid"},
       {"cut.png", blankPng(64, 48).left(60), "PNG", nullptr},

@@ -125,8 +125,8 @@ TEST_F(FileBoxesOnX11, AVeryLongHandedOverNameIsShownByItsEndsInABoxThatFitsTheS
   ASSERT_TRUE(box) << "no box; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
   expectErrorIcon();
   const TSize screen = program.ws.screenSize();
-  EXPECT_TRUE(QRect(0, 0, screen.cx, screen.cy).contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x"
-                                                              << at.height();
+  EXPECT_TRUE(QRect(0, 0, screen.cx, screen.cy).contains(at))
+      << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
   EXPECT_LE(at.width(), screen.cx * 3 / 4) << "a box " << at.width() << " pixels wide";
 }
 

@@ -380,8 +380,8 @@ TEST_F(HandOverOnX11, AStoppedStartHoldsLaterFilesUpThirtySecondsInAll) {
   }
   for (int n = 1; n < 4; ++n) {
     EXPECT_TRUE(program.waitForWindow(names[n], 90000))
-        << names[n].toStdString() << " did not open; windows: "
-        << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+        << names[n].toStdString()
+        << " did not open; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
     RecordProperty(names[n].toStdString() + "_open_after_ms", int(clock.elapsed()));
   }
   EXPECT_LT(clock.elapsed(), 45000) << "the last file opened " << clock.elapsed() << " ms after the first start";

@@ -206,7 +206,8 @@ TEST_F(OpenCostOnX11, AProjectThatRunsOutOfAddressSpaceSaysSoOnce) {
   ASSERT_TRUE(InstalledProgram::typeInto(box, QStringLiteral("Return")));
   // Long enough for the next page's box, had one come.
   QThread::msleep(4000);
-  EXPECT_TRUE(boxesUp().isEmpty()) << "another box: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(boxesUp().isEmpty()) << "another box: "
+                                   << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
   EXPECT_FALSE(program.visibleWindow(QStringLiteral("Please wait")));
   EXPECT_EQ(p->state(), QProcess::Running);
   RecordProperty("peak_MB", int(procFigure(p, "status", "VmHWM:") >> 10));
@@ -239,8 +240,8 @@ TEST_F(OpenCostOnX11, APlainPngIsReadOnceByAStart) {
   const long long extra = read[1] - read[0];
   RecordProperty("noise_png_read_MB", int(extra >> 20));
   EXPECT_GE(extra, noise.size() * 9 / 10);
-  EXPECT_LT(extra, noise.size() * 3 / 2) << "the file of " << (noise.size() >> 20) << " MB was read "
-                                         << (extra >> 20) << " MB worth";
+  EXPECT_LT(extra, noise.size() * 3 / 2) << "the file of " << (noise.size() >> 20) << " MB was read " << (extra >> 20)
+                                         << " MB worth";
 }
 
 // "-TERMINATE" while the program decodes a picture that takes it many
