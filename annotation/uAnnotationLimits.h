@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 // Rectangle and point coordinates, image pixels: -2^24 .. 2^24.
 constexpr int32_t kMaxAnnotationCoordinate = 1 << 24;
@@ -93,4 +94,69 @@ struct TPageBudget {
     nDrawingWork += drawingWork;
     nPicturePixels += int64_t(std::max(pictureWidth, 0)) * std::max(pictureHeight, 0);
   }
+};
+
+// ---------------------------------------------------------------- how far a page's annotations reach
+//
+// How far the annotations of a file may grow its page. The program's own
+// files hold the page flattened to the content rectangle it had (the picture
+// and every annotation), so their annotations never reach beyond that
+// picture; a crafted one that does would ask for a canvas of gigabytes. The
+// content the annotations span is held to half as much again as the larger
+// of the flattened and the plain picture (and some room: fonts and shadows
+// may make them larger here than where they were saved), and to what one
+// bitmap holds with the canvas's margin, since the canvas is one bitmap of
+// the content's size. The page's reader admits annotations by this rule, and
+// the survey of a file before it is decoded counts the largest content the
+// rule allows, so that it never counts less than the page grows to. How much
+// the annotations overlap is not bounded, as the editor does not bound it
+// either.
+class TAnnotationReach {
+public:
+  TAnnotationReach(int flatWidth, int flatHeight, int plainWidth, int plainHeight)
+      : rcContent(0, 0, plainWidth, plainHeight), nMaxWidth(roomFor(flatWidth, plainWidth)),
+        nMaxHeight(roomFor(flatHeight, plainHeight)) {}
+
+  // Whether an annotation of these bounds (none: it shows nothing) stays
+  // within the reach; if so, the content grows by it.
+  bool admit(const std::optional<TRect>& bounds) {
+    if (!bounds) return true;
+    if (!allows(*bounds)) return false;
+    rcContent = grownBy(*bounds);
+    return true;
+  }
+  // Whether the content could grow by these bounds.
+  bool allows(const TRect& bounds) const {
+    const TRect grown = grownBy(bounds);
+    const int64_t width = int64_t(grown.Right) - grown.Left, height = int64_t(grown.Bottom) - grown.Top;
+    return width <= nMaxWidth && height <= nMaxHeight && pagePictureFits(width, height);
+  }
+
+  // The most pixels the canvas of a page of these pictures can take once
+  // its annotations have grown it as far as the rule lets them (with the
+  // canvas's margin); the plain picture's own canvas when that is larger.
+  static int64_t largestCanvasPixels(int flatWidth, int flatHeight, int plainWidth, int plainHeight) {
+    // A side past what one bitmap holds passes the bound alone; held there,
+    // every product stays well inside 64 bits.
+    const auto side = [](int64_t n) { return std::min(n + kCanvasMargin, kMaxBitmapPixels + kCanvasMargin); };
+    const int64_t plain = side(std::max(plainWidth, 0)) * side(std::max(plainHeight, 0));
+    const int64_t grown =
+        std::min(side(roomFor(flatWidth, plainWidth)) * side(roomFor(flatHeight, plainHeight)), kMaxBitmapPixels);
+    return std::max(plain, grown);
+  }
+
+private:
+  static constexpr int64_t kRoom = 1024;
+  static int64_t roomFor(int flat, int plain) {
+    const int64_t larger = std::max({flat, plain, 0});
+    return larger + larger / 2 + kRoom;
+  }
+
+  TRect grownBy(const TRect& b) const {
+    return TRect(std::min(rcContent.Left, b.Left), std::min(rcContent.Top, b.Top), std::max(rcContent.Right, b.Right),
+                 std::max(rcContent.Bottom, b.Bottom));
+  }
+
+  TRect rcContent;
+  int64_t nMaxWidth, nMaxHeight;
 };

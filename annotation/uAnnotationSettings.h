@@ -58,6 +58,11 @@ struct __TShapeSettings : __TBasicSettings {
   friend bool operator==(const __TShapeSettings&, const __TShapeSettings&) = default;
 };
 
+// The shape types of a picture annotation, which take a picture of their own.
+constexpr uint8_t stBlendedPicture = 4;
+constexpr uint8_t stOpaquePicture = 5;
+constexpr bool isPictureShape(uint8_t type) { return type == stBlendedPicture || type == stOpaquePicture; }
+
 // One whole annotation. bVisible, bSelected and strName belong to the
 // annotation itself; the sections belong to its parts.
 struct TAnnotationSettings {

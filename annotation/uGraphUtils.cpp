@@ -4,6 +4,7 @@
 #include "base/uProgramServices.h"
 #include "base/uStatusWnd.h"
 #include "platform/ui/Seams.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/GifImage.h"
 #include "platform/vcl/Jpeg.h"
 #include "platform/vcl/PngImage.h"
@@ -863,14 +864,19 @@ std::unique_ptr<TBitmap> loadImageFile(const QString& fileName, uint32_t& transp
   transparentColour = 0xFF000000u;
   const QString ext = ExtractFileExt(fileName).toUpper();
 
-  // Decodes with `graphic`; on failure shows `errorText` and gives false.
-  auto decode = [&](TGraphic& graphic, const QString& errorText, bool reportsTransparency) {
+  // Decodes with `graphic`; on failure names the file and the decoder's
+  // cause in a box, as a refused picture is named wherever it is opened, and
+  // gives false.
+  auto decode = [&](TGraphic& graphic, const QString& kind, bool reportsTransparency) {
     try {
       graphic.LoadFromFile(fileName);
       bitmap->Assign(&graphic);
       bitmap->SetPixelFormat(pf32bit);
     } catch (...) {
-      showLoadError(errorText);
+      // A decode stopped because the program ends is no error to tell.
+      if (!Application->Terminated())
+        showLoadError(
+            QStringLiteral("Error loading %1 image %2:\n%3").arg(kind, fileName, ol::vcl::currentExceptionMessage()));
       return false;
     }
     if (reportsTransparency && graphic.Transparent() && graphic.TransparentColor() != clNone)
@@ -880,20 +886,28 @@ std::unique_ptr<TBitmap> loadImageFile(const QString& fileName, uint32_t& transp
 
   bool loaded = false;
   if (ext == QLatin1String(".BMP")) {
-    loaded = decode(*bitmap, QStringLiteral("Error loading Bitmap image"), false);
+    loaded = decode(*bitmap, QStringLiteral("Bitmap"), false);
   } else if (ext == QLatin1String(".JPG") || ext == QLatin1String(".JPEG")) {
     TJPEGImage jpeg;
-    loaded = decode(jpeg, QStringLiteral("Error loading JPEG image"), false);
+    loaded = decode(jpeg, QStringLiteral("JPEG"), false);
   } else if (ext == QLatin1String(".GIF")) {
     TGIFImage gif;
-    loaded = decode(gif, QStringLiteral("Error loading GIF image"), true);
+    loaded = decode(gif, QStringLiteral("GIF"), true);
   } else if (ext == QLatin1String(".PNG")) {
     TPngImage png;
-    loaded = decode(png, QStringLiteral("Error loading PNG image"), true);
+    loaded = decode(png, QStringLiteral("PNG"), true);
   } else {
     showLoadError(QStringLiteral("The image format is not supported"));
   }
   if (!loaded || bitmap->Width() <= 0 || bitmap->Height() <= 0) return nullptr;
+  return bitmap;
+}
+
+std::unique_ptr<TBitmap> bitmapOfPicture(const TGraphic& picture) {
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->SetPixelFormat(pf32bit);
+  bitmap->Assign(&picture);
+  bitmap->SetPixelFormat(pf32bit);
   return bitmap;
 }
 

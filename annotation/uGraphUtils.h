@@ -117,9 +117,12 @@ void resizeBitmap(TBitmap* bitmap, int width, int height);
 // Loads a picture file by its extension (.bmp, .jpg/.jpeg, .gif, .png, any
 // case) into a new 32-bit bitmap. `transparentColour` receives the
 // transparent colour of a transparent GIF or PNG, 0xFF000000 when there is
-// none. A file no decoder can read is reported in a box and gives null; a
-// picture of zero size gives null without a message.
+// none. A file no decoder can read is reported in a box naming the file and
+// the decoder's cause, and gives null; a picture of zero size gives null
+// without a message.
 std::unique_ptr<TBitmap> loadImageFile(const QString& fileName, uint32_t& transparentColour);
+// A decoded picture as loadImageFile makes it into a bitmap: 32-bit.
+std::unique_ptr<TBitmap> bitmapOfPicture(const TGraphic& picture);
 // Makes the bitmap 32-bit with alpha: pixels of the key colour (compared as
 // stored, red in bits 16-23) become `replacement`, all others opaque.
 void applyTransparentColor(TBitmap* bitmap, uint32_t key, uint32_t replacement);

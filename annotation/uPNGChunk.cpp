@@ -11,17 +11,12 @@
 #include <QBuffer>
 #include <QImage>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <unordered_map>
 
 namespace {
 
 constexpr const char* kUnit = "uPNGChunk";
-
-constexpr uint8_t kBlendedPicture = 4;
-constexpr uint8_t kFixedPicture = 5;
-bool isPictureType(uint8_t type) { return type == kBlendedPicture || type == kFixedPicture; }
 
 // The crop record: four int32 little-endian; fields the bytes are too short
 // for stay 0.
@@ -246,19 +241,23 @@ void TChunkqKPn::storeRowsOnSave(const ol::png::RowSource& rows) {
   pDeferredRows = std::make_unique<ol::png::RowSource>(rows);
 }
 
-std::optional<QSize> TChunkqKPn::getPictureSize() const {
+std::optional<QSize> declaredPngSize(const char* bytes, qsizetype size) {
   // PNG signature, then the header chunk, which a PNG must begin with:
   // length 13, "IHDR", width and height big-endian.
   static const uint8_t kHead[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-  const QByteArray& bytes = msPayload.data();
-  if (bytes.size() < 24 || std::memcmp(bytes.constData(), kHead, sizeof kHead) != 0) return std::nullopt;
-  const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+  if (size < 24 || std::memcmp(bytes, kHead, sizeof kHead) != 0) return std::nullopt;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes);
   const auto be32 = [](const uint8_t* q) {
     return (uint32_t(q[0]) << 24) | (uint32_t(q[1]) << 16) | (uint32_t(q[2]) << 8) | q[3];
   };
   const uint32_t width = be32(p + 16), height = be32(p + 20);
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return std::nullopt;
   return QSize(int(width), int(height));
+}
+
+std::optional<QSize> TChunkqKPn::getPictureSize() const {
+  const QByteArray& bytes = msPayload.data();
+  return declaredPngSize(bytes.constData(), bytes.size());
 }
 
 std::unique_ptr<TBitmap> TChunkqKPn::loadBitmap(int maxWidth, int maxHeight) const {
@@ -351,7 +350,7 @@ bool addChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> 
   bool complete = true;
   for (TQKShape* shape : vShapes) {
     const TShapeObject* part = shape->getShapeObject();
-    if (!isPictureType(part->getShapeType())) continue;
+    if (!isPictureShape(part->getShapeType())) continue;
     auto chunk = std::make_unique<TChunkqKPn>(&png);
     if (const TBitmap* picture = part->getPicture()) {
       try {
@@ -404,10 +403,38 @@ void TLoadedAnnotation::applyTo(TQKShape& shape) const {
   shape.importSettings(strRecord.settings);
   if (!pPicture) return;
   TShapeObject* part = shape.getShapeObject();
-  if (strRecord.settings.shape.nShapeType == kBlendedPicture)
+  if (strRecord.settings.shape.nShapeType == stBlendedPicture)
     part->setPicture(pPicture.get());
-  else if (strRecord.settings.shape.nShapeType == kFixedPicture)
+  else if (strRecord.settings.shape.nShapeType == stOpaquePicture)
     part->setFixedPicture(pPicture.get());
+}
+
+TAnnotationIntake::TStep TAnnotationIntake::next(const __TShapeSettings* shape) {
+  TStep step;
+  if (budget.excess(0, 0, 0) == pbAnnotations) {
+    step.fate = afOverCount;
+    return step;
+  }
+  if (!shape) return step; // unreadable: it takes no picture
+  step.drawingWork = TShapeObject::drawingWork(*shape);
+  if (isPictureShape(shape->nShapeType) && nNextPicture < vPictureSizes.size()) {
+    step.picture = nNextPicture;
+    step.pictureSize = vPictureSizes[nNextPicture++].value_or(QSize(0, 0));
+  }
+  switch (budget.excess(step.drawingWork, step.pictureSize.width(), step.pictureSize.height())) {
+  case pbDrawings:
+    step.fate = afOverDrawings;
+    return step;
+  case pbPictures:
+  case pbAnnotations:
+    step.fate = afOverPictures;
+    return step;
+  case pbNone:
+    break;
+  }
+  budget.add(step.drawingWork, step.pictureSize.width(), step.pictureSize.height());
+  step.fate = afTaken;
+  return step;
 }
 
 TAnnotationContent readAnnotationChunks(const TPngImage& png) {
@@ -415,7 +442,7 @@ TAnnotationContent readAnnotationChunks(const TPngImage& png) {
 
   // First pass: the picture rectangle and the difference picture; the
   // picture chunks after it queue up in file order, still undecoded.
-  std::deque<const TChunkqKPn*> pictures;
+  std::vector<const TChunkqKPn*> pictures;
   const TChunkqKPn* difference = nullptr;
   for (const auto& chunk : png.Chunks()) {
     if (const auto* in = dynamic_cast<const TChunkqKIn*>(chunk.get())) {
@@ -438,50 +465,41 @@ TAnnotationContent readAnnotationChunks(const TPngImage& png) {
 
   // Second pass: the annotations, each picture annotation taking the next
   // queued picture, as many as a page holds.
-  TPageBudget budget;
+  std::vector<std::optional<QSize>> pictureSizes;
+  pictureSizes.reserve(pictures.size());
+  for (const TChunkqKPn* picture : pictures)
+    pictureSizes.push_back(picture->getPictureSize());
+  TAnnotationIntake intake(std::move(pictureSizes));
   size_t records = 0;
   const TChunkqKIn* drawingOrder = nullptr;
   for (const auto& chunk : png.Chunks()) {
     const auto* in = dynamic_cast<const TChunkqKIn*>(chunk.get());
     if (in && in->getKind() == ckDrawingOrder && !drawingOrder) drawingOrder = in;
     if (!in || in->getKind() != ckAnnotation) continue;
-    const size_t record = records++;
-    if (budget.excess(0, 0, 0) == pbAnnotations) {
+    TLoadedAnnotation loaded;
+    loaded.nRecord = records++;
+    const bool readable = loaded.strRecord.readFrom(in->getPayload().data());
+    const TAnnotationIntake::TStep step = intake.next(readable ? &loaded.strRecord.settings.shape : nullptr);
+    switch (step.fate) {
+    case TAnnotationIntake::afOverCount:
       ++content.nOverCount;
       continue;
-    }
-    TLoadedAnnotation loaded;
-    loaded.nRecord = record;
-    if (!loaded.strRecord.readFrom(in->getPayload().data())) {
+    case TAnnotationIntake::afUnreadable:
       ++content.nUnreadable;
       continue;
-    }
-    loaded.strRecord.settings.bSelected = false;
-    const qint64 drawing = TShapeObject::drawingWork(loaded.strRecord.settings.shape);
-    // A picture annotation takes its picture whether it is kept or not, so
-    // the next one still pairs with its own. What a picture declares counts
-    // against the bounds before anything of it is decoded.
-    const TChunkqKPn* source = nullptr;
-    if (isPictureType(loaded.strRecord.settings.shape.nShapeType) && !pictures.empty()) {
-      source = pictures.front();
-      pictures.pop_front();
-    }
-    const std::optional<QSize> size = source ? source->getPictureSize() : std::nullopt;
-    const int width = size ? size->width() : 0, height = size ? size->height() : 0;
-    switch (budget.excess(drawing, width, height)) {
-    case pbDrawings:
+    case TAnnotationIntake::afOverDrawings:
       ++content.nOverDrawings;
       continue;
-    case pbPictures:
+    case TAnnotationIntake::afOverPictures:
       ++content.nOverPictures;
       continue;
-    default:
+    case TAnnotationIntake::afTaken:
       break;
     }
-    budget.add(drawing, width, height);
-    if (source) {
+    loaded.strRecord.settings.bSelected = false;
+    if (step.picture) {
       try {
-        if ((loaded.pPicture = source->loadBitmap())) settlePicture(*loaded.pPicture);
+        if ((loaded.pPicture = pictures[*step.picture]->loadBitmap())) settlePicture(*loaded.pPicture);
       } catch (const Exception&) {
         loaded.pPicture.reset();
         ++content.nUnreadable;

@@ -149,6 +149,11 @@ public:
   TRect read();
 };
 
+// The size a PNG declares in its header (PNG specification, 11.2.2: IHDR
+// comes first), read from its first 24 bytes; nothing when the bytes do not
+// begin like a PNG or declare no size a picture can have.
+std::optional<QSize> declaredPngSize(const char* bytes, qsizetype size);
+
 // Bind a chunk as an annotation (kind 1) or crop rectangle (kind 2).
 std::unique_ptr<TAnnotationChunk> createAnnotationChunk(TChunkqKIn* chunk);
 std::unique_ptr<TCropInfoChunk> createCropInfoChunk(TChunkqKIn* chunk);
@@ -178,6 +183,41 @@ bool addAnnotationChunks(TPngImage& png, const TRect& rcImage, std::span<TQKShap
 bool addAnnotationChunksEncodedOnSave(TPngImage& png, const TRect& rcImage, std::span<TQKShape* const> vShapes,
                                       const ol::png::RowSource& difference,
                                       std::span<TQKShape* const> vDrawingOrder = {});
+
+// Which annotation records of a file a page takes, in file order, and which
+// picture each picture annotation gets: the picture chunks after the
+// difference picture go in turn to the picture annotations whose records
+// could be read, each taking the next one whether it is then kept or left
+// out (so that the next one still pairs with its own), and as many
+// annotations are taken as a page holds (TPageBudget), each picture counted
+// by the size it declares before anything of it is decoded. The reader
+// builds a page by this rule and the survey before decoding
+// (annotation/uPageCost.h) counts by it, so the two never pair differently.
+class TAnnotationIntake {
+public:
+  enum TFate { afTaken, afUnreadable, afOverCount, afOverDrawings, afOverPictures };
+  struct TStep {
+    TFate fate = afUnreadable;
+    // The picture chunk the annotation takes, as its place among the
+    // pictures; nothing when it takes none.
+    std::optional<size_t> picture;
+    // The size that picture declares; 0 x 0 without one or its header.
+    QSize pictureSize{0, 0};
+    // The work of making its freehand drawing (TShapeObject::drawingWork).
+    int64_t drawingWork = 0;
+  };
+
+  // The pictures that follow the difference picture, in file order, each by
+  // the size it declares (nothing for one without a PNG header).
+  explicit TAnnotationIntake(std::vector<std::optional<QSize>> pictureSizes) : vPictureSizes(std::move(pictureSizes)) {}
+  // The next annotation record in file order; null for one that cannot be read.
+  TStep next(const __TShapeSettings* shape);
+
+private:
+  std::vector<std::optional<QSize>> vPictureSizes;
+  size_t nNextPicture = 0;
+  TPageBudget budget;
+};
 
 // One annotation read back from a file.
 struct TLoadedAnnotation {

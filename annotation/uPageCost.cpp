@@ -5,18 +5,16 @@
 #include "annotation/uShapeObject.h"
 #include "platform/win32/Memory.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <vector>
 
 namespace {
 
-constexpr uint8_t kBlendedPicture = 4;
-constexpr uint8_t kFixedPicture = 5;
 // The decoder refuses a file with a larger chunk.
 constexpr uint32_t kMaxSurveyedRecord = 256u << 20;
 
@@ -32,18 +30,79 @@ bool readExactly(QIODevice& device, char* to, qint64 n) {
   return true;
 }
 
-// The size an embedded PNG declares in its header (PNG specification,
-// 11.2.2: IHDR comes first).
-std::optional<QSize> declaredSize(const QByteArray& head) {
-  static const uint8_t kHead[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-  if (head.size() < 24 || std::memcmp(head.constData(), kHead, sizeof kHead) != 0) return std::nullopt;
-  const auto* p = reinterpret_cast<const uchar*>(head.constData());
-  const uint32_t w = be32(p + 16), h = be32(p + 20);
-  if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return std::nullopt;
-  return QSize(int(w), int(h));
+// What the chunks of a PNG declare, in file order.
+struct TDeclared {
+  // The annotation records (nothing: one that cannot be read) ...
+  std::vector<std::optional<__TShapeSettings>> vRecords;
+  // ... and the embedded pictures, the first being the difference picture.
+  std::vector<std::optional<QSize>> vPictures;
+  bool bCreator = false, bVersion = false;
+};
+
+// A compressed text chunk as the reader keeps it (TChunkzTXt), looked at
+// only for the two texts that mark the program's own files: a text longer
+// than those is not inflated past that.
+void surveyText(const QByteArray& data, TDeclared& declared) {
+  const qsizetype end = data.indexOf('\0');
+  const QByteArray keyword = data.left(std::max<qsizetype>(end, 0));
+  const bool creator = keyword == kPNGCreatorKeyword, version = keyword == kPNGVersionKeyword;
+  if (!creator && !version) return;
+  TChunkzTXt text(nullptr);
+  text.SetTextLimit(64);
+  QBuffer source;
+  source.setData(data);
+  if (!source.open(QIODevice::ReadOnly) || !text.LoadFromStream(source, TChunkzTXt::Type, int(data.size()))) return;
+  if (creator && text.Text() == QLatin1String(kPNGCreatorText)) declared.bCreator = true;
+  if (version && text.Text() == QLatin1String(kPNGVersionText)) declared.bVersion = true;
 }
 
-QString megabytes(int64_t bytes) { return QString::number((bytes + (int64_t(1) << 20) - 1) >> 20); }
+// The chunks of the PNG the device holds from its position on, walked as the
+// decoder walks them (PNG specification, 5.3: length, type, data, CRC),
+// without decoding any picture; the picture's size goes into `cost`.
+TDeclared walkChunks(QIODevice& device, TPageCost& cost) {
+  TDeclared declared;
+  char head[8];
+  if (!readExactly(device, head, 8) || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0) return declared;
+  while (readExactly(device, head, 8)) {
+    const uint32_t length = be32(reinterpret_cast<const uchar*>(head));
+    if (length > 0x7FFFFFFFu) break;
+    const QByteArray type(head + 4, 4);
+    qint64 skip = qint64(length) + 4;
+    if (type == "IHDR" && length >= 8) {
+      char size[8];
+      if (!readExactly(device, size, 8)) break;
+      const uint32_t w = be32(reinterpret_cast<const uchar*>(size)), h = be32(reinterpret_cast<const uchar*>(size) + 4);
+      if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) break;
+      cost.bKnown = true;
+      cost.nWidth = int(w);
+      cost.nHeight = int(h);
+      skip -= 8;
+    } else if (type == TChunkqKPn::Type) {
+      QByteArray bytes(std::min<qint64>(length, 24), '\0');
+      if (!readExactly(device, bytes.data(), bytes.size())) break;
+      skip -= bytes.size();
+      declared.vPictures.push_back(declaredPngSize(bytes.constData(), bytes.size()));
+    } else if ((type == TChunkqKIn::Type || type == TChunkzTXt::Type) && length >= 1 && length <= kMaxSurveyedRecord) {
+      QByteArray bytes(length, '\0');
+      if (!readExactly(device, bytes.data(), length)) break;
+      skip -= length;
+      if (type == TChunkzTXt::Type) {
+        surveyText(bytes, declared);
+      } else if (bytes[0] == char(ckAnnotation)) {
+        TAnnotationStruct record;
+        if (record.readFrom(bytes.mid(1)))
+          declared.vRecords.emplace_back(record.settings.shape);
+        else
+          declared.vRecords.emplace_back();
+      }
+    } else if (type == "IEND") {
+      break;
+    }
+    // A chunk that runs past the end ends the survey (the decoder refuses it).
+    if (device.pos() + skip > device.size() || !device.seek(device.pos() + skip)) break;
+  }
+  return declared;
+}
 
 } // namespace
 
@@ -58,77 +117,44 @@ TPageCost costOfPicture(int width, int height) {
 TPageCost surveyPngCost(QIODevice& device) {
   TPageCost cost;
   const qint64 start = device.pos();
-  // What the chunks declare, in file order (as readAnnotationChunks pairs them).
-  std::vector<__TShapeSettings> records;
-  std::deque<QSize> pictures;
-  std::optional<QSize> difference;
-  char head[8];
-  if (readExactly(device, head, 8) && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) {
-    // PNG specification, 5.3: length, type, data, CRC.
-    while (readExactly(device, head, 8)) {
-      const uint32_t length = be32(reinterpret_cast<const uchar*>(head));
-      if (length > 0x7FFFFFFFu) break;
-      const QByteArray type(head + 4, 4);
-      qint64 skip = qint64(length) + 4;
-      if (type == "IHDR" && length >= 8) {
-        char size[8];
-        if (!readExactly(device, size, 8)) break;
-        const uint32_t w = be32(reinterpret_cast<const uchar*>(size)),
-                       h = be32(reinterpret_cast<const uchar*>(size) + 4);
-        if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) break;
-        cost.bKnown = true;
-        cost.nWidth = int(w);
-        cost.nHeight = int(h);
-        skip -= 8;
-      } else if (type == TChunkqKPn::Type) {
-        QByteArray bytes(std::min<qint64>(length, 24), '\0');
-        if (!readExactly(device, bytes.data(), bytes.size())) break;
-        skip -= bytes.size();
-        const std::optional<QSize> size = declaredSize(bytes);
-        if (!difference)
-          difference = size.value_or(QSize(0, 0));
-        else if (size)
-          pictures.push_back(*size);
-      } else if (type == TChunkqKIn::Type && length >= 1 && length <= kMaxSurveyedRecord) {
-        QByteArray bytes(length, '\0');
-        if (!readExactly(device, bytes.data(), length)) break;
-        skip -= length;
-        TAnnotationStruct record;
-        if (bytes[0] == char(ckAnnotation) && record.readFrom(bytes.mid(1))) records.push_back(record.settings.shape);
-      } else if (type == "IEND") {
-        break;
-      }
-      // A chunk that runs past the end ends the survey (the decoder refuses it).
-      if (device.pos() + skip > device.size() || !device.seek(device.pos() + skip)) break;
-    }
-  }
+  const TDeclared declared = walkChunks(device, cost);
   device.seek(start);
-  if (!cost.bKnown) return cost;
+  // A picture no page can hold is refused for that alone.
+  if (!cost.bKnown || !pagePictureFits(cost.nWidth, cost.nHeight)) return cost;
+  cost.bNative = declared.bCreator && declared.bVersion;
+  if (declared.vPictures.empty()) return cost;
 
   // The reader refuses a difference picture larger than the file's picture.
-  if (difference && difference->width() <= cost.nWidth && difference->height() <= cost.nHeight)
+  // The plain picture is the difference's size (where it is known).
+  QSize plain(cost.nWidth, cost.nHeight);
+  if (const std::optional<QSize> difference = declared.vPictures.front();
+      difference && difference->width() <= cost.nWidth && difference->height() <= cost.nHeight) {
     cost.nDifferencePixels = int64_t(difference->width()) * difference->height();
-  // As the reader takes them: each picture annotation the next picture, as
-  // many as a page holds.
-  TPageBudget budget;
-  for (const __TShapeSettings& shape : records) {
-    if (budget.excess(0, 0, 0) == pbAnnotations) break;
-    const qint64 work = TShapeObject::drawingWork(shape);
-    QSize picture(0, 0);
-    if ((shape.nShapeType == kBlendedPicture || shape.nShapeType == kFixedPicture) && !pictures.empty()) {
-      picture = pictures.front();
-      pictures.pop_front();
-    }
-    if (budget.excess(work, picture.width(), picture.height()) != pbNone) continue;
-    budget.add(work, picture.width(), picture.height());
-    cost.nPicturePixels += int64_t(picture.width()) * picture.height();
-    if (work > 0) {
-      const TRect cover = TShapeObject::drawingCover(shape.drawing, TShapeObject::drawingShownSize(shape));
+    plain = *difference;
+  }
+  // As the reader takes them (whether or not the file is marked as the
+  // program's: counting more is safe).
+  TAnnotationIntake intake({declared.vPictures.begin() + 1, declared.vPictures.end()});
+  bool anyTaken = false;
+  for (const std::optional<__TShapeSettings>& shape : declared.vRecords) {
+    const TAnnotationIntake::TStep step = intake.next(shape ? &*shape : nullptr);
+    if (step.fate == TAnnotationIntake::afOverCount) break;
+    if (step.fate != TAnnotationIntake::afTaken) continue;
+    anyTaken = true;
+    cost.nPicturePixels += int64_t(step.pictureSize.width()) * step.pictureSize.height();
+    if (step.drawingWork > 0) {
+      const TRect cover = TShapeObject::drawingCover(shape->drawing, TShapeObject::drawingShownSize(*shape));
       cost.nDrawingPixels += int64_t(cover.Width()) * cover.Height();
     }
   }
+  // Every annotation taken may grow the page as far as the reader lets it.
+  if (anyTaken)
+    cost.nContentPixels =
+        TAnnotationReach::largestCanvasPixels(cost.nWidth, cost.nHeight, plain.width(), plain.height());
   return cost;
 }
+
+QString megabytesText(int64_t bytes) { return QString::number((bytes + (int64_t(1) << 20) - 1) >> 20); }
 
 int64_t pageMemoryBudget() {
   MEMORYSTATUS memory;
@@ -158,15 +184,17 @@ QString refusalText(const QString& what, const TPageCost& cost, TPageRefusal ref
                 drawings = 4 * cost.nDrawingPixels;
   QString cause;
   if (page >= pictures && page >= drawings)
-    cause = QStringLiteral("its picture of %1 x %2 pixels takes %3 MB")
+    cause = (cost.nContentPixels > cost.pictureCanvasPixels()
+                 ? QStringLiteral("its picture of %1 x %2 pixels and the room its annotations may take take %3 MB")
+                 : QStringLiteral("its picture of %1 x %2 pixels takes %3 MB"))
                 .arg(cost.nWidth)
                 .arg(cost.nHeight)
-                .arg(megabytes(page));
+                .arg(megabytesText(page));
   else if (pictures >= drawings)
-    cause = QStringLiteral("its picture annotations take %1 MB").arg(megabytes(pictures));
+    cause = QStringLiteral("its picture annotations take %1 MB").arg(megabytesText(pictures));
   else
-    cause = QStringLiteral("its freehand drawings take %1 MB").arg(megabytes(drawings));
+    cause = QStringLiteral("its freehand drawings take %1 MB").arg(megabytesText(drawings));
   return QStringLiteral("%1 was not opened: its page would take %2 MB of memory (%3), more than this computer can "
                         "give one page now (%4 MB).")
-      .arg(what, megabytes(cost.bytes()), cause, megabytes(pageMemoryBudget()));
+      .arg(what, megabytesText(cost.bytes()), cause, megabytesText(pageMemoryBudget()));
 }

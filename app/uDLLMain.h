@@ -50,8 +50,10 @@ constexpr uintptr_t CORE_INTERFACE_VERSION = 3;
 // Fills the host's block when its version is 3 and its size is exactly the
 // block's; clears the host callback in every case.
 OLX_EXPORT bool _initLibrary(_TCoreInterface* block, uint32_t size);
-// Runs the whole standalone program with the command line of this process.
-OLX_EXPORT void _runOlApplication();
+// Runs the whole standalone program with the command line of this process;
+// the exit code for the process: 0, or 1 for a "-TERMINATE" start that
+// could not reach the running instances.
+OLX_EXPORT int _runOlApplication();
 
 // The entry points of the block, also callable from inside the core.
 void setHost(THostCallback* cell);
@@ -89,8 +91,9 @@ constexpr int kHandOverMax = 10000;
 // the program): "-TERMINATE" ends the running instances; unless "-MULTI" is
 // the first or second argument, a start while another instance runs hands
 // its file over to it and returns; otherwise it runs the toolbar window
-// until the program is told to end.
-void runStandalone(const QStringList& arguments);
+// until the program is told to end. The exit code: 1 for a "-TERMINATE"
+// that could not reach the running instances (said on the error output).
+int runStandalone(const QStringList& arguments);
 // The arguments the standalone program was started with (empty in a host).
 QStringList standaloneArguments();
 // The command line's text from the first argument on: the arguments joined

@@ -58,52 +58,76 @@ void tellFileNotHandedOver(const QString& file) {
   MessageBox(nullptr,
              QStringLiteral("Ordelune is running but does not answer, so it did not open the file\n%1\n"
                             "Open the file again once Ordelune answers.")
-                 .arg(file),
+                 .arg(nameForBox(file)),
              QStringLiteral("Ordelune"), MB_OK | MB_ICONERROR | MB_TOPMOST);
 }
 
+// What became of a message for the running instances.
+enum class TDelivery {
+  Taken,      // an instance took it (or may have: it did not answer in time)
+  NoInstance, // nobody listens and the lock came free: this start holds it now
+  NotTaken    // an instance holds the lock but never listened, or the lock could not be tried
+};
+
 // Sends the message to the running instances. While an instance holds the
 // lock but does not listen yet (it is starting), the message waits for it.
-// False when nobody took it.
-bool sendToRunning(const QString& message, const QByteArray& payload, int replyMs) {
+// When nobody listens and the lock has come free, `lock` takes it.
+TDelivery deliverToRunning(const QString& message, const QByteArray& payload, int replyMs,
+                           std::unique_ptr<ol::ipc::NamedLock>& lock) {
   QElapsedTimer waited;
   waited.start();
   for (;;) {
     // A message that timed out may still have been taken: it is never sent
     // twice.
     const ol::ipc::BroadcastResult sent = ol::ipc::broadcast(message, payload, replyMs);
-    if (sent.delivered > 0 || sent.timedOut > 0) return true;
+    if (sent.delivered > 0 || sent.timedOut > 0) return TDelivery::Taken;
     ol::ipc::NamedLock::Outcome outcome = ol::ipc::NamedLock::Failed;
-    // Only looked at: a start that finds the lock free goes on by itself.
-    if (ol::ipc::NamedLock::acquire(kStartedMutexName, &outcome)) return false;
-    if (outcome != ol::ipc::NamedLock::HeldElsewhere || waited.elapsed() > kListenerWaitMs) return false;
+    if ((lock = ol::ipc::NamedLock::acquire(kStartedMutexName, &outcome))) return TDelivery::NoInstance;
+    if (outcome != ol::ipc::NamedLock::HeldElsewhere || waited.elapsed() > kListenerWaitMs) return TDelivery::NotTaken;
     QThread::msleep(50);
   }
 }
 
+// "-TERMINATE": the running instances end; the exit code of the start. One
+// that cannot reach them says so: without its runtime folder it can reach
+// no instance at all.
+int terminateRunning() {
+  QString why;
+  if (ol::ipc::userFolder(&why).isEmpty()) {
+    warn(QStringLiteral("%1; no running instance can be reached, none was told to end").arg(why));
+    return 1;
+  }
+  // A start that finds the lock free ends with it: nothing runs.
+  std::unique_ptr<ol::ipc::NamedLock> free;
+  if (deliverToRunning(kTerminateMessage, {}, ol::ipc::kBusReplyTimeoutMs, free) != TDelivery::NotTaken) return 0;
+  warn(QStringLiteral("the running instance did not answer; it was not told to end"));
+  return 1;
+}
+
 // A second start: the file (if any) goes to the running instances, which
 // then bring their editors forward. When nobody listens and the lock has
-// come free, the lock is returned: this start is the first now.
-std::unique_ptr<ol::ipc::NamedLock> handOver(const QStringList& arguments) {
+// come free, the lock is returned: this start is the first now. The start's
+// notice goes as soon as its file is taken or it gives up (before its box,
+// which may wait long for the user): the running program then waits for it
+// no more.
+std::unique_ptr<ol::ipc::NamedLock> handOver(const QStringList& arguments, std::unique_ptr<ol::ipc::Notice>& onItsWay) {
   const QString text = arguments.isEmpty() ? QString() : handOverText(arguments, QDir::currentPath());
-  const QByteArray payload = handOverPayload(processStartTicks(), text);
-  QElapsedTimer waited;
-  waited.start();
-  for (;;) {
-    // Handing the foreground to the running instance needs no permission on
-    // this desktop. A message that timed out may still have been taken: it
-    // is never sent twice.
-    const ol::ipc::BroadcastResult sent = ol::ipc::broadcast(kRestoreMessage, payload, kHandOverReplyMs);
-    if (sent.delivered > 0 || sent.timedOut > 0) return nullptr;
-    ol::ipc::NamedLock::Outcome outcome = ol::ipc::NamedLock::Failed;
-    if (auto lock = ol::ipc::NamedLock::acquire(kStartedMutexName, &outcome)) return lock;
-    if (outcome != ol::ipc::NamedLock::HeldElsewhere || waited.elapsed() > kListenerWaitMs) {
-      warn(QStringLiteral("no running instance took the file"));
-      if (!text.isEmpty()) tellFileNotHandedOver(text);
-      return nullptr;
-    }
-    QThread::msleep(50);
+  // Handing the foreground to the running instance needs no permission on
+  // this desktop.
+  std::unique_ptr<ol::ipc::NamedLock> lock;
+  switch (deliverToRunning(kRestoreMessage, handOverPayload(processStartTicks(), text), kHandOverReplyMs, lock)) {
+  case TDelivery::NoInstance:
+    return lock;
+  case TDelivery::Taken:
+    onItsWay.reset();
+    return nullptr;
+  case TDelivery::NotTaken:
+    break;
   }
+  onItsWay.reset();
+  warn(QStringLiteral("no running instance took the file"));
+  if (!text.isEmpty()) tellFileNotHandedOver(text);
+  return nullptr;
 }
 
 } // namespace
@@ -166,13 +190,10 @@ QString readHandOverText(const ol::ipc::SharedMemory& block) {
   return ol::text::decodeAnsi(QByteArray(data, static_cast<qsizetype>(length))).left(kHandOverMax);
 }
 
-void runStandalone(const QStringList& arguments) {
+int runStandalone(const QStringList& arguments) {
   selectSettingsFile(hmStandalone);
   auto upper = [&](int i) { return i < arguments.size() ? arguments[i].toUpper() : QString(); };
-  if (upper(0) == QLatin1String("-TERMINATE")) {
-    sendToRunning(kTerminateMessage, {}, ol::ipc::kBusReplyTimeoutMs);
-    return;
-  }
+  if (upper(0) == QLatin1String("-TERMINATE")) return terminateRunning();
 
   std::unique_ptr<ol::ipc::NamedLock> started;
   const bool multi = upper(0) == QLatin1String("-MULTI") || upper(1) == QLatin1String("-MULTI");
@@ -186,8 +207,8 @@ void runStandalone(const QStringList& arguments) {
     ol::ipc::NamedLock::Outcome outcome = ol::ipc::NamedLock::Failed;
     started = ol::ipc::NamedLock::acquire(kStartedMutexName, &outcome);
     if (outcome == ol::ipc::NamedLock::HeldElsewhere) {
-      started = handOver(arguments);
-      if (!started) return;
+      started = handOver(arguments, onItsWay);
+      if (!started) return 0;
     }
     if (!started) {
       QString why;
@@ -210,14 +231,16 @@ void runStandalone(const QStringList& arguments) {
   form.reset();
   _MForm = nullptr;
   gArguments.clear();
+  return 0;
 }
 
-OLX_EXPORT void _runOlApplication() {
+OLX_EXPORT int _runOlApplication() {
   try {
-    runStandalone(processArguments());
+    return runStandalone(processArguments());
   } catch (...) {
     ol::vcl::ensureApplication();
     Application->HandleException();
     _MForm = nullptr;
   }
+  return 0;
 }

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <cstdint>
 #include <memory>
+#include <set>
 
 class TBevel;
 class TCanvas;
@@ -236,7 +237,8 @@ private:
   struct THandedOver;
   void queueHandedOver(THandedOver item);
   // A start that began before the first queued file's holds its notice
-  // still (for at most kEarlierStartWaitMs per file).
+  // still; once such starts have held the queue for kEarlierStartWaitMs,
+  // they hold it no more (for no later file either).
   bool earlierStartOnItsWay();
   void unregisterHotKeys();
   void tellRefusedHotKeys(const QStringList& refused);
@@ -258,6 +260,8 @@ private:
   static constexpr int kEarlierStartWaitMs = 30000;
   bool bWaitingForEarlier = false;
   QElapsedTimer waitedForEarlier;
+  // The starts (by when they began) that were waited for as long as any is.
+  std::set<uint64_t> setGivenUpStarts;
   // Guards the enter and leave mirroring of the region button and its arrow.
   bool bMirroringHover = false;
 };

@@ -342,14 +342,22 @@ void TMForm::queueHandedOver(THandedOver item) {
 bool TMForm::earlierStartOnItsWay() {
   if (vectHandedOver.empty()) return false;
   const uint64_t first = vectHandedOver.front().started;
+  std::vector<uint64_t> earlier;
+  for (uint64_t started : ol::ipc::heldNotices(kStartingNoticeGroup))
+    if (started < first && !setGivenUpStarts.count(started)) earlier.push_back(started);
+  if (earlier.empty()) {
+    bWaitingForEarlier = false;
+    return false;
+  }
   if (!bWaitingForEarlier) {
     bWaitingForEarlier = true;
     waitedForEarlier.start();
   }
-  // A start that hangs on its way holds up the others only so long.
-  if (waitedForEarlier.elapsed() > kEarlierStartWaitMs) return false;
-  for (uint64_t started : ol::ipc::heldNotices(kStartingNoticeGroup))
-    if (started < first) return true;
+  // A start that hangs on its way holds up the others only so long, and
+  // only once: the files after it do not wait for it anew.
+  if (waitedForEarlier.elapsed() <= kEarlierStartWaitMs) return true;
+  setGivenUpStarts.insert(earlier.begin(), earlier.end());
+  bWaitingForEarlier = false;
   return false;
 }
 
@@ -366,7 +374,6 @@ void TMForm::openHandedOver() {
       QTimer::singleShot(50, this, [this] { openHandedOver(); });
       return;
     }
-    bWaitingForEarlier = false;
     const THandedOver item = vectHandedOver.front();
     vectHandedOver.erase(vectHandedOver.begin());
     const bool opened = !item.text.isEmpty() && _pProgram && _pProgram->openFile(item.text, false);

@@ -253,9 +253,12 @@ void TProgram::init() {
   RegisterChunk<TChunkqKIn>();
   RegisterChunk<TChunkqKPn>();
   // While a large picture is decoded under the loading window, the windows
-  // (that one and the bus's) keep answering.
+  // (that one and the bus's) keep answering; told to end meanwhile (by a
+  // "-TERMINATE" start), the decode stops: the program ends at once, not
+  // once the picture is whole.
   setDecodingProgress([this] {
     if (_pStatusForm && _pStatusForm->isVisible()) stepProgress(0);
+    return !Application->Terminated();
   });
 
   _PaletteForm = new TPaletteForm(nullptr);
@@ -709,20 +712,26 @@ void TProgram::openClipboardImage() {
 }
 
 TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, std::unique_ptr<TBitmap> bitmap,
-                                     const QString& url, const QString& title, bool noAdd,
-                                     const QString& importedFrom) {
+                                     const QString& url, const QString& title, bool noAdd, const QString& importedFrom,
+                                     TPageFailure* failure) {
   if (!_pMainEditor) return nullptr;
+  // One of many pages (a project's) says why it failed to its caller, which
+  // says it once for all of them.
+  const auto warn = [failure](const QString& text) {
+    if (failure)
+      failure->strText = text;
+    else
+      MessageBox(nullptr, text, QStringLiteral("Warning"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
+  };
   if (isMemoryLow()) {
     MEMORYSTATUS memory;
     GlobalMemoryStatus(&memory);
-    bringToFrontIfVisible(_pMainEditor);
-    MessageBox(nullptr,
-               QStringLiteral("System works at low memory.\nYou need at least %1 MB, but you have only %2 MB.\nTry "
-                              "minimizing some applications.")
-                   .arg(19)
-                   .arg(memory.dwAvailPhys / 1048576),
-               QStringLiteral("Warning"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
-    reportLowMemory();
+    if (!failure) bringToFrontIfVisible(_pMainEditor);
+    warn(QStringLiteral("System works at low memory.\nYou need at least %1 MB, but you have only %2 MB.\nTry "
+                        "minimizing some applications.")
+             .arg(19)
+             .arg(memory.dwAvailPhys / 1048576));
+    if (!failure) reportLowMemory();
     return nullptr;
   }
 
@@ -734,18 +743,25 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
   bool mainMemory = false;
   if (!ol::win32::canCreateBitmap(testWidth, 3 * testHeight, false)) {
     mainMemory = true;
-    showPromptDialog(QStringLiteral("Warning"),
-                     QStringLiteral("The image is too big to be stored in video memory, so it will be stored in "
-                                    "RAM.\nAs result of it, GUI operations and rendering will be slower than usually."),
-                     MB_OK | MB_ICONINFORMATION, QStringLiteral("cmbDIBImagesWarning"));
+    const auto tellMainMemory = [this] {
+      showPromptDialog(
+          QStringLiteral("Warning"),
+          QStringLiteral("The image is too big to be stored in video memory, so it will be stored in "
+                         "RAM.\nAs result of it, GUI operations and rendering will be slower than usually."),
+          MB_OK | MB_ICONINFORMATION, QStringLiteral("cmbDIBImagesWarning"));
+    };
+    // One of many pages is told about main memory only when it is made
+    // there, and once: the pages the pipeline cannot make end the open with
+    // one box.
+    if (!failure) tellMainMemory();
     if (!ol::win32::canCreateBitmap(testWidth, 3 * testHeight, true)) {
       // 64-bit: a large picture's figure would overflow 32 bits.
       const int64_t bytes = int64_t(12) * testWidth * testHeight;
       const int64_t megabytes = static_cast<int64_t>(static_cast<long double>(bytes / 1048576) * 1.5L);
-      MessageBox(nullptr, QStringLiteral("Insufficient video memory.\nYou need at least %1 MB of RAM.").arg(megabytes),
-                 QStringLiteral("Warning"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
+      warn(QStringLiteral("Insufficient video memory.\nYou need at least %1 MB of RAM.").arg(megabytes));
       return nullptr;
     }
+    if (failure && !std::exchange(failure->bToldMainMemory, true)) tellMainMemory();
   }
 
   const bool fromScreen = !png && !bitmap;
@@ -760,10 +776,9 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
   page->setCaptureSource(url, title);
   page->strImportedFrom = importedFrom;
   if (!page->startEditing(bCaptureTopWindow, mainMemory)) {
-    MessageBox(nullptr, QStringLiteral("Error during init. Out of resources."), QStringLiteral("Warning"),
-               MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    warn(QStringLiteral("Error during init. Out of resources."));
     page.reset();
-    reportLowMemory();
+    if (!failure) reportLowMemory();
     return nullptr;
   }
   page->applySettings();
@@ -772,8 +787,32 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
   TEditForm* made = page.release();
   // A fresh screen capture of the standalone program brings the editor up
   // at once, unless it was made silently.
-  if (!noAdd) addCaptureToEditor(made, name, !(isStandalone() && fromScreen && !bSilentCapture));
+  if (!noAdd) {
+    try {
+      addCaptureToEditor(made, name, !(isStandalone() && fromScreen && !bSilentCapture));
+    } catch (...) {
+      // A page that cannot be shown (its canvas more than can be had) goes
+      // again with what it holds: no page of it, and no editor window that
+      // only it brought up, stays behind.
+      dropFailedPage(made);
+      throw;
+    }
+  }
   return made;
+}
+
+void TProgram::dropFailedPage(TEditForm* page) {
+  try {
+    if (_pMainEditor && _pMainEditor->indexOfEditForm(page) >= 0) {
+      _pMainEditor->removeEditForm(page);
+      return;
+    }
+  } catch (...) {
+    // Taken out of the editor or not, the page itself goes below.
+    if (_pMainEditor && _pMainEditor->indexOfEditForm(page) >= 0) return;
+  }
+  page->hide();
+  page->deleteLater();
 }
 
 void TProgram::addCaptureToEditor(TEditForm* page, const QString& name, bool noShow) {

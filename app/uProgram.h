@@ -22,6 +22,15 @@ class TTimer;
 class TMessageHandlerForm;
 struct TMessage;
 
+// Why one of many pages opened at once (a project's) could not be made,
+// told to the open instead of in a box of its own.
+struct TPageFailure {
+  // The text the box would have shown; empty while every page was made.
+  QString strText;
+  // The warning about pictures kept in main memory was given once.
+  bool bToldMainMemory = false;
+};
+
 class TProgram : public TProgramServices, public TRegisteredCursors {
 public:
   // Does no work: the creator stores the object in _pProgram, then runs init.
@@ -84,9 +93,14 @@ public:
   // A page needs 20000 KB of free memory and a trial bitmap three times the
   // picture's (or the screen's) height. `importedFrom` is how the page's
   // messages about the PNG name where it comes from (TEditForm::strImportedFrom).
+  // With `failure` (one of many pages opened at once) no box is shown for
+  // a page that cannot be made: its text goes there, for the caller to say
+  // once, and the warning about pictures kept in main memory comes once.
+  // A page that joined the editor and then could not be shown is taken out
+  // again before the exception goes on.
   TEditForm* captureToEditor(const QString& name, const TPngImage* png, std::unique_ptr<TBitmap> bitmap,
                              const QString& url, const QString& title, bool noAdd,
-                             const QString& importedFrom = QString());
+                             const QString& importedFrom = QString(), TPageFailure* failure = nullptr);
   // Adds the page to the editor window and makes it current; unless noShow,
   // brings the editor window up.
   void addCaptureToEditor(TEditForm* page, const QString& name, bool noShow);
@@ -107,6 +121,9 @@ public:
   // The file loaded as PNG when the program wrote it, else null. Throws
   // EInvalidGraphic for a damaged PNG.
   std::unique_ptr<TPngImage> loadNativePNG(const QString& path);
+  // The file loaded as PNG, chunks and all; null when it is no regular file
+  // that can be opened. Throws EInvalidGraphic for a damaged PNG.
+  std::unique_ptr<TPngImage> loadPNG(const QString& path);
   // The compressed text chunks say "CREATOR" = "ORDELUNE" and "VERSION" = "1.8".
   static bool isNativePNG(const TPngImage& png);
   // "enableResumeMenu" with "enable" or "disable".
@@ -157,6 +174,8 @@ private:
   void scheduleSparePage(int delayMs);
   void makeSparePage();
   std::unique_ptr<TEditForm> takeSparePage();
+  // A page that could not be shown leaves the editor (or, not in it, goes).
+  void dropFailedPage(TEditForm* page);
 
   bool bStarted = false;
   int nOpening = 0;

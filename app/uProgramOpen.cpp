@@ -5,11 +5,13 @@
 #include "annotation/uPNGChunk.h"
 #include "annotation/uPageCost.h"
 #include "app/uProjectReader.h"
+#include "base/uMiscUtils.h"
 #include "base/uStatusWnd.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "editor/uNameInput.h"
 #include "platform/ui/Seams.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/PngImage.h"
 #include "platform/vcl/Streams.h"
@@ -21,9 +23,11 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <algorithm>
-#include <sys/stat.h>
+#include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -89,7 +93,7 @@ bool TProgram::openFile(const QString& path, bool quiet) {
   // A file that is not there is told as such, not as one the picture
   // decoders refuse.
   if (!QFileInfo::exists(path)) {
-    errorBox(QStringLiteral("The file %1 was not found.").arg(path));
+    errorBox(QStringLiteral("The file %1 was not found.").arg(nameForBox(path)));
     return false;
   }
   // A named pipe would hold the program until some other program wrote to
@@ -111,11 +115,16 @@ bool TProgram::openFile(const QString& path, bool quiet) {
 bool TProgram::isNativePNG(const TPngImage& png) { return ::isNativePNG(png); }
 
 std::unique_ptr<TPngImage> TProgram::loadNativePNG(const QString& path) {
+  std::unique_ptr<TPngImage> png = loadPNG(path);
+  if (!png || !isNativePNG(*png)) return nullptr;
+  return png;
+}
+
+std::unique_ptr<TPngImage> TProgram::loadPNG(const QString& path) {
   QFile file;
   if (!openRegularFile(file, path)) return nullptr;
   auto png = std::make_unique<TPngImage>();
   png->LoadFromStream(file);
-  if (!isNativePNG(*png)) return nullptr;
   return png;
 }
 
@@ -129,9 +138,10 @@ bool TProgram::openPicture(const QString& path, bool quiet) {
     page = pageOfPicture(path, true);
   } catch (const Exception& e) {
     // A picture the PNG decoder refuses is told, as other decoders' are,
-    // and the program goes on with what it holds.
+    // and the program goes on with what it holds; one whose decode stopped
+    // because the program ends is not.
     if (!quiet) hideProgress();
-    errorBox(QStringLiteral("Error loading PNG image %1:\n%2").arg(path, e.Message));
+    if (!Application->Terminated()) errorBox(QStringLiteral("Error loading PNG image %1:\n%2").arg(path, e.Message));
     return false;
   } catch (...) {
     if (!quiet) hideProgress();
@@ -149,22 +159,35 @@ TEditForm* TProgram::pageOfPicture(const QString& path, bool add) {
   const QString extension = QLatin1Char('.') + info.suffix().toUpper();
   const QString name = nameFromFile(info.completeBaseName());
   const QString what = QStringLiteral("The file %1").arg(path);
+  std::unique_ptr<TBitmap> bitmap;
   if (extension == QLatin1String(".PNG")) {
-    // What the page would cost is read from the file before any of it is
-    // decoded.
+    // What the page would cost, and whether the file is one of the
+    // program's own, is read from its chunks before any of it is decoded
+    // (their headers read one by one: the picture's data is passed by).
     QFile file;
-    if (openRegularFile(file, path)) {
-      const TPageCost cost = surveyPngCost(file);
+    TPageCost cost;
+    if (openRegularFile(file, path, true)) {
+      cost = surveyPngCost(file);
       if (const TPageRefusal refusal = refusalOf(cost); refusal != prNone) {
         errorBox(refusalText(what, cost, refusal));
         return nullptr;
       }
     }
-    if (std::unique_ptr<TPngImage> png = loadNativePNG(path))
-      return captureToEditor(name, png.get(), nullptr, QString(), QString(), !add);
+    // A PNG someone else made, the common road, is decoded once, as every
+    // other picture is; one marked as the program's own is decoded with its
+    // chunks, and is a plain picture after all where the decoder did not
+    // keep the texts that mark it.
+    if (cost.bNative) {
+      const std::unique_ptr<TPngImage> png = loadPNG(path);
+      if (!png) return nullptr;
+      if (isNativePNG(*png)) return captureToEditor(name, png.get(), nullptr, QString(), QString(), !add);
+      bitmap = bitmapOfPicture(*png);
+    }
   }
-  uint32_t transparent = 0;
-  std::unique_ptr<TBitmap> bitmap = loadImageFile(path, transparent);
+  if (!bitmap) {
+    uint32_t transparent = 0;
+    bitmap = loadImageFile(path, transparent);
+  }
   if (!bitmap) return nullptr;
   const TPageCost cost = costOfPicture(bitmap->Width(), bitmap->Height());
   if (const TPageRefusal refusal = refusalOf(cost); refusal != prNone) {
@@ -174,6 +197,77 @@ TEditForm* TProgram::pageOfPicture(const QString& path, bool add) {
   }
   return captureToEditor(name, nullptr, std::move(bitmap), QString(), QString(), !add);
 }
+
+namespace {
+
+// What opening a project will do with each of its pages, decided before any
+// page is built.
+struct TProjectPlan {
+  enum TFate {
+    pfUnreadable, // its stream cannot be read
+    pfOpen,       // opened
+    pfRefused,    // more than a page may cost, by itself
+    pfLeftOut     // more than is left once the pages before it are open
+  };
+  struct TPage {
+    TFate fate = pfUnreadable;
+    TPageCost cost;
+  };
+  std::vector<TPage> vPages;
+  // The box's text about the pages refused and left out; empty for none.
+  QString strRefused;
+};
+
+TProjectPlan planProject(TProjectReader& project, const QString& path, const std::function<QString(size_t)>& nameOf) {
+  const std::vector<STATSTG>& pageStreams = project.pageStreams();
+  TProjectPlan plan;
+  plan.vPages.resize(pageStreams.size());
+  // What each page costs, read from its chunks before any of it is decoded.
+  for (size_t ordinal = 0; ordinal < pageStreams.size(); ++ordinal) {
+    QByteArray bytes;
+    if (!project.readPage(pageStreams[ordinal], bytes)) continue;
+    QBuffer probe(&bytes);
+    probe.open(QIODevice::ReadOnly);
+    plan.vPages[ordinal].cost = surveyPngCost(probe);
+    plan.vPages[ordinal].fate = TProjectPlan::pfOpen;
+  }
+  // A page that no page may cost is refused for itself; the others open in
+  // order while the pages before them keep what they keep and the next one
+  // what it takes to open, within what the machine gives now.
+  const int64_t budget = pageMemoryBudget();
+  int64_t held = 0, wanted = 0, largestOpening = 0;
+  QStringList refused, leftOut;
+  for (size_t ordinal = 0; ordinal < pageStreams.size(); ++ordinal) {
+    TProjectPlan::TPage& page = plan.vPages[ordinal];
+    if (page.fate != TProjectPlan::pfOpen) continue;
+    if (const TPageRefusal refusal = refusalOf(page.cost); refusal != prNone) {
+      page.fate = TProjectPlan::pfRefused;
+      refused << refusalText(QStringLiteral("The page \"%1\" of the project %2").arg(nameOf(ordinal), path), page.cost,
+                             refusal);
+      continue;
+    }
+    const int64_t opening = page.cost.bytes(), kept = page.cost.keptBytes();
+    wanted += kept;
+    largestOpening = std::max(largestOpening, opening - kept);
+    if (opening > budget - held) {
+      page.fate = TProjectPlan::pfLeftOut;
+      leftOut << nameOf(ordinal);
+      continue;
+    }
+    held += kept;
+  }
+  constexpr qsizetype kShown = 3;
+  QStringList told = refused.mid(0, kShown);
+  if (refused.size() > kShown) told << QStringLiteral("%1 more pages were not opened.").arg(refused.size() - kShown);
+  if (!leftOut.isEmpty())
+    told << QStringLiteral("The project %1 would take %2 MB of memory, more than this computer can give it now (%3 "
+                           "MB): these pages were not opened: %4.")
+                .arg(path, megabytesText(wanted + largestOpening), megabytesText(budget), listOfNames(leftOut));
+  plan.strRefused = told.join(QLatin1Char('\n'));
+  return plan;
+}
+
+} // namespace
 
 bool TProgram::openProject(const QString& path, bool quiet) {
   TProjectReader project;
@@ -218,6 +312,13 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     return nameFromFile(name.isEmpty() ? pageStreams[ordinal].pwcsName : name);
   };
 
+  // What the whole project will hold is counted before any of its pages is
+  // built: the pages built so far keep their pictures while the next one
+  // opens, so a page is opened only while what the pages before it keep
+  // and what it takes to open fit what the machine can give now; the rest
+  // is left out and named once.
+  const TProjectPlan plan = planProject(project, path, nameOf);
+
   // The pages' list pictures wait until the editor can show: it comes up
   // without waiting for a thousand of them.
   std::optional<TMainEditor::TThumbnailHold> thumbnailsLater;
@@ -227,11 +328,27 @@ bool TProgram::openProject(const QString& path, bool quiet) {
   // streams: the names pair with streams, so a stream that did not load
   // never moves a name onto another page.
   std::vector<std::pair<TEditForm*, size_t>> made;
-  QStringList skipped, refused;
-  size_t notOpened = 0;
+  QStringList skipped;
+  size_t notOpened = 0, notMade = 0;
   int loaded = 0;
+  TPageFailure failure;
   for (size_t ordinal = 0; ordinal < pageStreams.size(); ++ordinal) {
     step(ordinal + 1 == pageStreams.size());
+    // Told to end meanwhile (the progress window lets other instances'
+    // messages in): nothing more is opened.
+    if (Application->Terminated()) break;
+    const TProjectPlan::TPage& planned = plan.vPages[ordinal];
+    if (planned.fate == TProjectPlan::pfUnreadable) {
+      skipped << nameOf(ordinal);
+      continue;
+    }
+    if (planned.fate != TProjectPlan::pfOpen) continue;
+    // A page that could not be made says why once, for all: what stopped
+    // it would stop every page after it.
+    if (!failure.strText.isEmpty()) {
+      ++notMade;
+      continue;
+    }
     // Every page takes memory: once it runs low, the rest stays unopened,
     // said once.
     if (isMemoryLow()) {
@@ -240,19 +357,8 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     }
     const STATSTG& stream = pageStreams[ordinal];
     QByteArray bytes;
-    bool read = project.readPage(stream, bytes);
-    if (read) {
-      // What the page would cost, before any of it is decoded.
-      QBuffer probe(&bytes);
-      probe.open(QIODevice::ReadOnly);
-      const TPageCost cost = surveyPngCost(probe);
-      if (const TPageRefusal refusal = refusalOf(cost); refusal != prNone) {
-        refused << refusalText(QStringLiteral("The page \"%1\" of the project %2").arg(nameOf(ordinal), path), cost,
-                               refusal);
-        continue;
-      }
-    }
     TPngImage png;
+    bool read = project.readPage(stream, bytes);
     if (read) {
       QBuffer buffer(&bytes);
       buffer.open(QIODevice::ReadOnly);
@@ -262,6 +368,7 @@ bool TProgram::openProject(const QString& path, bool quiet) {
         read = false;
       }
     }
+    bytes = QByteArray();
     if (!read) {
       skipped << nameOf(ordinal);
       continue;
@@ -272,13 +379,18 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     // the list is scrolled to it once: scrolling to each page in turn would
     // lay the whole list out again each time and, on the X server, ask where
     // the pointer is.
-    TEditForm* page = captureToEditor(nameFromFile(stream.pwcsName), &png, nullptr, QString(), QString(), true,
-                                      QStringLiteral("the page \"%1\" of the project %2").arg(nameOf(ordinal), path));
+    TEditForm* page =
+        captureToEditor(nameFromFile(stream.pwcsName), &png, nullptr, QString(), QString(), true,
+                        QStringLiteral("the page \"%1\" of the project %2").arg(nameOf(ordinal), path), &failure);
     if (page && _pMainEditor) {
       _pMainEditor->addEditForm(page, nameFromFile(stream.pwcsName), true, false);
       made.emplace_back(page, ordinal);
-    } else {
+    } else if (page) {
       delete page;
+      skipped << nameOf(ordinal);
+    } else if (!failure.strText.isEmpty()) {
+      ++notMade;
+    } else {
       skipped << nameOf(ordinal);
     }
   }
@@ -311,12 +423,18 @@ bool TProgram::openProject(const QString& path, bool quiet) {
                  .arg(path, listOfNames(skipped)),
              !made.empty());
   }
-  if (!refused.isEmpty()) {
-    constexpr qsizetype kShown = 3;
-    QString text = refused.mid(0, kShown).join(QLatin1Char('\n'));
-    if (refused.size() > kShown)
-      text += QStringLiteral("\n%1 more pages were not opened.").arg(refused.size() - kShown);
-    errorBox(text, !made.empty());
+  // The pages left out for what they would take and the failure that ended
+  // the open are said in one box.
+  QStringList leftOut;
+  if (!plan.strRefused.isEmpty()) leftOut << plan.strRefused;
+  if (notMade > 0)
+    leftOut << QStringLiteral("%1\n%2 of the %3 pages of %4 were not opened.")
+                   .arg(failure.strText, QString::number(notMade), QString::number(pageCount), path);
+  if (!leftOut.isEmpty()) {
+    if (plan.strRefused.isEmpty())
+      fileBox(leftOut.join(QLatin1Char('\n')), !made.empty(), QStringLiteral("Warning"), MB_ICONWARNING);
+    else
+      errorBox(leftOut.join(QLatin1Char('\n')), !made.empty());
   }
   // However the project came (the editor's Open, a start's argument, a file
   // manager, a hand-over), its Save writes over the file its pages came from.

@@ -296,6 +296,16 @@ QString trimControls(const QString& text) {
   return text.mid(start, end - start);
 }
 
+QString nameForBox(const QString& name) {
+  constexpr qsizetype kHead = 40, kTail = 56;
+  if (name.size() <= kHead + 1 + kTail) return name;
+  // Never cut inside a character.
+  qsizetype head = kHead, tail = kTail;
+  if (name[head - 1].isHighSurrogate()) --head;
+  if (name[name.size() - tail].isLowSurrogate()) --tail;
+  return name.left(head) + QChar(0x2026) + name.right(tail);
+}
+
 QString stripQuotes(const QString& text) {
   qsizetype start = 0, end = text.size();
   while (start < end && text[start] == QLatin1Char('"')) ++start;

@@ -61,6 +61,11 @@ bool getFileVersionInfo(const QString& path, QString& version, QString& language
 QString stripQuotes(const QString& text);
 // The text without the blanks and control characters at its ends.
 QString trimControls(const QString& text);
+// A name as a box shows it: one longer than a box's line (a name handed
+// over by another start may run to thousands of characters) by its
+// beginning and its end, which name the folder and the file, with "…"
+// between, since a box cuts a line it cannot break at its edge.
+QString nameForBox(const QString& name);
 // Every "Vornikap", in any letter case, becomes "Ordelune".
 QString applyProductName(const QString& text);
 QString escapeXML(const QString& text);

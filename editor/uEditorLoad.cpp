@@ -7,6 +7,7 @@
 #include "editor/uEditor.h"
 
 #include "annotation/uAnnotationCtrl.h"
+#include "annotation/uAnnotationLimits.h"
 #include "annotation/uPNGChunk.h"
 #include "annotation/uShapeObject.h"
 #include "base/uAssert.h"
@@ -27,8 +28,6 @@
 namespace {
 
 constexpr const char* kUnit = "uEditor";
-constexpr uint8_t kBlendedPictureType = 4;
-constexpr uint8_t kFixedPictureType = 5;
 
 // An error about the file being read: the error's icon, with the loading
 // window gone first (it stays on top and would cover the box). The page is
@@ -84,52 +83,6 @@ QImage plainPicture(const QImage& flat, const QImage& difference, const TRect& r
   }
   return plain;
 }
-
-// How far a file's annotations may reach. The program's own files hold the
-// page flattened to the content rectangle it had (the picture and every
-// annotation), so their annotations never reach beyond that picture; a
-// crafted one that does would ask for a canvas of gigabytes. The content the
-// annotations span is held to half as much again as the larger of the
-// flattened and the plain picture (and some room: fonts and shadows may make
-// them larger here than where they were saved). How many annotations there
-// are, and what their drawings and pictures take, is held to what a page
-// holds (TPageBudget, in the chunk reader); how much they overlap is not
-// bounded, as the editor does not bound it either.
-class TAnnotationReach {
-public:
-  TAnnotationReach(int flatWidth, int flatHeight, int plainWidth, int plainHeight)
-      : rcContent(0, 0, plainWidth, plainHeight), nMaxWidth(roomFor(flatWidth, plainWidth)),
-        nMaxHeight(roomFor(flatHeight, plainHeight)) {}
-
-  // Whether an annotation of these bounds (none: it shows nothing) stays
-  // within the reach; if so, the content grows by it.
-  bool admit(const std::optional<TRect>& bounds) {
-    if (!bounds) return true;
-    if (!allows(*bounds)) return false;
-    rcContent = grownBy(*bounds);
-    return true;
-  }
-  // Whether the content could grow by these bounds.
-  bool allows(const TRect& bounds) const {
-    const TRect grown = grownBy(bounds);
-    return qint64(grown.Right) - grown.Left <= nMaxWidth && qint64(grown.Bottom) - grown.Top <= nMaxHeight;
-  }
-
-private:
-  static constexpr qint64 kRoom = 1024;
-  static qint64 roomFor(int flat, int plain) {
-    const qint64 larger = std::max(flat, plain);
-    return larger + larger / 2 + kRoom;
-  }
-
-  TRect grownBy(const TRect& b) const {
-    return TRect(std::min(rcContent.Left, b.Left), std::min(rcContent.Top, b.Top), std::max(rcContent.Right, b.Right),
-                 std::max(rcContent.Bottom, b.Bottom));
-  }
-
-  TRect rcContent;
-  qint64 nMaxWidth, nMaxHeight;
-};
 
 bool optionOn(const char* name) {
   return TRegistryOptions::getControlValue(TRegistryOptions::findControl(QLatin1String(name), liveOptionsForm())) != 0;
@@ -211,9 +164,9 @@ bool TEditForm::loadPNG() {
     made[i] = shape;
     if (!loaded.pPicture) continue;
     TShapeObject* part = shape->getShapeObject();
-    if (part->getShapeType() == kBlendedPictureType)
+    if (part->getShapeType() == stBlendedPicture)
       part->setPicture(loaded.pPicture.get());
-    else if (part->getShapeType() == kFixedPictureType)
+    else if (part->getShapeType() == stOpaquePicture)
       part->setFixedPicture(loaded.pPicture.get());
     loaded.pPicture.reset();
   }

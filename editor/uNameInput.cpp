@@ -25,9 +25,14 @@ namespace {
 // C0, DEL and C1, and the line and paragraph separators: a pasted line
 // break, a bell or an escape sequence (also its 8-bit form, U+009B) never
 // reaches a file name, a window title, a project's name list or an upload.
+// Nor do the characters that show nothing and join or split nothing a
+// script needs (zero width space, word joiner, zero width no-break space):
+// two names that look alike would differ by them. The zero width joiner
+// and non-joiner stay: some scripts spell with them.
 bool isControlInName(QChar c) {
   const char16_t u = c.unicode();
-  return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+  return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 || u == 0x200B || u == 0x2060 ||
+         u == 0xFEFF;
 }
 
 } // namespace

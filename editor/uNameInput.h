@@ -20,7 +20,8 @@ constexpr qsizetype kMaxCaptureNameChars = 1024;
 QString boundedCaptureName(const QString& name, qsizetype limit = kMaxCaptureNameChars);
 // The name as the rename box leaves it, and so as every page is named:
 // every forbidden character, every control character (C0, DEL, C1, the line
-// and paragraph separators) and every bidirectional control an underscore.
+// and paragraph separators), every invisible one (U+200B, U+2060, U+FEFF)
+// and every bidirectional control an underscore.
 QString cleanCaptureName(const QString& name);
 
 class TNameInput : public TForm {

@@ -6,6 +6,8 @@
 // stopping at the PNG reader's CRC check.
 #pragma once
 #include "annotation/uPNGChunk.h"
+#include "app/uDLLMain.h"
+#include "base/uFormOptions.h"
 #include "bench/support/PageSeams.h"
 #include "platform/vcl/Application.h"
 
@@ -38,6 +40,22 @@ inline void initWidgets() {
   static ol::bench::NoWaitClock clock;
   ol::ui::installSeam(&ui);
   ol::ui::installClock(&clock);
+}
+
+// The whole program as it runs standalone, with the widget application and
+// the quiet user interface: its settings and the user's folders in a
+// private folder of the process.
+inline void initProgram() {
+  initWidgets();
+  static QTemporaryDir home;
+  for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+    const QString folder = home.filePath(QString::fromLatin1(var).toLower());
+    QDir().mkpath(folder);
+    qputenv(var, QFile::encodeName(folder));
+  }
+  qputenv("HOME", QFile::encodeName(home.path()));
+  selectSettingsFile(hmStandalone);
+  ensureProgram();
 }
 
 // A private folder of the process, gone when it ends.

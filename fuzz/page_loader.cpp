@@ -9,28 +9,14 @@
 // for every file and would cost each run more than the rest (the one note
 // each annotation then gets is held to the number of annotations a file
 // may bring).
-#include "app/uDLLMain.h"
 #include "app/uProgram.h"
-#include "base/uFormOptions.h"
 #include "editor/uEditor.h"
 #include "fuzz/FuzzSupport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <memory>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ol::fuzz::initWidgets();
-  static QTemporaryDir home;
-  for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-    const QString folder = home.filePath(QString::fromLatin1(var).toLower());
-    QDir().mkpath(folder);
-    qputenv(var, QFile::encodeName(folder));
-  }
-  qputenv("HOME", QFile::encodeName(home.path()));
-  selectSettingsFile(hmStandalone);
-  ensureProgram();
+  ol::fuzz::initProgram();
   return 0;
 }
 

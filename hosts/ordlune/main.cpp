@@ -20,14 +20,14 @@ int main() {
     std::fprintf(stderr, "ordlune: cannot load %s: %s\n", path.c_str(), dlerror());
     return 1;
   }
-  using RunFn = void (*)();
+  using RunFn = int (*)();
   auto run = reinterpret_cast<RunFn>(dlsym(core, "_runOlApplication"));
   if (!run) {
     std::fprintf(stderr, "ordlune: %s has no _runOlApplication\n", path.c_str());
     return 1;
   }
-  run();
+  const int code = run();
   // The core stays loaded until the process ends: its static objects and
   // Qt's are torn down in the normal exit order.
-  return 0;
+  return code;
 }

@@ -18,8 +18,8 @@ void TGraphic::SaveToFile(const QString& fileName) const {
 }
 
 namespace {
-std::function<void()>& progressHook() {
-  static std::function<void()> hook;
+std::function<bool()>& progressHook() {
+  static std::function<bool()> hook;
   return hook;
 }
 // When the hook was last called; invalid: never since it was installed.
@@ -29,20 +29,21 @@ QElapsedTimer& lastProgress() {
 }
 } // namespace
 
-void setDecodingProgress(std::function<void()> progress) {
+void setDecodingProgress(std::function<bool()> progress) {
   progressHook() = std::move(progress);
   lastProgress().invalidate();
 }
 
-void decodingProgress() noexcept {
-  std::function<void()>& hook = progressHook();
+bool decodingProgress() noexcept {
+  std::function<bool()>& hook = progressHook();
   if (!hook || !QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
-    return;
+    return true;
   QElapsedTimer& since = lastProgress();
-  if (since.isValid() && since.elapsed() < 50) return;
+  if (since.isValid() && since.elapsed() < 50) return true;
   since.start();
   try {
-    hook();
+    return hook();
   } catch (...) {
+    return true;
   }
 }

@@ -280,7 +280,11 @@ void decode(png_structp png, png_infop info, ReadState* st) {
   for (int pass = 0; pass < passes; ++pass)
     for (png_uint_32 y = 0; y < height; ++y) {
       png_read_row(png, st->row(y), nullptr);
-      if ((y & 255) == 255) decodingProgress();
+      // The program was told to end meanwhile: the rest is not decoded.
+      if ((y & 255) == 255 && !decodingProgress()) {
+        st->fail("the opening was stopped");
+        png_error(png, st->error.text);
+      }
     }
   png_read_end(png, info); // the chunks after the image, up to IEND
 }

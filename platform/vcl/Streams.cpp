@@ -59,7 +59,7 @@ TFileStream::TFileStream(const QString& fileName, TFileMode mode) : QFile(fileNa
   }
 }
 
-bool openRegularFile(QFile& file, const QString& path) {
+bool openRegularFile(QFile& file, const QString& path, bool unbuffered) {
   // Opened without waiting, looked at through the descriptor (not the name,
   // which may be changed meanwhile), then read as usual.
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -69,7 +69,8 @@ bool openRegularFile(QFile& file, const QString& path) {
     ::close(fd);
     return false;
   }
-  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+  const QIODevice::OpenMode mode = unbuffered ? QIODevice::ReadOnly | QIODevice::Unbuffered : QIODevice::ReadOnly;
+  if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     return false;
   }

@@ -36,8 +36,9 @@ public:
 // Opens `path` for reading into `file`, never waiting: what is not a regular
 // file (a named pipe, whose open waits for a writer; a device; a folder) is
 // refused, also when the name changed to one after it was looked at. False
-// with `file` closed when refused or not openable.
-bool openRegularFile(QFile& file, const QString& path);
+// with `file` closed when refused or not openable. `unbuffered`: every read
+// goes to the file as asked, for a reader that skips most of it.
+bool openRegularFile(QFile& file, const QString& path, bool unbuffered = false);
 
 // Reads exactly `size` bytes or throws Exception ("Stream read error").
 void ReadBuffer(TStream& stream, void* buffer, qint64 size);

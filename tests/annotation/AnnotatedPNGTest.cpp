@@ -668,8 +668,15 @@ TEST_F(AnnotatedPNG, TheSurveyOfAWrittenFileCountsWhatTheReaderTakesBeforeDecodi
   EXPECT_EQ(cost.nPicturePixels, decoded);
   const TBitmap* drawing = drawn->getShapeObject()->getDrawingBitmap();
   EXPECT_EQ(cost.nDrawingPixels, int64_t(drawing->Width()) * drawing->Height());
-  EXPECT_EQ(cost.bytes(), 4 * (kPageSizedBitmaps * int64_t(640 + kCanvasMargin) * (480 + kCanvasMargin) + 600 * 450 +
+  // The annotations may grow the page's content to half as much again as
+  // the picture and 1024 pixels more each way: its canvas and flattened page
+  // are counted that large.
+  const int64_t grownCanvas = int64_t(640 + 320 + 1024 + kCanvasMargin) * (480 + 240 + 1024 + kCanvasMargin);
+  EXPECT_EQ(cost.nContentPixels, grownCanvas);
+  EXPECT_EQ(cost.bytes(), 4 * (kPictureSizedBitmaps * int64_t(640 + kCanvasMargin) * (480 + kCanvasMargin) +
+                               (kContentSizedBitmaps + kAnnotatedContentBitmaps) * grownCanvas + 600 * 450 +
                                2 * decoded + cost.nDrawingPixels));
+  EXPECT_TRUE(cost.bNative);
   EXPECT_EQ(refusalOf(cost), prNone);
 
   // Bytes that are no PNG cost nothing known.
@@ -677,6 +684,105 @@ TEST_F(AnnotatedPNG, TheSurveyOfAWrittenFileCountsWhatTheReaderTakesBeforeDecodi
   other.setData(QByteArray("GIF89a and more"));
   ASSERT_TRUE(other.open(QIODevice::ReadOnly));
   EXPECT_FALSE(surveyPngCost(other).bKnown);
+}
+
+// Hand-made files whose pictures the reader pairs with its picture
+// annotations in turn, a picture that is no PNG included: what the survey
+// counts before decoding is what the reader then decodes, picture by
+// picture, and the drawings it takes.
+TEST_F(AnnotatedPNG, TheSurveyPairsPicturesAsTheReaderDoes) {
+  // A drawing over nearly all a page gives its drawings: a picture
+  // annotation with a stroke of its own after it is left out for that.
+  TAnnotationStruct bigDrawing = record(1, 3);
+  bigDrawing.settings.shape.rect = TRect(0, 0, 16384, 16384);
+  bigDrawing.settings.shape.drawing.rect = TRect(0, 0, 16384, 16384);
+  bigDrawing.settings.shape.drawing.vInks = {TInk{clRed, 1, 0, {{1, 1}, {16380, 16380}}}};
+  TAnnotationStruct strokedPicture = record(2, 4);
+  strokedPicture.settings.shape.rect = TRect(2, 0, 202, 200);
+  strokedPicture.settings.shape.drawing.rect = TRect(0, 0, 200, 200);
+  strokedPicture.settings.shape.drawing.vInks = {TInk{clRed, 5, 0, {{1, 1}, {190, 190}}}};
+  const QByteArray drawingThenStroked =
+      qKIn(ckAnnotation, bigDrawing.toBytes()) + qKIn(ckAnnotation, strokedPicture.toBytes());
+  const QByteArray noPng = qKPn("no picture at all, though long enough to be read as one");
+  const auto blank = [](int side) {
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(qRgb(90, 160, 40));
+    return qKPn(embeddedPng(image));
+  };
+  const QByteArray blank2048 = blank(2048);
+  const struct {
+    const char* name;
+    QByteArray chunks;
+    std::vector<int> pictureSides; // the sides of the pictures the reader decodes, in order
+  } cases[] = {
+      // The stroked picture annotation takes the chunk that is no PNG and is
+      // left out; the next one takes the 1024 x 1024 picture.
+      {"a chunk that is no PNG before the picture",
+       drawingThenStroked + annotation(3, 4) + kDifference + noPng + blank(1024),
+       {1024}},
+      {"four pictures after a chunk that is no PNG",
+       drawingThenStroked + annotation(3, 4) + annotation(4, 4) + annotation(5, 5) + annotation(6, 4) + kDifference +
+           noPng + blank2048 + blank2048 + blank2048 + blank2048,
+       {2048, 2048, 2048, 2048}},
+      {"an empty picture chunk", annotation(3, 4) + annotation(4, 4) + kDifference + qKPn({}) + blank(300), {300}},
+      {"a record that cannot be read takes no picture",
+       qKIn(ckAnnotation, record(3, 4).toBytes().chopped(1)) + annotation(4, 5) + kDifference + blank(200),
+       {200}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray file = png::rgbFile(4, 4, c.chunks);
+    QBuffer device;
+    device.setData(file);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    const TPageCost cost = surveyPngCost(device);
+    const TAnnotationContent content = readAnnotationChunks(*pngFrom(file));
+    std::vector<int> sides;
+    int64_t decoded = 0, drawings = 0;
+    for (const TLoadedAnnotation& a : content.vAnnotations) {
+      TQKShape shape(nullptr);
+      a.applyTo(shape);
+      if (const TBitmap* drawing = shape.getShapeObject()->getDrawingBitmap())
+        drawings += int64_t(drawing->Width()) * drawing->Height();
+      if (!a.pPicture) continue;
+      sides.push_back(a.pPicture->Width());
+      decoded += int64_t(a.pPicture->Width()) * a.pPicture->Height();
+    }
+    EXPECT_EQ(sides, c.pictureSides);
+    EXPECT_EQ(cost.nPicturePixels, decoded);
+    EXPECT_EQ(cost.nDrawingPixels, drawings);
+  }
+}
+
+// The rule for how far annotations may grow a page: half as much again as
+// the larger picture and 1024 pixels more each way, and never a canvas
+// larger than one bitmap; the survey counts the largest canvas it allows.
+TEST(AnnotationReach, APageGrowsAsFarAsTheRuleAllowsAndItsCanvasFitsOneBitmap) {
+  const struct {
+    const char* name;
+    int width, height; // the flattened and plain picture
+    TRect annotation;
+    bool admitted;
+  } cases[] = {
+      {"inside the picture", 3000, 3000, TRect(100, 100, 200, 200), true},
+      {"to the edge of the reach", 3000, 3000, TRect(5000, 5000, 5524, 5524), true},
+      {"one pixel past it", 3000, 3000, TRect(5000, 5000, 5525, 5400), false},
+      {"far left and up", 3000, 3000, TRect(-2525, -2524, 0, 0), false},
+      {"within the reach of a large picture", 10300, 10300, TRect(14000, 100, 14400, 400), true},
+      {"within its reach, but the canvas past one bitmap", 10300, 10300, TRect(16000, 16000, 16400, 16400), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAnnotationReach reach(c.width, c.height, c.width, c.height);
+    EXPECT_EQ(reach.admit(c.annotation), c.admitted);
+    const int64_t largest = TAnnotationReach::largestCanvasPixels(c.width, c.height, c.width, c.height);
+    EXPECT_LE(largest, kMaxBitmapPixels);
+    if (c.admitted) {
+      const int64_t w = std::max<int64_t>(c.width, c.annotation.Right) - std::min(0, c.annotation.Left);
+      const int64_t h = std::max<int64_t>(c.height, c.annotation.Bottom) - std::min(0, c.annotation.Top);
+      EXPECT_LE((w + kCanvasMargin) * (h + kCanvasMargin), largest) << "the survey counts no less";
+    }
+  }
 }
 
 TEST(PageCost, APictureIsShownWhenItsCanvasFitsOneBitmap) {

@@ -15,56 +15,41 @@
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/storage/Storage.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/BitmapMemory.h"
 #include "platform/win32/Memory.h"
 #include "tests/app/CoreFixture.h"
 #include "tests/support/FakeTimers.h"
 #include "tests/support/FakeTray.h"
 #include "tests/support/FakeWindowSystem.h"
 #include "tests/support/FileDrop.h"
+#include "tests/support/CraftedPng.h"
 #include "tests/support/PngChunks.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 using namespace ol::test;
+using ol::test::png::blankPng;
+using ol::test::png::noisePng;
+using ol::test::png::slowPng;
 
 namespace {
 
 // ---------------------------------------------------------------- crafted files
-
-// A black picture as a 1-bit greyscale PNG: its rows deflate to almost
-// nothing, whatever size it declares. Deflated row by row, so the test never
-// holds the picture.
-QByteArray blankPng(int width, int height, const QByteArray& chunksAfterImage = {}) {
-  const QByteArray row(1 + (width + 7) / 8, '\0');
-  z_stream z{};
-  deflateInit(&z, 9);
-  QByteArray idat;
-  char out[65536];
-  for (int y = 0; y <= height; ++y) {
-    const bool last = y == height;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
-    z.avail_in = last ? 0 : uInt(row.size());
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(out);
-      z.avail_out = sizeof out;
-      deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      idat.append(out, qsizetype(sizeof out - z.avail_out));
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  return png::kSignature + png::ihdr(quint32(width), quint32(height), 1, 0) + png::chunk("IDAT", idat) +
-         chunksAfterImage + png::chunk("IEND", {});
-}
 
 QByteArray zTXt(const char* keyword, const char* text) {
   return png::chunk("zTXt", QByteArray(keyword) + '\0' + '\0' + png::deflated(QByteArray(text)));
@@ -111,6 +96,25 @@ QByteArray annotatedPng(int w, int h, const QByteArray& records, const QByteArra
                       qKPn(blankPng(w, h)) + pictures);
 }
 
+// A project of these pages (named "page 0", "page 1", ... in its names list).
+bool writeProjectOf(const QString& path, const std::vector<QByteArray>& pages) {
+  std::unique_ptr<IStorage> storage;
+  if (FAILED(StgCreateDocfile(path, 0x1011, 0, storage))) return false;
+  QByteArray names;
+  std::vector<std::pair<QString, QByteArray>> streams;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    streams.push_back({QString::number(i), pages[i]});
+    names += "page " + QByteArray::number(qulonglong(i)) + "\r\n";
+  }
+  streams.push_back({QStringLiteral("Editor Names.dat"), names});
+  for (const auto& [name, bytes] : streams) {
+    std::unique_ptr<IStream> stream;
+    if (FAILED(storage->CreateStream(name, 0x1011, 0, 0, stream))) return false;
+    if (FAILED(stream->Write(bytes.constData(), ULONG(bytes.size()), nullptr))) return false;
+  }
+  return SUCCEEDED(storage->Commit(STGC_DEFAULT));
+}
+
 // ---------------------------------------------------------------- the process's memory
 
 long statusKb(const char* field) {
@@ -118,6 +122,14 @@ long statusKb(const char* field) {
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith(field)) return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ')[0].toLong();
+  return -1;
+}
+// Bytes this process has read from files so far.
+long long bytesRead() {
+  QFile io(QStringLiteral("/proc/self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n'))
+    if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
   return -1;
 }
 // From here the peak counts from the current size.
@@ -141,6 +153,9 @@ protected:
   }
   void TearDown() override {
     ol::win32::overrideAvailableMemory(std::nullopt);
+    ol::win32::installBitmapAllocator({});
+    ol::vcl::setBitmapAllocationCheck({});
+    Application->ResetTerminated();
     form.reset();
     QuietStandaloneTest::TearDown();
   }
@@ -150,29 +165,50 @@ protected:
     int pages = 0;          // pages the open added
     QStringList boxes;      // the boxes it showed
     long peakGrowthMb = -1; // how far the process grew above its size before
+    long long readMb = -1;  // what it read from files
+    qint64 firstMs = -1;    // from the drop to the first box or page
+    qint64 doneMs = -1;     // from the drop to the end of the open
   };
   // The file dropped on the shown editor, as a file manager drops it, and
-  // opened to the end; the box that says `told` (if any) answered.
-  Opened dropOpen(const QString& path, const QString& told) {
+  // opened to the end; the box that says `told` (if any) answered, and the
+  // dialogs `script` foresees. One that makes no page and no box is done
+  // once it was seen opening.
+  Opened dropOpen(const QString& path, const QString& told, bool makesPageOrBox = true,
+                  const std::function<void()>& script = {}) {
     ui().reset();
     if (!told.isEmpty()) ui().answerMessageBox(IDOK, told);
+    if (script) script();
     const int before = pageCount();
     const long startKb = statusKb("VmRSS:");
+    const long long readBefore = bytesRead();
     EXPECT_TRUE(resetPeak());
+    QElapsedTimer clock;
+    clock.start();
     const FileDropResult dropped = dropFiles(_pMainEditor, _pMainEditor->rect().center(), {path});
     EXPECT_TRUE(dropped.accepted);
+    Opened o;
     // The files of a drop are opened once the drop has been answered: each
     // file here makes a page or a box; done when the program is no longer
     // opening it.
-    EXPECT_TRUE(waitUntil([before] { return pageCount() > before || !ui().messageBoxes().empty(); }, 300000));
+    bool seenOpening = false;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          if (pageCount() > before || !ui().messageBoxes().empty()) o.firstMs = clock.elapsed();
+          seenOpening = seenOpening || _pProgram->isOpening();
+          return o.firstMs >= 0 || (!makesPageOrBox && seenOpening && !_pProgram->isOpening());
+        },
+        300000));
     EXPECT_TRUE(waitUntil([] { return !_pProgram->isOpening(); }, 300000));
+    o.doneMs = clock.elapsed();
     QApplication::processEvents();
-    Opened o;
     o.pages = pageCount() - before;
     for (const UiCall& call : ui().messageBoxes())
       o.boxes << call.text;
     o.peakGrowthMb = (statusKb("VmHWM:") - startKb) / 1024;
-    RecordProperty(QFileInfo(path).fileName().toStdString() + "_peak_growth_MB", int(o.peakGrowthMb));
+    o.readMb = (bytesRead() - readBefore) >> 20;
+    const std::string file = QFileInfo(path).fileName().toStdString();
+    RecordProperty(file + "_peak_growth_MB", int(o.peakGrowthMb));
+    RecordProperty(file + "_first_box_or_page_ms", int(o.firstMs));
     return o;
   }
   QString write(const QString& name, const QByteArray& bytes) {
@@ -287,4 +323,212 @@ TEST_F(OpenCost, APageThatTakesMoreThanTheMachineHasFreeIsRefusedAsAFileAndInAPr
   }
   ASSERT_EQ(pageCount(), 1);
   EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("small"));
+}
+
+// ---------------------------------------------------------------- a project as a whole
+
+// A project of 24 pages of 4096 x 4096, each alone far within what a page may
+// cost, on a machine that has 1000 MB free: the pages open while what the
+// pages before them keep and what the next one takes fit, the rest is named
+// once, and the process never takes more than it was given.
+TEST_F(OpenCost, AProjectIsHeldAsAWholeToWhatTheMachineGivesIt) {
+  constexpr int kPages = 24;
+  const QString project = dir.filePath(QStringLiteral("flat.qlp"));
+  ASSERT_TRUE(writeProjectOf(project, std::vector<QByteArray>(kPages, blankPng(4096, 4096))));
+  EXPECT_LT(QFileInfo(project).size(), 200 * 1024) << "a small file";
+  ol::win32::overrideAvailableMemory(1000 * 1024);
+  const Opened o = dropOpen(project, QStringLiteral("these pages were not opened"));
+  ASSERT_GT(o.pages, 0);
+  ASSERT_LT(o.pages, kPages);
+  ASSERT_EQ(o.boxes.size(), 1) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  // The pages after the last one that opened, by their names.
+  QStringList left;
+  for (int i = o.pages; i < std::min(kPages, o.pages + 10); ++i)
+    left << QStringLiteral("\"page %1\"").arg(i);
+  QString names = left.join(QStringLiteral(", "));
+  if (kPages - o.pages > 10) names += QStringLiteral(" and %1 more").arg(kPages - o.pages - 10);
+  EXPECT_TRUE(o.boxes[0].startsWith(QStringLiteral("The project %1 would take ").arg(project)))
+      << o.boxes[0].toStdString();
+  EXPECT_TRUE(o.boxes[0].contains(QStringLiteral("more than this computer can give it now (")));
+  EXPECT_TRUE(o.boxes[0].endsWith(QStringLiteral("these pages were not opened: %1.").arg(names)))
+      << o.boxes[0].toStdString();
+  saveMessageBoxShot(o.boxes[0], QStringLiteral("Error"), MB_OK | MB_ICONERROR,
+                     QStringLiteral("open-cost-project-left-out"));
+  EXPECT_LE(o.peakGrowthMb, 1000) << "the process grew by " << o.peakGrowthMb << " MB";
+  EXPECT_EQ(_pMainEditor->getCaptureName(o.pages - 1), QStringLiteral("page %1").arg(o.pages - 1));
+}
+
+// A project stops where the capture pipeline cannot make a page (its trial
+// bitmaps fail from the fourth page on, as under an address-space limit):
+// the open ends there with one box that says why and how many pages were not
+// opened, and no warning about main memory comes for a page that is not made.
+TEST_F(OpenCost, APageThePipelineCannotMakeEndsAProjectWithOneBox) {
+  constexpr int kPages = 12;
+  const QString project = dir.filePath(QStringLiteral("twelve.qlp"));
+  ASSERT_TRUE(writeProjectOf(project, std::vector<QByteArray>(kPages, blankPng(1800, 1200))));
+  int trials = 0;
+  ol::win32::installBitmapAllocator([&trials](int, int, bool) { return ++trials <= 3; });
+  const Opened o = dropOpen(project, QStringLiteral("Insufficient video memory"));
+  EXPECT_EQ(o.pages, 3);
+  ASSERT_EQ(o.boxes.size(), 1) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(o.boxes[0], QStringLiteral("Insufficient video memory.\nYou need at least %1 MB of RAM.\n9 of the 12 pages "
+                                       "of %2 were not opened.")
+                            .arg(int64_t(12) * 1800 * 1200 / 1048576 * 3 / 2)
+                            .arg(project));
+  EXPECT_TRUE(ui().unanswered().isEmpty())
+      << "no other dialog: " << ui().unanswered().join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(trials, 5) << "no page was tried after the one that failed";
+
+  // Where main memory does hold the pages, the warning about it comes once
+  // for all of them.
+  while (pageCount() > 0)
+    _pMainEditor->deleteEditForm(0);
+  ol::win32::installBitmapAllocator([](int, int, bool mainMemory) { return mainMemory; });
+  int prompts = 0;
+  const Opened inMainMemory = dropOpen(project, QString(), true, [&prompts] {
+    ui().onModal(QStringLiteral("PromptDialog"), [&prompts](QWidget*) {
+      ++prompts;
+      return mrOk;
+    });
+  });
+  EXPECT_EQ(inMainMemory.pages, kPages);
+  EXPECT_TRUE(inMainMemory.boxes.isEmpty()) << inMainMemory.boxes.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(prompts, 1) << "the warning about main memory, once";
+}
+
+// ---------------------------------------------------------------- what the survey counts
+
+// Annotated files whose one annotation lies far beyond the picture: past
+// what one canvas may hold for a picture of 10300 x 10300 (the annotation
+// is left out and the page opens), within the reach for one of 3000 x 3000
+// (the page grows). Either way the process grows by no more than the survey
+// before decoding counted.
+TEST_F(OpenCost, AnnotationsFarBeyondThePictureCostNoMoreThanTheSurveyCounted) {
+  const struct {
+    const char* name;
+    int side;
+    TRect far;
+    QStringList told;
+  } cases[] = {
+      {"far10300.png",
+       10300,
+       TRect(16000, 16000, 16400, 16400),
+       {QStringLiteral("Some annotations in the file are too large: they reach far beyond its picture. The page opens "
+                       "without them.")}},
+      {"far3000.png", 3000, TRect(5000, 5000, 5400, 5400), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray bytes = annotatedPng(c.side, c.side, shapeRecord(0, c.far), {});
+    EXPECT_LT(bytes.size(), 64 * 1024) << "a small file";
+    const QString path = write(QString::fromLatin1(c.name), bytes);
+    QBuffer device;
+    device.setData(bytes);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    const TPageCost cost = surveyPngCost(device);
+    ASSERT_EQ(refusalOf(cost), prNone);
+    const Opened o = dropOpen(path, c.told.isEmpty() ? QString() : c.told[0]);
+    EXPECT_EQ(o.pages, 1);
+    EXPECT_EQ(o.boxes, c.told);
+    EXPECT_LE(o.peakGrowthMb, cost.bytes() >> 20) << "the survey counted " << (cost.bytes() >> 20) << " MB";
+    while (pageCount() > 0)
+      _pMainEditor->deleteEditForm(0);
+  }
+}
+
+// ---------------------------------------------------------------- one decode
+
+// A PNG someone else made (noise, its file as large as its picture) is read
+// once on its way to its page: the chunks that would mark it as the
+// program's own are looked for before its pixels.
+TEST_F(OpenCost, APlainPngIsReadOnceOnItsWayToItsPage) {
+  const QByteArray bytes = noisePng(3000, 3000);
+  ASSERT_GT(bytes.size(), 20 << 20);
+  const QString path = write(QStringLiteral("noise.png"), bytes);
+  const Opened o = dropOpen(path, QString());
+  EXPECT_EQ(o.pages, 1);
+  EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  const long long fileMb = bytes.size() >> 20;
+  EXPECT_GE(o.readMb, fileMb);
+  EXPECT_LT(o.readMb, fileMb * 3 / 2) << "the file of " << fileMb << " MB was read " << o.readMb << " MB worth";
+}
+
+// ---------------------------------------------------------------- a failed open
+
+// A page whose canvas cannot be had once it joins the shown editor (every
+// bitmap of its picture's size fails from then on): the open says so once,
+// and no page of it and nothing of its memory stays behind; the editor
+// shows the page it showed before.
+TEST_F(OpenCost, APageThatCannotBeShownLeavesNothingBehind) {
+  const QString first = write(QStringLiteral("first.png"), blankPng(300, 200));
+  ASSERT_EQ(dropOpen(first, QString()).pages, 1);
+  const long beforeKb = statusKb("VmRSS:");
+  const QString path = write(QStringLiteral("unshown.png"), blankPng(3000, 2500));
+  const int pages = pageCount();
+  ol::vcl::setBitmapAllocationCheck(
+      [pages](qint64 bytes) { return !(pageCount() > pages && bytes >= int64_t(3000) * 2500 * 4); });
+  const Opened o = dropOpen(path, QStringLiteral("Out of system resources"));
+  ol::vcl::setBitmapAllocationCheck({});
+  EXPECT_EQ(o.pages, 0);
+  ASSERT_EQ(o.boxes.size(), 1) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(o.boxes[0], QStringLiteral("Error loading PNG image %1:\nOut of system resources").arg(path));
+  EXPECT_TRUE(_pMainEditor->isVisible());
+  EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("first"));
+  EXPECT_EQ(_pMainEditor->windowTitle(), QStringLiteral("first"));
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ol::vcl::releaseFreedMemory(0);
+  EXPECT_LT(statusKb("VmRSS:") - beforeKb, 20 * 1024) << "the page's pictures went with it";
+}
+
+// ---------------------------------------------------------------- told to end
+
+// The program is told to end (as "-TERMINATE" tells it) a second into the
+// decode of a picture that takes many seconds to decode: the open ends at
+// once, with no box and no page.
+TEST_F(OpenCost, TheProgramToldToEndStopsALongDecodeAtOnce) {
+  const QString path = write(QStringLiteral("slow.png"), slowPng(16000));
+  QElapsedTimer sinceTold;
+  QTimer::singleShot(1000, [&sinceTold] {
+    sinceTold.start();
+    Application->Terminate();
+  });
+  const Opened o = dropOpen(path, QString(), false);
+  ASSERT_TRUE(sinceTold.isValid()) << "the open was over before the program was told to end";
+  const qint64 afterTold = sinceTold.elapsed();
+  RecordProperty("slow_png_open_after_told_to_end_ms", int(afterTold));
+  EXPECT_LT(afterTold, 3000) << "the open went on for " << afterTold << " ms";
+  EXPECT_EQ(o.pages, 0);
+  EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+}
+
+// ---------------------------------------------------------------- what a refusal says
+
+// Damaged pictures of every kind dropped on the editor: each refusal names
+// the file and its decoder's cause, as a PNG's always did.
+TEST_F(OpenCost, EveryDecodersRefusalNamesTheFileAndItsCause) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* kind;
+    const char* said; // after "Error loading <kind> image <path>:\n"
+  } cases[] = {
+      {"cut.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4), "JPEG",
+       "Invalid JPEG image: the file ends before the picture does."},
+      {"bad.gif", QByteArray("GIF89a garbage"), "GIF", nullptr},
+      {"cut.bmp", QByteArray("BM\x10\x00", 4), "Bitmap", "Bitmap image is not valid"},
+      {"cut.png", blankPng(64, 48).left(60), "PNG", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = write(QString::fromLatin1(c.name), c.bytes);
+    const QString head = QStringLiteral("Error loading %1 image %2:\n").arg(QLatin1String(c.kind), path);
+    const Opened o = dropOpen(path, head);
+    EXPECT_EQ(o.pages, 0);
+    ASSERT_EQ(o.boxes.size(), 1);
+    EXPECT_TRUE(o.boxes[0].startsWith(head)) << o.boxes[0].toStdString();
+    if (c.said)
+      EXPECT_EQ(o.boxes[0].mid(head.size()), QLatin1String(c.said));
+    else
+      EXPECT_GT(o.boxes[0].size(), head.size() + 5) << "a cause follows";
+  }
 }

@@ -496,9 +496,14 @@ TEST_F(OpenFiles, ARefusedPictureTakesTheLoadingWindowAwayBeforeItsErrorBox) {
     QByteArray bytes;
     QString message;
   };
+  // Each refusal names the file and the decoder's cause, as a PNG's does.
   const Case cases[] = {
-      {QStringLiteral("cut.bmp"), QByteArray("BM\x10\x00", 4), QStringLiteral("Error loading Bitmap image")},
-      {QStringLiteral("cut.jpg"), QByteArray("\xFF\xD8\xFF\xE0", 4), QStringLiteral("Error loading JPEG image")},
+      {QStringLiteral("cut.bmp"), QByteArray("BM\x10\x00", 4),
+       QStringLiteral("Error loading Bitmap image %1:\nBitmap image is not valid")
+           .arg(path(QStringLiteral("cut.bmp")))},
+      {QStringLiteral("cut.jpg"), QByteArray("\xFF\xD8\xFF\xE0", 4),
+       QStringLiteral("Error loading JPEG image %1:\nInvalid JPEG image: the file ends before the picture does.")
+           .arg(path(QStringLiteral("cut.jpg")))},
       {QStringLiteral("picture.tif"), png, QStringLiteral("The image format is not supported")},
   };
   for (const Case& c : cases) {

@@ -618,9 +618,10 @@ TEST_F(RoundTrip, ANameTheSaveDialogGivesAPageIsTheNameAProjectGivesBack) {
   EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QStringLiteral(" | ")).toStdString();
 }
 
-// Pictures whose names hold control characters, opened by dropping them on
-// the editor window: each page is named as the rename box would name it, in
-// the list, the title and the uploads, and an FTP upload sends every page.
+// Pictures whose names hold control characters or characters that show
+// nothing, opened by dropping them on the editor window: each page is named
+// as the rename box would name it, in the list, the title and the uploads,
+// and an FTP upload sends every page.
 TEST_F(RoundTrip, ControlCharactersInAPicturesNameReachNeitherThePageNorAnUpload) {
   ASSERT_NO_FATAL_FAILURE(showEditor());
   TMainEditor& e = editor();
@@ -635,6 +636,13 @@ TEST_F(RoundTrip, ControlCharactersInAPicturesNameReachNeitherThePageNorAnUpload
       {"a tab", QStringLiteral("tab\there"), QStringLiteral("tab_here")},
       {"U+0085", QStringLiteral("nel") + QChar(0x85) + QStringLiteral("x"), QStringLiteral("nel_x")},
       {"U+2028", QString::fromUtf16(u"ls\u2028x"), QStringLiteral("ls_x")},
+      // Characters that show nothing: two names that look alike would differ by them.
+      {"U+200B (zero width space)", QString::fromUtf16(u"zw\u200Bsp"), QStringLiteral("zw_sp")},
+      {"U+2060 (word joiner)", QString::fromUtf16(u"wj\u2060x"), QStringLiteral("wj_x")},
+      {"U+FEFF (zero width no-break space)", QString::fromUtf16(u"zw\uFEFFnb"), QStringLiteral("zw_nb")},
+      // Some scripts spell with the zero width joiner and non-joiner: they stay.
+      {"U+200D and U+200C", QString::fromUtf16(u"\u0915\u094D\u200D\u0937-\u0645\u200C\u06CC"),
+       QString::fromUtf16(u"\u0915\u094D\u200D\u0937-\u0645\u200C\u06CC")},
   };
   const int count = int(std::size(cases));
   QStringList names;

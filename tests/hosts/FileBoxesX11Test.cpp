@@ -108,6 +108,28 @@ TEST_F(FileBoxesOnX11, AFileThatIsNotThereIsToldAsNotFound) {
   EXPECT_LE(std::abs(at.center().y() - screen.cy / 2), 80);
 }
 
+// A name of 10,000 characters handed over by a second start, of a file
+// that is not there: the box that says so fits the screen and shows the
+// name's beginning and end, with "…" between, rather than a line cut at its
+// edge.
+TEST_F(FileBoxesOnX11, AVeryLongHandedOverNameIsShownByItsEndsInABoxThatFitsTheScreen) {
+  QProcess* first = program.start({});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(program.waitForWindow(QStringLiteral(" Ordelune")));
+  QString name = files.path() + QLatin1Char('/');
+  while (name.size() < kHandOverMax - 12)
+    name += QStringLiteral("folder-%1/").arg(name.size() % 1000, 3, 10, QLatin1Char('0'));
+  name = name.left(kHandOverMax - 12) + QStringLiteral("/the-end.png");
+  ASSERT_EQ(name.size(), kHandOverMax);
+  const QRect at = boxOfAStartWith(name, QStringLiteral("file-box-long-name-x11"));
+  ASSERT_TRUE(box) << "no box; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  expectErrorIcon();
+  const TSize screen = program.ws.screenSize();
+  EXPECT_TRUE(QRect(0, 0, screen.cx, screen.cy).contains(at))
+      << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+  EXPECT_LE(at.width(), screen.cx * 3 / 4) << "a box " << at.width() << " pixels wide";
+}
+
 TEST_F(FileBoxesOnX11, APictureWhoseAnnotationsReachTooFarSaysSoInAnErrorBoxWithoutTheLoadingWindow) {
   const QString far = files.filePath(QStringLiteral("far.png"));
   ASSERT_TRUE(writeFile(far, annotatedPng(640, 400, {TRect(10, 10, 40, 30), TRect(30000, 30000, 30040, 30030)})));

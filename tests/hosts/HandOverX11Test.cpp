@@ -10,10 +10,13 @@
 #include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ol::test;
 
@@ -292,6 +295,9 @@ TEST_F(HandOverOnX11, AStartThatCannotHandItsFileOverSaysSoInABoxNamingTheFile) 
   waitUntil([&] { return paintedColours(box) > 8; }, kWaitMs);
   saveWindowShot(box, QStringLiteral("hand-over-not-taken-box-x11"));
   EXPECT_EQ(p->state(), QProcess::Running);
+  // Having given up, it is no longer on its way: nobody waits for it while
+  // its box waits for the user.
+  EXPECT_EQ(program.startsOnTheirWay(), 0);
   ASSERT_TRUE(InstalledProgram::typeInto(box, QStringLiteral("Return")));
   EXPECT_TRUE(InstalledProgram::ended(p));
 }
@@ -340,4 +346,89 @@ TEST_F(HandOverOnX11, ARelativeNameGivenToASecondStartIsFoundInThatStartsFolder)
     EXPECT_TRUE(program.waitForWindow(QString::fromLatin1(c.page)))
         << c.given << " did not open; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
   }
+}
+
+// A start that stops on its way to the running program (held still, as a
+// stopped process is) holds the files of later starts up for 30 s in all,
+// not 30 s for each: three files opened by three starts right after each
+// other are all open half a minute after the first of them. The stopped
+// start's own file opens once it goes on.
+TEST_F(HandOverOnX11, AStoppedStartHoldsLaterFilesUpThirtySecondsInAll) {
+  const QStringList names = smallPictures(4);
+  ASSERT_EQ(names.size(), 4);
+  // Until the lock comes free nobody listens: the stopped start is on its
+  // way with its file when the program begins.
+  auto starting = ol::ipc::NamedLock::acquire(kStartedMutexName);
+  ASSERT_TRUE(starting);
+  QProcess* stopped = program.start({path(names[0])});
+  ASSERT_TRUE(stopped);
+  ASSERT_TRUE(waitUntil([&] { return program.startsOnTheirWay() == 1; }, kWaitMs));
+  ASSERT_TRUE(InstalledProgram::pause(stopped));
+  QProcess* first = program.start({});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(waitUntil([&] { return program.startsOnTheirWay() == 2; }, kWaitMs));
+  starting.reset();
+  ASSERT_TRUE(program.waitForWindow(QStringLiteral(" Ordelune")));
+  ASSERT_TRUE(waitUntil([&] { return program.listening(); }, kWaitMs));
+
+  QElapsedTimer clock;
+  clock.start();
+  for (int n = 1; n < 4; ++n) {
+    QProcess* p = program.start({path(names[n])});
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(InstalledProgram::ended(p, 15000)) << "the start with " << names[n].toStdString() << " waits";
+  }
+  for (int n = 1; n < 4; ++n) {
+    EXPECT_TRUE(program.waitForWindow(names[n], 90000))
+        << names[n].toStdString()
+        << " did not open; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+    RecordProperty(names[n].toStdString() + "_open_after_ms", int(clock.elapsed()));
+  }
+  EXPECT_LT(clock.elapsed(), 45000) << "the last file opened " << clock.elapsed() << " ms after the first start";
+  ASSERT_TRUE(InstalledProgram::resume(stopped));
+  EXPECT_TRUE(InstalledProgram::ended(stopped));
+  EXPECT_TRUE(program.waitForWindow(names[0])) << "the stopped start's own file did not open";
+}
+
+// "-TERMINATE" from a start whose runtime folder cannot be made (where the
+// system's files live, where a file stands in its place, where it may not
+// write): it reaches no running instance, says so on its error output and
+// ends with an error; the program runs on and still takes files.
+TEST_F(HandOverOnX11, ATerminateThatCannotMakeItsRuntimeFolderSaysSoAndFails) {
+  const QStringList names = smallPictures(1);
+  QProcess* first = program.start({});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(program.waitForWindow(QStringLiteral(" Ordelune")));
+  ASSERT_TRUE(waitUntil([&] { return program.listening(); }, kWaitMs));
+  const QString file = files.filePath(QStringLiteral("a-file"));
+  ASSERT_TRUE(writeFile(file, "not a folder"));
+  const QString closed = files.filePath(QStringLiteral("closed"));
+  ASSERT_TRUE(QDir().mkpath(closed));
+  ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0500), 0);
+  struct Case {
+    const char* name;
+    QString folder;
+  };
+  std::vector<Case> cases = {{"the system's /proc", QStringLiteral("/proc")}, {"a file", file}};
+  // Its owner (and only root) may still write into a folder of mode 0500.
+  if (::geteuid() != 0) cases.push_back({"a folder it may not write in", closed});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcessEnvironment elsewhere = program.env;
+    elsewhere.insert(QStringLiteral("XDG_RUNTIME_DIR"), c.folder);
+    QProcess terminate;
+    terminate.setProcessEnvironment(elsewhere);
+    terminate.start(program.install.path() + QStringLiteral("/ordlune"), {QStringLiteral("-TERMINATE")});
+    ASSERT_TRUE(terminate.waitForFinished(kWaitMs));
+    EXPECT_EQ(terminate.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(terminate.exitCode(), 1);
+    const QByteArray said = terminate.readAllStandardError();
+    EXPECT_TRUE(said.contains("no running instance can be reached, none was told to end")) << said.constData();
+    EXPECT_TRUE(said.contains(QFile::encodeName(c.folder))) << said.constData();
+  }
+  EXPECT_EQ(first->state(), QProcess::Running);
+  QProcess* p = program.start({path(names[0])});
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(InstalledProgram::ended(p));
+  EXPECT_TRUE(program.waitForWindow(names[0])) << "the program took no file after";
 }

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <signal.h>
+#include <sys/resource.h>
 #include <vector>
 
 namespace ol::test {
@@ -67,6 +68,19 @@ public:
     QProcess* p = processes.back().get();
     p->setProcessEnvironment(env);
     if (!workingFolder.isEmpty()) p->setWorkingDirectory(workingFolder);
+    p->start(install.path() + QStringLiteral("/ordlune"), arguments);
+    return p->waitForStarted(kWaitMs) ? p : nullptr;
+  }
+  // The same with the start's address space held to `bytes` (as `ulimit
+  // -v` holds it).
+  QProcess* startWithAddressSpace(const QStringList& arguments, rlim_t bytes) {
+    processes.push_back(std::make_unique<QProcess>());
+    QProcess* p = processes.back().get();
+    p->setProcessEnvironment(env);
+    p->setChildProcessModifier([bytes] {
+      const rlimit limit{bytes, bytes};
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
     p->start(install.path() + QStringLiteral("/ordlune"), arguments);
     return p->waitForStarted(kWaitMs) ? p : nullptr;
   }

@@ -5,3 +5,7 @@ add_dependencies(test_hosts regtestlib regsvr32 ordlune)
 if(TARGET test_hosts_x11)
   add_dependencies(test_hosts_x11 ordlune)
 endif()
+if(TARGET test_hosts_x11)
+  # The crafted pictures of the x11 tests are deflated by the tests themselves.
+  target_link_libraries(test_hosts_x11 PRIVATE PkgConfig::ZLIB)
+endif()

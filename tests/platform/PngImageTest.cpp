@@ -983,7 +983,10 @@ TEST_F(PngImageTest, ALargePictureDecodedOnTheInterfaceThreadCallsTheProgressHoo
   for (const Case c : {Case{"the interface thread", true, true}, Case{"a worker thread", false, false}}) {
     SCOPED_TRACE(c.where);
     int calls = 0;
-    setDecodingProgress([&calls] { ++calls; });
+    setDecodingProgress([&calls] {
+      ++calls;
+      return true;
+    });
     TPngImage read;
     const auto decode = [&] {
       QBuffer in;
