@@ -100,6 +100,12 @@ void pumpMessages() {
 void restoreAndActivate(TForm* form) {
   if (!form || !form->isVisible()) return;
   if (form->WindowState() == wsMinimized) form->SetWindowState(wsNormal);
+  // The toolkit's own request carries the time of the last event it read,
+  // which a window manager that keeps the keyboard where the user works
+  // may refuse (a hot key is read apart from it): the window system asks
+  // as a pager does, with the time of the user's input, and gives the
+  // window the keyboard.
+  SetForegroundWindow(hwndOf(form));
   form->raise();
   form->activateWindow();
 }
@@ -579,12 +585,6 @@ bool readHostPng(TReadPngFunc readPng, TPngImage& png) {
   return png.Width() > 0 && png.Height() > 0;
 }
 
-void bringToFrontIfVisible(TForm* form) {
-  if (!form || !form->isVisible()) return;
-  SetForegroundWindow(hwndOf(form));
-  restoreAndActivate(form);
-}
-
 } // namespace
 
 void TProgram::acceptCapture(const QString& url, const QString& title, TReadPngFunc readPng,
@@ -641,7 +641,6 @@ void TProgram::acceptCapture(const QString& url, const QString& title, TReadPngF
         } else {
           updateResumeMenu(true);
           bringEditorToFront();
-          SetForegroundWindow(hwndOf(editor));
         }
         break;
       case 1:
@@ -680,7 +679,7 @@ bool TProgram::isMemoryLow() {
 }
 
 void TProgram::reportLowMemory() {
-  if (_pMainEditor && _pMainEditor->isVisible()) bringToFrontIfVisible(_pMainEditor);
+  if (_pMainEditor && _pMainEditor->isVisible()) restoreAndActivate(_pMainEditor);
   MessageBox(nullptr, QStringLiteral("System works at low memory.\nIt`s impossible to make more screenshots."),
              QStringLiteral("Warning"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
 }
@@ -715,7 +714,7 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
   if (isMemoryLow()) {
     MEMORYSTATUS memory;
     GlobalMemoryStatus(&memory);
-    bringToFrontIfVisible(_pMainEditor);
+    restoreAndActivate(_pMainEditor);
     MessageBox(nullptr,
                QStringLiteral("System works at low memory.\nYou need at least %1 MB, but you have only %2 MB.\nTry "
                               "minimizing some applications.")
@@ -784,7 +783,6 @@ void TProgram::addCaptureToEditor(TEditForm* page, const QString& name, bool noS
   _pMainEditor->setupToolbar();
   if (noShow) return;
   bringEditorToFront();
-  SetForegroundWindow(hwndOf(_pMainEditor));
 }
 
 void TProgram::updateResumeMenu(bool enable) {

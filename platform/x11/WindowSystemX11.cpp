@@ -7,7 +7,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputEvent>
 #include <QTimer>
+#include <QWindow>
 #include <cstring>
 #include <functional>
 
@@ -33,11 +36,40 @@ QImage grabClipped(const TRect& area, int limitWidth, int limitHeight,
   return out;
 }
 
+// Whether server time `a` comes after `b`: the 32-bit clock wraps after 49
+// days.
+bool timeAfter(unsigned long a, unsigned long b) { return int32_t(uint32_t(a) - uint32_t(b)) > 0; }
+
 } // namespace
+
+// Notes the server's time of each press of a key or a mouse button that
+// reaches one of the program's windows (a click in the tray's icon or its
+// menu among them).
+class WindowSystemX11::InputClock final : public QObject {
+public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+      if (const auto t = static_cast<QInputEvent*>(event)->timestamp(); t && (!latest || timeAfter(t, latest)))
+        latest = t;
+      break;
+    default:
+      break;
+    }
+    return false;
+  }
+  unsigned long latest = 0;
+};
 
 WindowSystemX11::WindowSystemX11(const QByteArray& displayName) {
   pConnection = native::openConnection(displayName.isEmpty() ? nullptr : displayName.constData());
   if (!pConnection) return;
+  if (auto* application = QCoreApplication::instance()) {
+    pInputClock = std::make_unique<InputClock>();
+    application->installEventFilter(pInputClock.get());
+  }
   // Parented to the application so that it goes before the event dispatcher.
   pNotifier =
       new QSocketNotifier(native::connectionFd(pConnection), QSocketNotifier::Read, QCoreApplication::instance());
@@ -60,6 +92,7 @@ WindowSystemX11::WindowSystemX11(const QByteArray& displayName) {
 }
 
 WindowSystemX11::~WindowSystemX11() {
+  if (pInputClock && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(pInputClock.get());
   delete pNotifier.data();
   if (pConnection) {
     for (const Grab& g : vGrabs)
@@ -122,8 +155,27 @@ HWND WindowSystemX11::foregroundWindow() {
   return pConnection ? hwndFromId(native::activeWindow(pConnection)) : nullptr;
 }
 
+unsigned long WindowSystemX11::userInputTime() {
+  if (!pConnection) return 0;
+  unsigned long latest = native::lastKeyPressTime(pConnection);
+  if (pInputClock && pInputClock->latest && (!latest || timeAfter(pInputClock->latest, latest)))
+    latest = pInputClock->latest;
+  // Input made up inside the process (a test's hand) carries a clock of its
+  // own: a time the server has not reached would have every request
+  // refused.
+  if (latest && timeAfter(latest, native::serverTime(pConnection))) return 0;
+  return latest;
+}
+
 bool WindowSystemX11::setForegroundWindow(HWND window) {
-  return pConnection && native::activateWindow(pConnection, idOfHwnd(window));
+  if (!pConnection || !window) return false;
+  // One of the program's own windows that has just been shown is waited
+  // for until the window manager has taken it in; one not shown is only
+  // raised, to come up on top.
+  bool beingShown = false;
+  for (QWindow* w : QGuiApplication::allWindows())
+    if (w->handle() && w->winId() == idOfHwnd(window)) beingShown = w->isVisible();
+  return native::activateWindow(pConnection, idOfHwnd(window), userInputTime(), beingShown);
 }
 
 TSize WindowSystemX11::screenSize() {

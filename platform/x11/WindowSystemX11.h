@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <memory>
 
 namespace ol::x11 {
 
@@ -42,8 +43,13 @@ public:
 
   // Handles the key presses that have arrived (the notifier calls it).
   void readEvents();
+  // The server's time of the user's latest input to this program: a hot
+  // key pressed, or a click or key in one of its windows; 0 when none is
+  // known.
+  unsigned long userInputTime();
 
 private:
+  class InputClock;
   struct Grab {
     HWND window;
     int id;
@@ -53,6 +59,7 @@ private:
   QPointer<QSocketNotifier> pNotifier;
   std::vector<Grab> vGrabs;
   bool bReadPosted = false;
+  std::unique_ptr<InputClock> pInputClock;
 };
 
 } // namespace ol::x11

@@ -9,10 +9,13 @@
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <thread>
 
 namespace ol::x11::native {
 
@@ -36,6 +39,11 @@ struct Connection {
   Atom wmState = 0;
   Atom netWmName = 0;
   Atom utf8String = 0;
+  // A window of this connection's own, never shown, whose property changes
+  // tell the server's time.
+  Window clockWindow = 0;
+  // The server's time of the latest grabbed key press read.
+  unsigned long lastKeyPressTime = 0;
 };
 
 namespace {
@@ -181,12 +189,16 @@ Connection* openConnection(const char* displayName) {
   c->wmState = XInternAtom(d, "WM_STATE", False);
   c->netWmName = XInternAtom(d, "_NET_WM_NAME", False);
   c->utf8String = XInternAtom(d, "UTF8_STRING", False);
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = PropertyChangeMask;
+  c->clockWindow = XCreateWindow(d, c->root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
   return c;
 }
 
 void closeConnection(Connection* c) {
   if (!c) return;
   releaseShmImage(c);
+  if (c->clockWindow) XDestroyWindow(c->display, c->clockWindow);
   XCloseDisplay(c->display);
   delete c;
 }
@@ -252,23 +264,113 @@ unsigned long activeWindow(Connection* c) {
   return trap.error() ? 0 : top;
 }
 
-bool activateWindow(Connection* c, unsigned long window) {
-  if (!window) return false;
+namespace {
+
+// How long a window manager may take to take a window in, or to make it
+// active: moments, unless it refuses.
+constexpr auto kManagerWait = std::chrono::milliseconds(1000);
+
+// Asks `ready` again every few milliseconds until it holds or `limit` has
+// passed; whether it held.
+bool waitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+bool isViewable(Connection* c, Window window) {
   ErrorTrap trap(c->display);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = c->netActiveWindow;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = 2; // from a pager: the window manager does not second-guess it
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(c->display, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XRaiseWindow(c->display, window);
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(c->display, window, &attributes) && attributes.map_state == IsViewable)
-    XSetInputFocus(c->display, window, RevertToParent, CurrentTime);
-  XSync(c->display, False);
+  return XGetWindowAttributes(c->display, window, &attributes) && !trap.error() && attributes.map_state == IsViewable;
+}
+
+// A client of a window manager: the manager has marked it with WM_STATE.
+// The caller traps the errors of a window that has gone.
+bool isManagedClient(Connection* c, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(c->display, window, c->wmState, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
+                         &data) != Success)
+    return false;
+  if (data) XFree(data);
+  return type != None;
+}
+
+bool isManaged(Connection* c, Window window) {
+  ErrorTrap trap(c->display);
+  const bool managed = isManagedClient(c, window);
+  return managed && !trap.error();
+}
+
+// The active window is `window`, or a window that stands for it (its box,
+// to which the manager hands the keyboard instead).
+bool activeFor(Connection* c, Window window) {
+  const Window active = activeWindow(c);
+  if (active == window) return true;
+  ErrorTrap trap(c->display);
+  Window owner = 0;
+  return active && XGetTransientForHint(c->display, active, &owner) && !trap.error() && owner == window;
+}
+
+} // namespace
+
+bool activateWindow(Connection* c, unsigned long window, unsigned long userTime, bool beingShown) {
+  if (!window) return false;
+  XWindowAttributes attributes{};
+  {
+    ErrorTrap trap(c->display);
+    if (!XGetWindowAttributes(c->display, window, &attributes) || trap.error()) return false;
+  }
+  const Time time = userTime ? userTime : CurrentTime;
+  if (!attributes.override_redirect && managerRuns(c)) {
+    // A window just shown is the manager's to map: a request before it has
+    // taken the window in goes unheard, and a manager that keeps the
+    // keyboard where the user works stacks the new window below that one.
+    if (beingShown) waitFor([&] { return isManaged(c, window) && isViewable(c, window); }, kManagerWait);
+    if (isManaged(c, window)) {
+      // As a pager asks, with the time of the user's input that called the
+      // window: a manager that weighs requests against what the user did
+      // last grants it, since the user did nothing after it.
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = c->netActiveWindow;
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = 2;
+      event.xclient.data.l[1] = static_cast<long>(time);
+      event.xclient.data.l[2] = static_cast<long>(activeWindow(c));
+      {
+        ErrorTrap trap(c->display);
+        XSendEvent(c->display, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+      }
+      // The manager names the window active once it has raised it and given
+      // it the keyboard; whoever asks which window is in front next (to give
+      // the keyboard back after showing a window of its own) reads that.
+      if (waitFor([&] { return activeFor(c, window); }, kManagerWait)) return true;
+    }
+  }
+  // No manager, or one that did not do it: raised, and given the keyboard
+  // unless the user gave it to another window after that input.
+  ErrorTrap trap(c->display);
+  XRaiseWindow(c->display, window);
+  if (isViewable(c, window)) XSetInputFocus(c->display, window, RevertToParent, time);
   return !trap.error();
+}
+
+unsigned long lastKeyPressTime(Connection* c) { return c->lastKeyPressTime; }
+
+unsigned long serverTime(Connection* c) {
+  // An empty append changes nothing but is a change, whose notice carries
+  // the server's time.
+  XChangeProperty(c->display, c->clockWindow, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XEvent event;
+  XWindowEvent(c->display, c->clockWindow, PropertyChangeMask, &event);
+  return event.xproperty.time;
 }
 
 namespace {
@@ -301,19 +403,6 @@ std::vector<unsigned long> children(Connection* c, Window window) {
     if (list) XFree(list);
   }
   return out;
-}
-
-// A client of a window manager: the manager has marked it with WM_STATE.
-bool isManagedClient(Connection* c, Window window) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(c->display, window, c->wmState, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
-                         &data) != Success)
-    return false;
-  if (data) XFree(data);
-  return type != None;
 }
 
 // _NET_FRAME_EXTENTS: left, right, top, bottom; false when it is not set.
@@ -691,6 +780,7 @@ std::vector<KeyCombo> takeKeyPresses(Connection* c) {
     XEvent e;
     XNextEvent(c->display, &e);
     if (e.type != KeyPress) continue;
+    c->lastKeyPressTime = e.xkey.time;
     const unsigned state =
         e.xkey.state & ~(LockMask | c->numLockMask) & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
     out.push_back({e.xkey.keycode, state});

@@ -20,9 +20,17 @@ bool screenSize(Connection* c, int& width, int& height);
 // The window the desktop calls active, else the top-level window that holds
 // the keyboard focus; 0 when there is none.
 unsigned long activeWindow(Connection* c);
-// Makes the window the active one: asks the window manager (as a pager
-// does) and, where none manages the windows, raises and focuses it itself.
-bool activateWindow(Connection* c, unsigned long window);
+// Makes the window the active one: asks the window manager, as a pager
+// does, with the time of the user's input that called it (0: none known),
+// and waits until the manager has made it active; where none manages the
+// window, or the manager did not, raises it and gives it the keyboard
+// itself. `beingShown`: the window has just been mapped, and the manager
+// may not have taken it in yet (waited for).
+bool activateWindow(Connection* c, unsigned long window, unsigned long userTime, bool beingShown);
+// The server's time of the latest grabbed key press read (0: none yet).
+unsigned long lastKeyPressTime(Connection* c);
+// The server's time now (a round trip).
+unsigned long serverTime(Connection* c);
 // Top-level windows from the bottom of the stacking order to the top, in the
 // server's own order of the root's children: where a window manager has put
 // a frame round a client of its list, the client stands for its frame.

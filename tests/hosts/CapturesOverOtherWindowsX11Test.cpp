@@ -1,0 +1,188 @@
+// Captures started while the user works in another program's window, on a
+// real X server under openbox, with the program installed and started as a
+// user starts it: the hot keys pressed and the tray menu worked with the
+// real keyboard and pointer (XTest through xdotool). The editor that comes
+// up with the page is in front and has the keyboard, not behind the window
+// that had it.
+#include "tests/hosts/InstalledProgram.h"
+#include "tests/support/RealInput.h"
+#include "tests/support/Shots.h"
+#include "tests/support/TestTray.h"
+#include "tests/support/TestWindow.h"
+#include "tests/support/WindowManager.h"
+
+#include <QImage>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace ol::test;
+
+namespace {
+
+constexpr int kWaitMs = InstalledProgram::kWaitMs;
+
+class CapturesOverOtherWindows : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(wm.running()) << wm.error().toStdString();
+    ASSERT_TRUE(program.ws.available());
+    ASSERT_TRUE(program.ok);
+    ASSERT_TRUE(other.shown()) << other.error().toStdString();
+    // Escape closes the editor without asking.
+    ASSERT_TRUE(program.writeSettings("cmbConfirmExit=1\r\n"));
+  }
+
+  // The other program's window shown, and given the keyboard as the user
+  // gives it: a click into it.
+  void workInTheOtherWindow() {
+    const HWND window = other.window();
+    ASSERT_TRUE(clickInWindow(window, QPoint(kOtherArea.width() / 2, kOtherArea.height() / 2)));
+    ASSERT_TRUE(waitUntil([&] { return program.ws.foregroundWindow() == window; }, kWaitMs))
+        << "the other program's window did not get the keyboard";
+  }
+  // The program's window other than those named, shown now; null when none
+  // came.
+  HWND newWindowBesides(const std::vector<HWND>& known) {
+    HWND found = nullptr;
+    waitUntil(
+        [&] {
+          for (HWND w : program.ws.topLevelWindows())
+            if (program.ws.isWindowVisible(w) && std::find(known.begin(), known.end(), w) == known.end() &&
+                program.ws.windowText(w) != QStringLiteral(" Ordelune") && w != other.window()) {
+              TRect r;
+              if (program.ws.windowRect(w, r) && r.Width() > 300) found = w;
+            }
+          return found != nullptr;
+        },
+        kWaitMs);
+    return found;
+  }
+  std::vector<HWND> visibleWindows() {
+    std::vector<HWND> out;
+    for (HWND w : program.ws.topLevelWindows())
+      if (program.ws.isWindowVisible(w)) out.push_back(w);
+    return out;
+  }
+  // Whether `upper` and `lower` are shown, `upper` above.
+  bool above(HWND upper, HWND lower) {
+    const std::vector<HWND> shown = visibleWindows();
+    const auto u = std::find(shown.begin(), shown.end(), upper), l = std::find(shown.begin(), shown.end(), lower);
+    return u != shown.end() && l != shown.end() && u < l;
+  }
+  // The shown windows' captions, the top one first.
+  std::string stacking() {
+    QStringList out;
+    for (HWND w : visibleWindows())
+      out << program.ws.windowText(w);
+    return out.join(QStringLiteral(" | ")).toStdString();
+  }
+
+  // The window that has the X server's keyboard focus.
+  static HWND inputFocus() {
+    const RunResult r = runProgram(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    return r.finished && r.exitCode == 0 ? hwndFromId(r.out.trimmed().toULongLong()) : nullptr;
+  }
+
+  // Starts a capture with `start` while the user works in the other
+  // program's window: the editor comes up with the page, in front of that
+  // window and with the keyboard, and stays so; then the user closes it
+  // with Escape. The screen with the editor goes to `shot`.
+  void captureAndExpectTheEditorInFront(const std::function<bool()>& start, const QString& shot) {
+    ASSERT_NO_FATAL_FAILURE(workInTheOtherWindow());
+    const std::vector<HWND> before = visibleWindows();
+    ASSERT_TRUE(start());
+    const HWND shown = newWindowBesides(before);
+    ASSERT_TRUE(shown) << "no editor came up";
+    if (editor) {
+      EXPECT_EQ(shown, editor);
+    }
+    editor = shown;
+    // The window manager has its say a moment after the window shows, and
+    // the program may change its mind a moment later.
+    waitUntil([&] { return program.ws.foregroundWindow() == editor && above(editor, other.window()); }, 5000);
+    QTest::qWait(1000);
+    const TSize screen = program.ws.screenSize();
+    saveShot(program.ws.grabScreen(Bounds(0, 0, screen.cx, screen.cy)), shot);
+    EXPECT_EQ(program.ws.foregroundWindow(), editor)
+        << "the window in front is " << program.ws.windowText(program.ws.foregroundWindow()).toStdString();
+    EXPECT_EQ(inputFocus(), editor) << "the editor has not the keyboard";
+    EXPECT_TRUE(above(editor, other.window())) << "the editor stands behind the other window: " << stacking();
+
+    // Escape in its page (the first may only let go of what the page has
+    // chosen), after a click on the page's margin below the picture.
+    const QSize size = windowArea(editor).size();
+    ASSERT_TRUE(clickInWindow(editor, QPoint(size.width() / 2, size.height() - 60)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+          return waitUntil([&] { return !program.ws.isWindowVisible(editor); }, 500);
+        },
+        kWaitMs))
+        << "the editor stayed";
+  }
+  void startTheProgram() {
+    QProcess* p = program.start({});
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(program.waitForWindow(QStringLiteral(" Ordelune"))) << p->readAllStandardError().constData();
+  }
+
+  const QRect kOtherArea{80, 120, 640, 480};
+  WindowManager wm;
+  InstalledProgram program;
+  TestWindow other{kOtherArea, QStringLiteral("Another program")};
+  HWND editor = nullptr;
+};
+
+} // namespace
+
+// Shift+Print ("Take Screenshot of Top Window") and Print pressed while the
+// user works in another program's window, again and again (the editor
+// closed in between): each time the editor comes up in front of that window
+// with the keyboard.
+TEST_F(CapturesOverOtherWindows, TheEditorOfAHotKeysCaptureComesUpInFrontWithTheKeyboard) {
+  ASSERT_NO_FATAL_FAILURE(startTheProgram());
+  const QStringList keys = {QStringLiteral("shift+Print"), QStringLiteral("Print"),       QStringLiteral("shift+Print"),
+                            QStringLiteral("Print"),       QStringLiteral("shift+Print"), QStringLiteral("Print")};
+  for (int round = 0; round < keys.size(); ++round) {
+    SCOPED_TRACE(QStringLiteral("round %1, %2").arg(round).arg(keys[round]).toStdString());
+    ASSERT_NO_FATAL_FAILURE(captureAndExpectTheEditorInFront(
+        [&] {
+          return xdotool({QStringLiteral("key"), keys[round]});
+        },
+        QStringLiteral("hotkey-editor-in-front-%1").arg(round)));
+  }
+}
+
+// "Capture whole Screen" chosen in the tray menu (opened with a right click
+// on the tray icon) while the user works in another program's window: the
+// editor comes up in front of it with the keyboard, each time.
+TEST_F(CapturesOverOtherWindows, TheEditorOfATrayCaptureComesUpInFrontWithTheKeyboard) {
+  TestTray tray;
+  ASSERT_TRUE(tray.running()) << tray.error().toStdString();
+  ASSERT_NO_FATAL_FAILURE(startTheProgram());
+  const std::vector<QRect> icons = tray.waitForIcons(1, kWaitMs);
+  ASSERT_EQ(icons.size(), 1u);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_NO_FATAL_FAILURE(captureAndExpectTheEditorInFront(
+        [&] {
+          const std::vector<HWND> before = visibleWindows();
+          if (!clickAt(icons[0].center(), 3)) return false;
+          // The menu is up: a window of the program's by the icon.
+          const bool menu = waitUntil(
+              [&] {
+                for (HWND w : visibleWindows())
+                  if (std::find(before.begin(), before.end(), w) == before.end() &&
+                      program.windowRect(w).adjusted(-40, -40, 40, 40).contains(icons[0].center()))
+                    return true;
+                return false;
+              },
+              kWaitMs);
+          // The item's key: "&Capture whole Screen".
+          return menu && xdotool({QStringLiteral("key"), QStringLiteral("c")});
+        },
+        QStringLiteral("tray-editor-in-front-%1").arg(round)));
+  }
+}
