@@ -87,6 +87,11 @@ const CursorEntry kCursors[] = {
 // Free physical memory a new page needs.
 constexpr uint64_t kMinFreeMemoryKb = 20000;
 
+// How long a screen capture waits for the windows under a closed menu to
+// paint its place again: a program that takes longer shows the menu's
+// pieces in the capture rather than hold it up longer.
+constexpr int kUncoverWaitMs = 1000;
+
 const QString kBandClsid = QStringLiteral("{3B7F21C4-5E90-4a6d-8C13-F04A92D6B7E5}");
 
 // The option control of that name on the options form.
@@ -748,6 +753,10 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
   }
 
   const bool fromScreen = !png && !bitmap;
+  // A menu whose item started this has just closed: the screen is taken
+  // once the windows under it have painted its place again, or it would
+  // hold pieces of the menu.
+  if (fromScreen) ol::x11::windowSystem().waitUntilUncovered(kUncoverWaitMs);
   // The page only reads the PNG. A page of a given picture makes its
   // controls when the editor shows it: one among many opened at once costs
   // its picture, not a page's worth of controls.

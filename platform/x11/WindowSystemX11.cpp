@@ -9,8 +9,10 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputEvent>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -39,6 +41,17 @@ QImage grabClipped(const TRect& area, int limitWidth, int limitHeight,
 // Whether server time `a` comes after `b`: the 32-bit clock wraps after 49
 // days.
 bool timeAfter(unsigned long a, unsigned long b) { return int32_t(uint32_t(a) - uint32_t(b)) > 0; }
+
+// The program's own window of that id; null for another program's.
+QWindow* ownWindow(HWND window) {
+  for (QWindow* w : QGuiApplication::allWindows())
+    if (w->handle() && w->winId() == idOfHwnd(window)) return w;
+  return nullptr;
+}
+
+// A watched window that left the screen long ago over a window that never
+// painted its place again is no longer followed.
+constexpr qint64 kForgetGoneMs = 3000;
 
 } // namespace
 
@@ -141,6 +154,12 @@ bool WindowSystemX11::unregisterHotKey(HWND window, int id) {
 
 void WindowSystemX11::readEvents() {
   if (!pConnection) return;
+  if (!vWatches.empty()) {
+    takeScreenChanges(0);
+    dropSettledWatches();
+  }
+  // The presses stay in the queue until the grab is done.
+  if (bHoldHotKeys) return;
   for (const native::KeyCombo& press : native::takeKeyPresses(pConnection)) {
     for (const Grab& g : std::vector<Grab>(vGrabs)) {
       if (g.key == press) {
@@ -172,10 +191,89 @@ bool WindowSystemX11::setForegroundWindow(HWND window) {
   // One of the program's own windows that has just been shown is waited
   // for until the window manager has taken it in; one not shown is only
   // raised, to come up on top.
-  bool beingShown = false;
-  for (QWindow* w : QGuiApplication::allWindows())
-    if (w->handle() && w->winId() == idOfHwnd(window)) beingShown = w->isVisible();
-  return native::activateWindow(pConnection, idOfHwnd(window), userInputTime(), beingShown);
+  const QWindow* own = ownWindow(window);
+  return native::activateWindow(pConnection, idOfHwnd(window), userInputTime(), own && own->isVisible());
+}
+
+void WindowSystemX11::watchUncovering(HWND window, const TRect& place) {
+  if (!pConnection || !window) return;
+  const QRect at(place.Left, place.Top, place.Width(), place.Height());
+  // Shown again: followed afresh.
+  for (Watch& w : vWatches)
+    if (w.window == window) {
+      w = Watch{window, at, false, {}, {}};
+      return;
+    }
+  if (native::watchWindow(pConnection, idOfHwnd(window))) vWatches.push_back(Watch{window, at, false, {}, {}});
+}
+
+void WindowSystemX11::takeScreenChanges(int waitMs) {
+  for (const native::ScreenChange& change : native::takeScreenChanges(pConnection, waitMs)) {
+    if (!change.gone) {
+      const QRect drawn(change.x, change.y, change.width, change.height);
+      for (Watch& w : vWatches)
+        if (w.gone) w.painted += drawn;
+      continue;
+    }
+    for (Watch& w : vWatches) {
+      if (idOfHwnd(w.window) != change.gone || w.gone) continue;
+      w.gone = true;
+      w.goneFor.start();
+      // Where it last stood (a window that has ended keeps the place it
+      // was shown at).
+      native::Geometry g;
+      if (native::windowGeometry(pConnection, change.gone, g)) w.place = QRect(g.x, g.y, g.width, g.height);
+    }
+  }
+}
+
+bool WindowSystemX11::holdsUp(const Watch& w) {
+  if (!w.gone) {
+    // The program has hidden it (or let its window go): the server's word
+    // that it has gone is on its way.
+    const QWindow* own = ownWindow(w.window);
+    return !own || !own->isVisible();
+  }
+  const TSize screen = screenSize();
+  return !(QRegion(w.place & QRect(0, 0, screen.cx, screen.cy)) - w.painted).isEmpty();
+}
+
+void WindowSystemX11::dropSettledWatches(bool giveUp) {
+  for (auto it = vWatches.begin(); it != vWatches.end();) {
+    // A window still shown stays watched.
+    const bool drop =
+        it->gone ? giveUp || !holdsUp(*it) || it->goneFor.elapsed() > kForgetGoneMs : giveUp && holdsUp(*it);
+    if (drop) {
+      native::unwatchWindow(pConnection, idOfHwnd(it->window));
+      it = vWatches.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool WindowSystemX11::waitUntilUncovered(int timeoutMs) {
+  if (!pConnection || vWatches.empty()) return true;
+  const QScopedValueRollback holding(bHoldHotKeys, true);
+  QElapsedTimer clock;
+  clock.start();
+  bool uncovered = true;
+  for (;;) {
+    takeScreenChanges(0);
+    dropSettledWatches();
+    if (std::none_of(vWatches.begin(), vWatches.end(), [this](const Watch& w) { return holdsUp(w); })) break;
+    if (clock.elapsed() >= timeoutMs) {
+      uncovered = false;
+      dropSettledWatches(true);
+      break;
+    }
+    // The program's own windows under it paint in its event loop.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    takeScreenChanges(5);
+  }
+  // A hot key pressed meanwhile is handled once this is done.
+  if (pNotifier) QTimer::singleShot(0, pNotifier, [this] { readEvents(); });
+  return uncovered;
 }
 
 TSize WindowSystemX11::screenSize() {

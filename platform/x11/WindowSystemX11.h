@@ -7,7 +7,10 @@
 #include "platform/x11/XNative.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QRect>
+#include <QRegion>
 #include <QSocketNotifier>
 #include <memory>
 
@@ -40,6 +43,8 @@ public:
   bool windowRegion(HWND window, QRegion& region) override;
   QImage grabWindow(HWND window, const TRect& area) override;
   bool sidedKeyDown(int virtualKey, bool& down) override;
+  void watchUncovering(HWND window, const TRect& place) override;
+  bool waitUntilUncovered(int timeoutMs) override;
 
   // Handles the key presses that have arrived (the notifier calls it).
   void readEvents();
@@ -50,6 +55,21 @@ public:
 
 private:
   class InputClock;
+  // A window followed leaving the screen.
+  struct Watch {
+    HWND window;
+    QRect place; // on the screen
+    bool gone = false;
+    QRegion painted; // since it went
+    QElapsedTimer goneFor;
+  };
+  void takeScreenChanges(int waitMs);
+  // Drops the watches done (their place painted again) or given up.
+  void dropSettledWatches(bool giveUp = false);
+  // Whether a grab now would hold a piece of the watched window: it has
+  // gone and its place is not painted yet, or the program has hidden it and
+  // the server has not yet said so.
+  bool holdsUp(const Watch& w);
   struct Grab {
     HWND window;
     int id;
@@ -59,6 +79,9 @@ private:
   QPointer<QSocketNotifier> pNotifier;
   std::vector<Grab> vGrabs;
   bool bReadPosted = false;
+  // Set while a grab waits for the screen: hot keys wait for it.
+  bool bHoldHotKeys = false;
+  std::vector<Watch> vWatches;
   std::unique_ptr<InputClock> pInputClock;
 };
 

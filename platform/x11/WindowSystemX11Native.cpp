@@ -5,17 +5,21 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <thread>
+#include <utility>
 
 namespace ol::x11::native {
 
@@ -44,6 +48,16 @@ struct Connection {
   Window clockWindow = 0;
   // The server's time of the latest grabbed key press read.
   unsigned long lastKeyPressTime = 0;
+  // The drawing on the screen, reported (DAMAGE) while windows are watched
+  // leaving it.
+  bool hasDamage = false;
+  int damageEventBase = 0;
+  Damage damage = 0;
+  std::vector<Window> watched;
+  // Read and not yet taken; drawing is kept only once a watched window has
+  // gone, what came before it being of no use.
+  std::vector<ScreenChange> changes;
+  bool keepDrawing = false;
 };
 
 namespace {
@@ -181,6 +195,8 @@ Connection* openConnection(const char* displayName) {
   c->hasXFixes = XFixesQueryExtension(d, &eventBase, &errorBase);
   c->hasShape = XShapeQueryExtension(d, &eventBase, &errorBase);
   c->hasShm = XShmQueryExtension(d);
+  int damageErrorBase = 0;
+  c->hasDamage = XDamageQueryExtension(d, &c->damageEventBase, &damageErrorBase);
   c->netActiveWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
   c->netSupportingWmCheck = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
   c->netClientListStacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
@@ -198,6 +214,7 @@ Connection* openConnection(const char* displayName) {
 void closeConnection(Connection* c) {
   if (!c) return;
   releaseShmImage(c);
+  if (c->damage) XDamageDestroy(c->display, c->damage);
   if (c->clockWindow) XDestroyWindow(c->display, c->clockWindow);
   XCloseDisplay(c->display);
   delete c;
@@ -774,12 +791,97 @@ void ungrabKey(Connection* c, const KeyCombo& key) {
     XUngrabKey(c->display, static_cast<int>(key.keycode), key.modifiers | v, c->root);
 }
 
+namespace {
+
+// More than a screen's worth of drawing reports, which only a screen
+// painted over and over again makes: it is painted, whole.
+constexpr size_t kMaxChanges = 65536;
+
+// Keeps what a watch needs of an event other than a key press.
+void noteScreenChange(Connection* c, const XEvent& e) {
+  if (c->hasDamage && e.type == c->damageEventBase + XDamageNotify) {
+    if (!c->keepDrawing) return;
+    const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
+    if (c->changes.size() >= kMaxChanges) {
+      int width = 0, height = 0;
+      screenSize(c, width, height);
+      c->changes.clear();
+      c->changes.push_back({0, 0, 0, width, height});
+      return;
+    }
+    c->changes.push_back({0, d.area.x, d.area.y, d.area.width, d.area.height});
+    return;
+  }
+  Window gone = 0;
+  if (e.type == UnmapNotify) gone = e.xunmap.window;
+  if (e.type == DestroyNotify) gone = e.xdestroywindow.window;
+  if (!gone || std::find(c->watched.begin(), c->watched.end(), gone) == c->watched.end()) return;
+  c->changes.push_back({gone, 0, 0, 0, 0});
+  c->keepDrawing = true;
+}
+
+} // namespace
+
+bool watchWindow(Connection* c, unsigned long window) {
+  if (!c->hasDamage || !window) return false;
+  if (std::find(c->watched.begin(), c->watched.end(), window) != c->watched.end()) return true;
+  ErrorTrap trap(c->display);
+  XSelectInput(c->display, window, StructureNotifyMask);
+  if (!c->damage) c->damage = XDamageCreate(c->display, c->root, XDamageReportRawRectangles);
+  if (trap.error()) {
+    if (c->watched.empty() && c->damage) {
+      XDamageDestroy(c->display, c->damage);
+      c->damage = 0;
+    }
+    return false;
+  }
+  c->watched.push_back(window);
+  return true;
+}
+
+void unwatchWindow(Connection* c, unsigned long window) {
+  const auto it = std::find(c->watched.begin(), c->watched.end(), window);
+  if (it == c->watched.end()) return;
+  c->watched.erase(it);
+  ErrorTrap trap(c->display);
+  // The window may have gone: the trap takes the error.
+  XSelectInput(c->display, window, NoEventMask);
+  if (!c->watched.empty()) return;
+  XDamageDestroy(c->display, c->damage);
+  c->damage = 0;
+  c->keepDrawing = false;
+  c->changes.clear();
+}
+
+std::vector<ScreenChange> takeScreenChanges(Connection* c, int waitMs) {
+  if (XPending(c->display) == 0 && c->changes.empty() && waitMs > 0) {
+    pollfd fd{ConnectionNumber(c->display), POLLIN, 0};
+    poll(&fd, 1, waitMs);
+  }
+  // Key presses read here wait in Xlib's queue for the hot keys' reader.
+  std::vector<XEvent> keys;
+  while (XPending(c->display) > 0) {
+    XEvent e;
+    XNextEvent(c->display, &e);
+    if (e.type == KeyPress)
+      keys.push_back(e);
+    else
+      noteScreenChange(c, e);
+  }
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+    XPutBackEvent(c->display, &*it);
+  return std::exchange(c->changes, {});
+}
+
 std::vector<KeyCombo> takeKeyPresses(Connection* c) {
   std::vector<KeyCombo> out;
   while (XPending(c->display) > 0) {
     XEvent e;
     XNextEvent(c->display, &e);
-    if (e.type != KeyPress) continue;
+    if (e.type != KeyPress) {
+      noteScreenChange(c, e);
+      continue;
+    }
     c->lastKeyPressTime = e.xkey.time;
     const unsigned state =
         e.xkey.state & ~(LockMask | c->numLockMask) & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace ol::test;
@@ -184,5 +185,175 @@ TEST_F(CapturesOverOtherWindows, TheEditorOfATrayCaptureComesUpInFrontWithTheKey
           return menu && xdotool({QStringLiteral("key"), QStringLiteral("c")});
         },
         QStringLiteral("tray-editor-in-front-%1").arg(round)));
+  }
+}
+
+namespace {
+
+// Where on the screen `picture` shows whole, pixel for pixel; a null point
+// when it does not.
+std::optional<QPoint> whereShown(const QImage& screen, const QImage& picture) {
+  const auto same = [&](int left, int top, int width, int height) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if ((screen.pixel(left + x, top + y) | 0xFF000000u) != (picture.pixel(x, y) | 0xFF000000u)) return false;
+    return true;
+  };
+  for (int top = 0; top + picture.height() <= screen.height(); ++top)
+    for (int left = 0; left + picture.width() <= screen.width(); ++left)
+      if (same(left, top, 16, 16) && same(left, top, picture.width(), picture.height())) return QPoint(left, top);
+  return std::nullopt;
+}
+
+// Pixels of the screen in `area` that differ from `picture` shown at `at`.
+int differingPixels(const QImage& screen, const QRect& area, const QImage& picture, QPoint at) {
+  int differing = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if ((screen.pixel(x, y) | 0xFF000000u) != (picture.pixel(x - at.x(), y - at.y()) | 0xFF000000u)) ++differing;
+  return differing;
+}
+
+// The picking page's panel with its Capture and Cancel buttons: the first
+// rows, from the top, of its plain grey in a long run, which the darkened
+// screen does not show.
+QRect capturePanel(const QImage& screen) {
+  QRect panel;
+  for (int y = 0; y < screen.height(); ++y) {
+    QRect row;
+    int run = 0;
+    for (int x = 0; x < screen.width() && row.isNull(); ++x) {
+      const QRgb p = screen.pixel(x, y);
+      const bool grey = qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) >= 220 && qRed(p) <= 250;
+      run = grey ? run + 1 : 0;
+      if (run == 100) row = QRect(x - 99, y, 100, 1);
+    }
+    if (row.isNull() && !panel.isNull()) break;
+    panel |= row;
+  }
+  return panel;
+}
+
+} // namespace
+
+// "Capture Window" chosen in the tray menu, which opened over another
+// program's window: the screen the user picks the window on is taken once
+// the menu has gone from it and that window has painted its part again, so
+// no piece of the menu stays there, nor in the page of the window picked.
+TEST_F(CapturesOverOtherWindows, TheTrayMenusCaptureWindowWorksOnAScreenWithoutTheMenu) {
+  TestTray tray;
+  ASSERT_TRUE(tray.running()) << tray.error().toStdString();
+  // A window under where the tray menu opens, by the icon at the screen's
+  // bottom right, of a program that paints what is uncovered a tenth of a
+  // second later.
+  const QRect area(560, 300, 700, 660);
+  TestWindow under(area, QStringLiteral("Under the menu"), 100);
+  ASSERT_TRUE(under.shown()) << under.error().toStdString();
+  // No hint over the picking page.
+  ASSERT_TRUE(program.writeSettings("cmbConfirmExit=1\r\nchkShowWndCapturingHint=0\r\n"));
+  ASSERT_NO_FATAL_FAILURE(startTheProgram());
+  const std::vector<QRect> icons = tray.waitForIcons(1, kWaitMs);
+  ASSERT_EQ(icons.size(), 1u);
+  const TSize screen = program.ws.screenSize();
+  const auto wholeScreen = [&] { return program.ws.grabScreen(Bounds(0, 0, screen.cx, screen.cy)); };
+  // Where the window shows its pixels: the frame the window manager put
+  // round it moved them.
+  std::optional<QPoint> at;
+  ASSERT_TRUE(waitUntil([&] { return (at = whereShown(wholeScreen(), under.picture())).has_value(); }, kWaitMs))
+      << "the window does not show whole";
+  const QRect inside(*at, area.size());
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(clickInWindow(under.window(), QPoint(area.width() / 2, area.height() / 2)));
+    const std::vector<HWND> before = visibleWindows();
+    ASSERT_TRUE(clickAt(icons[0].center(), 3));
+    QRect menu;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          for (HWND w : visibleWindows()) {
+            const QRect r = program.windowRect(w);
+            if (std::find(before.begin(), before.end(), w) == before.end() && r.height() > 150 &&
+                r.adjusted(-40, -40, 40, 40).contains(icons[0].center()))
+              menu = r;
+          }
+          return !menu.isNull();
+        },
+        kWaitMs))
+        << "no tray menu came up";
+    // Where the menu lies over the window's own pixels (its frame drawn
+    // by the window manager aside).
+    const QRect covered = menu & inside;
+    ASSERT_GT(covered.width() * covered.height(), 20000) << "the menu is not over the window";
+    QTest::qWait(300);
+    saveShot(program.ws.grabScreen(Bounds(menu.x(), menu.y(), menu.width(), menu.height())),
+             QStringLiteral("tray-capture-window-menu-%1").arg(round));
+
+    // The item's key: "Capture &Window". The picking page comes up over
+    // the whole screen, the screen frozen (and darkened) in it.
+    const std::vector<HWND> withMenu = visibleWindows();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("w")}));
+    HWND picking = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          for (HWND w : visibleWindows())
+            if (std::find(withMenu.begin(), withMenu.end(), w) == withMenu.end() &&
+                program.windowRect(w).contains(QRect(0, 0, screen.cx, screen.cy)))
+              picking = w;
+          return picking != nullptr;
+        },
+        kWaitMs))
+        << "no picking page came up";
+    QTest::qWait(500);
+    saveShot(wholeScreen(), QStringLiteral("tray-capture-window-frozen-%1").arg(round));
+
+    // The user picks the window that was under the menu with a click in
+    // it: on the picking page it shows bright, as the screen was frozen,
+    // in a red frame.
+    ASSERT_TRUE(clickAt(inside.center() - QPoint(100, 100)));
+    QRect panel;
+    QImage picked;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          picked = wholeScreen();
+          panel = capturePanel(picked);
+          return !panel.isEmpty();
+        },
+        kWaitMs))
+        << "no Capture button came up";
+    QTest::qWait(300);
+    picked = wholeScreen();
+    saveShot(picked, QStringLiteral("tray-capture-window-picked-%1").arg(round));
+
+    EXPECT_EQ(differingPixels(picked, covered.adjusted(0, 0, -4, -4), under.picture(), inside.topLeft()), 0)
+        << "pieces of the menu on the screen the window was picked on";
+
+    // Capture: the editor comes up with the page of the window, which
+    // holds the window's pixels whole.
+    ASSERT_TRUE(clickAt(QPoint(panel.left() + panel.width() / 4, panel.center().y())));
+    ASSERT_TRUE(waitUntil([&] { return !program.ws.isWindowVisible(picking); }, kWaitMs)) << "the picking page stayed";
+    const HWND shown = newWindowBesides(withMenu);
+    ASSERT_TRUE(shown) << "no editor came up";
+    editor = shown;
+    QImage withEditor;
+    const bool found = waitUntil(
+        [&] {
+          withEditor = wholeScreen();
+          return whereShown(withEditor, under.picture()).has_value();
+        },
+        10000);
+    saveShot(withEditor, QStringLiteral("tray-capture-window-page-%1").arg(round));
+    EXPECT_TRUE(found) << "the page in the editor does not hold the window's pixels whole";
+
+    // Escape in the page, after a click on its margin, closes the editor.
+    const QSize size = windowArea(editor).size();
+    ASSERT_TRUE(clickInWindow(editor, QPoint(size.width() / 2, size.height() - 60)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+          return waitUntil([&] { return !program.ws.isWindowVisible(editor); }, 500);
+        },
+        kWaitMs))
+        << "the editor stayed";
   }
 }

@@ -19,7 +19,9 @@ class TestWindow {
 public:
   // Shows the window with that title, its own area at `where` (a window
   // manager puts its frame round it); waits until it is on the screen.
-  TestWindow(const QRect& where, const QString& title);
+  // Afterwards it paints a part uncovered `paintDelayMs` after it was
+  // uncovered, as a program busy for a moment does.
+  TestWindow(const QRect& where, const QString& title, int paintDelayMs = 0);
   ~TestWindow();
   TestWindow(const TestWindow&) = delete;
   TestWindow& operator=(const TestWindow&) = delete;

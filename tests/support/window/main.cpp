@@ -4,9 +4,11 @@
 // program does; a window manager frames it and gives it the keyboard when
 // the user clicks it.
 //
-// Arguments: x y width height title. Prints "shown <window>" once the
-// window is on the screen with its pixels. Runs until it is killed or the
-// display goes.
+// Arguments: x y width height title [delay]. Once shown, it paints an
+// uncovered part `delay` milliseconds after the server told it (as a
+// program busy for a moment does). Prints "shown <window>" once the window
+// is on the screen with its pixels. Runs until it is killed or the display
+// goes.
 #include "tests/support/KnownPattern.h"
 
 #include <X11/Xatom.h>
@@ -16,13 +18,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: ol-testwindow x y width height title\n");
+  if (argc != 6 && argc != 7) {
+    std::fprintf(stderr, "usage: ol-testwindow x y width height title [delay]\n");
     return 2;
   }
+  const int delayMs = argc == 7 ? std::atoi(argv[6]) : 0;
   const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
   const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
   if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return 2;
@@ -73,13 +77,17 @@ int main(int argc, char** argv) {
   const GC gc = XCreateGC(display, window, 0, nullptr);
 
   XMapWindow(display, window);
-  bool told = false;
+  bool told = false, waited = false;
   for (;;) {
     XEvent event;
     XNextEvent(display, &event);
     if (event.type != Expose) continue;
     const XExposeEvent& e = event.xexpose;
+    // Once for the parts the server tells of together.
+    if (told && delayMs > 0 && !waited) usleep(useconds_t(delayMs) * 1000);
+    waited = e.count > 0;
     XPutImage(display, window, gc, image, e.x, e.y, e.x, e.y, unsigned(e.width), unsigned(e.height));
+    if (e.count == 0) XFlush(display);
     if (e.count == 0 && !told) {
       XSync(display, False);
       told = true;
