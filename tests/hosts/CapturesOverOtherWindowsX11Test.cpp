@@ -3,7 +3,9 @@
 // user starts it: the hot keys pressed and the tray menu worked with the
 // real keyboard and pointer (XTest through xdotool). The editor that comes
 // up with the page is in front and has the keyboard, not behind the window
-// that had it.
+// that had it; a window captured from the tray menu is taken from a screen
+// the closed menu has left. The other program is a client of its own
+// (support/window/main.cpp).
 #include "tests/hosts/InstalledProgram.h"
 #include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
@@ -110,9 +112,12 @@ protected:
         << "the window in front is " << program.ws.windowText(program.ws.foregroundWindow()).toStdString();
     EXPECT_EQ(inputFocus(), editor) << "the editor has not the keyboard";
     EXPECT_TRUE(above(editor, other.window())) << "the editor stands behind the other window: " << stacking();
-
-    // Escape in its page (the first may only let go of what the page has
-    // chosen), after a click on the page's margin below the picture.
+    ASSERT_NO_FATAL_FAILURE(closeTheEditor());
+  }
+  // The user closes the editor with Escape in its page (the first may only
+  // let go of what the page has chosen), after a click on the page's margin
+  // below the picture.
+  void closeTheEditor() {
     const QSize size = windowArea(editor).size();
     ASSERT_TRUE(clickInWindow(editor, QPoint(size.width() / 2, size.height() - 60)));
     ASSERT_TRUE(waitUntil(
@@ -344,16 +349,6 @@ TEST_F(CapturesOverOtherWindows, TheTrayMenusCaptureWindowWorksOnAScreenWithoutT
         10000);
     saveShot(withEditor, QStringLiteral("tray-capture-window-page-%1").arg(round));
     EXPECT_TRUE(found) << "the page in the editor does not hold the window's pixels whole";
-
-    // Escape in the page, after a click on its margin, closes the editor.
-    const QSize size = windowArea(editor).size();
-    ASSERT_TRUE(clickInWindow(editor, QPoint(size.width() / 2, size.height() - 60)));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-          return waitUntil([&] { return !program.ws.isWindowVisible(editor); }, 500);
-        },
-        kWaitMs))
-        << "the editor stayed";
+    ASSERT_NO_FATAL_FAILURE(closeTheEditor());
   }
 }
