@@ -87,6 +87,11 @@ const CursorEntry kCursors[] = {
 // Free physical memory a new page needs.
 constexpr uint64_t kMinFreeMemoryKb = 20000;
 
+// How long a screen capture waits for the windows under a closed menu to
+// paint its place again: a program that takes longer shows the menu's
+// pieces in the capture rather than hold it up longer.
+constexpr int kUncoverWaitMs = 1000;
+
 const QString kBandClsid = QStringLiteral("{3B7F21C4-5E90-4a6d-8C13-F04A92D6B7E5}");
 
 // The option control of that name on the options form.
@@ -100,6 +105,12 @@ void pumpMessages() {
 void restoreAndActivate(TForm* form) {
   if (!form || !form->isVisible()) return;
   if (form->WindowState() == wsMinimized) form->SetWindowState(wsNormal);
+  // The toolkit's own request carries the time of the last event it read,
+  // which a window manager that keeps the keyboard where the user works
+  // may refuse (a hot key is read apart from it): the window system asks
+  // as a pager does, with the time of the user's input, and gives the
+  // window the keyboard.
+  SetForegroundWindow(hwndOf(form));
   form->raise();
   form->activateWindow();
 }
@@ -582,12 +593,6 @@ bool readHostPng(TReadPngFunc readPng, TPngImage& png) {
   return png.Width() > 0 && png.Height() > 0;
 }
 
-void bringToFrontIfVisible(TForm* form) {
-  if (!form || !form->isVisible()) return;
-  SetForegroundWindow(hwndOf(form));
-  restoreAndActivate(form);
-}
-
 } // namespace
 
 void TProgram::acceptCapture(const QString& url, const QString& title, TReadPngFunc readPng,
@@ -644,7 +649,6 @@ void TProgram::acceptCapture(const QString& url, const QString& title, TReadPngF
         } else {
           updateResumeMenu(true);
           bringEditorToFront();
-          SetForegroundWindow(hwndOf(editor));
         }
         break;
       case 1:
@@ -683,7 +687,7 @@ bool TProgram::isMemoryLow() {
 }
 
 void TProgram::reportLowMemory() {
-  if (_pMainEditor && _pMainEditor->isVisible()) bringToFrontIfVisible(_pMainEditor);
+  if (_pMainEditor && _pMainEditor->isVisible()) restoreAndActivate(_pMainEditor);
   MessageBox(nullptr, QStringLiteral("System works at low memory.\nIt`s impossible to make more screenshots."),
              QStringLiteral("Warning"), MB_OK | MB_ICONWARNING | MB_TOPMOST);
 }
@@ -726,7 +730,7 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
   if (isMemoryLow()) {
     MEMORYSTATUS memory;
     GlobalMemoryStatus(&memory);
-    if (!failure) bringToFrontIfVisible(_pMainEditor);
+    if (!failure) restoreAndActivate(_pMainEditor);
     warn(QStringLiteral("System works at low memory.\nYou need at least %1 MB, but you have only %2 MB.\nTry "
                         "minimizing some applications.")
              .arg(19)
@@ -765,6 +769,10 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
   }
 
   const bool fromScreen = !png && !bitmap;
+  // A menu whose item started this has just closed: the screen is taken
+  // once the windows under it have painted its place again, or it would
+  // hold pieces of the menu.
+  if (fromScreen) ol::x11::windowSystem().waitUntilUncovered(kUncoverWaitMs);
   // The page only reads the PNG. A page of a given picture makes its
   // controls when the editor shows it: one among many opened at once costs
   // its picture, not a page's worth of controls.
@@ -823,7 +831,6 @@ void TProgram::addCaptureToEditor(TEditForm* page, const QString& name, bool noS
   _pMainEditor->setupToolbar();
   if (noShow) return;
   bringEditorToFront();
-  SetForegroundWindow(hwndOf(_pMainEditor));
 }
 
 void TProgram::updateResumeMenu(bool enable) {

@@ -13,6 +13,7 @@
 #include "app/uMainToolbar.h"
 #include "app/uProgram.h"
 #include "base/uFormOptions.h"
+#include "bench/support/ModuleCopy.h"
 #include "bench/support/ScreenContent.h"
 #include "bench/support/XInput.h"
 #include "bench/support/BenchRun.h"
@@ -34,7 +35,6 @@
 #include <QPainter>
 #include <QWidget>
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 namespace {
 
@@ -87,11 +87,8 @@ void spin(int ms) {
 // behind it. Made once: it stays up between the presses, as a user's does.
 struct Program {
   Program() {
-    const QString module = dir.filePath(QStringLiteral("libOlx.so"));
-    QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/libolbenchmodule.so"), module);
-    handle = dlopen(QFile::encodeName(module).constData(), RTLD_NOW | RTLD_LOCAL);
+    handle = ol::bench::useModuleIn(dir.path());
     if (!handle) return;
-    setModuleInstance(ol::win::moduleOfAddress(dlsym(handle, "ol_bench_module")));
     selectSettingsFile(hmStandalone);
     {
       TRegistryBased root(settingsRoot());

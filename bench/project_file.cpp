@@ -6,6 +6,7 @@
 #include "app/uDLLMain.h"
 #include "app/uProgram.h"
 #include "base/uFormOptions.h"
+#include "bench/support/ModuleCopy.h"
 #include "bench/support/PageSeams.h"
 #include "bench/support/ScreenContent.h"
 #include "bench/support/BenchRun.h"
@@ -32,6 +33,8 @@ struct Program {
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     ol::ui::installSeam(&ui);
+    // The standalone program keeps its settings beside its module.
+    ol::bench::useModuleIn(dir.path());
     selectSettingsFile(hmStandalone);
     ensureProgram();
     // The program object put its own assertion target in place.

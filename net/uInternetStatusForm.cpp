@@ -51,8 +51,8 @@ QString tookTooLongText(DWORD limitMs) {
 
 _TInetException inetFailure(const char* text, int number) {
   _TInetException failure;
-  failure.strMessage =
-      QString::fromLatin1(text) + QStringLiteral(" (line ") + QString::number(number) + QLatin1Char(')');
+  failure.strText = QString::fromLatin1(text);
+  failure.strMessage = failure.strText + QStringLiteral(" (line ") + QString::number(number) + QLatin1Char(')');
   failure.nCode = GetLastError();
   return failure;
 }
@@ -69,7 +69,10 @@ void recordInetError(const _TInetException& failure, const QString& host, int32_
   const DWORD timeLimit = failure.nCode == ERROR_INTERNET_TIMEOUT ? ol::inet::lastTransferTimeLimit() : 0;
   QString description = timeLimit > 0 ? tookTooLongText(timeLimit) : ol::inet::libraryMessage(failure.nCode);
   if (description.isEmpty()) description = ol::inet::systemMessage(failure.nCode);
-  QString text = failure.strMessage + QStringLiteral("\r\n\r\n") + url + QStringLiteral("\r\n\r\n[") +
+  // The number of the failure is a developer's: the box shows the failure,
+  // the debug log the number too.
+  const QString shown = failure.strText.isEmpty() ? failure.strMessage : failure.strText;
+  QString text = shown + QStringLiteral("\r\n\r\n") + url + QStringLiteral("\r\n\r\n[") +
                  QString::number(static_cast<int32_t>(failure.nCode)) + QStringLiteral("] - ") + description;
   if (log) {
     LogDebugLine(QStringLiteral("*** Error ***"));

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TButton;
@@ -29,8 +30,15 @@ class TPanel;
 // ---------------------------------------------------------------- failures
 
 struct _TInetException {
+  _TInetException(uint32_t code = 0, QString message = {}, QString text = {})
+      : nCode(code), strMessage(std::move(message)), strText(std::move(text)) {}
   uint32_t nCode = 0;
+  // "%s (line %d)": the failure and the number that tells a developer
+  // where it came from.
   QString strMessage;
+  // The failure as the user reads it, without that number; empty when the
+  // message holds none.
+  QString strText;
 };
 
 // "%s (line %d)" from the failure text and its number, with the calling
@@ -42,8 +50,9 @@ constexpr uint8_t protoFTP = 0;
 constexpr uint8_t protoHTTP = 1;
 constexpr uint8_t protoHTTPS = 2;
 
-// Builds the user-visible text of a failure and keeps it as the last error;
-// with `log`, writes the failure to the debug log.
+// Builds the user-visible text of a failure (without the number of its
+// message) and keeps it as the last error; with `log`, writes the failure,
+// with its number, to the debug log.
 void recordInetError(const _TInetException& failure, const QString& host, int32_t port, uint8_t protocol,
                      const QString& uri, bool log);
 // The text of the most recent failure of any client.

@@ -9,6 +9,7 @@
 #include "app/uProgram.h"
 #include "base/uFormOptions.h"
 #include "bench/support/BenchRun.h"
+#include "bench/support/ModuleCopy.h"
 #include "bench/support/PageSeams.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
@@ -22,7 +23,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <dlfcn.h>
 #include <memory>
 
 namespace ol::bench {
@@ -31,11 +31,8 @@ class BenchProgram {
 public:
   BenchProgram() {
     privateUserFolders(dir.path());
-    const QString module = dir.filePath(QStringLiteral("libOlx.so"));
-    QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/libolbenchmodule.so"), module);
-    handle = dlopen(QFile::encodeName(module).constData(), RTLD_NOW | RTLD_LOCAL);
+    handle = useModuleIn(dir.path());
     if (!handle) return;
-    setModuleInstance(ol::win::moduleOfAddress(dlsym(handle, "ol_bench_module")));
     ol::shell::overrideExecutablePath(QStringLiteral("/usr/lib/firefox/firefox"));
     selectSettingsFile(hmFirefox);
     {

@@ -13,8 +13,11 @@
 namespace ol::ui {
 namespace {
 
+// A window a box may belong to. One the window manager does not manage
+// (the tray's icon, docked in the desktop's tray in a screen corner) is
+// none: a box over it would stand in that corner.
 bool isOrdinaryWindow(const QWidget* w) {
-  if (!w || !w->isWindow()) return false;
+  if (!w || !w->isWindow() || (w->windowFlags() & Qt::BypassWindowManagerHint)) return false;
   const Qt::WindowType type = w->windowType();
   return type == Qt::Window || type == Qt::Dialog;
 }

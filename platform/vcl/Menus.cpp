@@ -5,6 +5,7 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/win32/KeyMap.h"
 #include "platform/win32/VirtualKeys.h"
+#include "platform/x11/WindowSystem.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -237,7 +238,32 @@ void TOwnerDrawMenu::paintEvent(QPaintEvent*) {
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-QMenu* newMenu(bool ownerDraw) { return ownerDraw ? new TOwnerDrawMenu : new QMenu; }
+// An item may start a capture once its menu has closed: the window system
+// follows the place of each window the menu shows in (made for the showing)
+// until the windows under it have painted it again, so that the screen is
+// taken without a piece of it.
+class TMenuPlaceWatch final : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    // Where it is put: its window is made for the showing, and the server
+    // may not have it there yet.
+    auto* menu = static_cast<QWidget*>(watched);
+    const qreal ratio = menu->devicePixelRatioF();
+    const QRect g = menu->geometry();
+    ol::x11::windowSystem().watchUncovering(
+        hwndOf(menu),
+        Bounds(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio), qRound(g.height() * ratio)));
+    return false;
+  }
+};
+
+QMenu* newMenu(bool ownerDraw) {
+  QMenu* menu = ownerDraw ? new TOwnerDrawMenu : new QMenu;
+  menu->installEventFilter(new TMenuPlaceWatch(menu));
+  return menu;
+}
 
 } // namespace
 

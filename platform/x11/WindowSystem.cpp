@@ -79,6 +79,8 @@ void WindowSystem::flashScreen(const TRect& area, uint32_t milliseconds) {
   Sleep(milliseconds);
 }
 bool WindowSystem::setForegroundWindow(HWND) { return false; }
+void WindowSystem::watchUncovering(HWND, const TRect&) {}
+bool WindowSystem::waitUntilUncovered(int) { return true; }
 
 TRect WindowSystem::primaryMonitor() {
   const TSize whole = screenSize();

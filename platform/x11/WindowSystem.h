@@ -86,6 +86,16 @@ public:
   // Readies what a whole-screen grab needs, so that the next one does not
   // wait for it; for a program that idles before it captures.
   virtual void prepareScreenGrab() {}
+  // Follows the place of `window` (one of the program's, about to be shown
+  // at `place` on the screen) until, once it has left the screen, the
+  // windows under it have painted that place again: what a grab of the
+  // screen must not hold a piece of (a menu whose item starts a capture).
+  virtual void watchUncovering(HWND window, const TRect& place);
+  // Waits, up to `timeoutMs` and letting the program's own windows paint
+  // meanwhile, until the place of every watched window that has left the
+  // screen (or is on its way off it) has been painted again; false when the
+  // time ran out. Windows still shown hold nothing up.
+  virtual bool waitUntilUncovered(int timeoutMs);
   // The window's child windows, the top of their stacking order first.
   virtual std::vector<HWND> childWindows(HWND window);
   // The window's own shape (with its frame), relative to the top-left

@@ -7,7 +7,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputEvent>
+#include <QScopedValueRollback>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -33,11 +38,51 @@ QImage grabClipped(const TRect& area, int limitWidth, int limitHeight,
   return out;
 }
 
+// Whether server time `a` comes after `b`: the 32-bit clock wraps after 49
+// days.
+bool timeAfter(unsigned long a, unsigned long b) { return int32_t(uint32_t(a) - uint32_t(b)) > 0; }
+
+// The program's own window of that id; null for another program's.
+QWindow* ownWindow(HWND window) {
+  for (QWindow* w : QGuiApplication::allWindows())
+    if (w->handle() && w->winId() == idOfHwnd(window)) return w;
+  return nullptr;
+}
+
+// A watched window that left the screen long ago over a window that never
+// painted its place again is no longer followed.
+constexpr qint64 kForgetGoneMs = 3000;
+
 } // namespace
+
+// Notes the server's time of each press of a key or a mouse button that
+// reaches one of the program's windows (a click in the tray's icon or its
+// menu among them).
+class WindowSystemX11::InputClock final : public QObject {
+public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+      if (const auto t = static_cast<QInputEvent*>(event)->timestamp(); t && (!latest || timeAfter(t, latest)))
+        latest = t;
+      break;
+    default:
+      break;
+    }
+    return false;
+  }
+  unsigned long latest = 0;
+};
 
 WindowSystemX11::WindowSystemX11(const QByteArray& displayName) {
   pConnection = native::openConnection(displayName.isEmpty() ? nullptr : displayName.constData());
   if (!pConnection) return;
+  if (auto* application = QCoreApplication::instance()) {
+    pInputClock = std::make_unique<InputClock>();
+    application->installEventFilter(pInputClock.get());
+  }
   // Parented to the application so that it goes before the event dispatcher.
   pNotifier =
       new QSocketNotifier(native::connectionFd(pConnection), QSocketNotifier::Read, QCoreApplication::instance());
@@ -60,6 +105,7 @@ WindowSystemX11::WindowSystemX11(const QByteArray& displayName) {
 }
 
 WindowSystemX11::~WindowSystemX11() {
+  if (pInputClock && QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(pInputClock.get());
   delete pNotifier.data();
   if (pConnection) {
     for (const Grab& g : vGrabs)
@@ -108,6 +154,12 @@ bool WindowSystemX11::unregisterHotKey(HWND window, int id) {
 
 void WindowSystemX11::readEvents() {
   if (!pConnection) return;
+  if (!vWatches.empty()) {
+    takeScreenChanges(0);
+    dropSettledWatches();
+  }
+  // The presses stay in the queue until the grab is done.
+  if (bHoldHotKeys) return;
   for (const native::KeyCombo& press : native::takeKeyPresses(pConnection)) {
     for (const Grab& g : std::vector<Grab>(vGrabs)) {
       if (g.key == press) {
@@ -122,8 +174,106 @@ HWND WindowSystemX11::foregroundWindow() {
   return pConnection ? hwndFromId(native::activeWindow(pConnection)) : nullptr;
 }
 
+unsigned long WindowSystemX11::userInputTime() {
+  if (!pConnection) return 0;
+  unsigned long latest = native::lastKeyPressTime(pConnection);
+  if (pInputClock && pInputClock->latest && (!latest || timeAfter(pInputClock->latest, latest)))
+    latest = pInputClock->latest;
+  // Input made up inside the process (a test's hand) carries a clock of its
+  // own: a time the server has not reached would have every request
+  // refused.
+  if (latest && timeAfter(latest, native::serverTime(pConnection))) return 0;
+  return latest;
+}
+
 bool WindowSystemX11::setForegroundWindow(HWND window) {
-  return pConnection && native::activateWindow(pConnection, idOfHwnd(window));
+  if (!pConnection || !window) return false;
+  // One of the program's own windows that has just been shown is waited
+  // for until the window manager has taken it in; one not shown is only
+  // raised, to come up on top.
+  const QWindow* own = ownWindow(window);
+  return native::activateWindow(pConnection, idOfHwnd(window), userInputTime(), own && own->isVisible());
+}
+
+void WindowSystemX11::watchUncovering(HWND window, const TRect& place) {
+  if (!pConnection || !window) return;
+  const QRect at(place.Left, place.Top, place.Width(), place.Height());
+  // Shown again: followed afresh.
+  for (Watch& w : vWatches)
+    if (w.window == window) {
+      w = Watch{window, at, false, {}, {}};
+      return;
+    }
+  if (native::watchWindow(pConnection, idOfHwnd(window))) vWatches.push_back(Watch{window, at, false, {}, {}});
+}
+
+void WindowSystemX11::takeScreenChanges(int waitMs) {
+  for (const native::ScreenChange& change : native::takeScreenChanges(pConnection, waitMs)) {
+    if (!change.gone) {
+      const QRect drawn(change.x, change.y, change.width, change.height);
+      for (Watch& w : vWatches)
+        if (w.gone) w.painted += drawn;
+      continue;
+    }
+    for (Watch& w : vWatches) {
+      if (idOfHwnd(w.window) != change.gone || w.gone) continue;
+      w.gone = true;
+      w.goneFor.start();
+      // Where it last stood (a window that has ended keeps the place it
+      // was shown at).
+      native::Geometry g;
+      if (native::windowGeometry(pConnection, change.gone, g)) w.place = QRect(g.x, g.y, g.width, g.height);
+    }
+  }
+}
+
+bool WindowSystemX11::holdsUp(const Watch& w) {
+  if (!w.gone) {
+    // The program has hidden it (or let its window go): the server's word
+    // that it has gone is on its way.
+    const QWindow* own = ownWindow(w.window);
+    return !own || !own->isVisible();
+  }
+  const TSize screen = screenSize();
+  return !(QRegion(w.place & QRect(0, 0, screen.cx, screen.cy)) - w.painted).isEmpty();
+}
+
+void WindowSystemX11::dropSettledWatches(bool giveUp) {
+  for (auto it = vWatches.begin(); it != vWatches.end();) {
+    // A window still shown stays watched.
+    const bool drop =
+        it->gone ? giveUp || !holdsUp(*it) || it->goneFor.elapsed() > kForgetGoneMs : giveUp && holdsUp(*it);
+    if (drop) {
+      native::unwatchWindow(pConnection, idOfHwnd(it->window));
+      it = vWatches.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool WindowSystemX11::waitUntilUncovered(int timeoutMs) {
+  if (!pConnection || vWatches.empty()) return true;
+  const QScopedValueRollback holding(bHoldHotKeys, true);
+  QElapsedTimer clock;
+  clock.start();
+  bool uncovered = true;
+  for (;;) {
+    takeScreenChanges(0);
+    dropSettledWatches();
+    if (std::none_of(vWatches.begin(), vWatches.end(), [this](const Watch& w) { return holdsUp(w); })) break;
+    if (clock.elapsed() >= timeoutMs) {
+      uncovered = false;
+      dropSettledWatches(true);
+      break;
+    }
+    // The program's own windows under it paint in its event loop.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    takeScreenChanges(5);
+  }
+  // A hot key pressed meanwhile is handled once this is done.
+  if (pNotifier) QTimer::singleShot(0, pNotifier, [this] { readEvents(); });
+  return uncovered;
 }
 
 TSize WindowSystemX11::screenSize() {

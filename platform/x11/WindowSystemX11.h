@@ -7,8 +7,12 @@
 #include "platform/x11/XNative.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QRect>
+#include <QRegion>
 #include <QSocketNotifier>
+#include <memory>
 
 namespace ol::x11 {
 
@@ -39,11 +43,33 @@ public:
   bool windowRegion(HWND window, QRegion& region) override;
   QImage grabWindow(HWND window, const TRect& area) override;
   bool sidedKeyDown(int virtualKey, bool& down) override;
+  void watchUncovering(HWND window, const TRect& place) override;
+  bool waitUntilUncovered(int timeoutMs) override;
 
   // Handles the key presses that have arrived (the notifier calls it).
   void readEvents();
+  // The server's time of the user's latest input to this program: a hot
+  // key pressed, or a click or key in one of its windows; 0 when none is
+  // known.
+  unsigned long userInputTime();
 
 private:
+  class InputClock;
+  // A window followed leaving the screen.
+  struct Watch {
+    HWND window;
+    QRect place; // on the screen
+    bool gone = false;
+    QRegion painted; // since it went
+    QElapsedTimer goneFor;
+  };
+  void takeScreenChanges(int waitMs);
+  // Drops the watches done (their place painted again) or given up.
+  void dropSettledWatches(bool giveUp = false);
+  // Whether a grab now would hold a piece of the watched window: it has
+  // gone and its place is not painted yet, or the program has hidden it and
+  // the server has not yet said so.
+  bool holdsUp(const Watch& w);
   struct Grab {
     HWND window;
     int id;
@@ -53,6 +79,10 @@ private:
   QPointer<QSocketNotifier> pNotifier;
   std::vector<Grab> vGrabs;
   bool bReadPosted = false;
+  // Set while a grab waits for the screen: hot keys wait for it.
+  bool bHoldHotKeys = false;
+  std::vector<Watch> vWatches;
+  std::unique_ptr<InputClock> pInputClock;
 };
 
 } // namespace ol::x11

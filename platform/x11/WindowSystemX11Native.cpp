@@ -5,14 +5,21 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <thread>
+#include <utility>
 
 namespace ol::x11::native {
 
@@ -36,6 +43,21 @@ struct Connection {
   Atom wmState = 0;
   Atom netWmName = 0;
   Atom utf8String = 0;
+  // A window of this connection's own, never shown, whose property changes
+  // tell the server's time.
+  Window clockWindow = 0;
+  // The server's time of the latest grabbed key press read.
+  unsigned long lastKeyPressTime = 0;
+  // The drawing on the screen, reported (DAMAGE) while windows are watched
+  // leaving it.
+  bool hasDamage = false;
+  int damageEventBase = 0;
+  Damage damage = 0;
+  std::vector<Window> watched;
+  // Read and not yet taken; drawing is kept only once a watched window has
+  // gone, what came before it being of no use.
+  std::vector<ScreenChange> changes;
+  bool keepDrawing = false;
 };
 
 namespace {
@@ -173,6 +195,8 @@ Connection* openConnection(const char* displayName) {
   c->hasXFixes = XFixesQueryExtension(d, &eventBase, &errorBase);
   c->hasShape = XShapeQueryExtension(d, &eventBase, &errorBase);
   c->hasShm = XShmQueryExtension(d);
+  int damageErrorBase = 0;
+  c->hasDamage = XDamageQueryExtension(d, &c->damageEventBase, &damageErrorBase);
   c->netActiveWindow = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
   c->netSupportingWmCheck = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
   c->netClientListStacking = XInternAtom(d, "_NET_CLIENT_LIST_STACKING", False);
@@ -181,12 +205,17 @@ Connection* openConnection(const char* displayName) {
   c->wmState = XInternAtom(d, "WM_STATE", False);
   c->netWmName = XInternAtom(d, "_NET_WM_NAME", False);
   c->utf8String = XInternAtom(d, "UTF8_STRING", False);
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = PropertyChangeMask;
+  c->clockWindow = XCreateWindow(d, c->root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
   return c;
 }
 
 void closeConnection(Connection* c) {
   if (!c) return;
   releaseShmImage(c);
+  if (c->damage) XDamageDestroy(c->display, c->damage);
+  if (c->clockWindow) XDestroyWindow(c->display, c->clockWindow);
   XCloseDisplay(c->display);
   delete c;
 }
@@ -252,23 +281,113 @@ unsigned long activeWindow(Connection* c) {
   return trap.error() ? 0 : top;
 }
 
-bool activateWindow(Connection* c, unsigned long window) {
-  if (!window) return false;
+namespace {
+
+// How long a window manager may take to take a window in, or to make it
+// active: moments, unless it refuses.
+constexpr auto kManagerWait = std::chrono::milliseconds(1000);
+
+// Asks `ready` again every few milliseconds until it holds or `limit` has
+// passed; whether it held.
+bool waitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+bool isViewable(Connection* c, Window window) {
   ErrorTrap trap(c->display);
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = c->netActiveWindow;
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = 2; // from a pager: the window manager does not second-guess it
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(c->display, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XRaiseWindow(c->display, window);
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(c->display, window, &attributes) && attributes.map_state == IsViewable)
-    XSetInputFocus(c->display, window, RevertToParent, CurrentTime);
-  XSync(c->display, False);
+  return XGetWindowAttributes(c->display, window, &attributes) && !trap.error() && attributes.map_state == IsViewable;
+}
+
+// A client of a window manager: the manager has marked it with WM_STATE.
+// The caller traps the errors of a window that has gone.
+bool isManagedClient(Connection* c, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(c->display, window, c->wmState, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
+                         &data) != Success)
+    return false;
+  if (data) XFree(data);
+  return type != None;
+}
+
+bool isManaged(Connection* c, Window window) {
+  ErrorTrap trap(c->display);
+  const bool managed = isManagedClient(c, window);
+  return managed && !trap.error();
+}
+
+// The active window is `window`, or a window that stands for it (its box,
+// to which the manager hands the keyboard instead).
+bool activeFor(Connection* c, Window window) {
+  const Window active = activeWindow(c);
+  if (active == window) return true;
+  ErrorTrap trap(c->display);
+  Window owner = 0;
+  return active && XGetTransientForHint(c->display, active, &owner) && !trap.error() && owner == window;
+}
+
+} // namespace
+
+bool activateWindow(Connection* c, unsigned long window, unsigned long userTime, bool beingShown) {
+  if (!window) return false;
+  XWindowAttributes attributes{};
+  {
+    ErrorTrap trap(c->display);
+    if (!XGetWindowAttributes(c->display, window, &attributes) || trap.error()) return false;
+  }
+  const Time time = userTime ? userTime : CurrentTime;
+  if (!attributes.override_redirect && managerRuns(c)) {
+    // A window just shown is the manager's to map: a request before it has
+    // taken the window in goes unheard, and a manager that keeps the
+    // keyboard where the user works stacks the new window below that one.
+    if (beingShown) waitFor([&] { return isManaged(c, window) && isViewable(c, window); }, kManagerWait);
+    if (isManaged(c, window)) {
+      // As a pager asks, with the time of the user's input that called the
+      // window: a manager that weighs requests against what the user did
+      // last grants it, since the user did nothing after it.
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = c->netActiveWindow;
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = 2;
+      event.xclient.data.l[1] = static_cast<long>(time);
+      event.xclient.data.l[2] = static_cast<long>(activeWindow(c));
+      {
+        ErrorTrap trap(c->display);
+        XSendEvent(c->display, c->root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+      }
+      // The manager names the window active once it has raised it and given
+      // it the keyboard; whoever asks which window is in front next (to give
+      // the keyboard back after showing a window of its own) reads that.
+      if (waitFor([&] { return activeFor(c, window); }, kManagerWait)) return true;
+    }
+  }
+  // No manager, or one that did not do it: raised, and given the keyboard
+  // unless the user gave it to another window after that input.
+  ErrorTrap trap(c->display);
+  XRaiseWindow(c->display, window);
+  if (isViewable(c, window)) XSetInputFocus(c->display, window, RevertToParent, time);
   return !trap.error();
+}
+
+unsigned long lastKeyPressTime(Connection* c) { return c->lastKeyPressTime; }
+
+unsigned long serverTime(Connection* c) {
+  // An empty append changes nothing but is a change, whose notice carries
+  // the server's time.
+  XChangeProperty(c->display, c->clockWindow, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XEvent event;
+  XWindowEvent(c->display, c->clockWindow, PropertyChangeMask, &event);
+  return event.xproperty.time;
 }
 
 namespace {
@@ -301,19 +420,6 @@ std::vector<unsigned long> children(Connection* c, Window window) {
     if (list) XFree(list);
   }
   return out;
-}
-
-// A client of a window manager: the manager has marked it with WM_STATE.
-bool isManagedClient(Connection* c, Window window) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(c->display, window, c->wmState, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
-                         &data) != Success)
-    return false;
-  if (data) XFree(data);
-  return type != None;
 }
 
 // _NET_FRAME_EXTENTS: left, right, top, bottom; false when it is not set.
@@ -685,12 +791,98 @@ void ungrabKey(Connection* c, const KeyCombo& key) {
     XUngrabKey(c->display, static_cast<int>(key.keycode), key.modifiers | v, c->root);
 }
 
+namespace {
+
+// More than a screen's worth of drawing reports, which only a screen
+// painted over and over again makes: it is painted, whole.
+constexpr size_t kMaxChanges = 65536;
+
+// Keeps what a watch needs of an event other than a key press.
+void noteScreenChange(Connection* c, const XEvent& e) {
+  if (c->hasDamage && e.type == c->damageEventBase + XDamageNotify) {
+    if (!c->keepDrawing) return;
+    const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
+    if (c->changes.size() >= kMaxChanges) {
+      int width = 0, height = 0;
+      screenSize(c, width, height);
+      c->changes.clear();
+      c->changes.push_back({0, 0, 0, width, height});
+      return;
+    }
+    c->changes.push_back({0, d.area.x, d.area.y, d.area.width, d.area.height});
+    return;
+  }
+  Window gone = 0;
+  if (e.type == UnmapNotify) gone = e.xunmap.window;
+  if (e.type == DestroyNotify) gone = e.xdestroywindow.window;
+  if (!gone || std::find(c->watched.begin(), c->watched.end(), gone) == c->watched.end()) return;
+  c->changes.push_back({gone, 0, 0, 0, 0});
+  c->keepDrawing = true;
+}
+
+} // namespace
+
+bool watchWindow(Connection* c, unsigned long window) {
+  if (!c->hasDamage || !window) return false;
+  if (std::find(c->watched.begin(), c->watched.end(), window) != c->watched.end()) return true;
+  ErrorTrap trap(c->display);
+  XSelectInput(c->display, window, StructureNotifyMask);
+  if (!c->damage) c->damage = XDamageCreate(c->display, c->root, XDamageReportRawRectangles);
+  if (trap.error()) {
+    if (c->watched.empty() && c->damage) {
+      XDamageDestroy(c->display, c->damage);
+      c->damage = 0;
+    }
+    return false;
+  }
+  c->watched.push_back(window);
+  return true;
+}
+
+void unwatchWindow(Connection* c, unsigned long window) {
+  const auto it = std::find(c->watched.begin(), c->watched.end(), window);
+  if (it == c->watched.end()) return;
+  c->watched.erase(it);
+  ErrorTrap trap(c->display);
+  // The window may have gone: the trap takes the error.
+  XSelectInput(c->display, window, NoEventMask);
+  if (!c->watched.empty()) return;
+  XDamageDestroy(c->display, c->damage);
+  c->damage = 0;
+  c->keepDrawing = false;
+  c->changes.clear();
+}
+
+std::vector<ScreenChange> takeScreenChanges(Connection* c, int waitMs) {
+  if (XPending(c->display) == 0 && c->changes.empty() && waitMs > 0) {
+    pollfd fd{ConnectionNumber(c->display), POLLIN, 0};
+    poll(&fd, 1, waitMs);
+  }
+  // Key presses read here wait in Xlib's queue for the hot keys' reader.
+  std::vector<XEvent> keys;
+  while (XPending(c->display) > 0) {
+    XEvent e;
+    XNextEvent(c->display, &e);
+    if (e.type == KeyPress)
+      keys.push_back(e);
+    else
+      noteScreenChange(c, e);
+  }
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+    XPutBackEvent(c->display, &*it);
+  return std::exchange(c->changes, {});
+}
+
 std::vector<KeyCombo> takeKeyPresses(Connection* c) {
   std::vector<KeyCombo> out;
   while (XPending(c->display) > 0) {
     XEvent e;
     XNextEvent(c->display, &e);
-    if (e.type != KeyPress) continue;
+    if (e.type != KeyPress) {
+      noteScreenChange(c, e);
+      continue;
+    }
+    c->lastKeyPressTime = e.xkey.time;
     const unsigned state =
         e.xkey.state & ~(LockMask | c->numLockMask) & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
     out.push_back({e.xkey.keycode, state});

@@ -20,9 +20,17 @@ bool screenSize(Connection* c, int& width, int& height);
 // The window the desktop calls active, else the top-level window that holds
 // the keyboard focus; 0 when there is none.
 unsigned long activeWindow(Connection* c);
-// Makes the window the active one: asks the window manager (as a pager
-// does) and, where none manages the windows, raises and focuses it itself.
-bool activateWindow(Connection* c, unsigned long window);
+// Makes the window the active one: asks the window manager, as a pager
+// does, with the time of the user's input that called it (0: none known),
+// and waits until the manager has made it active; where none manages the
+// window, or the manager did not, raises it and gives it the keyboard
+// itself. `beingShown`: the window has just been mapped, and the manager
+// may not have taken it in yet (waited for).
+bool activateWindow(Connection* c, unsigned long window, unsigned long userTime, bool beingShown);
+// The server's time of the latest grabbed key press read (0: none yet).
+unsigned long lastKeyPressTime(Connection* c);
+// The server's time now (a round trip).
+unsigned long serverTime(Connection* c);
 // Top-level windows from the bottom of the stacking order to the top, in the
 // server's own order of the root's children: where a window manager has put
 // a frame round a client of its list, the client stands for its frame.
@@ -102,7 +110,8 @@ bool resolveKey(Connection* c, unsigned virtualKey, unsigned winModifiers, KeyCo
 // on; false (and nothing grabbed) when another client holds it.
 bool grabKey(Connection* c, const KeyCombo& key);
 void ungrabKey(Connection* c, const KeyCombo& key);
-// Key presses of grabbed keys received so far, lock bits removed.
+// Key presses of grabbed keys received so far, lock bits removed (the
+// watches' events read on the way are kept for takeScreenChanges).
 std::vector<KeyCombo> takeKeyPresses(Connection* c);
 // Whether the one key that makes `keysym` on this keyboard is held down
 // now; false (and `down` untouched) when the keyboard has no such key.
@@ -111,6 +120,24 @@ bool keysymDown(Connection* c, unsigned long keysym, bool& down);
 // Alt key also as the third-level shift many layouts make of it).
 enum class SidedKey { LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt };
 std::vector<unsigned long> keysymsOf(SidedKey key);
+
+// Following windows of the program leaving the screen: a watched window's
+// unmapping (or end), and after it every rectangle drawn on the screen
+// (the DAMAGE extension), until the windows under it have painted its place
+// again.
+struct ScreenChange {
+  unsigned long gone = 0; // the watched window that left the screen; 0: a rectangle drawn
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+// Starts watching the window; false where the server reports no drawing.
+bool watchWindow(Connection* c, unsigned long window);
+void unwatchWindow(Connection* c, unsigned long window);
+// What has come since the last call, in order (waiting up to `waitMs` for
+// it when nothing has). Key presses read meanwhile stay for takeKeyPresses.
+std::vector<ScreenChange> takeScreenChanges(Connection* c, int waitMs);
 
 // Whether events wait in Xlib's own queue (read off the socket during an
 // earlier round trip); asks the server nothing.

@@ -399,7 +399,10 @@ TEST_F(Program, EditorServices) {
   _pMainEditor->activateEditForm(page, false);
   _pProgram->showEditor();
   EXPECT_TRUE(_pMainEditor->isVisible());
+  // Shown, it is made the foreground window.
+  EXPECT_EQ(ws.foreground, hwndOf(_pMainEditor));
 
+  ws.foreground = nullptr;
   EXPECT_FALSE(_pProgram->isEditorInFront());
   ws.foreground = hwndOf(_pMainEditor);
   EXPECT_TRUE(_pProgram->isEditorInFront());

@@ -14,6 +14,9 @@
 #include "tests/hosts/InstalledProgram.h"
 #include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
+#include "tests/support/TestTray.h"
+#include "tests/support/WindowManager.h"
+#include "platform/win32/VirtualKeys.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -209,21 +212,28 @@ TEST_F(FileBoxesOnX11, ANamedPipeIsRefusedInABoxAndTheProgramGoesOn) {
   }
 }
 
-// A damaged PNG at the first start is told in an error box, and the program
-// runs on with its tray, hot keys and hand-over.
-TEST_F(FileBoxesOnX11, ADamagedPngAtTheFirstStartIsToldAndTheProgramRunsOn) {
+namespace {
+
+// A PNG file whose picture's data no longer matches its check sum.
+QByteArray damagedPng() {
   QImage pixels(300, 200, QImage::Format_RGB32);
   pixels.fill(Qt::darkGreen);
   QByteArray bytes;
-  {
-    QBuffer buffer(&bytes);
-    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(pixels.save(&buffer, "PNG"));
-  }
-  // Inside the picture's data: its check sum no longer matches.
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !pixels.save(&buffer, "PNG")) return {};
   const qsizetype data = bytes.indexOf("IDAT");
-  ASSERT_GT(data, 0);
+  if (data <= 0) return {};
   bytes[data + 10] = static_cast<char>(bytes[data + 10] ^ 0x5A);
+  return bytes;
+}
+
+} // namespace
+
+// A damaged PNG at the first start is told in an error box, and the program
+// runs on with its tray, hot keys and hand-over.
+TEST_F(FileBoxesOnX11, ADamagedPngAtTheFirstStartIsToldAndTheProgramRunsOn) {
+  const QByteArray bytes = damagedPng();
+  ASSERT_FALSE(bytes.isEmpty());
   const QString damaged = files.filePath(QStringLiteral("damaged.png"));
   ASSERT_TRUE(writeFile(damaged, bytes));
 
@@ -236,4 +246,49 @@ TEST_F(FileBoxesOnX11, ADamagedPngAtTheFirstStartIsToldAndTheProgramRunsOn) {
   QThread::msleep(500);
   ASSERT_EQ(program.processes.front()->state(), QProcess::Running) << "the program ended after the box";
   expectTheProgramRunsOn(program, files.filePath(QStringLiteral("good.png")), QStringLiteral("good"));
+}
+
+// The first start with a damaged file, under a window manager, with a tray
+// whose icon tells at the screen's bottom right that a hot key is taken by
+// another program: the box about the file stands centred on the screen,
+// where the tray's message does not cover it.
+TEST_F(FileBoxesOnX11, TheBoxOfADamagedFileAtTheFirstStartStandsCentredClearOfTheTraysMessage) {
+  WindowManager wm;
+  ASSERT_TRUE(wm.running()) << wm.error().toStdString();
+  TestTray tray;
+  ASSERT_TRUE(tray.running()) << tray.error().toStdString();
+  ol::x11::WindowSystemX11 other;
+  ASSERT_TRUE(other.registerHotKey(hwndFromId(0x100), 1, 0, VK_SNAPSHOT));
+  const QString damaged = files.filePath(QStringLiteral("damaged.png"));
+  ASSERT_TRUE(writeFile(damaged, damagedPng()));
+
+  const QRect at = boxOfAStartWith(damaged, QStringLiteral("file-box-damaged-png-tray-x11"));
+  ASSERT_TRUE(box) << "no box; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  const std::vector<QRect> icons = tray.waitForIcons(1, kWaitMs);
+  ASSERT_EQ(icons.size(), 1u);
+  // The message by the tray icon (the program's window there, other than
+  // the icon itself).
+  QRect message;
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        for (HWND w : program.ws.topLevelWindows()) {
+          const QRect r = program.windowRect(w);
+          if (program.ws.isWindowVisible(w) && w != box && r.width() > 100 && r.height() < 300 &&
+              r.adjusted(-8, -8, 8, 8).contains(icons[0].center()))
+            message = r;
+        }
+        return !message.isNull();
+      },
+      kWaitMs))
+      << "no message by the tray icon";
+  const TSize screen = program.ws.screenSize();
+  saveShot(program.ws.grabScreen(Bounds(0, 0, screen.cx, screen.cy)), QStringLiteral("file-box-damaged-png-tray-x11"));
+  EXPECT_LE(std::abs(at.center().x() - screen.cx / 2), 40)
+      << "the box stands at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+  EXPECT_LE(std::abs(at.center().y() - screen.cy / 2), 80)
+      << "the box stands at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+  EXPECT_FALSE(at.intersects(message)) << "the tray's message covers the box";
+  ASSERT_TRUE(InstalledProgram::typeInto(box, QStringLiteral("Return")));
+  EXPECT_TRUE(waitUntil([&] { return !program.visibleWindow(QStringLiteral("Error")); }, kWaitMs));
+  other.unregisterHotKey(hwndFromId(0x100), 1);
 }

@@ -118,10 +118,12 @@ TEST_F(DebugLog, TheLoginOfAnAddressIsMaskedUpToItsLastAtWhateverItHolds) {
   EXPECT_TRUE(debugLog().contains("Uri: ftp://***@host/x"));
 }
 
+// The failure's text shown to the user names it without the number a
+// developer finds it by; the debug log keeps the number.
 TEST_F(DebugLog, ErrorTextsNameTheFailureTheAddressAndTheCodesDescription) {
-  recordInetError(_TInetException{12029, QStringLiteral("connect failed... (line 329)")}, QStringLiteral("host"), 80,
-                  protoHTTP, QString(), true);
-  EXPECT_EQ(getLastW3Error(), QStringLiteral("connect failed... (line 329)\r\n\r\nhttp://host:80\r\n\r\n[12029] - "
+  SetLastError(12029);
+  recordInetError(inetFailure("connect failed...", 329), QStringLiteral("host"), 80, protoHTTP, QString(), true);
+  EXPECT_EQ(getLastW3Error(), QStringLiteral("connect failed...\r\n\r\nhttp://host:80\r\n\r\n[12029] - "
                                              "A connection with the server could not be established.\r\n"));
   EXPECT_EQ(debugLog(), QByteArray("\r\n9:05:07:\t *** Error ***\r\n") +
                             "\r\n9:05:07:\t http://host:80connect failed... (line 329)\r\n" + "\r\n9:05:07:\t " +

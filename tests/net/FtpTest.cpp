@@ -122,7 +122,7 @@ TEST_F(Ftp, AFolderThatDoesNotExistFailsWithTheServersReplyAndTheClientGoesOn) {
   EXPECT_EQ(client.ftpPutStream(QStringLiteral("missing/f.png"), stream, false), 0u);
   const QString error = getLastW3Error();
   EXPECT_TRUE(error.startsWith(
-      QStringLiteral("request failed... (line 1364)\r\n\r\nftp://127.0.0.1:%1missing/f.png\r\n\r\n[12003] - ")
+      QStringLiteral("request failed...\r\n\r\nftp://127.0.0.1:%1missing/f.png\r\n\r\n[12003] - ")
           .arg(server->port())))
       << error.toStdString();
   EXPECT_TRUE(error.contains(QStringLiteral("\r\n550 ")));
@@ -135,7 +135,7 @@ TEST_F(Ftp, ARefusedLoginFailsTheConnectWithTheServersReply) {
   EXPECT_FALSE(client.connect(ftpUrl(QStringLiteral("user:wrong@")), QString(), QString(), kAgent, true));
   const QString error = getLastW3Error();
   EXPECT_TRUE(error.startsWith(
-      QStringLiteral("connect failed... (line 329)\r\n\r\nftp://127.0.0.1:%1\r\n\r\n[12003] - ").arg(server->port())))
+      QStringLiteral("connect failed...\r\n\r\nftp://127.0.0.1:%1\r\n\r\n[12003] - ").arg(server->port())))
       << error.toStdString();
   EXPECT_TRUE(error.contains(QStringLiteral("\r\n530 ")));
   EXPECT_FALSE(isInetHandleOpen(client.hSession));
@@ -144,7 +144,7 @@ TEST_F(Ftp, ARefusedLoginFailsTheConnectWithTheServersReply) {
   stream.setData("x");
   stream.open(QIODevice::ReadOnly);
   EXPECT_EQ(client.ftpPutStream(QStringLiteral("x.bin"), stream, false), 0u);
-  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("connection failed (line 1347)")));
+  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("connection failed")));
 }
 
 TEST_F(Ftp, ARefusedConnectionFailsTheConnect) {
@@ -152,7 +152,7 @@ TEST_F(Ftp, ARefusedConnectionFailsTheConnect) {
   server.reset();
   W3Client client(false);
   EXPECT_FALSE(client.connect(QStringLiteral("ftp://u:p@127.0.0.1:%1/").arg(port), QString(), QString(), kAgent, true));
-  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("connect failed... (line 329)")));
+  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("connect failed...")));
   EXPECT_TRUE(getLastW3Error().contains(QStringLiteral("[12029] - ")));
 }
 
@@ -181,7 +181,7 @@ TEST_F(Ftp, AStepOnAClientWhoseConnectionFailedNamesThatConnectionAndItsError) {
     EXPECT_EQ(client.ftpPutStream(QStringLiteral("x.bin"), stream, false), 0u);
     const QString error = getLastW3Error();
     EXPECT_TRUE(error.startsWith(
-        QStringLiteral("connection failed (line 1347)\r\n\r\nftp://127.0.0.1:%1x.bin\r\n\r\n").arg(port) + c.code))
+        QStringLiteral("connection failed\r\n\r\nftp://127.0.0.1:%1x.bin\r\n\r\n").arg(port) + c.code))
         << error.toStdString();
   }
 
@@ -190,6 +190,6 @@ TEST_F(Ftp, AStepOnAClientWhoseConnectionFailedNamesThatConnectionAndItsError) {
   EXPECT_FALSE(unknown.connect(QStringLiteral("gopher://h:70/x"), QString(), QString(), kAgent, true));
   SetLastError(ERROR_ACCESS_DENIED);
   EXPECT_FALSE(unknown.request(QString(), 0));
-  EXPECT_EQ(getLastW3Error(), QStringLiteral("handle not opened... (line 449)\r\n\r\nhttp://h:70/x\r\n\r\n"
+  EXPECT_EQ(getLastW3Error(), QStringLiteral("handle not opened...\r\n\r\nhttp://h:70/x\r\n\r\n"
                                              "[12006] - The URL does not use a recognized protocol.\r\n"));
 }

@@ -108,7 +108,7 @@ TEST_F(Http, AReplyCutShortGivesTheTextReadSoFarAndRecordsTheFailedRead) {
   ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/short")), QString(), QString(), kAgent, true));
   ASSERT_TRUE(client.request(QString(), 0));
   EXPECT_EQ(client.getResponseText(), QString(2048, QLatin1Char('x')));
-  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("response failed... (line 1166)\r\n\r\nhttp://127.0.0.1:")));
+  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("response failed...\r\n\r\nhttp://127.0.0.1:")));
   EXPECT_TRUE(getLastW3Error().contains(QStringLiteral("[12030] - ")));
   EXPECT_FALSE(isInetHandleOpen(client.hRequest));
 }
@@ -134,7 +134,7 @@ TEST_F(Http, GetFollowsRedirectsUpToTenAndFailsOnALoop) {
   EXPECT_EQ(client.queryStatusCode(), 200);
   EXPECT_EQ(client.getResponseText(), QStringLiteral("target reached"));
   EXPECT_FALSE(client.request(QStringLiteral("/loop"), 0));
-  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("request failed... (line 516)")));
+  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("request failed...")));
   EXPECT_TRUE(getLastW3Error().contains(QStringLiteral("[12156] - ")));
   // A POST is not sent again: the redirect is its reply.
   ASSERT_TRUE(client.request(QStringLiteral("/redirect/0"), 1));
@@ -149,7 +149,7 @@ TEST_F(Http, ConnectionFailuresGiveTheLibrarysNumbersAndTexts) {
   // HTTP reaches the host only when a request goes out.
   ASSERT_TRUE(refused.connect(QStringLiteral("http://127.0.0.1:%1/a").arg(port), QString(), QString(), kAgent, true));
   EXPECT_FALSE(refused.request(QString(), 0));
-  EXPECT_EQ(getLastW3Error(), QStringLiteral("request failed... (line 516)\r\n\r\nhttp://127.0.0.1:%1/a\r\n\r\n"
+  EXPECT_EQ(getLastW3Error(), QStringLiteral("request failed...\r\n\r\nhttp://127.0.0.1:%1/a\r\n\r\n"
                                              "[12029] - A connection with the server could not be established.\r\n")
                                   .arg(port));
   EXPECT_FALSE(isInetHandleOpen(refused.hRequest));
@@ -159,7 +159,7 @@ TEST_F(Http, ConnectionFailuresGiveTheLibrarysNumbersAndTexts) {
   EXPECT_FALSE(unknown.request(QString(), 0));
   EXPECT_EQ(resolver.nUnknown, 1);
   EXPECT_TRUE(
-      getLastW3Error().startsWith(QStringLiteral("request failed... (line 516)\r\n\r\nhttp://nowhere.invalid:80/")));
+      getLastW3Error().startsWith(QStringLiteral("request failed...\r\n\r\nhttp://nowhere.invalid:80/")));
   EXPECT_TRUE(
       getLastW3Error().endsWith(QStringLiteral("[12007] - The server name or address could not be resolved.\r\n")));
 
@@ -216,7 +216,7 @@ TEST_F(Http, TheSchemeChoosesTheProtocolAndItsPortInAnyLetterCase) {
   }
   W3Client unknown(false);
   EXPECT_FALSE(unknown.connect(QStringLiteral("gopher://h/"), QString(), QString(), kAgent, true));
-  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("connect failed... (line 329)")));
+  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("connect failed...")));
   EXPECT_TRUE(getLastW3Error().contains(QStringLiteral("[12006] - ")));
   EXPECT_FALSE(isInetHandleOpen(unknown.hSession));
 }
@@ -246,7 +246,7 @@ TEST_F(Http, AStatusQueryAfterAFailedRequestGives404AndReplacesTheLastError) {
   EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("query staus code failed...\r\n\r\n")));
   EXPECT_TRUE(getLastW3Error().endsWith(QStringLiteral("[0] - The operation completed successfully.\r\n")));
   EXPECT_EQ(client.getResponseText(), QString());
-  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("connection failed... (line 1163)")));
+  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("connection failed...")));
 }
 
 TEST_F(Http, TheLastErrorBelongsToTheLatestFailureAndASuccessKeepsIt) {
@@ -340,7 +340,7 @@ TEST_F(Http, ReadingTellsWhetherTheReplyCameWhole) {
   } cases[] = {
       {"/size/3000", true, 3000, nullptr},
       {"/nolength", true, 26, nullptr},
-      {"/short", false, 2048, "response failed... (line 1166)\r\n\r\nhttp://127.0.0.1:%1/short\r\n\r\n[12030] - "},
+      {"/short", false, 2048, "response failed...\r\n\r\nhttp://127.0.0.1:%1/short\r\n\r\n[12030] - "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -401,7 +401,7 @@ TEST_F(Http, AReplyThatIsNotHttpCannotBeParsed) {
   W3Client client(false);
   ASSERT_TRUE(client.connect(url(*server, QStringLiteral("/garbage")), QString(), QString(), kAgent, true));
   EXPECT_FALSE(client.request(QString(), 0));
-  EXPECT_EQ(getLastW3Error(), QStringLiteral("request failed... (line 516)\r\n\r\nhttp://127.0.0.1:%1/garbage\r\n\r\n"
+  EXPECT_EQ(getLastW3Error(), QStringLiteral("request failed...\r\n\r\nhttp://127.0.0.1:%1/garbage\r\n\r\n"
                                              "[12152] - The server response could not be parsed.\r\n")
                                   .arg(server->port()));
 }
@@ -415,7 +415,7 @@ TEST_F(Http, ReplyHeadersTooLargeToHoldCannotBeParsed) {
     W3Client client(false);
     ASSERT_TRUE(client.connect(url(*server, path), QString(), QString(), kAgent, true));
     EXPECT_FALSE(client.request(QString(), 0));
-    EXPECT_EQ(getLastW3Error(), QStringLiteral("request failed... (line 516)\r\n\r\nhttp://127.0.0.1:%1%2\r\n\r\n"
+    EXPECT_EQ(getLastW3Error(), QStringLiteral("request failed...\r\n\r\nhttp://127.0.0.1:%1%2\r\n\r\n"
                                                "[12152] - The server response could not be parsed.\r\n")
                                     .arg(server->port())
                                     .arg(path));
@@ -451,10 +451,10 @@ TEST_F(Http, TooLittleProgressTimesOutAndTellsWhetherTheServerWasReached) {
       ASSERT_TRUE(client.request(QString(), 0)) << getLastW3Error().toStdString();
       QString text;
       EXPECT_FALSE(client.readResponseText(text));
-      EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("response failed... (line 1166)")));
+      EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("response failed...")));
     } else {
       EXPECT_FALSE(client.request(QString(), 0));
-      EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("request failed... (line 516)")));
+      EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("request failed...")));
     }
     EXPECT_TRUE(getLastW3Error().endsWith(QStringLiteral("[12002] - The operation timed out.\r\n")))
         << getLastW3Error().toStdString();
@@ -542,7 +542,7 @@ TEST_F(Http, HttpsNeverFollowsARedirectDownToPlainHttp) {
   ASSERT_TRUE(down.connect(gotoUrl(url(*plain, QStringLiteral("/target"))), QString(), QString(), kAgent, true));
   down.addHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer s3cret"));
   EXPECT_FALSE(down.request(QString(), 0));
-  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("request failed... (line 516)\r\n\r\nhttps://test.example:")));
+  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("request failed...\r\n\r\nhttps://test.example:")));
   EXPECT_TRUE(getLastW3Error().endsWith(
       QStringLiteral("[12040] - The application is moving from an SSL to a non-SSL connection because of a "
                      "redirect.\r\n")))

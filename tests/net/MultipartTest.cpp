@@ -184,7 +184,7 @@ TEST_F(Multipart, ABodyTheServerDoesNotTakeWholeIsAFailedRequest) {
   client.addStreamArgument(QStringLiteral("file"), memoryStream(QByteArray(8 * 1024 * 1024, 'z')),
                            QStringLiteral("big.bin"));
   EXPECT_FALSE(client.request(QString(), 2));
-  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("request failed (line 940)")))
+  EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("request failed")))
       << getLastW3Error().toStdString();
   EXPECT_FALSE(isInetHandleOpen(client.hRequest));
 }

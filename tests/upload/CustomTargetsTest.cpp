@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QGuiApplication>
 #include <QScreen>
@@ -238,6 +239,48 @@ TEST_F(FtpTarget, ARefusedLoginIsReportedAndNothingIsSent) {
       << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("530 "))) << text.toStdString();
   EXPECT_TRUE(stores().isEmpty());
+}
+
+// The box about a failed FTP upload tells the failure, the address and the
+// server's answer, not the number a developer finds the failure by: that
+// number goes to the debug log with it.
+TEST_F(FtpTarget, TheErrorBoxShowsNoSourceLineNumberAndTheDebugLogKeepsIt) {
+  startServer(QStringLiteral("secret"));
+  addPage(QStringLiteral("A"), 20, 20);
+  // A folder where the page's file would go: the server refuses to store it.
+  ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("pics/A.png"))));
+  const struct {
+    const char* name;
+    const char* password;
+    const char* failure;
+    const char* serversAnswer;
+  } cases[] = {{"a refused login", "wrong", "connect failed...", "530 "},
+               {"a refused transfer", "secret", "request failed...", "550 "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui().reset();
+    QFile::remove(getDebugLogPath());
+    chkDebugMode->SetChecked(true);
+    auto form = dialogFor(engCustomFTP);
+    pointAtServer(*form, QString::fromLatin1(c.password), QStringLiteral("pics"));
+    ui().answerMessageBox(IDOK);
+    EXPECT_TRUE(form->uploadToFTP().empty());
+    ASSERT_EQ(messageTexts().size(), 1);
+    const QString box = messageTexts()[0];
+    EXPECT_TRUE(
+        box.startsWith(QStringLiteral("Custom FTP upload returned the following error info:\r\n\r\n[12003] - ") +
+                       QString::fromLatin1(c.failure) + QStringLiteral("\r\n\r\nftp://127.0.0.1:")))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(QString::fromLatin1(c.serversAnswer))) << box.toStdString();
+    EXPECT_FALSE(box.contains(QStringLiteral("(line"))) << box.toStdString();
+    const QString log = QString::fromUtf8(readFile(getDebugLogPath()));
+    EXPECT_TRUE(log.contains(QRegularExpression(QRegularExpression::escape(QString::fromLatin1(c.failure)) +
+                                                QStringLiteral(" \\(line \\d+\\)"))))
+        << log.toStdString();
+    const UiCall shown = ui().messageBoxes()[0];
+    saveMessageBoxShot(shown.text, shown.caption, shown.flags,
+                       QStringLiteral("upload-ftp-error-box-%1").arg(QString::fromLatin1(c.name).replace(u' ', u'-')));
+  }
 }
 
 TEST_F(FtpTarget, TheFirstFailedTransferStopsTheImagesAfterIt) {
@@ -602,7 +645,7 @@ TEST_F(HttpTarget, AReplyThatDidNotComeWholeIsAFailedUploadWithTheTransportsErro
   };
   const QString tooLarge = QStringLiteral("[223] - The server's reply is too large");
   const Case cases[] = {
-      {QStringLiteral("/short"), QStringLiteral("[12030] - response failed... (line 1166)")},
+      {QStringLiteral("/short"), QStringLiteral("[12030] - response failed...")},
       {QStringLiteral("/declared/%1").arg(W3Client::kMaxReplyBytes + 1), tooLarge},
       {QStringLiteral("/endless"), tooLarge},
   };

@@ -332,7 +332,7 @@ TEST_F(FlickrClient, AFailedRequestOrAReplyCutShortIsPassedOverAndTheCodeStaysMi
   } cases[] = {
       {"a closed connection", dropped(), QStringLiteral("request failed")},
       {"a reply cut short", cutShort(rsp(photoReply(QStringLiteral("2")))),
-       QStringLiteral("response failed... (line 1166)")},
+       QStringLiteral("response failed...")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

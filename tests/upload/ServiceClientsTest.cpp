@@ -668,7 +668,7 @@ TEST_F(ServiceClients, AReplyCutShortIsAFailedTransferWhateverItBeganWith) {
   for (const auto& [setting, run] : everyClient(quillpix, imageShack, picasa)) {
     setSetting(QString::fromLatin1(setting), https(*server));
     EXPECT_EQ(run(), -1) << setting;
-    EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("response failed... (line 1166)")))
+    EXPECT_TRUE(getLastW3Error().startsWith(QStringLiteral("response failed...")))
         << setting << getLastW3Error().toStdString();
     EXPECT_TRUE(getLastW3Error().contains(QStringLiteral("[12030] - "))) << setting;
   }

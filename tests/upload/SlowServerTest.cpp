@@ -218,9 +218,9 @@ TEST_F(SlowServer, ATransferThatMovesTooLittleEndsByItselfWithTheTransportsCodeA
     QString failure; // the transport's failure, after the code
   };
   const Case cases[] = {
-      {HttpSlow, QStringLiteral("response failed... (line 1166)")},
-      {HttpSilent, QStringLiteral("request failed (line 946)")},
-      {FtpNo226, QStringLiteral("request failed... (line 1373)")},
+      {HttpSlow, QStringLiteral("response failed...")},
+      {HttpSilent, QStringLiteral("request failed")},
+      {FtpNo226, QStringLiteral("request failed...")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(nameOf(c.kind));
@@ -269,7 +269,7 @@ TEST_F(SlowServer, ATransferThatTakesTooLongIsStoppedWithAMessageThatSaysSo) {
   const auto boxes = ui().messageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Custom HTTP upload returned the following error info:\r\n\r\n"
-                                                      "[12002] - response failed... (line 1166)")))
+                                                      "[12002] - response failed...")))
       << boxes[0].text.toStdString();
   EXPECT_TRUE(boxes[0].text.endsWith(
       QStringLiteral("[12002] - The transfer was stopped because it took too long: it had not ended after 6 seconds.")))
