@@ -234,17 +234,41 @@ void Runner::Impl::planNoteMenu() {
 void Runner::Impl::planStyle() {
   ++nPlanPart;
   planSelection();
-  then([this] {
-    TEditForm* page = world.page();
-    if (!page || !page->pSelectedShape || !usable(page->pnlMain)) return abort();
-    std::vector<QWidget*> controls;
-    for (QWidget* w : page->pnlMain->findChildren<QWidget*>())
-      if (usable(w) && !isLeftAlone(w) && (w->inherits("TCheckBox") || w->inherits("TToolButton")))
-        controls.push_back(w);
-    if (controls.empty()) return abort();
-    QWidget* w = controls[size_t(below(int(controls.size())))];
-    return mouse(Input::Click, w, middle(w));
-  });
+  // One to three of them, one after another.
+  const int count = 1 + below(3);
+  for (int i = 0; i < count; ++i) {
+    then([this] {
+      TEditForm* page = world.page();
+      if (!page || !page->pSelectedShape || !usable(page->pnlMain)) return abort();
+      // Its check boxes and buttons, or (half the time, there being fewer
+      // of them) its colour swatches, whose press opens the palette.
+      std::vector<QWidget*> controls, swatches;
+      for (QWidget* w : page->pnlMain->findChildren<QWidget*>())
+        if (usable(w) && !isLeftAlone(w)) {
+          if (w->inherits("TCheckBox") || w->inherits("TToolButton")) controls.push_back(w);
+          if (w->inherits("TImage") && w->cursor().shape() == Qt::PointingHandCursor) swatches.push_back(w);
+        }
+      if (!swatches.empty() && chance(0.5)) controls.swap(swatches);
+      if (controls.empty()) return abort();
+      QWidget* w = controls[size_t(below(int(controls.size())))];
+      return mouse(Input::Click, w, middle(w));
+    });
+    // A swatch's palette: a colour picked on it.
+    then([this] { return _PaletteForm && _PaletteForm->isPickPending() ? pickOnPalette() : skip(); });
+  }
+}
+
+Runner::Impl::Planned Runner::Impl::pickOnPalette() {
+  // A click on one of its cells (a few tries at points of its picture off
+  // the background).
+  QWidget* palette = _PaletteForm ? _PaletteForm->findChild<QWidget*>(QStringLiteral("pbPalette")) : nullptr;
+  if (!usable(palette)) return skip();
+  static const QImage picture = TPaletteForm::makePalettePicture();
+  const QRgb background = picture.pixel(0, 0);
+  QPoint at = pointWithin(palette->size());
+  for (int i = 0; i < 10 && picture.valid(at) && picture.pixel(at) == background; ++i)
+    at = pointWithin(palette->size());
+  return mouse(Input::Click, palette, at);
 }
 
 void Runner::Impl::planPaste() {
@@ -426,19 +450,8 @@ void Runner::Impl::planOperation(int type) {
     if ((chance(0.5) || !keysOnPage(page)) && usable(button)) return mouse(Input::Click, button, middle(button));
     return typed(letters[type], Qt::ControlModifier);
   });
-  // Blank and Glow ask for their colour on the palette: a click on one of
-  // its cells (a few tries at points of its picture off the background).
-  if (type == boBlank || type == boGlow)
-    then([this] {
-      QWidget* palette = _PaletteForm ? _PaletteForm->findChild<QWidget*>(QStringLiteral("pbPalette")) : nullptr;
-      if (!usable(palette)) return skip();
-      static const QImage picture = TPaletteForm::makePalettePicture();
-      const QRgb background = picture.pixel(0, 0);
-      QPoint at = pointWithin(palette->size());
-      for (int i = 0; i < 10 && picture.valid(at) && picture.pixel(at) == background; ++i)
-        at = pointWithin(palette->size());
-      return mouse(Input::Click, palette, at);
-    });
+  // Blank and Glow ask for their colour on the palette.
+  if (type == boBlank || type == boGlow) then([this] { return pickOnPalette(); });
 }
 
 void Runner::Impl::planHistory(int count, bool undo) {

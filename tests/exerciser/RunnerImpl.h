@@ -282,9 +282,11 @@ struct Runner::Impl : AnswerSource {
   // menu answered with a command on the annotation.
   void planNoteMenu();
 
-  // A control of the selected annotation's panel (a box or a button)
-  // clicked.
+  // A control of the selected annotation's panel (a box, a button, a
+  // colour swatch and then a colour of its palette) clicked.
   void planStyle();
+  // A click on one of the palette's colours.
+  Planned pickOnPalette();
 
   // The selected annotation copied and pasted, with the keys or the
   // panel's buttons.
