@@ -13,6 +13,7 @@
 #include "editor/uMainEditor.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -274,17 +275,32 @@ Runner::Impl::Planned Runner::Impl::pickOnPalette() {
 void Runner::Impl::planPaste() {
   ++nPlanPart;
   planSelection();
-  then([this] {
-    TEditForm* page = world.page();
-    if (!page || !canvas() || !page->pSelectedShape) return abort();
-    if (chance(0.5) && usable(page->tbtnCopyShape))
-      return mouse(Input::Click, page->tbtnCopyShape, middle(page->tbtnCopyShape));
-    return typed(Qt::Key_C, Qt::ControlModifier);
-  });
-  then([this] {
+  // Now and then a text instead (a paste makes an annotation of it): the
+  // font size field's, chosen whole and copied by its keys.
+  const bool text = chance(0.25);
+  if (text) {
+    then([this] {
+      TEditForm* page = world.page();
+      QWidget* field = page && page->cmbFontSize ? page->cmbFontSize->lineEdit() : nullptr;
+      if (!page || !canvas() || !usable(field)) return abort();
+      return mouse(Input::Click, field, middle(field));
+    });
+    then([this] { return typed(Qt::Key_A, Qt::ControlModifier); });
+    then([this] { return typed(Qt::Key_C, Qt::ControlModifier); });
+  } else {
+    then([this] {
+      TEditForm* page = world.page();
+      if (!page || !canvas() || !page->pSelectedShape) return abort();
+      if (chance(0.5) && usable(page->tbtnCopyShape))
+        return mouse(Input::Click, page->tbtnCopyShape, middle(page->tbtnCopyShape));
+      return typed(Qt::Key_C, Qt::ControlModifier);
+    });
+  }
+  then([this, text] {
     TEditForm* page = world.page();
     if (!page || !canvas()) return abort();
-    if (chance(0.5) && usable(page->tbtnPasteShape))
+    // (The field keeps the keyboard: its Ctrl+V would be its own.)
+    if ((text || chance(0.5)) && usable(page->tbtnPasteShape))
       return mouse(Input::Click, page->tbtnPasteShape, middle(page->tbtnPasteShape));
     return typed(Qt::Key_V, Qt::ControlModifier);
   });

@@ -268,7 +268,9 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
   // A style change by a control of the panel, for the selected annotation
   // (the in-place text editor, open, would give its text first).
   if (page->pSelectedShape && !(page->edtAnnotationEdit && page->edtAnnotationEdit->isVisible())) {
-    static const char* const toggles[] = {"tbtnIsBold", "tbtnIsItalic", "tbtnIsUnderlined", "tbtnTextFill"};
+    static const char* const toggles[] = {"tbtnIsBold",        "tbtnIsItalic",        "tbtnIsUnderlined",
+                                          "tbtnTextFill",      "tbtnTextAlignLeft",   "tbtnTextAlignCenter",
+                                          "tbtnTextAlignRight"};
     bool sizeShown = false;
     if (page->cmbFontSize) {
       bool number = false;
@@ -415,10 +417,12 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
     const TPoint o = w.secondOffset ? *w.secondOffset : page->getCanvasOffset();
     bases.push_back(TPoint(w.pressCanvas->x - o.x, w.pressCanvas->y - o.y));
   }
-  // FIXME: a press on a note reaches it through the window layer with a point
-  // on the screen of the offscreen platform's own that its widgets' mapping
-  // does not give: the menu it opens sets the point where that lies, which
-  // the pastes then count from.
+  // A right press on a note sent through the window layer reaches the
+  // note's viewport with a point on the screen that is not the press's: its
+  // window gets the press's point, the viewport a fixed one (the same for
+  // presses at different points, with the window elsewhere; its scene point
+  // (0,0)), so no mapping of the press gives it. The menu opened there sets
+  // the paste point where that lies: the pastes count from it as given.
   if (w.menuOnNote) bases.push_back(TPoint(now.x - kPasteStep * asked, now.y - kPasteStep * asked));
   std::optional<TPoint> base;
   for (TPoint b : bases)
@@ -564,6 +568,12 @@ std::string Expectations::checkDeletion(TEditForm* page, const Input& in, const 
   if (!selected) return what + " removed " + std::to_string(removed.size()) + " annotations, none was selected";
   if (removed.size() != 1 || removed[0] != selected)
     return what + " removed " + std::to_string(removed.size()) + " annotations, not only the selected one";
+  // The user can take it back: a record of this event keeps the annotation.
+  bool recorded = false;
+  for (size_t d = w.undo; d < page->stkUndo.size(); ++d)
+    recorded = recorded || (page->stkUndo[d].nOperation == uoShapeRemoved &&
+                            (page->stkUndo[d].pShapeToCreate.get() == selected || page->stkUndo[d].pShapeToUse == selected));
+  if (!recorded) return what + " removed the selected annotation and recorded no step to take it back";
   std::vector<const TQKShape*> order;
   for (const Annotation& a : w.annotations) {
     if (a.shape == selected) continue;
@@ -709,12 +719,17 @@ std::string Expectations::checkStyle(TEditForm* page, const std::vector<Answer>&
       (c == QLatin1String("spnLineWidth") ? expected.line.nPenWidth : expected.shape.nOpacity) = position;
     }
   } else {
-    // The button's other state; the text's box takes the size it then
-    // needs, and the line and the number placed by it follow.
+    // The button's other state, or the alignment it stands for; the text's
+    // box takes the size it then needs, and the line and the number placed
+    // by it follow.
     if (c == QLatin1String("tbtnIsBold")) expected.text.bBold = !expected.text.bBold;
     else if (c == QLatin1String("tbtnIsItalic")) expected.text.bItalic = !expected.text.bItalic;
     else if (c == QLatin1String("tbtnIsUnderlined")) expected.text.bUnderlined = !expected.text.bUnderlined;
     else if (c == QLatin1String("tbtnTextFill")) expected.text.bFilled = !expected.text.bFilled;
+    // The alignments by their codes: left 0, right 1, centre 2.
+    else if (c == QLatin1String("tbtnTextAlignLeft")) expected.text.nAlignment = 0;
+    else if (c == QLatin1String("tbtnTextAlignRight")) expected.text.nAlignment = 1;
+    else if (c == QLatin1String("tbtnTextAlignCenter")) expected.text.nAlignment = 2;
     if (nowChosen->settings.text.rect != expected.text.rect) {
       expected.text.rect = nowChosen->settings.text.rect;
       expected.line.rect = nowChosen->settings.line.rect;

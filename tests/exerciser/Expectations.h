@@ -10,7 +10,8 @@
 //   the kept rectangle; every other one stays, moved as the picture moved.
 // - A deletion removes the selected annotation (from its menu: the one
 //   under the pointer, or the annotation of the note the menu was opened
-//   on) and no other; the others stay as they were.
+//   on) and no other, with a step that takes it back; the others stay as
+//   they were.
 // - A move by a drag of the selected annotation (pressed on its main part,
 //   dropped on the canvas) moves each of its parts by the drag: from the
 //   press to the release, plus what the canvas scrolled at the drop; a drag
@@ -30,11 +31,11 @@
 //   (invert and blank computed here on their own).
 // - A style change from the property panel (a colour picked for one of its
 //   swatches, on the palette or in the colour dialog; the line width or
-//   the shape's opacity on its track bar; bold, italic, underline or the
-//   text's background by their buttons) goes to the selected annotation
-//   only: its part the control sets takes the value the user chose (the
-//   colour picked, the track bar's position, the other state of the
-//   button), everything else of it and of the others stays as it was (a
+//   the shape's opacity on its track bar; bold, italic, underline, the
+//   text's background or its alignment by their buttons) goes to the
+//   selected annotation only: its part the control sets takes the value
+//   the user chose (the colour picked, the track bar's position, the other
+//   state of the button, the alignment chosen), everything else of it and of the others stays as it was (a
 //   text's box may take its new size, the line and the number placed by
 //   it following).
 // - Bring to Front and Send to Back (the annotation menu's items, or Ctrl+Alt
