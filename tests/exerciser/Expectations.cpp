@@ -6,6 +6,7 @@
 #include "annotation/uGraphUtils.h"
 #include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
+#include "annotation/uTextObject.h"
 #include "editor/uBmpOperation.h"
 #include "annotation/uAnnotationCtrl.h"
 #include "editor/uEditor.h"
@@ -13,7 +14,12 @@
 #include "platform/vcl/Clipbrd.h"
 #include "platform/vcl/ControlDrag.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/win32/Regions.h"
+#include "annotation/uPalette.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -110,6 +116,20 @@ bool deletionInput(const Input& in, const std::vector<Answer>& answers) {
          deletionMenu(answers);
 }
 
+// This process's marker on the clipboard, which each copy of an annotation
+// renews (empty: none there).
+QByteArray clipboardMarker() {
+  static const UINT format = RegisterClipboardFormat(QStringLiteral("Ordelune Clipboard Object"));
+  return Clipboard()->GetData(format);
+}
+
+bool copyInput(const Input& in, const std::vector<Answer>& answers) {
+  return isCtrl(in, Qt::Key_C) || isCtrl(in, Qt::Key_X) ||
+         (in.kind == Input::Click && in.button == Qt::LeftButton &&
+          (in.target.contains(QLatin1String(":tbtnCopyShape")) || in.target.contains(QLatin1String(":tbtnCutShape#")))) ||
+         menuChose(answers, "Copy") || menuChose(answers, "Cut");
+}
+
 } // namespace
 
 void Expectations::reset() {
@@ -117,6 +137,25 @@ void Expectations::reset() {
   pastePoints.clear();
   drag.reset();
   nChecked.clear();
+  pick.reset();
+  copied.reset();
+}
+
+void Expectations::noteCopy(const Input& in, const std::vector<Answer>& answers) {
+  const Snapshot& w = *was;
+  const QByteArray marker = clipboardMarker();
+  if (marker.isEmpty() || marker == w.marker) return;
+  copied = Copied{marker, std::nullopt};
+  // One copy by one input, of the annotation the user chose: the selected
+  // one, or from a menu the one under its press or its note's.
+  if (w.dragRunning || in.kind == Input::DoubleClick || !copyInput(in, answers)) return;
+  const bool menu = menuChose(answers, "Copy") || menuChose(answers, "Cut");
+  if (menu && answers.size() > 1) return;
+  if (menu && !w.pressOnCanvas && !w.noteShape) return;
+  const TQKShape* chosen =
+      menu ? (w.pressOnCanvas ? (w.underPress ? w.underPress : w.selected) : w.noteShape) : w.selected;
+  for (const Annotation& a : w.annotations)
+    if (a.shape == chosen) copied->settings = a.settings;
 }
 
 TAnnotationSettings Expectations::settingsOf(const TQKShape* shape) {
@@ -168,6 +207,22 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
   // A press on the canvas, or a right one on a note, may move the paste
   // point: to the picture's point under it.
   s.menuOnNote = menuOnNote;
+  // The selection frame the user left, a rectangle, and the edited picture
+  // then: what a crop keeps, and what an effect works on.
+  const bool command = in.kind == Input::Key || in.kind == Input::Click || in.kind == Input::DoubleClick ||
+                       in.kind == Input::Release || (in.kind == Input::Press && in.button == Qt::RightButton);
+  if (command && !held && page->pSelection && page->pSelection->getShapeObject()->getShapeType() != 1 &&
+      !page->hSelectedRgn && page->pDisplayBmp) {
+    TRect r = page->pSelection->getShapeObject()->getRect();
+    normalizeRect(r);
+    s.frame = TRect(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
+    s.display = page->pDisplayBmp->Image().convertToFormat(QImage::Format_RGB32);
+    if (page->hImageRgn && ol::gdi::regionOf(page->hImageRgn).rectCount() == 1) {
+      TRect image;
+      page->getImageRect(image);
+      s.imageRect = image;
+    }
+  }
   // An effect chosen for a rectangular frame: by its button, or its key
   // where the canvas has the keyboard.
   {
@@ -186,15 +241,59 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
       if ((in.kind == Input::Click && in.button == Qt::LeftButton && in.target.contains(QLatin1String(e.button))) ||
           (keys && isCtrl(in, e.key)))
         s.effect = e.type;
-    if (s.effect >= 0 && (!page->pSelection || page->pSelection->getShapeObject()->getShapeType() == 1 ||
-                          page->hSelectedRgn || !page->pDisplayBmp || held))
-      s.effect = -1;
-    if (s.effect >= 0) {
-      TRect r = page->pSelection->getShapeObject()->getRect();
-      normalizeRect(r);
-      s.area = TRect(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
-      s.display = page->pDisplayBmp->Image().convertToFormat(QImage::Format_RGB32);
+    // Blank and Glow come with the palette's pick after them: a click on
+    // one of its colours, or its More button and the colour dialog.
+    if (pick && pick->page == page && pick->serial == page->nSerial && _PaletteForm &&
+        _PaletteForm->isPickPending() && in.kind == Input::Click && in.button == Qt::LeftButton) {
+      bool picked = false;
+      if (in.target.contains(QLatin1String(":pbPalette#"))) {
+        static const QImage palette = TPaletteForm::makePalettePicture();
+        if (palette.valid(in.pos) && palette.pixel(in.pos) != palette.pixel(0, 0)) {
+          picked = true;
+          s.colour = ol::vcl::qRgbToColor(palette.pixel(in.pos));
+        }
+      } else if (in.target.contains(QLatin1String(":btnMore#"))) {
+        picked = true;
+        s.colourFromDialog = true;
+      }
+      // For Blank or Glow, or for a swatch of the panel.
+      if (picked) {
+        s.effect = pick->effect;
+        s.style = pick->swatch;
+      }
     }
+    if (s.effect >= 0 && !s.frame) s.effect = -1;
+    if (s.effect >= 0) s.area = *s.frame;
+  }
+  // A style change by a control of the panel, for the selected annotation
+  // (the in-place text editor, open, would give its text first).
+  if (page->pSelectedShape && !(page->edtAnnotationEdit && page->edtAnnotationEdit->isVisible())) {
+    static const char* const toggles[] = {"tbtnIsBold",        "tbtnIsItalic",        "tbtnIsUnderlined",
+                                          "tbtnTextFill",      "tbtnTextAlignLeft",   "tbtnTextAlignCenter",
+                                          "tbtnTextAlignRight"};
+    bool sizeShown = false;
+    if (page->cmbFontSize) {
+      bool number = false;
+      const int size = page->cmbFontSize->Text().trimmed().toInt(&number);
+      sizeShown = number && size == page->pSelectedShape->getTextObject()->getFontSize();
+    }
+    // (A size typed and not entered would be taken with the button.)
+    if (in.kind == Input::Click && in.button == Qt::LeftButton && !held && sizeShown)
+      for (const char* t : toggles)
+        if (in.target.contains(QLatin1Char(':') + QLatin1String(t) + QLatin1Char('#'))) s.style = QLatin1String(t);
+    // The track bars by the mouse, or by the keys that move them (others,
+    // Ctrl+Z say, are the page's commands).
+    static const int moves[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,   Qt::Key_Down,
+                                Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+    const bool slide = in.kind != Input::Key ||
+                       (in.mods == 0 && std::find(std::begin(moves), std::end(moves), in.key) != std::end(moves));
+    for (TTrackBar* bar : {page->spnLineWidth, page->spnShapeOpacity})
+      if (bar && slide && in.target.contains(QLatin1Char(':') + bar->objectName() + QLatin1Char('#'))) {
+        s.style = bar->objectName();
+        s.stylePosition = bar->Position();
+      }
+  } else if (!s.style.isEmpty()) {
+    s.style.clear();
   }
   // The note pressed: the annotation whose note holds the pressed widget.
   if (menuOnNote)
@@ -222,9 +321,11 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
   }
   // What a paste, a crop or a deletion acts on: only for the events that may
   // be one (a key, a click, the press that opens a menu).
-  const bool command = in.kind == Input::Key || in.kind == Input::Click || in.kind == Input::DoubleClick ||
-                       in.kind == Input::Release || (in.kind == Input::Press && in.button == Qt::RightButton);
-  if (command) s.annotations = annotationsOf(page);
+  s.command = command;
+  if (command || !s.style.isEmpty()) {
+    s.annotations = annotationsOf(page);
+    s.marker = clipboardMarker();
+  }
   const bool menuOnCanvas = in.button == Qt::RightButton && (s.pressOnCanvas || menuOnNote);
   const bool pasteRelease = in.kind == Input::Release && in.target.contains(QLatin1String(":tbtnPasteShape"));
   if (pasteInput(in, {}) || menuOnCanvas || pasteRelease) {
@@ -242,14 +343,37 @@ void Expectations::secondPress(TEditForm* page) {
 
 std::string Expectations::after(TEditForm* page, const Input& in, const std::vector<Answer>& answers, bool sent) {
   std::string problem = checkDrag(page, in, sent);
+  // Blank or Glow waits for the palette's pick.
+  std::optional<Pick> picked;
+  picked.swap(pick);
   if (!was) return problem;
   const Snapshot& w = *was;
+  if (page && page == w.page && page->nSerial == w.serial && sent && _PaletteForm && _PaletteForm->isPickPending() &&
+      in.kind != Input::DoubleClick && (page->pSelection || page->hSelectedRgn)) {
+    const bool keys = w.keysOnCanvas;
+    if ((in.kind == Input::Click && in.button == Qt::LeftButton && in.target.contains(QLatin1String(":tbtnBlank#"))) ||
+        (keys && isCtrl(in, Qt::Key_F)))
+      pick = Pick{page, w.serial, boBlank};
+    if ((in.kind == Input::Click && in.button == Qt::LeftButton && in.target.contains(QLatin1String(":tbtnGlow#"))) ||
+        (keys && isCtrl(in, Qt::Key_L)))
+      pick = Pick{page, w.serial, boGlow};
+  }
+  if (w.command) noteCopy(in, answers);
+  // The palette opened for a swatch of the panel waits for the pick too.
+  if (page && page == w.page && page->nSerial == w.serial && sent && _PaletteForm && _PaletteForm->isPickPending() &&
+      (in.kind == Input::Press || in.kind == Input::Click) && in.button == Qt::LeftButton)
+    for (TImage* swatch : {page->imgShapeForeground, page->imgShapeFrame, page->imgFontColor,
+                           page->imgFontBackgroundColor, page->imgFontFrameColor, page->imgLineColor,
+                           page->imgLineFrameColor})
+      if (swatch && in.target.contains(QLatin1Char(':') + swatch->objectName() + QLatin1Char('#')))
+        pick = Pick{page, w.serial, -1, swatch->objectName()};
   if (problem.empty() && page && page == w.page && page->nSerial == w.serial) {
     problem = checkPaste(page, in, answers);
-    if (problem.empty() && sent && !w.annotations.empty()) problem = checkCrop(page);
+    if (problem.empty() && sent && !w.annotations.empty()) problem = checkCrop(page, in);
     if (problem.empty() && sent && !w.annotations.empty()) problem = checkDeletion(page, in, answers);
     if (problem.empty() && sent && !w.annotations.empty()) problem = checkOrder(page, in, answers);
-    if (problem.empty() && sent && w.effect >= 0) problem = checkEffect(page);
+    if (problem.empty() && sent && w.effect >= 0) problem = checkEffect(page, answers);
+    if (problem.empty() && sent && !w.style.isEmpty()) problem = checkStyle(page, answers);
   }
   was.reset();
   return problem;
@@ -293,10 +417,12 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
     const TPoint o = w.secondOffset ? *w.secondOffset : page->getCanvasOffset();
     bases.push_back(TPoint(w.pressCanvas->x - o.x, w.pressCanvas->y - o.y));
   }
-  // FIXME: a press on a note reaches it through the window layer with a point
-  // on the screen of the offscreen platform's own that its widgets' mapping
-  // does not give: the menu it opens sets the point where that lies, which
-  // the pastes then count from.
+  // A right press on a note sent through the window layer reaches the
+  // note's viewport with a point on the screen that is not the press's: its
+  // window gets the press's point, the viewport a fixed one (the same for
+  // presses at different points, with the window elsewhere; its scene point
+  // (0,0)), so no mapping of the press gives it. The menu opened there sets
+  // the paste point where that lies: the pastes count from it as given.
   if (w.menuOnNote) bases.push_back(TPoint(now.x - kPasteStep * asked, now.y - kPasteStep * asked));
   std::optional<TPoint> base;
   for (TPoint b : bases)
@@ -332,27 +458,36 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
       return "a paste put " + noteOf(page, s) + " with its top-left corner at " + point(got) + ", not at " + point(at) +
              " (the paste point on the picture " + point(TPoint(base->x + kPasteStep * k, base->y + kPasteStep * k)) +
              (w.clipboardText ? ", and 20 further for a text)" : ")");
-    if (!w.clipboardText && w.clipboardShape) {
-      const TAnnotationSettings& copied = *w.clipboardShape;
+    // A copied annotation comes with every setting it had when the user
+    // copied it (not as the clipboard may hold it).
+    if (!w.clipboardText && w.clipboardShape && copied && copied->settings && copied->marker == w.marker) {
+      const TAnnotationSettings& source = *copied->settings;
       const TAnnotationSettings expected =
-          shifted(copied, at.x - copied.shape.rect.Left, at.y - copied.shape.rect.Top);
+          shifted(source, at.x - source.shape.rect.Left, at.y - source.shape.rect.Top);
+      ++nChecked["paste of the copied"];
       if (std::string d = settingsDiffer(expected, now); !d.empty())
-        return "a paste put " + noteOf(page, s) + " on the page with " + d + ", unlike the copied annotation";
+        return "a paste put " + noteOf(page, s) + " on the page with " + d +
+               ", unlike the annotation the user copied";
     }
   }
   return {};
 }
 
-std::string Expectations::checkCrop(TEditForm* page) {
+std::string Expectations::checkCrop(TEditForm* page, const Input& in) {
   const Snapshot& w = *was;
   if (w.dragRunning || page->vBmpOperations.size() != w.operations + 1 || page->vBmpOperations.back().nType != boCrop ||
       page->stkUndo.size() <= w.undo || page->stkUndo.back().nOperation != uoBmpOperationApplied)
     return {};
   ++nChecked["crop"];
-  // The picture's content moved by the crop's shift; the kept rectangle, as
+  // The picture's content moved by the crop's shift. What is kept: the
+  // frame the user left (a double click may have drawn another one first);
+  // else (a selected region, an elliptic frame) the rectangle recorded, as
   // the page had it before the crop, moved back.
   const int dx = page->ptImageOffset.x - w.imageOffset.x, dy = page->ptImageOffset.y - w.imageOffset.y;
-  const TRect kept = moved(page->vBmpOperations.back().bounds(), dx, dy);
+  const bool framed = w.frame && in.kind != Input::DoubleClick;
+  const TRect kept = framed ? *w.frame : moved(page->vBmpOperations.back().bounds(), dx, dy);
+  if (framed && w.imageRect)
+    if (std::string p = checkCropPicture(page, kept); !p.empty()) return p;
   const std::vector<Annotation> now = annotationsOf(page);
   auto find = [&now](const TQKShape* s) {
     return std::find_if(now.begin(), now.end(), [s](const Annotation& a) { return a.shape == s; });
@@ -382,6 +517,34 @@ std::string Expectations::checkCrop(TEditForm* page) {
   return {};
 }
 
+std::string Expectations::checkCropPicture(TEditForm* page, const TRect& frame) {
+  const Snapshot& w = *was;
+  // The part of the picture inside the frame: the new picture, pixel for
+  // pixel.
+  const TRect& image = *w.imageRect;
+  const TRect k(std::max(frame.Left, image.Left), std::max(frame.Top, image.Top), std::min(frame.Right, image.Right),
+                std::min(frame.Bottom, image.Bottom));
+  if (k.Width() <= 0 || k.Height() <= 0 || !page->pDisplayBmp) return {};
+  ++nChecked["crop's picture"];
+  const std::string what = "a crop to the frame " + rect(frame) + " of the picture " + rect(image);
+  const QImage now = page->pDisplayBmp->Image().convertToFormat(QImage::Format_RGB32);
+  if (now.width() != k.Width() || now.height() != k.Height())
+    return what + " left a picture of " + std::to_string(now.width()) + "x" + std::to_string(now.height()) +
+           ", not of " + std::to_string(k.Width()) + "x" + std::to_string(k.Height());
+  for (int y = 0; y < now.height(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+    const auto* q = reinterpret_cast<const QRgb*>(w.display.constScanLine(y + k.Top)) + k.Left;
+    for (int x = 0; x < now.width(); ++x)
+      if ((p[x] & 0xFFFFFFu) != (q[x] & 0xFFFFFFu)) {
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, " left the pixel (%d,%d) #%06X, not #%06X as at (%d,%d) before", x, y,
+                      unsigned(p[x] & 0xFFFFFFu), unsigned(q[x] & 0xFFFFFFu), x + k.Left, y + k.Top);
+        return what + buffer;
+      }
+  }
+  return {};
+}
+
 std::string Expectations::checkDeletion(TEditForm* page, const Input& in, const std::vector<Answer>& answers) {
   const Snapshot& w = *was;
   if (w.dragRunning || in.kind == Input::DoubleClick || !deletionInput(in, answers) ||
@@ -405,6 +568,12 @@ std::string Expectations::checkDeletion(TEditForm* page, const Input& in, const 
   if (!selected) return what + " removed " + std::to_string(removed.size()) + " annotations, none was selected";
   if (removed.size() != 1 || removed[0] != selected)
     return what + " removed " + std::to_string(removed.size()) + " annotations, not only the selected one";
+  // The user can take it back: a record of this event keeps the annotation.
+  bool recorded = false;
+  for (size_t d = w.undo; d < page->stkUndo.size(); ++d)
+    recorded = recorded || (page->stkUndo[d].nOperation == uoShapeRemoved &&
+                            (page->stkUndo[d].pShapeToCreate.get() == selected || page->stkUndo[d].pShapeToUse == selected));
+  if (!recorded) return what + " removed the selected annotation and recorded no step to take it back";
   std::vector<const TQKShape*> order;
   for (const Annotation& a : w.annotations) {
     if (a.shape == selected) continue;
@@ -420,46 +589,74 @@ std::string Expectations::checkDeletion(TEditForm* page, const Input& in, const 
   return {};
 }
 
-std::string Expectations::checkEffect(TEditForm* page) {
+std::string Expectations::checkEffect(TEditForm* page, const std::vector<Answer>& answers) {
   const Snapshot& w = *was;
-  // The effect taken: one operation more (none: there was no room for it).
+  // The effect taken: one operation more (none: there was no room for it,
+  // or the colour dialog was cancelled).
   if (page->vBmpOperations.size() != w.operations + 1 || !page->pDisplayBmp) return {};
+  TColor colour = w.colour;
+  if (w.colourFromDialog) {
+    // The colour the user answered in the dialog, 0xRRGGBB.
+    const auto it = std::find_if(answers.begin(), answers.end(),
+                                 [](const Answer& a) { return a.kind == Answer::Colour && a.value >= 0; });
+    if (it == answers.end()) return {};
+    const uint32_t rgb = uint32_t(it->value);
+    colour = TColor(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+  }
   static const char* const names[] = {"crop", "blank", "blur", "black and white", "invert", "glow", "interlace"};
-  const std::string what = std::string("the ") + names[w.effect] + " of the frame " + rect(w.area);
+  std::string what = std::string("the ") + names[w.effect] + " of the frame " + rect(w.area);
+  if (w.effect == boBlank || w.effect == boGlow) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, " in #%06X", unsigned(ol::vcl::colorToQRgb(colour) & 0xFFFFFFu));
+    what += buffer;
+  }
   const QImage now = page->pDisplayBmp->Image().convertToFormat(QImage::Format_RGB32);
   if (now.size() != w.display.size())
     return what + " changed the picture's size to " + std::to_string(now.width()) + "x" + std::to_string(now.height());
   // The pixels of the frame as the effect makes them of the pixels before:
   // the effect's own functions on a copy, as the page cuts it out (the blur
-  // with the page's radius); invert on its own.
-  const TRect a = w.area;
+  // with the page's radius, the glow with its width, around the frame);
+  // invert and blank on their own.
+  constexpr int kPageGlowWidth = 20;
+  TRect a = w.area;
   auto before = std::make_unique<TBitmap>();
   before->AssignImage(w.display);
-  auto patch = std::make_unique<TBitmap>();
-  patch->SetHandleType(bmDIB);
-  patch->SetSize(a.Width(), a.Height());
-  BitBlt(patch->Canvas()->Handle(), 0, 0, a.Width(), a.Height(), before->Canvas()->Handle(), a.Left, a.Top, SRCCOPY);
   QImage expected;
-  if (w.effect == boInvert) {
-    expected = patch->Image().convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < expected.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(expected.scanLine(y));
-      for (int x = 0; x < expected.width(); ++x)
-        line[x] = 0xFF000000u | (~line[x] & 0xFFFFFFu);
-    }
+  if (w.effect == boGlow) {
+    ol::gdi::RegionHandle region(CreateRectRgn(a.Left, a.Top, a.Right, a.Bottom));
+    std::unique_ptr<TBitmap> glow = drawRegionGlow(before.get(), region, colour, kPageGlowWidth);
+    if (!glow) return {};
+    a = TRect(a.Left - kPageGlowWidth, a.Top - kPageGlowWidth, a.Right + kPageGlowWidth, a.Bottom + kPageGlowWidth);
+    expected = glow->Image().convertToFormat(QImage::Format_RGB32);
+  } else if (w.effect == boBlank) {
+    expected = QImage(a.Width(), a.Height(), QImage::Format_RGB32);
+    expected.fill(ol::vcl::colorToQRgb(colour));
   } else {
-    if (w.effect == boBlur) {
-      constexpr double kPageBlurRadius = 2.2;
-      patch->SetPixelFormat(pf24bit);
-      GBlur(patch.get(), kPageBlurRadius);
-      patch->SetPixelFormat(pfDevice);
-    } else if (w.effect == boBlackAndWhite) {
-      patch->SetPixelFormat(pf32bit);
-      makeGrayscale(patch.get());
+    auto patch = std::make_unique<TBitmap>();
+    patch->SetHandleType(bmDIB);
+    patch->SetSize(a.Width(), a.Height());
+    BitBlt(patch->Canvas()->Handle(), 0, 0, a.Width(), a.Height(), before->Canvas()->Handle(), a.Left, a.Top, SRCCOPY);
+    if (w.effect == boInvert) {
+      expected = patch->Image().convertToFormat(QImage::Format_RGB32);
+      for (int y = 0; y < expected.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(expected.scanLine(y));
+        for (int x = 0; x < expected.width(); ++x)
+          line[x] = 0xFF000000u | (~line[x] & 0xFFFFFFu);
+      }
     } else {
-      interlaceBitmap(patch.get());
+      if (w.effect == boBlur) {
+        constexpr double kPageBlurRadius = 2.2;
+        patch->SetPixelFormat(pf24bit);
+        GBlur(patch.get(), kPageBlurRadius);
+        patch->SetPixelFormat(pfDevice);
+      } else if (w.effect == boBlackAndWhite) {
+        patch->SetPixelFormat(pf32bit);
+        makeGrayscale(patch.get());
+      } else {
+        interlaceBitmap(patch.get());
+      }
+      expected = patch->Image().convertToFormat(QImage::Format_RGB32);
     }
-    expected = patch->Image().convertToFormat(QImage::Format_RGB32);
   }
   for (int y = 0; y < now.height(); ++y) {
     const auto* p = reinterpret_cast<const QRgb*>(now.constScanLine(y));
@@ -476,6 +673,84 @@ std::string Expectations::checkEffect(TEditForm* page) {
     }
   }
   ++nChecked[names[w.effect]];
+  return {};
+}
+
+std::string Expectations::checkStyle(TEditForm* page, const std::vector<Answer>& answers) {
+  const Snapshot& w = *was;
+  const auto chosen = std::find_if(w.annotations.begin(), w.annotations.end(),
+                                   [&w](const Annotation& a) { return a.shape == w.selected; });
+  if (chosen == w.annotations.end()) return {};
+  const std::vector<Annotation> now = annotationsOf(page);
+  const auto nowChosen =
+      std::find_if(now.begin(), now.end(), [&w](const Annotation& a) { return a.shape == w.selected; });
+  const std::string control = w.style.toStdString();
+  std::string what = "the panel's " + control;
+  if (nowChosen == now.end()) return what + " took the selected annotation off the page";
+  TAnnotationSettings expected = chosen->settings;
+  const QString& c = w.style;
+  if (c.startsWith(QLatin1String("img"))) {
+    TColor colour = w.colour;
+    bool given = !w.colourFromDialog;
+    for (const Answer& a : answers)
+      if (w.colourFromDialog && a.kind == Answer::Colour && a.value >= 0) {
+        const uint32_t rgb = uint32_t(a.value);
+        colour = TColor(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+        given = true;
+      }
+    if (!given) return {};
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, " (#%06X picked)", unsigned(ol::vcl::colorToQRgb(colour) & 0xFFFFFFu));
+    what += buffer;
+    if (c == QLatin1String("imgShapeForeground")) expected.shape.color = colour;
+    else if (c == QLatin1String("imgShapeFrame")) expected.shape.frameColor = colour;
+    else if (c == QLatin1String("imgFontColor")) expected.text.color = colour;
+    else if (c == QLatin1String("imgFontBackgroundColor")) expected.text.backColor = colour;
+    else if (c == QLatin1String("imgFontFrameColor")) expected.text.frameColor = colour;
+    else if (c == QLatin1String("imgLineColor")) expected.line.color = colour;
+    else if (c == QLatin1String("imgLineFrameColor")) expected.line.frameColor = colour;
+  } else if (c == QLatin1String("spnLineWidth") || c == QLatin1String("spnShapeOpacity")) {
+    // The track bar's position, where the event moved it.
+    const int position = (c == QLatin1String("spnLineWidth") ? page->spnLineWidth : page->spnShapeOpacity)->Position();
+    if (position == w.stylePosition) {
+      what += " (left at " + std::to_string(position) + ")";
+    } else {
+      what += " (moved to " + std::to_string(position) + ")";
+      (c == QLatin1String("spnLineWidth") ? expected.line.nPenWidth : expected.shape.nOpacity) = position;
+    }
+  } else {
+    // The button's other state, or the alignment it stands for; the text's
+    // box takes the size it then needs, and the line and the number placed
+    // by it follow.
+    if (c == QLatin1String("tbtnIsBold")) expected.text.bBold = !expected.text.bBold;
+    else if (c == QLatin1String("tbtnIsItalic")) expected.text.bItalic = !expected.text.bItalic;
+    else if (c == QLatin1String("tbtnIsUnderlined")) expected.text.bUnderlined = !expected.text.bUnderlined;
+    else if (c == QLatin1String("tbtnTextFill")) expected.text.bFilled = !expected.text.bFilled;
+    // The alignments by their codes: left 0, right 1, centre 2.
+    else if (c == QLatin1String("tbtnTextAlignLeft")) expected.text.nAlignment = 0;
+    else if (c == QLatin1String("tbtnTextAlignRight")) expected.text.nAlignment = 1;
+    else if (c == QLatin1String("tbtnTextAlignCenter")) expected.text.nAlignment = 2;
+    if (nowChosen->settings.text.rect != expected.text.rect) {
+      expected.text.rect = nowChosen->settings.text.rect;
+      expected.line.rect = nowChosen->settings.line.rect;
+      expected.number.rect = nowChosen->settings.number.rect;
+    }
+  }
+  ++nChecked["style change"];
+  ++nChecked[c.startsWith(QLatin1String("img"))   ? "style change: a colour"
+             : c.startsWith(QLatin1String("spn")) ? "style change: a track bar"
+                                                  : "style change: a text button"];
+  if (w.annotations.size() > 1) ++nChecked["style change among others"];
+  if (std::string d = settingsDiffer(expected, nowChosen->settings); !d.empty())
+    return what + " left the selected " + noteOf(page, w.selected) + " with " + d;
+  if (now.size() != w.annotations.size())
+    return what + " left " + std::to_string(now.size()) + " annotations, were " + std::to_string(w.annotations.size());
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (now[i].shape != w.annotations[i].shape) return what + " changed the drawing order";
+    if (now[i].shape == w.selected) continue;
+    if (std::string d = settingsDiffer(w.annotations[i].settings, now[i].settings); !d.empty())
+      return what + " changed " + noteOf(page, now[i].shape) + " too, not the selected one: " + d;
+  }
   return {};
 }
 

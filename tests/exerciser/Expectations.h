@@ -10,16 +10,34 @@
 //   the kept rectangle; every other one stays, moved as the picture moved.
 // - A deletion removes the selected annotation (from its menu: the one
 //   under the pointer, or the annotation of the note the menu was opened
-//   on) and no other; the others stay as they were.
+//   on) and no other, with a step that takes it back; the others stay as
+//   they were.
 // - A move by a drag of the selected annotation (pressed on its main part,
 //   dropped on the canvas) moves each of its parts by the drag: from the
 //   press to the release, plus what the canvas scrolled at the drop; a drag
 //   dropped where it began leaves it as it was.
+// - A crop to a rectangular selection frame leaves as the picture exactly
+//   the part of the picture before that lies inside the frame as the user
+//   left it (its right and bottom pixels included), pixel for pixel.
+// - A paste of a copied annotation brings every setting the annotation the
+//   user copied (or cut) had at the copy: the selected one, or the one the
+//   copying menu was opened on.
 // - An effect chosen for a rectangular selection frame (its button or its
-//   key: blur, black and white, invert, interlace) leaves every pixel of the
-//   edited picture outside the frame as it was, and gives the pixels inside
-//   what the effect's own function makes of the pixels there before (invert
-//   computed here on its own).
+//   key: blur, black and white, invert, interlace; blank and glow with the
+//   colour the user then picked on the palette or in the colour dialog)
+//   leaves every pixel of the edited picture outside the frame (for a glow:
+//   outside its reach around the frame) as it was, and gives the pixels
+//   inside what the effect's own function makes of the pixels there before
+//   (invert and blank computed here on their own).
+// - A style change from the property panel (a colour picked for one of its
+//   swatches, on the palette or in the colour dialog; the line width or
+//   the shape's opacity on its track bar; bold, italic, underline, the
+//   text's background or its alignment by their buttons) goes to the
+//   selected annotation only: its part the control sets takes the value
+//   the user chose (the colour picked, the track bar's position, the other
+//   state of the button, the alignment chosen), everything else of it and of the others stays as it was (a
+//   text's box may take its new size, the line and the number placed by
+//   it following).
 // - Bring to Front and Send to Back (the annotation menu's items, or Ctrl+Alt
 //   and an arrow on the canvas) put the annotation the user chose (the one
 //   under the menu's press, else the selected one) at the top or the bottom
@@ -28,6 +46,7 @@
 #include "annotation/uAnnotationSettings.h"
 #include "tests/exerciser/Exerciser.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <cstdint>
 #include <map>
@@ -86,11 +105,29 @@ private:
     // The page's canvas had the keyboard.
     bool keysOnCanvas = false;
     // An effect the event chooses for the selection frame (blur, black and
-    // white, invert, interlace), the frame's area by the page's edge rule
-    // (its right and bottom pixels included), and the edited picture then.
+    // white, invert, interlace; blank and glow by the palette's pick), the
+    // frame's area by the page's edge rule (its right and bottom pixels
+    // included), and the edited picture then.
     int effect = -1;
     TRect area;
     QImage display;
+    // Blank and glow: the colour picked on the palette, or to be taken from
+    // the colour dialog's answer.
+    TColor colour = 0;
+    bool colourFromDialog = false;
+    // A rectangular selection frame the user left (by the same rule), what
+    // a crop must keep of it: the picture's rectangle, when the picture is
+    // one rectangle.
+    std::optional<TRect> frame;
+    std::optional<TRect> imageRect;
+    // A style change by a control of the panel: which (its name), and the
+    // track bar's position before.
+    QString style;
+    int stylePosition = 0;
+    // This process's clipboard marker: a copy of an annotation changes it.
+    QByteArray marker;
+    // The event may be a command (a key, a click, a release, a menu's press).
+    bool command = false;
     // The picture's point under this event's press, when it may open the
     // annotation menu there or is a press on the canvas.
     std::optional<TPoint> pressPoint;
@@ -118,11 +155,14 @@ private:
   static TAnnotationSettings settingsOf(const TQKShape* shape);
   static std::vector<Annotation> annotationsOf(TEditForm* page);
   std::string checkPaste(TEditForm* page, const Input& in, const std::vector<Answer>& answers);
-  std::string checkCrop(TEditForm* page);
+  std::string checkCrop(TEditForm* page, const Input& in);
+  std::string checkCropPicture(TEditForm* page, const TRect& kept);
+  void noteCopy(const Input& in, const std::vector<Answer>& answers);
   std::string checkDeletion(TEditForm* page, const Input& in, const std::vector<Answer>& answers);
   std::string checkDrag(TEditForm* page, const Input& in, bool sent);
   std::string checkOrder(TEditForm* page, const Input& in, const std::vector<Answer>& answers);
-  std::string checkEffect(TEditForm* page);
+  std::string checkEffect(TEditForm* page, const std::vector<Answer>& answers);
+  std::string checkStyle(TEditForm* page, const std::vector<Answer>& answers);
 
   std::optional<Snapshot> was;
   // Each page's paste point as its clicks and pastes have moved it, by the
@@ -130,6 +170,21 @@ private:
   std::map<uint64_t, TPoint> pastePoints;
   std::optional<Drag> drag;
   std::map<std::string, int> nChecked;
+  // Blank or Glow chosen by the last event, its palette waiting for the pick.
+  struct Pick {
+    TEditForm* page = nullptr;
+    uint64_t serial = 0;
+    int effect = -1;
+    QString swatch; // or the colour for the panel's swatch of this name
+  };
+  std::optional<Pick> pick;
+  // The last copy of an annotation: the clipboard's marker it left, and the
+  // settings of the annotation copied as it was then (none: not known which).
+  struct Copied {
+    QByteArray marker;
+    std::optional<TAnnotationSettings> settings;
+  };
+  std::optional<Copied> copied;
 };
 
 } // namespace ol::exerciser

@@ -6,13 +6,16 @@
 set(OL_EXERCISER_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(OL_EXERCISER_SANITIZERS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 # The exerciser's own code (all but its tests), shared with the mutants below.
-add_library(ol_exerciser_own OBJECT
-  ${OL_EXERCISER_DIR}/Exerciser.cpp ${OL_EXERCISER_DIR}/Exerciser.h
+set(OL_EXERCISER_OWN
+  ${OL_EXERCISER_DIR}/Exerciser.cpp ${OL_EXERCISER_DIR}/Exerciser.h ${OL_EXERCISER_DIR}/RunnerImpl.h
+  ${OL_EXERCISER_DIR}/ExerciserPlans.cpp ${OL_EXERCISER_DIR}/ExerciserSend.cpp
+  ${OL_EXERCISER_DIR}/ExerciserText.cpp ${OL_EXERCISER_DIR}/MenuWatcher.cpp ${OL_EXERCISER_DIR}/Watchdog.cpp
   ${OL_EXERCISER_DIR}/ExerciserMain.cpp ${OL_EXERCISER_DIR}/ExerciserWorld.cpp
   ${OL_EXERCISER_DIR}/Expectations.cpp ${OL_EXERCISER_DIR}/Expectations.h
   ${OL_EXERCISER_DIR}/PageWatch.cpp ${OL_EXERCISER_DIR}/PageWatch.h
   ${OL_EXERCISER_DIR}/Shrink.cpp ${OL_EXERCISER_DIR}/Shrink.h
   ${OL_EXERCISER_DIR}/WindowInput.cpp ${OL_EXERCISER_DIR}/WindowInput.h)
+add_library(ol_exerciser_own OBJECT ${OL_EXERCISER_OWN})
 ol_setup_target(ol_exerciser_own NO_PCH)
 ol_test_printers(ol_exerciser_own)
 target_compile_options(ol_exerciser_own PRIVATE ${OL_EXERCISER_SANITIZERS})
@@ -33,9 +36,7 @@ set_tests_properties(UiExerciserUnderSanitizers PROPERTIES LABELS unit TIMEOUT 6
 
 # The same exerciser without the sanitizers, for long runs at full speed:
 # the whole core comes from the library as the program has it.
-add_executable(test_exerciser_plain
-  ${OL_EXERCISER_DIR}/Exerciser.cpp ${OL_EXERCISER_DIR}/ExerciserMain.cpp ${OL_EXERCISER_DIR}/ExerciserWorld.cpp
-  ${OL_EXERCISER_DIR}/Expectations.cpp ${OL_EXERCISER_DIR}/PageWatch.cpp ${OL_EXERCISER_DIR}/Shrink.cpp ${OL_EXERCISER_DIR}/WindowInput.cpp ${OL_EXERCISER_DIR}/ExerciserTest.cpp
+add_executable(test_exerciser_plain ${OL_EXERCISER_OWN} ${OL_EXERCISER_DIR}/ExerciserTest.cpp
   ${OL_EXERCISER_DIR}/RegressionTest.cpp ${CMAKE_SOURCE_DIR}/tests/base/ModuleFolder.cpp)
 set_target_properties(test_exerciser_plain PROPERTIES AUTOMOC ON)
 ol_setup_target(test_exerciser_plain NO_PCH)
