@@ -267,11 +267,15 @@ TEST_F(NoteListX11, ANotesMenuTakesItsAnnotationAwayAndTheProgramGoesOn) {
     ASSERT_TRUE(secondNote && secondNote->isVisible());
 
     const std::shared_ptr<bool> chosen = ol::test::chooseInNextMenu(item);
+    const QPoint pressed = secondNote->mapToGlobal(QPoint(40, secondNote->height() / 2));
     ASSERT_TRUE(ol::test::clickOn(secondNote, QPoint(40, secondNote->height() / 2)) &&
                 ol::test::xdotool({QStringLiteral("click"), QStringLiteral("3")}))
         << "a right click in the note";
     ASSERT_TRUE(ol::test::waitUntil([&] { return *chosen && page.vShapes.size() == 1; }, 20000))
         << item.toStdString() << " from the note's menu did not take an annotation";
+    // The menu's pastes start at the picture's point under the press.
+    const QPoint onCanvas = page.pbScreen->mapFromGlobal(pressed);
+    EXPECT_EQ(page.ptPastePoint, TPoint(onCanvas.x() - o.x, onCanvas.y() - o.y));
     EXPECT_EQ(shapes(), std::vector<TQKShape*>{first}) << "the note's own annotation went, the other stayed";
     // The press is over, the window layer done with the note: the program
     // still answers a click in the other note.

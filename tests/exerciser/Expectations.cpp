@@ -421,8 +421,10 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
   // note's viewport with a point on the screen that is not the press's: its
   // window gets the press's point, the viewport a fixed one (the same for
   // presses at different points, with the window elsewhere; its scene point
-  // (0,0)), so no mapping of the press gives it. The menu opened there sets
-  // the paste point where that lies: the pastes count from it as given.
+  // (0,0)), so no mapping of the press gives it. Under a real X server the
+  // note gets the press's own point (the note-list tests check the paste
+  // point its menu sets): the menu here sets the paste point where the
+  // offscreen one lies, and the pastes count from it as given.
   if (w.menuOnNote) bases.push_back(TPoint(now.x - kPasteStep * asked, now.y - kPasteStep * asked));
   std::optional<TPoint> base;
   for (TPoint b : bases)

@@ -14,6 +14,7 @@
 #include "platform/com/Com.h"
 #include "tests/ieaddin/BrowserPages.h"
 #include "tests/support/PyServer.h"
+#include "tests/support/RealInput.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
@@ -174,7 +175,8 @@ protected:
     // The core numbers its captures over the whole run.
     const int before = QDir(captures).entryList({QStringLiteral("capture-*.png")}, QDir::Files).size();
     const QString file = QDir(captures).filePath(QStringLiteral("capture-%1.png").arg(before + 1));
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 3, button->height() / 2));
+    // A real click of the pointer on the button, through the X server.
+    if (!ol::test::clickOn(button, QPoint(button->width() / 3, button->height() / 2))) return {};
     QImage picture;
     waitUntil(
         [&] {
