@@ -50,9 +50,7 @@ QMessageBox* shownBox() {
 // The program asks for a box a moment after the wait began, from its own
 // event loop, as a timer or a reply does.
 void askForBoxSoon(const QString& text, const QString& caption, int* answer) {
-  QTimer::singleShot(200, [=] {
-    *answer = ol::ui::seam().messageBox(nullptr, text, caption, MB_OK | MB_ICONWARNING);
-  });
+  QTimer::singleShot(200, [=] { *answer = ol::ui::seam().messageBox(nullptr, text, caption, MB_OK | MB_ICONWARNING); });
 }
 
 } // namespace

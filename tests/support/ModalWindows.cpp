@@ -15,36 +15,32 @@ namespace {
 // that ends the test program.
 int ignoreError(Display*, XErrorEvent*) { return 0; }
 
-// The 32-bit items of a property (windows, atoms, cardinals); empty when
-// it is not there.
-std::vector<unsigned long> items(Display* d, ::Window w, Atom property, Atom type) {
-  std::vector<unsigned long> out;
+// A property of this type: its 32-bit items (windows, atoms, cardinals) or
+// its text; both empty when it is not there.
+struct Property {
+  std::vector<unsigned long> items;
+  std::string text;
+};
+Property property(Display* d, ::Window w, Atom name, Atom type) {
+  Property out;
   Atom actual = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, w, property, 0, 1024, False, type, &actual, &format, &count, &after, &data) != Success)
+  if (XGetWindowProperty(d, w, name, 0, 4096, False, type, &actual, &format, &count, &after, &data) != Success)
     return out;
   if (data && actual == type && format == 32) {
     const auto* values = reinterpret_cast<const unsigned long*>(data);
-    out.assign(values, values + count);
+    out.items.assign(values, values + count);
   }
+  if (data && actual == type && format == 8) out.text.assign(reinterpret_cast<const char*>(data), count);
   if (data) XFree(data);
   return out;
 }
-
-std::string text(Display* d, ::Window w, Atom property, Atom type) {
-  std::string out;
-  Atom actual = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, w, property, 0, 4096, False, type, &actual, &format, &count, &after, &data) != Success)
-    return out;
-  if (data && actual == type && format == 8) out.assign(reinterpret_cast<const char*>(data), count);
-  if (data) XFree(data);
-  return out;
+std::vector<unsigned long> items(Display* d, ::Window w, Atom name, Atom type) {
+  return property(d, w, name, type).items;
 }
+std::string text(Display* d, ::Window w, Atom name, Atom type) { return property(d, w, name, type).text; }
 
 bool has(const std::vector<unsigned long>& list, unsigned long item) {
   return std::find(list.begin(), list.end(), item) != list.end();
