@@ -27,12 +27,15 @@
 #include "tests/app/CoreFixture.h"
 #include "tests/app/ProgramFiles.h"
 #include "tests/support/FileDrop.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -463,6 +466,44 @@ TEST_F(OpenFiles, FilesThatAreNotThereAreToldAsNotFound) {
     EXPECT_EQ(boxes[size_t(i)].text, QStringLiteral("The file %1 was not found.").arg(gone[i]));
   }
   saveBoxShot(boxes[0], QStringLiteral("open-file-not-found"));
+}
+
+// Dropped on the editor, what is not a regular file is refused before it
+// is opened, naming what it is: a named pipe (which a reader would wait on
+// for a writer), a device, a folder.
+TEST_F(OpenFiles, WhatIsNotARegularFileIsRefusedNamingWhatItIs) {
+  NamedPipe pipe(path(QStringLiteral("pipe.png")));
+  ASSERT_TRUE(pipe.made());
+  const QString device = path(QStringLiteral("null.png"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+  const QString folder = path(QStringLiteral("pictures.png"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const struct {
+    QString path;
+    const char* kind;
+  } cases[] = {{pipe.path, "a named pipe"}, {device, "a device"}, {folder, "a folder"}};
+  QStringList dropped;
+  for (const auto& c : cases) {
+    dropped << c.path;
+    ui().answerMessageBox(IDOK, QStringLiteral("cannot be opened"));
+  }
+  _pMainEditor->show();
+  QApplication::processEvents();
+  QElapsedTimer took;
+  took.start();
+  EXPECT_TRUE(dropFiles(_pMainEditor, _pMainEditor->rect().center(), dropped).accepted);
+  ASSERT_TRUE(waitUntil([&] { return ui().messageBoxes().size() >= std::size(cases); }, 5000));
+  EXPECT_LT(took.elapsed(), 1000) << "an open waited";
+  EXPECT_EQ(pages(), 0);
+  const std::vector<UiCall> boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(boxes[i].caption, QStringLiteral("Error"));
+    EXPECT_EQ(boxes[i].flags & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(boxes[i].text, QStringLiteral("The file %1 cannot be opened: it is %2, not a file of pictures or pages.")
+                                 .arg(cases[i].path, QLatin1String(cases[i].kind)));
+  }
+  saveBoxShot(boxes[0], QStringLiteral("open-file-named-pipe"));
 }
 
 TEST_F(OpenFiles, ACompoundFileIsNeverOpenedAsAPicture) {

@@ -55,12 +55,13 @@ protected:
     ASSERT_TRUE(program.ws.available());
     ASSERT_TRUE(program.ok);
   }
-  // Starts the program with `file` and waits for its box; the box's place,
-  // with a picture of the screen around it saved under `shot`.
-  QRect boxOfAStartWith(const QString& file, const QString& shot) {
+  // Starts the program with `file` and waits for its box (up to `boxMs`);
+  // the box's place, with a picture of the screen around it saved under
+  // `shot`.
+  QRect boxOfAStartWith(const QString& file, const QString& shot, int boxMs = kWaitMs) {
     QProcess* p = program.start({file});
     if (!p) return {};
-    box = program.waitForWindow(QStringLiteral("Error"));
+    box = program.waitForWindow(QStringLiteral("Error"), boxMs);
     if (!box) return {};
     // The box painted: its text and buttons make many colours.
     QRect at;
@@ -199,7 +200,10 @@ TEST_F(FileBoxesOnX11, ANamedPipeIsRefusedInABoxAndTheProgramGoesOn) {
       ASSERT_TRUE(program.start({held}));
       ASSERT_TRUE(program.waitForWindow(QStringLiteral("held")));
     }
-    boxOfAStartWith(pipe, QStringLiteral("file-box-named-pipe-%1-x11").arg(QLatin1String(c.name)));
+    // Refused before anything is read: the box comes as soon as the program
+    // is up (in about a second), where a program that waits on the pipe
+    // shows none.
+    boxOfAStartWith(pipe, QStringLiteral("file-box-named-pipe-%1-x11").arg(QLatin1String(c.name)), 15000);
     ASSERT_TRUE(box) << "no box; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
     expectErrorIcon();
     ASSERT_TRUE(InstalledProgram::typeInto(box, QStringLiteral("Return")));

@@ -129,10 +129,17 @@ protected:
   }
 
   // The program's start-up box about the hot keys another client holds,
-  // painted; null when it does not come.
+  // painted, with the program listening for later starts meanwhile; null
+  // when it does not come, or comes with nobody listening (every later
+  // start would wait for the box, then give up).
   HWND startUpBox() {
     const HWND box = program.waitForWindow(QStringLiteral("Ordelune"));
-    if (box) waitUntil([&] { return paintedColours(box) > 8; }, kWaitMs);
+    if (!box) return nullptr;
+    waitUntil([&] { return paintedColours(box) > 8; }, kWaitMs);
+    if (!waitUntil([&] { return program.listening(); }, 5000)) {
+      ADD_FAILURE() << "nobody listens for later starts while the start-up box is up";
+      return nullptr;
+    }
     return box;
   }
   int paintedColours(HWND window) {

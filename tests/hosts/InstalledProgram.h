@@ -3,10 +3,13 @@
 // the welcome seen, no update check), with a private runtime folder, so it
 // meets no other instance, and a private home; started with arguments as a
 // file manager or a second start does; its windows read from the X server.
+// A box one of its starts shows that the test did not find (visibleWindow,
+// waitForWindow) ends the running wait, failing the test (ProgramBoxes).
 #pragma once
 #include "app/uMainToolbar.h"
 #include "platform/win32/Ipc.h"
 #include "platform/x11/WindowSystemX11.h"
+#include "tests/support/ProgramBoxes.h"
 #include "tests/support/RealInput.h"
 #include "tests/support/TestUtil.h"
 
@@ -69,7 +72,7 @@ public:
     p->setProcessEnvironment(env);
     if (!workingFolder.isEmpty()) p->setWorkingDirectory(workingFolder);
     p->start(install.path() + QStringLiteral("/ordlune"), arguments);
-    return p->waitForStarted(kWaitMs) ? p : nullptr;
+    return started(p);
   }
   // The same with the start's address space held to `bytes` (as `ulimit
   // -v` holds it).
@@ -82,7 +85,7 @@ public:
       ::setrlimit(RLIMIT_AS, &limit);
     });
     p->start(install.path() + QStringLiteral("/ordlune"), arguments);
-    return p->waitForStarted(kWaitMs) ? p : nullptr;
+    return started(p);
   }
   // Somebody listens on the bus of the private runtime folder.
   bool listening() const {
@@ -114,10 +117,12 @@ public:
   }
 
   // The visible top-level window with this caption (the last one listed).
+  // A box found here is the test's to answer: no wait ends for it.
   HWND visibleWindow(const QString& caption) {
     HWND found = nullptr;
     for (HWND w : ws.topLevelWindows())
       if (ws.isWindowVisible(w) && ws.windowText(w) == caption) found = w;
+    boxes.foresee(idOfHwnd(found));
     return found;
   }
   HWND waitForWindow(const QString& caption, int timeoutMs = kWaitMs) {
@@ -137,11 +142,19 @@ public:
   }
 
   ol::x11::WindowSystemX11 ws;
+  ProgramBoxes boxes;
   QTemporaryDir install, runtime, home;
   QByteArray oldRuntime;
   QProcessEnvironment env;
   std::vector<std::unique_ptr<QProcess>> processes;
   bool ok = false;
+
+private:
+  QProcess* started(QProcess* p) {
+    if (!p->waitForStarted(kWaitMs)) return nullptr;
+    boxes.watch(p);
+    return p;
+  }
 };
 
 } // namespace ol::test

@@ -8,6 +8,7 @@
 #include "platform/win32/Ipc.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystemX11.h"
+#include "tests/support/ProgramBoxes.h"
 #include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestTray.h"
@@ -34,7 +35,8 @@ QRect qRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height())
 
 // The program installed in a folder of its own (its settings file lies
 // beside the core library) and run with a private runtime folder, so that
-// it meets no other instance.
+// it meets no other instance. A box it shows that the test did not find
+// (waitForWindow) ends the running wait, failing the test.
 class StandaloneOnX11 : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -63,6 +65,7 @@ protected:
   void start(const QStringList& arguments) {
     program.start(install.path() + QStringLiteral("/ordlune"), arguments);
     ASSERT_TRUE(program.waitForStarted(10000));
+    boxes.watch(&program);
   }
   bool ended(QProcess& p, int timeoutMs = kWaitMs) {
     return waitUntil([&p] { return p.state() == QProcess::NotRunning; }, timeoutMs) &&
@@ -77,6 +80,7 @@ protected:
           found = nullptr;
           for (HWND w : ws.topLevelWindows())
             if (ws.isWindowVisible(w) && ws.windowText(w) == caption) found = w;
+          boxes.foresee(idOfHwnd(found));
           return found != nullptr;
         },
         timeoutMs);
@@ -127,6 +131,7 @@ protected:
   }
 
   ol::x11::WindowSystemX11 ws;
+  ProgramBoxes boxes;
   QTemporaryDir install, runtime;
   QByteArray oldRuntime;
   QProcess program, second;
@@ -177,6 +182,8 @@ TEST_F(StandaloneOnX11, TerminateEndsTheProgramWhileItsWelcomeIsUp) {
   saveShot(ws.grabScreen(Bounds(at.x(), at.y(), at.width(), at.height())), QStringLiteral("standalone-welcome-x11"));
 
   second.start(install.path() + QStringLiteral("/ordlune"), {QStringLiteral("-TERMINATE")});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  boxes.watch(&second);
   EXPECT_TRUE(ended(second));
   EXPECT_TRUE(ended(program)) << "the welcome kept the program running";
 }

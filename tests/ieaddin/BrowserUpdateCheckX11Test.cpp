@@ -116,7 +116,8 @@ TEST(BrowserUpdateCheck, CheckForUpdateFromTheBandsMenuSaysWhenTheServerCannotBe
   BrowserWindow::prepareEngine();
   // The message boxes and the band's menu show for real, as the user meets
   // them; the rest as the test scripts it.
-  const MixedSeam real(MixedSeam::MessageBoxes | MixedSeam::PopupMenus);
+  MixedSeam real(MixedSeam::MessageBoxes | MixedSeam::PopupMenus);
+  real.foreseeBox(QStringLiteral("could not check for updates"));
   {
     BrowserWindow window(false);
     QToolButton* button = nullptr;

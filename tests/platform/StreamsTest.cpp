@@ -4,8 +4,11 @@
 #include "platform/vcl/Jpeg.h"
 #include "platform/vcl/PngImage.h"
 #include "platform/vcl/Streams.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TestUtil.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -101,6 +104,53 @@ TEST(Streams, FileStreamOpensOrThrows) {
   TFileStream in(path, fmOpenRead);
   EXPECT_EQ(in.readAll(), QByteArray("abc"));
   EXPECT_THROW(TFileStream(dir.filePath(QStringLiteral("no/such/f")), fmCreate), Exception);
+}
+
+// Only a regular file is opened for reading, whatever the name is: a named
+// pipe (whose plain open waits for a writer), a device, a folder are
+// refused at once, also through a link; a regular file reads as written.
+TEST(Streams, OnlyARegularFileIsOpenedForReading) {
+  QTemporaryDir dir;
+  const QString regular = dir.filePath(QStringLiteral("shot.png"));
+  ASSERT_TRUE(ol::test::writeFile(regular, "picture"));
+  ol::test::NamedPipe pipe(dir.filePath(QStringLiteral("pipe.png")));
+  ASSERT_TRUE(pipe.made());
+  const auto link = [&](const QString& name, const QString& to) {
+    const QString at = dir.filePath(name);
+    return QFile::link(to, at) ? at : QString();
+  };
+  const struct {
+    const char* what;
+    QString path;
+    bool opens;
+  } cases[] = {
+      {"a regular file", regular, true},
+      {"a link to a regular file", link(QStringLiteral("linked.png"), regular), true},
+      {"a named pipe", pipe.path, false},
+      {"a link to a named pipe", link(QStringLiteral("piped.png"), pipe.path), false},
+      {"a device", link(QStringLiteral("null.png"), QStringLiteral("/dev/null")), false},
+      {"a folder", dir.path(), false},
+      {"nothing", dir.filePath(QStringLiteral("gone.png")), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.path.isEmpty());
+    QElapsedTimer took;
+    took.start();
+    QFile file;
+    ASSERT_EQ(openRegularFile(file, c.path), c.opens);
+    EXPECT_LT(took.elapsed(), 1000) << "the open waited";
+    EXPECT_EQ(file.isOpen(), c.opens);
+    if (c.opens) EXPECT_EQ(file.readAll(), QByteArray("picture"));
+    took.restart();
+    if (c.opens) {
+      TFileStream stream(c.path, fmOpenRead);
+      EXPECT_EQ(stream.readAll(), QByteArray("picture"));
+    } else {
+      EXPECT_THROW(TFileStream(c.path, fmOpenRead), Exception);
+    }
+    EXPECT_LT(took.elapsed(), 1000) << "the stream's open waited";
+  }
 }
 
 namespace {

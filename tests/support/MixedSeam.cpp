@@ -1,5 +1,6 @@
 #include "tests/support/MixedSeam.h"
 
+#include "platform/vcl/Application.h"
 #include "tests/support/ScriptedUi.h"
 
 namespace ol::test {
@@ -16,9 +17,23 @@ ui::UiSeam& MixedSeam::to(Kind kind) const {
   return ui();
 }
 
+void MixedSeam::foreseeBox(const QString& textContains) { foreseenBoxes << textContains; }
+
 int MixedSeam::messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) {
-  if (real & MessageBoxes) realBoxes << text;
-  return to(MessageBoxes).messageBox(owner, text, caption, flags);
+  if (!(real & MessageBoxes)) return ui().messageBox(owner, text, caption, flags);
+  realBoxes << text;
+  // Once the program is told to end, the real seam shows no box at all: it
+  // answers as closed, and nobody has a box to foresee.
+  if (Application->Terminated()) return ui::realSeam().messageBox(owner, text, caption, flags);
+  if (!foreseenBoxes.isEmpty() && (foreseenBoxes.front().isEmpty() || text.contains(foreseenBoxes.front()))) {
+    foreseenBoxes.removeFirst();
+    return ui::realSeam().messageBox(owner, text, caption, flags);
+  }
+  // Shown, it would hold every wait (and a test body that is in no wait)
+  // until somebody closed it by hand.
+  ScriptedUi* script = installedScript();
+  if (!script) return ui::realSeam().messageBox(owner, text, caption, flags);
+  return script->messageBox(owner, text, caption, flags);
 }
 
 int MixedSeam::showModal(QWidget* form, const ui::ModalLoop& realLoop) {

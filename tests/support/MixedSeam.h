@@ -3,6 +3,11 @@
 // shown, a modal loop run, the pointer as the X server has it) or to the
 // test's script (ui()). It installs itself for its lifetime and gives the
 // seam in force before it back when it goes.
+//
+// A message box shows for real only where the test foresaw it
+// (foreseeBox): one it did not foresee goes to the script, which fails the
+// test naming it and answers it as closed, so that it ends the running wait
+// at once instead of standing on the screen until somebody closes it.
 #pragma once
 #include "platform/ui/Seams.h"
 
@@ -34,7 +39,13 @@ public:
   MixedSeam(const MixedSeam&) = delete;
   MixedSeam& operator=(const MixedSeam&) = delete;
 
-  // The texts of the message boxes shown for real, in the order asked.
+  // The next message box whose text contains `textContains` (any text when
+  // empty) shows for real, for the test to find and answer on the screen.
+  // Boxes are foreseen in the order they come.
+  void foreseeBox(const QString& textContains = {});
+
+  // The texts of the message boxes asked for with real boxes on, in the
+  // order asked (foreseen or not).
   QStringList realBoxes;
 
   int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override;
@@ -49,6 +60,7 @@ private:
   const unsigned real;
   const std::function<bool(QWidget*)> realModalFor;
   ui::UiSeam* const previous;
+  QStringList foreseenBoxes;
   // The seam that takes calls of `kind`.
   ui::UiSeam& to(Kind kind) const;
 };

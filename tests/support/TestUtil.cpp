@@ -1,5 +1,6 @@
 #include "tests/support/TestUtil.h"
 
+#include "tests/support/ProgramBoxes.h"
 #include "tests/support/ScriptedUi.h"
 
 #include <QDeadlineTimer>
@@ -76,7 +77,7 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
   const ScriptedUi* script = installedScript();
   const qsizetype from = script ? script->waitsEndedFor : 0;
   if (condition()) return true;
-  if (unansweredCallSince(from)) return false;
+  if (unansweredCallSince(from) || programBoxEndsWait()) return false;
   const QDeadlineTimer deadline(timeoutMs);
   bool met = false;
   QEventLoop loop;
@@ -84,7 +85,7 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
   poll.setInterval(10);
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
     if (condition()) met = true;
-    if (met || deadline.hasExpired() || unansweredCallSince(from)) loop.quit();
+    if (met || deadline.hasExpired() || unansweredCallSince(from) || programBoxEndsWait()) loop.quit();
   });
   poll.start();
   loop.exec();

@@ -32,8 +32,10 @@ RunResult runProgram(const QString& program, const QStringList& args,
 // looks) until `condition` holds or `timeoutMs` have passed; whether it
 // holds. A dialog the test's script did not foresee ends it at once (the
 // first wait running when or after it came up), failing the test with the
-// dialog's name. Use it with ASSERT_TRUE/EXPECT_TRUE: QtTest's QTRY_ and QVERIFY
-// macros report to QtTest, so under GoogleTest their failures go unseen.
+// dialog's name; so does a box that a program the test started shows and
+// the test did not find (ProgramBoxes), for as long as it is up. Use it
+// with ASSERT_TRUE/EXPECT_TRUE: QtTest's QTRY_ and QVERIFY macros report to
+// QtTest, so under GoogleTest their failures go unseen.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 
 } // namespace ol::test
