@@ -13,6 +13,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/x11/WindowSystem.h"
 #include "tests/base/ModuleFolder.h"
+#include "tests/editor/PageFixture.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/MixedSeam.h"
 #include "tests/support/Printers.h"
@@ -35,16 +36,6 @@
 namespace {
 
 using ol::test::clickAt;
-
-std::unique_ptr<TBitmap> pattern(int w, int h) {
-  auto b = std::make_unique<TBitmap>();
-  QImage image(w, h, QImage::Format_RGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      image.setPixel(x, y, qRgb(60 + (x & 0x7F), 90 + (y & 0x7F), 160));
-  b->AssignImage(image);
-  return b;
-}
 
 // Where a window lies in the screen's stacking order, 0 the top; -1 when
 // it is not there.
@@ -79,7 +70,7 @@ protected:
   // The page shown in the editor window at `bounds`.
   TEditForm* showPage(QRect bounds) {
     editor = std::make_unique<TMainEditor>();
-    auto* page = new TEditForm(nullptr, editor.get(), nullptr, pattern(400, 300));
+    auto* page = new TEditForm(nullptr, editor.get(), nullptr, ol::test::patternBitmap(400, 300));
     page->startEditing(false, false);
     editor->addEditForm(page, QStringLiteral("Notes"));
     editor->activateEditForm(page, false);

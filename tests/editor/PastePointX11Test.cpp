@@ -10,6 +10,7 @@
 #include "editor/uMainEditor.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "tests/base/ModuleFolder.h"
+#include "tests/editor/PageFixture.h"
 #include "tests/support/MixedSeam.h"
 #include "tests/support/Printers.h"
 #include "tests/support/RealInput.h"
@@ -24,16 +25,6 @@
 #include <memory>
 
 namespace {
-
-std::unique_ptr<TBitmap> pattern(int w, int h) {
-  auto b = std::make_unique<TBitmap>();
-  QImage image(w, h, QImage::Format_RGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      image.setPixel(x, y, qRgb(60 + (x & 0x7F), 90 + (y & 0x7F), 160));
-  b->AssignImage(image);
-  return b;
-}
 
 TEST(PastePointX11, APasteLandsOnThePicturesPointAfterThePageListFoldedAway) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -50,7 +41,7 @@ TEST(PastePointX11, APasteLandsOnThePicturesPointAfterThePageListFoldedAway) {
 
   // A picture smaller than the window: it stands centred in it.
   TMainEditor editor;
-  auto* page = new TEditForm(nullptr, &editor, nullptr, pattern(400, 300));
+  auto* page = new TEditForm(nullptr, &editor, nullptr, ol::test::patternBitmap(400, 300));
   page->startEditing(false, false);
   editor.addEditForm(page, QStringLiteral("Paste"));
   editor.activateEditForm(page, false);
