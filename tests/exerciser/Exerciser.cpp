@@ -55,6 +55,13 @@ QStringList gLeftAlone;
 
 const QString kOtherProgram = QStringLiteral("QWindow:AnotherProgram#0");
 
+// A control a user can reach with the mouse: some of it is on the screen.
+// One that its parent clips away wholly (a panel's row below the part the
+// panel shrank to) is shown but out of reach.
+namespace {
+bool onScreen(const QWidget* w) { return w->isVisible() && !w->visibleRegion().isEmpty(); }
+} // namespace
+
 bool isLeftAlone(const QWidget* w) {
   static const QStringList names{QStringLiteral("btnUpload"), QStringLiteral("lblUpload"), QStringLiteral("btnPrint"),
                                  QStringLiteral("btnFirefox")};
@@ -209,7 +216,7 @@ std::optional<Input> Runner::Impl::modalInput() {
   if (!form) return std::nullopt;
   std::vector<QWidget*> leaves, arrows;
   for (QWidget* w : form->findChildren<QWidget*>())
-    if (w->isVisible() && w->isEnabled() && !isLeftAlone(w) && (childWidgets(w).empty() || isComboBox(w))) {
+    if (onScreen(w) && w->isEnabled() && !isLeftAlone(w) && (childWidgets(w).empty() || isComboBox(w))) {
       leaves.push_back(w);
       if (isSpinArrow(w)) arrows.push_back(w);
     }
@@ -301,7 +308,7 @@ std::vector<Candidate> Runner::Impl::candidates() {
     std::vector<QWidget*> v;
     if (!root || !root->isVisible()) return v;
     for (QWidget* w : root->findChildren<QWidget*>())
-      if (w->isVisible() && !isLeftAlone(w) && (childWidgets(w).empty() || isComboBox(w))) v.push_back(w);
+      if (onScreen(w) && !isLeftAlone(w) && (childWidgets(w).empty() || isComboBox(w))) v.push_back(w);
     return v;
   };
   std::vector<QWidget*> used;
@@ -334,6 +341,13 @@ std::vector<Candidate> Runner::Impl::candidates() {
   }
   spread(rest, 8);
   spread(others, 4);
+  return out;
+}
+
+std::vector<QWidget*> Runner::controls() const {
+  std::vector<QWidget*> out;
+  for (const Candidate& c : d->candidates())
+    out.push_back(c.widget);
   return out;
 }
 

@@ -143,6 +143,8 @@ public:
   // "deletion", "move"), and the pages of projects compared with the pages
   // they were saved from ("project page").
   std::map<std::string, int> expected() const;
+  // The controls the next event drawn may go to, as things stand.
+  std::vector<QWidget*> controls() const;
 
 private:
   struct Impl;

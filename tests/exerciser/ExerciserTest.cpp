@@ -16,8 +16,11 @@
 #include "editor/uThumbnails.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/ui/Seams.h"
 
+#include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -193,6 +196,36 @@ TEST(UiExerciser, TheChecksSeeABrokenPage) {
     EXPECT_NE(world.check().find(c.breakage), std::string::npos) << c.breakage << ": " << world.check();
     c.mend();
     EXPECT_EQ(world.check(), "") << "after mending " << c.breakage;
+  }
+}
+
+// The controls the exerciser picks from are those a user can reach: the
+// text panel's buttons of an annotation whose text is hidden lie below the
+// part the panel shrank to, shown but clipped away, and a click there
+// lands on the panel under them.
+TEST(UiExerciser, OnlyControlsSomeOfWhichIsOnTheScreenArePicked) {
+  World world;
+  ASSERT_TRUE(world.ok());
+  _pMainEditor->activateEditFormAt(2, false);
+  TEditForm* page = world.page();
+  ASSERT_GE(page->vShapes.size(), 1u);
+  TQKShape* a = page->vShapes[0].pShape.get();
+  Runner runner(world);
+  const auto picked = [&runner](const QWidget* w) {
+    const std::vector<QWidget*> all = runner.controls();
+    return std::find(all.begin(), all.end(), w) != all.end();
+  };
+  for (const bool textShown : {true, false}) {
+    SCOPED_TRACE(textShown ? "text shown" : "text hidden");
+    a->getTextObject()->setVisible(textShown);
+    page->selectShape(a);
+    page->updatePropertyPanel(a);
+    QApplication::processEvents();
+    ASSERT_TRUE(page->pnlMain->isVisible());
+    ASSERT_TRUE(page->tbtnIsUnderlined->isVisible()) << "the button is shown either way";
+    EXPECT_TRUE(picked(page->chkShowText));
+    EXPECT_EQ(picked(page->tbtnIsUnderlined), textShown);
+    EXPECT_EQ(picked(page->tbtnTextAlignCenter), textShown);
   }
 }
 
