@@ -4,12 +4,11 @@
 // and chooses Paste, folds the page list away with its handle (the centred
 // picture moves) and pastes again with Ctrl+V.
 #include "annotation/uShapeObject.h"
-#include "base/uFormOptions.h"
-#include "base/uVornikapOptions.h"
 #include "editor/uEditor.h"
 #include "editor/uMainEditor.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "tests/base/ModuleFolder.h"
+#include "tests/editor/LiveEditorFixture.h"
 #include "tests/editor/PageFixture.h"
 #include "tests/support/MixedSeam.h"
 #include "tests/support/Printers.h"
@@ -26,29 +25,25 @@
 
 namespace {
 
-TEST(PastePointX11, APasteLandsOnThePicturesPointAfterThePageListFoldedAway) {
-  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+// Under a window manager, with a module folder of its own; both outlive the
+// editor, which the fixture's TearDown closes.
+class PastePointX11 : public ol::test::LiveEditorTest {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(wm.running()) << wm.error().toStdString();
+    LiveEditorTest::SetUp();
+  }
   ol::test::WindowManager wm;
-  ASSERT_TRUE(wm.running()) << wm.error().toStdString();
   ol::test::ModuleFolder module;
-  selectSettingsFile(hmStandalone);
-  TVornikapOptions options(nullptr);
-  setLiveOptionsForm(&options);
-  struct Unset {
-    ~Unset() { setLiveOptionsForm(nullptr); }
-  } unset;
+};
+
+TEST_F(PastePointX11, APasteLandsOnThePicturesPointAfterThePageListFoldedAway) {
   ol::test::MixedSeam live(ol::test::MixedSeam::PopupMenus | ol::test::MixedSeam::kLiveInput);
 
   // A picture smaller than the window: it stands centred in it.
-  TMainEditor editor;
-  auto* page = new TEditForm(nullptr, &editor, nullptr, ol::test::patternBitmap(400, 300));
-  page->startEditing(false, false);
-  editor.addEditForm(page, QStringLiteral("Paste"));
-  editor.activateEditForm(page, false);
-  editor.SetWindowState(wsNormal);
-  editor.setGeometry(20, 40, 1000, 760);
-  editor.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, 10000));
+  TEditForm* page = shownPage(ol::test::patternBitmap(400, 300), QStringLiteral("Paste"), QSize(1000, 760));
+  ASSERT_TRUE(page);
+  TMainEditor& editor = *this->editor;
   TAnnotationSettings s;
   page->setDefaultAnnotationSettings(s);
   s.shape.bVisible = true;
@@ -60,10 +55,7 @@ TEST(PastePointX11, APasteLandsOnThePicturesPointAfterThePageListFoldedAway) {
   page->redraw();
 
   // Where a point of the picture is on the screen now.
-  const auto onScreen = [&](TPoint image) {
-    const TPoint o = page->getCanvasOffset();
-    return page->pbScreen->mapToGlobal(QPoint(image.x + o.x, image.y + o.y));
-  };
+  const auto onScreen = [page](TPoint image) { return LiveEditorTest::onScreen(*page, image); };
   const auto topLeft = [](const TQKShape* a) { return a->getShapeObject()->getRect().TopLeft(); };
 
   // The box copied: a click on it, Ctrl+C.
@@ -83,8 +75,8 @@ TEST(PastePointX11, APasteLandsOnThePicturesPointAfterThePageListFoldedAway) {
   // centred picture moves.
   const QPoint before = onScreen(TPoint(0, 0));
   ASSERT_TRUE(ol::test::clickOn(editor.imgHandle));
-  ASSERT_TRUE(ol::test::waitUntil([&] { return editor.pnlLeft->width() == 0 && onScreen(TPoint(0, 0)) != before; },
-                                  10000))
+  ASSERT_TRUE(
+      ol::test::waitUntil([&] { return editor.pnlLeft->width() == 0 && onScreen(TPoint(0, 0)) != before; }, 10000))
       << "the page list folded away and the picture moved";
   ol::test::saveShot(ol::test::settledScreen(), QStringLiteral("paste-point-after-folding"));
 
@@ -94,7 +86,6 @@ TEST(PastePointX11, APasteLandsOnThePicturesPointAfterThePageListFoldedAway) {
   ASSERT_TRUE(ol::test::waitUntil([&] { return page->vShapes.size() == 3; }, 10000));
   EXPECT_EQ(topLeft(page->vShapes.back().pShape.get()), TPoint(chosen.x + 20, chosen.y + 20))
       << "the second paste moved with the window, not with the picture";
-  editor.hide();
 }
 
 } // namespace
