@@ -258,18 +258,7 @@ Input Runner::Impl::popupInput(QWidget* popup) {
 }
 
 void Runner::Impl::drawKey(Input& in) {
-  int total = 0;
-  for (const KeyChoice& k : kKeys)
-    total += k.weight;
-  int pick = below(total);
-  const KeyChoice* choice = &kKeys[0];
-  for (const KeyChoice& k : kKeys) {
-    if (pick < k.weight) {
-      choice = &k;
-      break;
-    }
-    pick -= k.weight;
-  }
+  const KeyChoice* choice = &pickKey(kKeys);
   in.mods = choice->mods;
   if (choice->key == 0) {
     in.key = Qt::Key_A + below(26);

@@ -336,18 +336,7 @@ void Runner::Impl::planFieldKeys() {
     then([this] {
       TEditForm* page = world.page();
       if (!page || !isPanelField(page, QApplication::focusWidget())) return abort();
-      int total = 0;
-      for (const KeyChoice& k : kFieldKeys)
-        total += k.weight;
-      int at = below(total);
-      const KeyChoice* pick = &kFieldKeys[0];
-      for (const KeyChoice& k : kFieldKeys) {
-        if (at < k.weight) {
-          pick = &k;
-          break;
-        }
-        at -= k.weight;
-      }
+      const KeyChoice* pick = &pickKey(kFieldKeys);
       return typed(pick->key == -1 ? Qt::Key_0 + below(10) : pick->key, pick->mods);
     });
 }

@@ -166,6 +166,18 @@ struct Runner::Impl : AnswerSource {
   QString strMenuChoice;
 
   int below(int n) { return n <= 1 ? 0 : int(rng() % uint64_t(n)); }
+  // One of `keys`, each as often as its weight says.
+  template <size_t N> const KeyChoice& pickKey(const KeyChoice (&keys)[N]) {
+    int total = 0;
+    for (const KeyChoice& k : keys)
+      total += k.weight;
+    int at = below(total);
+    for (const KeyChoice& k : keys) {
+      if (at < k.weight) return k;
+      at -= k.weight;
+    }
+    return keys[0];
+  }
   bool chance(double p) { return double(rng() % 1000000) < p * 1000000.0; }
 
   void write(const QString& line);
