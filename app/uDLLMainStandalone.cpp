@@ -72,8 +72,8 @@ enum class TDelivery {
 void tellFileNotHandedOver(const QString& file, TDelivery what) {
   ol::vcl::ensureApplication();
   const QString text = what == TDelivery::NotReceived
-                           ? QStringLiteral("Ordelune is running, but the file did not reach it, so it did not open "
-                                            "the file\n%1\nOpen the file again.")
+                           ? QStringLiteral("The file did not reach Ordelune, so it was not opened\n%1\n"
+                                            "Open the file again.")
                            : QStringLiteral("Ordelune is running but does not answer, so it did not open the file\n%1\n"
                                             "Open the file again once Ordelune answers.");
   MessageBox(nullptr, text.arg(nameForBox(file)), QStringLiteral("Ordelune"), MB_OK | MB_ICONERROR | MB_TOPMOST);
@@ -165,7 +165,8 @@ std::unique_ptr<ol::ipc::NamedLock> handOver(const QStringList& arguments, std::
   if (delivery == TDelivery::NoInstance) return lock;
   onItsWay.reset();
   if (delivery == TDelivery::Taken) return nullptr;
-  warn(QStringLiteral("no running instance took the file"));
+  warn(delivery == TDelivery::NotReceived ? QStringLiteral("the file did not reach the running instance")
+                                          : QStringLiteral("no running instance took the file"));
   if (!text.isEmpty()) tellFileNotHandedOver(text, delivery);
   return nullptr;
 }

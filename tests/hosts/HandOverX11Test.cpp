@@ -7,6 +7,7 @@
 // page, each named in the editor's caption.
 #include "tests/hosts/InstalledProgram.h"
 #include "platform/win32/VirtualKeys.h"
+#include "tests/support/PyServer.h"
 #include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
 
@@ -45,6 +46,12 @@ bool writeLargePicture(const QString& path) {
   }
   return image.save(path, "PNG", 0);
 }
+
+// A start held still goes on when the test ends, however it ends.
+struct GoesOn {
+  QProcess* start;
+  ~GoesOn() { InstalledProgram::resume(start); }
+};
 
 QColor pageColour(int n) { return QColor::fromHsv(n * 40 % 360, 200, 220); }
 
@@ -421,6 +428,7 @@ TEST_F(HandOverOnX11, AStartStoppedRightAfterItConnectedOpensItsFileWhenItGoesOn
   ASSERT_TRUE(waitUntil([&] { return program.listening(); }, kWaitMs));
   QProcess* stopped = program.startStoppingOnItsWay({path(names[0])}, QStringLiteral("connected"));
   ASSERT_TRUE(stopped);
+  const GoesOn goesOn{stopped};
   ASSERT_TRUE(waitUntil([&] { return InstalledProgram::isStopped(stopped); }, kWaitMs))
       << "the start did not reach the program: " << stopped->readAllStandardError().constData();
   QElapsedTimer held;
@@ -428,7 +436,7 @@ TEST_F(HandOverOnX11, AStartStoppedRightAfterItConnectedOpensItsFileWhenItGoesOn
   waitUntil([&] { return held.elapsed() >= kHeldStillMs; }, kHeldStillMs + kWaitMs);
   ASSERT_TRUE(InstalledProgram::isStopped(stopped));
   ASSERT_TRUE(InstalledProgram::resume(stopped));
-  EXPECT_TRUE(program.waitForWindow(names[0]))
+  ASSERT_TRUE(program.waitForWindow(names[0]))
       << names[0].toStdString()
       << " did not open; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
   EXPECT_TRUE(InstalledProgram::ended(stopped));
@@ -456,6 +464,7 @@ TEST_F(HandOverOnX11, AStartStoppedRightAfterItsFileWasTakenHoldsNoLaterFileUp) 
   ASSERT_TRUE(waitUntil([&] { return program.listening(); }, kWaitMs));
   QProcess* stopped = program.startStoppingOnItsWay({path(names[0])}, QStringLiteral("taken"));
   ASSERT_TRUE(stopped);
+  const GoesOn goesOn{stopped};
   ASSERT_TRUE(waitUntil([&] { return InstalledProgram::isStopped(stopped); }, kWaitMs))
       << "the start did not hand its file over: " << stopped->readAllStandardError().constData();
   ASSERT_TRUE(program.waitForWindow(names[0])) << "the stopped start's file did not open";
@@ -467,7 +476,7 @@ TEST_F(HandOverOnX11, AStartStoppedRightAfterItsFileWasTakenHoldsNoLaterFileUp) 
   QProcess* later = program.start({path(names[1])});
   ASSERT_TRUE(later);
   EXPECT_TRUE(InstalledProgram::ended(later, kPromptlyMs)) << "the later start waits";
-  EXPECT_TRUE(program.waitForWindow(names[1], kPromptlyMs))
+  ASSERT_TRUE(program.waitForWindow(names[1], kPromptlyMs))
       << names[1].toStdString() << " did not open within " << clock.elapsed()
       << " ms; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
   RecordProperty("later_file_open_after_ms", int(clock.elapsed()));
@@ -530,16 +539,62 @@ TEST_F(HandOverOnX11, AStartThatFindsTheProgramsQueueFullTriesAgainAndItsFileOpe
 
   QProcess* p = program.start({path(names[0])});
   ASSERT_TRUE(p);
-  ASSERT_TRUE(waitUntil([&] { return program.startsOnTheirWay() == 1; }, kWaitMs));
+  // On its way (or, gone already, not).
+  ASSERT_TRUE(
+      waitUntil([&] { return program.startsOnTheirWay() == 1 || p->state() == QProcess::NotRunning; }, kWaitMs));
   ASSERT_FALSE(InstalledProgram::ended(p, 2000))
       << "the start ended while the program's queue was full: " << p->readAllStandardError().constData();
   busy.release();
-  EXPECT_TRUE(program.waitForWindow(names[0], kPromptlyMs))
+  ASSERT_TRUE(program.waitForWindow(names[0], kPromptlyMs))
       << names[0].toStdString()
       << " did not open; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
   EXPECT_TRUE(InstalledProgram::ended(p));
   EXPECT_EQ(p->exitCode(), 0);
   EXPECT_EQ(p->readAllStandardError().constData(), std::string());
+}
+
+// A program that takes every connection but hangs up before the request is
+// whole (played by a peer of the test that reads each request and hangs up
+// without its receipt): the start sends its file again, try after try, and
+// once it gives up its box says the file did not reach the program, not that
+// the program does not answer.
+TEST_F(HandOverOnX11, AStartWhoseFileNeverReachesTheProgramSaysSoInABox) {
+  const QStringList names = smallPictures(1);
+  ASSERT_EQ(names.size(), 1);
+  auto running = ol::ipc::NamedLock::acquire(kStartedMutexName);
+  ASSERT_TRUE(running);
+  const QString bus = program.runtime.path() + QStringLiteral("/ordelune/bus");
+  ASSERT_TRUE(QDir().mkpath(bus));
+  ASSERT_TRUE(QFile::setPermissions(bus, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  QProcess peer;
+  peer.start(QStringLiteral("/usr/bin/python3"),
+             {PyServer::serversDir() + QStringLiteral("/bus_peer.py"), QStringLiteral("--time-limit"),
+              QStringLiteral("120"), QStringLiteral("--max-requests"), QStringLiteral("100000"),
+              QStringLiteral("listen"), bus + QStringLiteral("/1-peer.sock"), QStringLiteral("drop")});
+  QByteArray said;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        said += peer.readAllStandardOutput();
+        return said.contains("READY");
+      },
+      kWaitMs));
+
+  QProcess* p = program.start({path(names[0])});
+  ASSERT_TRUE(p);
+  const HWND box = program.waitForWindow(QStringLiteral("Ordelune"), 2 * kWaitMs);
+  ASSERT_TRUE(box) << "no box; the start " << (p->state() == QProcess::NotRunning ? "ended: " : "runs: ")
+                   << p->readAllStandardError().constData();
+  waitUntil([&] { return paintedColours(box) > 8; }, kWaitMs);
+  saveWindowShot(box, QStringLiteral("hand-over-not-received-box-x11"));
+  said += peer.readAllStandardOutput();
+  EXPECT_GT(said.count("DROPPED Ol2_APPLICATION_RESTORE"), 1) << "the file was not sent again";
+  EXPECT_EQ(p->readAllStandardError().constData(),
+            std::string("ordlune: the file did not reach the running instance\n"));
+  EXPECT_EQ(program.startsOnTheirWay(), 0);
+  ASSERT_TRUE(InstalledProgram::typeInto(box, QStringLiteral("Return")));
+  EXPECT_TRUE(InstalledProgram::ended(p));
+  peer.kill();
+  peer.waitForFinished(3000);
 }
 
 // "-TERMINATE" from a start whose runtime folder cannot be made (where the
