@@ -53,6 +53,12 @@ QWindow* ownWindow(HWND window) {
 // painted its place again is no longer followed.
 constexpr qint64 kForgetGoneMs = 3000;
 
+// How long the place of a window that left stays undrawn before it counts
+// as painted again. The server fills a window's background the moment it
+// is uncovered, and its program paints what it shows only when it gets to
+// it: a program busy for a third of a second still paints within this.
+constexpr qint64 kQuietAfterDrawingMs = 400;
+
 } // namespace
 
 // Notes the server's time of each press of a key or a mouse button that
@@ -211,8 +217,11 @@ void WindowSystemX11::takeScreenChanges(int waitMs) {
   for (const native::ScreenChange& change : native::takeScreenChanges(pConnection, waitMs)) {
     if (!change.gone) {
       const QRect drawn(change.x, change.y, change.width, change.height);
-      for (Watch& w : vWatches)
-        if (w.gone) w.painted += drawn;
+      for (Watch& w : vWatches) {
+        if (!w.gone || !drawn.intersects(w.place)) continue;
+        w.painted += drawn;
+        w.drawnFor.start();
+      }
       continue;
     }
     for (Watch& w : vWatches) {
@@ -235,7 +244,12 @@ bool WindowSystemX11::holdsUp(const Watch& w) {
     return !own || !own->isVisible();
   }
   const TSize screen = screenSize();
-  return !(QRegion(w.place & QRect(0, 0, screen.cx, screen.cy)) - w.painted).isEmpty();
+  const QRegion onScreen(w.place & QRect(0, 0, screen.cx, screen.cy));
+  if (onScreen.isEmpty()) return false;
+  if (!(onScreen - w.painted).isEmpty()) return true;
+  // Drawn whole, perhaps only by the server's fill: painted once nothing
+  // more has been drawn there for a moment.
+  return w.drawnFor.elapsed() < kQuietAfterDrawingMs;
 }
 
 void WindowSystemX11::dropSettledWatches(bool giveUp) {

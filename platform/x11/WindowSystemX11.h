@@ -62,6 +62,7 @@ private:
     bool gone = false;
     QRegion painted; // since it went
     QElapsedTimer goneFor;
+    QElapsedTimer drawnFor; // since the last drawing in its place
   };
   void takeScreenChanges(int waitMs);
   // Drops the watches done (their place painted again) or given up.
