@@ -64,7 +64,9 @@ public:
   void setHotKeyHandler(HotKeyHandler handler) { hotKeyHandler = std::move(handler); }
 
   virtual HWND foregroundWindow() = 0;
-  // Makes the window the foreground window; false when that failed.
+  // Makes the window the foreground window; false when that failed. Where
+  // it waits for a window manager, the program's windows paint and answer
+  // meanwhile.
   virtual bool setForegroundWindow(HWND window);
   // The whole screen (all monitors: the virtual desktop).
   virtual TSize screenSize() = 0;

@@ -198,7 +198,22 @@ bool WindowSystemX11::setForegroundWindow(HWND window) {
   // for until the window manager has taken it in; one not shown is only
   // raised, to come up on top.
   const QWindow* own = ownWindow(window);
-  return native::activateWindow(pConnection, idOfHwnd(window), userInputTime(), own && own->isVisible());
+  const bool shown = own && own->isVisible();
+  // While the window manager is waited for (up to a second when it does
+  // not answer), the program's windows paint and answer the user, as
+  // during a long decode. What they start meanwhile may ask for a window
+  // of its own: that later request is the user's word, and this one ends
+  // without raising its window or giving it the keyboard. Hot keys wait
+  // for the end, as during a grab's wait.
+  const unsigned request = ++nForegroundRequest;
+  const QScopedValueRollback holding(bHoldHotKeys, true);
+  const auto pause = [&] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return nForegroundRequest == request;
+  };
+  const bool activated = native::activateWindow(pConnection, idOfHwnd(window), userInputTime(), shown, pause);
+  if (pNotifier) QTimer::singleShot(0, pNotifier, [this] { readEvents(); });
+  return activated;
 }
 
 void WindowSystemX11::watchUncovering(HWND window, const TRect& place) {

@@ -13,9 +13,11 @@ QImage knownPattern(int width, int height) {
   return image;
 }
 
-TestWindow::TestWindow(const QRect& where, const QString& title, int paintDelayMs, std::optional<QRgb> background)
+TestWindow::TestWindow(const QRect& where, const QString& title, int paintDelayMs, std::optional<QRgb> background,
+                       const QProcessEnvironment& environment)
     : imgPicture(knownPattern(where.width(), where.height())) {
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process.setProcessEnvironment(environment);
   QStringList arguments = {QString::number(where.x()),
                            QString::number(where.y()),
                            QString::number(where.width()),

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <optional>
@@ -23,8 +24,9 @@ public:
   // Afterwards it paints a part uncovered `paintDelayMs` after it was
   // uncovered, as a program busy for a moment does. With a `background`
   // the server fills an uncovered part with that colour at once, before
-  // the program paints it.
-  TestWindow(const QRect& where, const QString& title, int paintDelayMs = 0, std::optional<QRgb> background = {});
+  // the program paints it. On the display `environment` names.
+  TestWindow(const QRect& where, const QString& title, int paintDelayMs = 0, std::optional<QRgb> background = {},
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
   ~TestWindow();
   TestWindow(const TestWindow&) = delete;
   TestWindow& operator=(const TestWindow&) = delete;
