@@ -9,6 +9,7 @@
 #include "tests/hosts/InstalledProgram.h"
 #include "tests/support/PrivateDisplay.h"
 #include "tests/support/Shots.h"
+#include "tests/support/TestWindow.h"
 #include "tests/support/UnansweringWindowManager.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace ol::test;
@@ -42,6 +45,14 @@ protected:
     QProcess* p = program.start({});
     ASSERT_TRUE(p);
     ASSERT_TRUE(program.waitForWindow(QStringLiteral(" Ordelune"))) << p->readAllStandardError().constData();
+    // Another program's window, which has the keyboard (given it before
+    // the manager stopped answering).
+    const TSize screen = program.ws.screenSize();
+    other = std::make_unique<TestWindow>(QRect(40, 60, screen.cx / 2, screen.cy / 2), QStringLiteral("Another program"),
+                                         0, std::nullopt, display.environment());
+    ASSERT_TRUE(other->shown()) << other->error().toStdString();
+    ASSERT_TRUE(xdotool({QStringLiteral("windowfocus"), QString::number(idOfHwnd(other->window()))}));
+    ASSERT_TRUE(waitUntil([&] { return program.ws.foregroundWindow() == other->window(); }, kWaitMs));
   }
 
   // xdotool on the test's display.
@@ -76,6 +87,7 @@ protected:
   PrivateDisplay display{testsScreen()};
   UnansweringWindowManager wm{display.environment()};
   InstalledProgram program{display.name()};
+  std::unique_ptr<TestWindow> other;
 };
 
 // The share of the pixels of `area` that differ between two pictures of the
@@ -93,8 +105,9 @@ double changedShare(const QImage& before, const QImage& after, const QRect& area
 
 } // namespace
 
-// Print captures the screen; the editor comes up with the page and the
-// program asks the manager to bring it forward, in vain. The user
+// Print, pressed while the user works in another program's window,
+// captures the screen; the editor comes up with the page and the program
+// asks the manager to bring it forward, in vain. The user
 // right-clicks the page at once: its menu comes up, over the painted
 // editor, while the program still waits for the manager (it has not yet
 // given the editor the keyboard itself, which it does when it stops
@@ -103,7 +116,6 @@ double changedShare(const QImage& before, const QImage& after, const QRect& area
 TEST_F(UnansweringWindowManagerTest, TheEditorPaintsAndAnswersWhileTheManagerIsAskedInVain) {
   const QImage before = wholeScreen();
   const std::vector<HWND> shownBefore = visibleWindows();
-  const HWND focusBefore = program.ws.foregroundWindow();
   QElapsedTimer sincePrint;
   sincePrint.start();
   ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Print")}));
@@ -121,15 +133,20 @@ TEST_F(UnansweringWindowManagerTest, TheEditorPaintsAndAnswersWhileTheManagerIsA
   const QPoint onThePage = editorRect.center();
   const std::vector<HWND> withEditor = visibleWindows();
   ASSERT_TRUE(clickAt(onThePage, 3));
+  // The menu comes up while the program waits; once it stops waiting it
+  // gives the editor the keyboard, and a menu that came only then came too
+  // late.
   HWND menu = nullptr;
   ASSERT_TRUE(waitUntil(
       [&] {
         menu = newWindow(withEditor, 50, [&](const QRect& r) { return r.adjusted(-5, -5, 5, 5).contains(onThePage); });
-        return menu != nullptr;
+        return menu != nullptr || program.ws.foregroundWindow() == editor;
       },
       kWaitMs))
       << "the page's menu did not come up";
   const qint64 menuAfterMs = sincePrint.elapsed();
+  ASSERT_TRUE(menu) << "the program stopped waiting for the manager (" << menuAfterMs
+                    << " ms after Print) before it answered the click";
   const QRect menuRect = program.windowRect(menu);
   EXPECT_GE(wm.activationsAsked(editor), 1) << "the manager was not asked to bring the editor forward";
 
@@ -146,7 +163,7 @@ TEST_F(UnansweringWindowManagerTest, TheEditorPaintsAndAnswersWhileTheManagerIsA
   EXPECT_GT(changedShare(before, shown, editorRect, menuRect), 0.3) << "the editor is not painted";
   EXPECT_GT(changedShare(before, shown, menuRect, QRect()), 0.5) << "the menu is not painted";
   // Still waiting for the manager: the keyboard where it was.
-  EXPECT_EQ(program.ws.foregroundWindow(), focusBefore)
+  EXPECT_EQ(program.ws.foregroundWindow(), other->window())
       << "the program stopped waiting for the manager before it painted the editor and answered the click ("
       << menuAfterMs << " ms after Print)";
 
