@@ -30,7 +30,8 @@ class InstalledProgram {
 public:
   static constexpr int kWaitMs = 60000;
 
-  InstalledProgram() {
+  // On the display of that name (empty: the one the tests run on).
+  explicit InstalledProgram(const QByteArray& display = {}) : ws(display) {
     const QString dir = install.path() + QLatin1Char('/');
     ok = QFile::copy(binPath(QStringLiteral("ordlune")), dir + QStringLiteral("ordlune"));
     for (const char* lib : {"libOlx.so", "libOlPlatform.so"})
@@ -40,6 +41,7 @@ public:
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
+    if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
     // Dialogs are the program's own, not a desktop portal's.
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
   }
