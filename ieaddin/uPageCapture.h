@@ -62,7 +62,7 @@ public:
   bool visibleAreaOnly() const { return bVisibleAreaOnly; }
 
 private:
-  friend class WholePage;
+  friend class PageTiles;
   // Notes a failure of the page; true when the call succeeded.
   bool succeeded(HRESULT hr);
   // A page's script may fetch what comes into view only once it shows
