@@ -2,6 +2,12 @@
 // the page (the one the document names, else found by trial), or, where the
 // document itself does not scroll, the element or the frame's document that
 // scrolls its content; and how much of the page there is to take.
+//
+// The page's extent on each axis is what the user can scroll to. A script
+// may scroll an element that hides or clips its overflow, and the capture
+// scrolls through script, but what such an element hides (a menu kept off
+// the view's edge, a page held still while a dialog shows) the user never
+// sees: on an axis the user cannot scroll, the extent is the view's.
 #include "ieaddin/uPageCapture.h"
 #include "ieaddin/uPageDom.h"
 
@@ -10,6 +16,62 @@
 using pagedom::read;
 
 namespace {
+
+// The axes on which the user can scroll an element.
+struct Axes {
+  bool x = true;
+  bool y = true;
+};
+
+// What an overflow lets the user do: scroll where it is "auto" or "scroll"
+// (on the view, "visible" is "auto" too; there "clip" is "hidden").
+bool userScrolls(const QString& overflow, bool view) {
+  return overflow == QLatin1String("auto") || overflow == QLatin1String("scroll") ||
+         (view && overflow == QLatin1String("visible"));
+}
+
+// The element's overflow on each axis; empty where it cannot be read.
+bool overflowOf(IHTMLElement* element, QString& x, QString& y) {
+  ol::com::ComPtr<IHTMLElement2> e;
+  ol::com::ComPtr<IHTMLCurrentStyle> style;
+  if (FAILED(element->QueryInterface(IID_IHTMLElement2, e.putVoid())) || !e ||
+      FAILED(e->get_currentStyle(style.put())) || !style)
+    return false;
+  BSTR overflowX = nullptr, overflowY = nullptr;
+  const bool known = SUCCEEDED(style->get_overflowX(&overflowX)) && SUCCEEDED(style->get_overflowY(&overflowY));
+  x = ol::com::fromBstr(overflowX);
+  y = ol::com::fromBstr(overflowY);
+  SysFreeString(overflowX);
+  SysFreeString(overflowY);
+  return known;
+}
+
+// The axes on which the user scrolls an element inside the page; both
+// where its style cannot be read.
+Axes axesOf(IHTMLElement* element) {
+  QString x, y;
+  if (!overflowOf(element, x, y)) return {};
+  return {userScrolls(x, false), userScrolls(y, false)};
+}
+
+// The axes on which the user scrolls the document's view: the root
+// element's overflow is the view's, or the body's where the root element's
+// is visible on both axes (the body's passes to the view then).
+Axes viewAxesOf(IDispatch* document) {
+  ol::com::ComPtr<IHTMLDocument2> document2;
+  ol::com::ComPtr<IHTMLDocument3> document3;
+  ol::com::ComPtr<IHTMLElement> root, body;
+  if (FAILED(document->QueryInterface(IID_IHTMLDocument3, document3.putVoid())) || !document3 ||
+      FAILED(document3->get_documentElement(root.put())) || !root)
+    return {};
+  QString x, y;
+  if (!overflowOf(root.get(), x, y)) return {};
+  const QLatin1String visible("visible");
+  if (x == visible && y == visible && SUCCEEDED(document->QueryInterface(IID_IHTMLDocument2, document2.putVoid())) &&
+      document2 && SUCCEEDED(document2->get_body(body.put())) && body && !overflowOf(body.get(), x, y))
+    return {};
+  return {userScrolls(x, true), userScrolls(y, true)};
+}
 
 void setScrollAttribute(IHTMLElement* element) {
   VARIANT yes;
@@ -138,21 +200,24 @@ bool PageCapture::findInner(IDispatch* document, const QRect& view, int depth, T
         }
         const ol::com::ComPtr<IHTMLElement2> scroller = scrollingElementOf(inner.get());
         if (!scroller) return false;
-        if (read(scroller.get(), &IHTMLElement2::get_scrollHeight) >
-            read(scroller.get(), &IHTMLElement2::get_clientHeight)) {
-          target = {scroller, client, true};
+        const Axes axes = viewAxesOf(inner.get());
+        if (axes.y && read(scroller.get(), &IHTMLElement2::get_scrollHeight) >
+                          read(scroller.get(), &IHTMLElement2::get_clientHeight)) {
+          target = {scroller, client, true, axes.x, axes.y};
           return true;
         }
         const QRect frameView(client, QSize(read(element.get(), &IHTMLElement2::get_clientWidth),
                                             read(element.get(), &IHTMLElement2::get_clientHeight)));
         return depth < 1 && !frameView.isEmpty() && findInner(inner.get(), frameView, depth + 1, target);
       }
-      if (covers && scrollsItself(element.get())) {
-        target = {element, client, true};
+      const Axes axes = covers ? axesOf(at.get()) : Axes{};
+      if (covers && axes.y && scrollsItself(element.get())) {
+        target = {element, client, true, axes.x, axes.y};
         return true;
       }
-      // A body that holds more than the view shows and does not scroll
-      // (it clips the rest): nothing here can be taken whole.
+      // A body that holds more than the view shows and that the user does
+      // not scroll (it clips or hides the rest): nothing here can be taken
+      // whole.
       if (body && covers &&
           read(element.get(), &IHTMLElement2::get_scrollHeight) > read(element.get(), &IHTMLElement2::get_clientHeight))
         bVisibleAreaOnly = true;
@@ -169,14 +234,20 @@ PageCapture::Target PageCapture::findTarget() {
   bVisibleAreaOnly = false;
   Target target{findScrollElement(), QPoint(), false};
   IHTMLElement2* e = target.element.get();
-  if (!e || read(e, &IHTMLElement2::get_scrollHeight) > read(e, &IHTMLElement2::get_clientHeight) ||
-      read(e, &IHTMLElement2::get_scrollWidth) > read(e, &IHTMLElement2::get_clientWidth))
-    return target;
+  if (!e) return target;
   ol::com::ComPtr<IDispatch> document;
   if (!succeeded(pBrowser->get_Document(document.put())) || !document) return target;
+  const Axes axes = viewAxesOf(document.get());
+  target.scrollsX = axes.x;
+  target.scrollsY = axes.y;
+  const bool taller = read(e, &IHTMLElement2::get_scrollHeight) > read(e, &IHTMLElement2::get_clientHeight);
+  const bool wider = read(e, &IHTMLElement2::get_scrollWidth) > read(e, &IHTMLElement2::get_clientWidth);
+  if ((axes.y && taller) || (axes.x && wider)) return target;
   const QRect view(0, 0, read(e, &IHTMLElement2::get_clientWidth), read(e, &IHTMLElement2::get_clientHeight));
   Target inner;
   if (!view.isEmpty() && findInner(document.get(), view, 0, inner)) return inner;
+  // The view holds more than it shows, and the user cannot scroll to it.
+  if (taller && !axes.y) bVisibleAreaOnly = true;
   return target;
 }
 
@@ -189,7 +260,7 @@ bool PageCapture::getPageSize(bool visibleOnly, int& width, int& height) {
   height = read(e.get(), &IHTMLElement2::get_scrollHeight);
   const int clientHeight = read(e.get(), &IHTMLElement2::get_clientHeight);
   const int clientWidth = read(e.get(), &IHTMLElement2::get_clientWidth);
-  if (height < clientHeight || visibleOnly) height = clientHeight;
-  if (width < clientWidth || visibleOnly) width = clientWidth;
+  if (height < clientHeight || visibleOnly || !target.scrollsY) height = clientHeight;
+  if (width < clientWidth || visibleOnly || !target.scrollsX) width = clientWidth;
   return true;
 }

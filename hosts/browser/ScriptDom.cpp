@@ -273,8 +273,19 @@ public:
     out->bstrVal = ol::com::toBstr(v.toString());
     return S_OK;
   }
+  // Asked for the page's scrolling elements only: read when asked.
+  HRESULT get_overflowX(BSTR* out) override { return computed(out, QStringLiteral("overflowX")); }
+  HRESULT get_overflowY(BSTR* out) override { return computed(out, QStringLiteral("overflowY")); }
 
 private:
+  HRESULT computed(BSTR* out, const QString& property) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    HRESULT hr;
+    const QVariant v =
+        evaluate(page, name.expression(), QStringLiteral("return getComputedStyle(e).%1;").arg(property), hr);
+    return SUCCEEDED(hr) ? text(out, v.toString()) : hr;
+  }
   HRESULT offset(VARIANT* out, QString ElementStyle::*which) {
     if (!out) return E_POINTER;
     out->vt = VT_EMPTY;

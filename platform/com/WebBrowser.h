@@ -59,6 +59,10 @@ struct IHTMLCurrentStyle : IDispatch {
   // The height as the style sheets give it, units kept ("100vh", "50%",
   // "calc(100vh - 60px)"); "auto" where none is given.
   virtual HRESULT get_height(VARIANT* height) = 0;
+  // What the element does with content beyond its box on each axis, as the
+  // page shows it: "visible", "hidden", "clip", "scroll" or "auto".
+  virtual HRESULT get_overflowX(BSTR* overflow) = 0;
+  virtual HRESULT get_overflowY(BSTR* overflow) = 0;
 
 protected:
   ~IHTMLCurrentStyle() = default;

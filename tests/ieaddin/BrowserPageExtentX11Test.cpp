@@ -1,10 +1,11 @@
 // Whole-page captures of served pages that scroll elsewhere than the page
 // itself, or not at all: content that scrolls inside an element or a frame,
-// a frame of another site, and a body that scrolls or clips while the root
-// element does not. Each is checked pixel for pixel against the same page
-// rendered by the same engine in a view as tall as the page, or checked to
-// be the visible area, said so. The band's button is clicked as the user
-// clicks it.
+// a frame of another site, a body that scrolls or clips while the root
+// element does not, what the page hides from the user off the window's edge
+// and a page the user cannot scroll. Each is checked pixel for pixel against
+// the same page rendered by the same engine in a view as tall as the page,
+// or checked to be the visible area, said so. The band's button is clicked
+// as the user clicks it.
 #include "tests/ieaddin/WholePageFixture.h"
 
 #include <QImage>
@@ -51,4 +52,28 @@ TEST_F(BrowserPageExtent, APageWhoseBodyScrollsIsTakenWhole) {
 // scrolls there, so the band takes the visible area and says so.
 TEST_F(BrowserPageExtent, APageWhoseBodyClipsItsContentGivesTheVisibleAreaAndSaysSo) {
   checkVisibleAreaOnly(QStringLiteral("/bodyscroll?h=3200&overflow=clip"));
+}
+
+// A menu just off the window's right edge, which the page hides: by the
+// body's overflow (which the window takes over), by the root element's and
+// the body's, or by a clip of the root element's or the body's. The page is
+// as wide as the window.
+TEST_F(BrowserPageExtent, WhatThePageHidesOffTheWindowsEdgeIsNotTaken) {
+  for (const char* hide : {"body", "both", "rootclip", "bodyclip"}) {
+    const QString path = QStringLiteral("/offcanvas?h=3000&hide=%1").arg(QLatin1String(hide));
+    ASSERT_TRUE(open(path));
+    checkAgainstFullSize(path, QSize(viewWidth(), 3000),
+                         QStringLiteral("extent-offcanvas-%1").arg(QLatin1String(hide)));
+  }
+}
+
+// A body that hides what it cannot show and keeps the user from scrolling
+// the page (its overflow the window's), or, the root element hiding its
+// own, from scrolling the body: the user sees the visible area only, and
+// that is what is taken, said so.
+TEST_F(BrowserPageExtent, APageTheUserCannotScrollGivesTheVisibleAreaAndSaysSo) {
+  for (const char* path : {"/offcanvas?h=3000&hide=page", "/bodyscroll?h=3200&overflow=hidden"}) {
+    checkVisibleAreaOnly(QLatin1String(path));
+    ui().reset();
+  }
 }
