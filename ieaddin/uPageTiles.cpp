@@ -190,7 +190,7 @@ public:
     int row = 0;
     int attempts = 0;
     uint32_t loadBudget = kCaptureLoadWaitMs;
-    HeldElements pinned(capture.pBrowser, origin, QSize(nClientWidth, nClientHeight), !bInner,
+    HeldElements pinned(capture.pBrowser, e, origin, QSize(nClientWidth, nClientHeight), !bInner,
                         columns.size() > 1 ? nWidth : 0, nLeftEdge < 0);
     const int checkedRows = std::max(kSeamRows, static_cast<int>(nClientHeight) / kCheckedViewPart);
     while (done < pictureHeight) {

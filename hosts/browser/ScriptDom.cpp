@@ -262,22 +262,25 @@ public:
   HRESULT get_left(VARIANT* out) override { return offset(out, &ElementStyle::strLeft); }
   HRESULT get_right(VARIANT* out) override { return offset(out, &ElementStyle::strRight); }
   // Asked for the few elements kept in view only: read when asked.
-  HRESULT get_height(VARIANT* out) override {
-    if (!out) return E_POINTER;
-    out->vt = VT_EMPTY;
-    HRESULT hr;
-    const QVariant v =
-        evaluate(page, name.expression(), QStringLiteral("return (%1)(e,'height');").arg(kCascadedValue), hr);
-    if (FAILED(hr)) return hr;
-    out->vt = VT_BSTR;
-    out->bstrVal = ol::com::toBstr(v.toString());
-    return S_OK;
-  }
+  HRESULT get_height(VARIANT* out) override { return cascaded(out, QStringLiteral("height")); }
+  HRESULT get_minHeight(VARIANT* out) override { return cascaded(out, QStringLiteral("min-height")); }
+  HRESULT get_maxHeight(VARIANT* out) override { return cascaded(out, QStringLiteral("max-height")); }
   // Asked for the page's scrolling elements only: read when asked.
   HRESULT get_overflowX(BSTR* out) override { return computed(out, QStringLiteral("overflowX")); }
   HRESULT get_overflowY(BSTR* out) override { return computed(out, QStringLiteral("overflowY")); }
 
 private:
+  HRESULT cascaded(VARIANT* out, const QString& property) {
+    if (!out) return E_POINTER;
+    out->vt = VT_EMPTY;
+    HRESULT hr;
+    const QVariant v = evaluate(page, name.expression(),
+                                QStringLiteral("return (%1)(e,%2);").arg(kCascadedValue, scriptString(property)), hr);
+    if (FAILED(hr)) return hr;
+    out->vt = VT_BSTR;
+    out->bstrVal = ol::com::toBstr(v.toString());
+    return S_OK;
+  }
   HRESULT computed(BSTR* out, const QString& property) {
     if (!out) return E_POINTER;
     *out = nullptr;

@@ -1,13 +1,17 @@
 // Whole-page captures of served pages whose elements the browser keeps in
-// view, each checked pixel for pixel against the same page rendered by the
-// same engine in a view as tall as the page: a footer fixed to the window's
-// bottom, headers the page's script pins once the page has scrolled, a
-// table with sticky parts, and a side column fixed to the window's top and
-// bottom (also on pages wider than the window, with a border or padding, or
-// as tall as the window). The band's button is clicked as the user clicks
-// it.
+// view, or seems to, each checked pixel for pixel against the same page
+// rendered by the same engine in a view as tall as the page: a footer fixed
+// to the window's bottom, headers the page's script pins once the page has
+// scrolled, a table with sticky parts, a side column fixed to the window's
+// top and bottom (also on pages wider than the window, with a border or
+// padding, or as tall as the window), columns fixed inside a wrapper that is
+// their containing block, heights the window gives through a minimum, a
+// maximum or a sticky element's height, headers, footers and buttons fixed
+// on a page wider than the window, and a zoomed page. The band's button is
+// clicked as the user clicks it.
 #include "tests/ieaddin/WholePageFixture.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -134,4 +138,79 @@ TEST_F(BrowserHeldElements, AColumnRunningDownThePageKeepsItsBorderAndPadding) {
     checkAgainstFullHeight(
         QStringLiteral("/column?h=2400&") + QLatin1String(column), 2400,
         QStringLiteral("wholepage-column-%1").arg(QString::fromLatin1(column).replace('&', '-').remove('=')));
+}
+
+// Page frameworks wrap the page in an element with a transform, a
+// will-change of transform or a filter: a column fixed to the window's top
+// and bottom inside it runs down the wrapper and scrolls with the page. It
+// is taken as the page lays it out, and the page is no taller for it, nor
+// slower to take than the plain page of its size.
+TEST_F(BrowserHeldElements, AColumnFixedInsideAWrapperThatHoldsItScrollsWithThePage) {
+  for (const char* wrap : {"transform", "willchange", "filter"}) {
+    const QString path = QStringLiteral("/wrapped?h=7500&wrap=%1").arg(QLatin1String(wrap));
+    ASSERT_TRUE(open(path));
+    const QSize page(viewWidth(), 7500);
+    QElapsedTimer clock;
+    clock.start();
+    checkAgainstFullSize(path, page, QStringLiteral("held-wrapped-%1").arg(QLatin1String(wrap)));
+    RecordProperty(std::string("capture_and_check_ms_") + wrap, static_cast<int>(clock.elapsed()));
+  }
+}
+
+// The same column in a wrapper that clips what it paints, that gives its
+// content a perspective, or that filters what shows behind it: each makes
+// the wrapper the column's containing block.
+TEST_F(BrowserHeldElements, AColumnFixedInsideAWrapperWithAnotherPropertyThatHoldsItScrollsWithThePage) {
+  for (const char* wrap : {"paint", "perspective", "backdrop"}) {
+    const QString path = QStringLiteral("/wrapped?h=4000&wrap=%1").arg(QLatin1String(wrap));
+    ASSERT_TRUE(open(path));
+    checkAgainstFullSize(path, QSize(viewWidth(), 4000), QStringLiteral("held-wrapped-%1").arg(QLatin1String(wrap)));
+  }
+}
+
+// A column fixed to the window's top whose height is at least the window's,
+// a sidebar sticky at the window's top as tall as the window in a grid, and
+// a navigation fixed to the window's top at most as tall as the window with
+// more entries than it shows: a view as tall as the page has each as tall
+// as the page, or as its entries, all of them shown.
+TEST_F(BrowserHeldElements, AHeightTheWindowGivesIsThePagesWhateverPropertySetsIt) {
+  for (const char* kind : {"minheight", "sticky", "maxheight"})
+    checkAgainstFullHeight(QStringLiteral("/viewtied?h=5000&kind=%1").arg(QLatin1String(kind)), 5000,
+                           QStringLiteral("held-viewtied-%1").arg(QLatin1String(kind)));
+}
+
+// The sidebar sticky under a header 60 rows high: as tall as a view as tall
+// as the page, it would make its grid and the page taller. It is left as the
+// page lays it out, as tall as the window, and the page keeps its height and
+// its content where it lies.
+TEST_F(BrowserHeldElements, AnElementThatWouldMakeThePageTallerIsLeftAsThePageLaysItOut) {
+  const QString path = QStringLiteral("/viewtied?h=5000&kind=sticky&top=60");
+  ASSERT_TRUE(open(path));
+  const int view = viewHeight();
+  ASSERT_GT(view, 100);
+  checkAgainstFullHeight(path, 5000, QStringLiteral("held-viewtied-sticky-below-header"),
+                         QStringLiteral("/viewtied?h=5000&kind=sticky&top=60&aside=%1").arg(view));
+}
+
+// A page 2,600 wide under a header and above a footer fixed to the window,
+// held at its left and right or as wide as the window, each with text at
+// its left and right, and a button fixed near the window's bottom right
+// corner: a view as wide and as tall as the page shows each once, the
+// header and the footer across the page.
+TEST_F(BrowserHeldElements, HeadersFootersAndButtonsFixedOnAPageWiderThanTheViewAreThereOnce) {
+  for (const char* hold : {"sides", "width"})
+    checkAgainstFullSize(QStringLiteral("/wideheld?w=2600&h=3000&hold=%1").arg(QLatin1String(hold)), QSize(2600, 3000),
+                         QStringLiteral("held-wide-%1").arg(QLatin1String(hold)));
+}
+
+// A body zoomed by a quarter beside a column fixed to the window's top and
+// bottom, or as tall as the window: the column runs down to the page's foot
+// as a view as tall as the page has it.
+TEST_F(BrowserHeldElements, AColumnOnAZoomedPageRunsDownToThePagesFoot) {
+  for (const char* span : {"bottom", "vh"}) {
+    const QString path = QStringLiteral("/zoomed?h=3200&zoom=125&span=%1").arg(QLatin1String(span));
+    ASSERT_TRUE(open(path));
+    // 3,200 rows of the page's own, a quarter larger on the screen.
+    checkAgainstFullSize(path, QSize(viewWidth(), 4000), QStringLiteral("held-zoomed-%1").arg(QLatin1String(span)));
+  }
 }

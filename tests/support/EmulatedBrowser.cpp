@@ -87,6 +87,8 @@ private:
     HRESULT get_left(VARIANT* out) override { return autoOffset(out); }
     HRESULT get_right(VARIANT* out) override { return autoOffset(out); }
     HRESULT get_height(VARIANT* out) override { return autoOffset(out); }
+    HRESULT get_minHeight(VARIANT* out) override { return autoOffset(out); }
+    HRESULT get_maxHeight(VARIANT* out) override { return autoOffset(out); }
     // The emulated page scrolls as a page whose overflow is left as it is.
     HRESULT get_overflowX(BSTR* out) override { return visible(out); }
     HRESULT get_overflowY(BSTR* out) override { return visible(out); }
