@@ -11,7 +11,6 @@
 // clicked as the user clicks it.
 #include "tests/ieaddin/WholePageFixture.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -143,17 +142,14 @@ TEST_F(BrowserHeldElements, AColumnRunningDownThePageKeepsItsBorderAndPadding) {
 // Page frameworks wrap the page in an element with a transform, a
 // will-change of transform or a filter: a column fixed to the window's top
 // and bottom inside it runs down the wrapper and scrolls with the page. It
-// is taken as the page lays it out, and the page is no taller for it, nor
-// slower to take than the plain page of its size.
+// is taken as the page lays it out, and the page is no taller for it (the
+// time it takes is measured beside a plain page's in the browser capture
+// benchmark).
 TEST_F(BrowserHeldElements, AColumnFixedInsideAWrapperThatHoldsItScrollsWithThePage) {
   for (const char* wrap : {"transform", "willchange", "filter"}) {
     const QString path = QStringLiteral("/wrapped?h=7500&wrap=%1").arg(QLatin1String(wrap));
     ASSERT_TRUE(open(path));
-    const QSize page(viewWidth(), 7500);
-    QElapsedTimer clock;
-    clock.start();
-    checkAgainstFullSize(path, page, QStringLiteral("held-wrapped-%1").arg(QLatin1String(wrap)));
-    RecordProperty(std::string("capture_and_check_ms_") + wrap, static_cast<int>(clock.elapsed()));
+    checkAgainstFullSize(path, QSize(viewWidth(), 7500), QStringLiteral("held-wrapped-%1").arg(QLatin1String(wrap)));
   }
 }
 
