@@ -241,8 +241,8 @@ PageCapture::Target PageCapture::findTarget() {
   target.scrollsX = axes.x;
   target.scrollsY = axes.y;
   const bool taller = read(e, &IHTMLElement2::get_scrollHeight) > read(e, &IHTMLElement2::get_clientHeight);
-  const bool wider = read(e, &IHTMLElement2::get_scrollWidth) > read(e, &IHTMLElement2::get_clientWidth);
-  if ((axes.y && taller) || (axes.x && wider)) return target;
+  if (axes.y && taller) return target;
+  if (axes.x && read(e, &IHTMLElement2::get_scrollWidth) > read(e, &IHTMLElement2::get_clientWidth)) return target;
   const QRect view(0, 0, read(e, &IHTMLElement2::get_clientWidth), read(e, &IHTMLElement2::get_clientHeight));
   Target inner;
   if (!view.isEmpty() && findInner(document.get(), view, 0, inner)) return inner;
