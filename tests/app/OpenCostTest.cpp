@@ -23,6 +23,7 @@
 #include "tests/support/FakeTray.h"
 #include "tests/support/FakeWindowSystem.h"
 #include "tests/support/FileDrop.h"
+#include "tests/support/CraftedPictures.h"
 #include "tests/support/CraftedPng.h"
 #include "tests/support/PngChunks.h"
 #include "tests/support/ScriptedUi.h"
@@ -48,6 +49,9 @@ using ol::test::png::noisePng;
 using ol::test::png::slowPng;
 
 namespace {
+
+// The colour of the crafted slow GIF and BMP.
+constexpr QRgb kSlowColour = 0xFF336699;
 
 // ---------------------------------------------------------------- crafted files
 
@@ -483,22 +487,36 @@ TEST_F(OpenCost, APageThatCannotBeShownLeavesNothingBehind) {
 // ---------------------------------------------------------------- told to end
 
 // The program is told to end (as "-TERMINATE" tells it) a second into the
-// decode of a picture that takes many seconds to decode: the open ends at
-// once, with no box and no page.
+// decode of a picture of each kind that takes many seconds to decode: the
+// open ends at once, with no box and no page.
 TEST_F(OpenCost, TheProgramToldToEndStopsALongDecodeAtOnce) {
-  const QString path = write(QStringLiteral("slow.png"), slowPng(16000));
-  QElapsedTimer sinceTold;
-  QTimer::singleShot(1000, [&sinceTold] {
-    sinceTold.start();
-    Application->Terminate();
-  });
-  const Opened o = dropOpen(path, QString(), false);
-  ASSERT_TRUE(sinceTold.isValid()) << "the open was over before the program was told to end";
-  const qint64 afterTold = sinceTold.elapsed();
-  RecordProperty("slow_png_open_after_told_to_end_ms", int(afterTold));
-  EXPECT_LT(afterTold, 3000) << "the open went on for " << afterTold << " ms";
-  EXPECT_EQ(o.pages, 0);
-  EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  const struct {
+    const char* name;
+    std::function<bool(const QString&)> write;
+  } cases[] = {
+      {"slow.png", [](const QString& path) { return writeFile(path, slowPng(16000)); }},
+      {"slow.jpg", [](const QString& path) { return writeFile(path, pictures::slowJpeg(16000, 16000, 3, 13)); }},
+      {"slow.gif", [](const QString& path) { return writeFile(path, pictures::slowGif(16000, 16000, kSlowColour)); }},
+      {"slow.bmp", [](const QString& path) { return pictures::writeSparseBmp(path, 16000, kSlowColour); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(c.write(path));
+    Application->ResetTerminated();
+    QElapsedTimer sinceTold;
+    QTimer::singleShot(1000, [&sinceTold] {
+      sinceTold.start();
+      Application->Terminate();
+    });
+    const Opened o = dropOpen(path, QString(), false);
+    ASSERT_TRUE(sinceTold.isValid()) << "the open was over before the program was told to end";
+    const qint64 afterTold = sinceTold.elapsed();
+    RecordProperty(std::string(c.name) + "_open_after_told_to_end_ms", int(afterTold));
+    EXPECT_LT(afterTold, 3000) << "the open went on for " << afterTold << " ms";
+    EXPECT_EQ(o.pages, 0);
+    EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  }
 }
 
 // ---------------------------------------------------------------- what a refusal says

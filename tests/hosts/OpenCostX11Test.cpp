@@ -10,6 +10,7 @@
 #include "annotation/uPageCost.h"
 #include "platform/storage/Storage.h"
 #include "tests/hosts/InstalledProgram.h"
+#include "tests/support/CraftedPictures.h"
 #include "tests/support/CraftedPng.h"
 #include "tests/support/PngChunks.h"
 #include "tests/support/Shots.h"
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QSet>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <zlib.h>
@@ -244,25 +246,51 @@ TEST_F(OpenCostOnX11, APlainPngIsReadOnceByAStart) {
                                          << " MB worth";
 }
 
-// "-TERMINATE" while the program decodes a picture that takes it many
-// seconds: the program ends at once, not once the picture is whole.
+// "-TERMINATE" while the program decodes a picture of each kind that takes
+// it many seconds: meanwhile the loading window keeps answering (its
+// animation goes on), and the program ends at once, not once the picture is
+// whole. One still running when the bound has passed is ended there.
 TEST_F(OpenCostOnX11, TerminateDuringALongDecodeEndsTheProgramAtOnce) {
-  const QString path = write(QStringLiteral("slow.png"), slowPng(16000));
-  QProcess* p = program.start({path});
-  ASSERT_TRUE(p);
-  ASSERT_TRUE(program.waitForWindow(QStringLiteral("Please wait")));
-  // Well into the decode.
-  QThread::msleep(1500);
-  ASSERT_TRUE(program.visibleWindow(QStringLiteral("Please wait"))) << "the picture was decoded already";
-  QElapsedTimer clock;
-  clock.start();
-  QProcess* terminate = program.start({QStringLiteral("-TERMINATE")});
-  ASSERT_TRUE(terminate);
-  EXPECT_TRUE(InstalledProgram::ended(terminate));
-  EXPECT_EQ(terminate->exitCode(), 0) << terminate->readAllStandardError().constData();
-  ASSERT_TRUE(InstalledProgram::ended(p));
-  RecordProperty("ended_after_terminate_ms", int(clock.elapsed()));
-  EXPECT_LT(clock.elapsed(), 5000) << "the program ended " << clock.elapsed() << " ms after the request";
-  EXPECT_EQ(p->exitCode(), 0);
-  EXPECT_FALSE(program.visibleWindow(QStringLiteral("slow")));
+  constexpr int kBoundMs = 5000;
+  const QRgb colour = qRgb(0x33, 0x66, 0x99);
+  const struct {
+    const char* name;
+    std::function<bool(const QString&)> write;
+  } cases[] = {
+      {"slow.png", [](const QString& path) { return writeFile(path, slowPng(16000)); }},
+      {"slow.jpg", [](const QString& path) { return writeFile(path, pictures::slowJpeg(16000, 16000, 3, 13)); }},
+      {"slow.gif", [&](const QString& path) { return writeFile(path, pictures::slowGif(16000, 16000, colour)); }},
+      {"slow.bmp", [&](const QString& path) { return pictures::writeSparseBmp(path, 16000, colour); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = files.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(c.write(path));
+    QProcess* p = program.start({path});
+    ASSERT_TRUE(p);
+    const HWND loading = program.waitForWindow(QStringLiteral("Please wait"));
+    ASSERT_TRUE(loading);
+    const QRect area = windowArea(loading);
+    const auto shown = [&] { return program.ws.grabScreen(Bounds(area.x(), area.y(), area.width(), area.height())); };
+    const QImage before = shown();
+    EXPECT_TRUE(waitUntil([&] { return shown() != before; }, 2000)) << "the loading window stood still";
+    ASSERT_TRUE(program.visibleWindow(QStringLiteral("Please wait"))) << "the picture was decoded already";
+    QElapsedTimer clock;
+    clock.start();
+    QProcess* terminate = program.start({QStringLiteral("-TERMINATE")});
+    ASSERT_TRUE(terminate);
+    const bool ended = InstalledProgram::ended(p, kBoundMs);
+    const qint64 afterTerminate = clock.elapsed();
+    if (!ended) {
+      p->kill();
+      p->waitForFinished(kWaitMs);
+      ADD_FAILURE() << "the program still ran " << afterTerminate << " ms after the request";
+      continue;
+    }
+    RecordProperty(std::string(c.name) + "_ended_after_terminate_ms", int(afterTerminate));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_TRUE(InstalledProgram::ended(terminate, kBoundMs));
+    EXPECT_EQ(terminate->exitCode(), 0) << terminate->readAllStandardError().constData();
+    EXPECT_FALSE(program.visibleWindow(QStringLiteral("slow")));
+  }
 }
