@@ -45,6 +45,7 @@
 
 using namespace ol::test;
 using ol::test::png::blankPng;
+using ol::test::png::flatPng;
 using ol::test::png::noisePng;
 using ol::test::png::slowPng;
 
@@ -398,6 +399,55 @@ TEST_F(OpenCost, APageThePipelineCannotMakeEndsAProjectWithOneBox) {
   EXPECT_EQ(inMainMemory.pages, kPages);
   EXPECT_TRUE(inMainMemory.boxes.isEmpty()) << inMainMemory.boxes.join(QStringLiteral(" | ")).toStdString();
   EXPECT_EQ(prompts, 1) << "the warning about main memory, once";
+}
+
+// The page that comes up last cannot have its canvas (every bitmap of the
+// canvas's size fails while the editor holds all six pages, and the machine
+// has little left): it is taken out again and named with the pages left out
+// in the one box, and the page before it comes up with its picture; no page
+// is shown without one.
+TEST_F(OpenCost, APageThatCannotComeUpIsNamedWithThePagesLeftOutAndThePageBeforeItShows) {
+  constexpr int kPages = 6;
+  const auto colourOf = [](int page) { return qRgb(40 + 30 * page, 160, 90); };
+  std::vector<QByteArray> pages;
+  for (int i = 0; i < kPages; ++i)
+    pages.push_back(flatPng(1800, 1200, colourOf(i)));
+  const QString project = dir.filePath(QStringLiteral("six.qlp"));
+  ASSERT_TRUE(writeProjectOf(project, pages));
+  constexpr uint64_t kLeftKb = 20 * 1024;
+  const int64_t canvasBytes = int64_t(1850) * 1250 * 4;
+  int refused = 0;
+  ol::vcl::setBitmapAllocationCheck([&](qint64 bytes) {
+    if (pageCount() < kPages || bytes < canvasBytes) return true;
+    ++refused;
+    ol::win32::overrideAvailableMemory(kLeftKb);
+    return false;
+  });
+  const Opened o = dropOpen(project, QStringLiteral("these pages were not opened"));
+  ol::vcl::setBitmapAllocationCheck({});
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(o.pages, kPages - 1);
+  const TPageCost cost = costOfPicture(1800, 1200);
+  const int64_t wanted = kPages * cost.keptBytes() + cost.bytes() - cost.keptBytes();
+  const int64_t given = kPages * cost.keptBytes() + int64_t(kLeftKb) * 1024;
+  ASSERT_EQ(o.boxes.size(), 1) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(o.boxes[0], QStringLiteral("The project %1 would take %2 MB of memory, more than this computer can give it "
+                                       "now (%3 MB): these pages were not opened: \"page 5\".")
+                            .arg(project, megabytesText(wanted), megabytesText(given)));
+  TEditForm* shown = _pMainEditor->getCurrentEditForm();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(_pMainEditor->indexOfEditForm(shown), kPages - 2);
+  EXPECT_EQ(_pMainEditor->windowTitle(), QStringLiteral("page 4"));
+  // What the page's canvas holds and what its paint box paints.
+  ASSERT_TRUE(shown->pCanvasBmp);
+  ASSERT_FALSE(shown->pCanvasBmp->Image().isNull());
+  const TPoint o2 = shown->getCanvasOffset();
+  const QPoint inPicture(o2.x + 900, o2.y + 600);
+  EXPECT_EQ(shown->pCanvasBmp->Image().pixel(inPicture), colourOf(4));
+  shown->pbScreen->repaint();
+  ASSERT_FALSE(shown->pbScreen->Buffer().isNull());
+  EXPECT_EQ(shown->pbScreen->Buffer().pixel(inPicture), colourOf(4));
+  saveShot(_pMainEditor, QStringLiteral("open-cost-page-that-cannot-come-up"));
 }
 
 // ---------------------------------------------------------------- what the survey counts
