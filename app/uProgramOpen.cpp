@@ -1,6 +1,7 @@
 // Opening picture files and project files as editor pages.
 #include "app/uProgram.h"
 
+#include "annotation/uAnnotationLimits.h"
 #include "annotation/uGraphUtils.h"
 #include "annotation/uPNGChunk.h"
 #include "annotation/uPageCost.h"
@@ -284,6 +285,42 @@ QString refusedText(const TProjectPlan& plan, const QString& path, std::vector<s
   return told.join(QLatin1Char('\n'));
 }
 
+// The box's text about what the project's pages left out of their files,
+// each cause once, naming the pages it left something out of. Empty for
+// nothing.
+QString leftOnLoadText(const QString& path,
+                       const std::vector<std::pair<const TEditForm::TLeftOnLoad*, QString>>& pages) {
+  const auto namesOf = [&pages](int TEditForm::TLeftOnLoad::*count) {
+    QStringList names;
+    for (const auto& [left, name] : pages)
+      if (left->*count > 0) names << name;
+    return names;
+  };
+  QStringList told;
+  // Put in with the figures at once: a path may hold "%2".
+  if (const QStringList names = namesOf(&TEditForm::TLeftOnLoad::nUnreadable); !names.isEmpty())
+    told << QStringLiteral("Some annotations in the project %1 could not be read; these pages open without them: %2.")
+                .arg(path, listOfNames(names));
+  if (const QStringList names = namesOf(&TEditForm::TLeftOnLoad::nTooLarge); !names.isEmpty())
+    told << QStringLiteral("Some annotations in the project %1 are too large: they reach far beyond their pictures. "
+                           "These pages open without them: %2.")
+                .arg(path, listOfNames(names));
+  if (const QStringList names = namesOf(&TEditForm::TLeftOnLoad::nOverCount); !names.isEmpty())
+    told << QStringLiteral("Pages of the project %1 hold more annotations than a page takes (%2); these pages open "
+                           "with the first %2: %3.")
+                .arg(path, QString::number(kMaxPageAnnotations), listOfNames(names));
+  if (const QStringList names = namesOf(&TEditForm::TLeftOnLoad::nOverDrawings); !names.isEmpty())
+    told << QStringLiteral("The freehand drawings in pages of the project %1 take more memory than a page gives its "
+                           "drawings; these pages open without some of them: %2.")
+                .arg(path, listOfNames(names));
+  if (const QStringList names = namesOf(&TEditForm::TLeftOnLoad::nOverPictures); !names.isEmpty())
+    told << QStringLiteral("The pictures in pages of the project %1 are larger than a page takes (%2 pixels in all, at "
+                           "most %3 a side); these pages open without some of them: %4.")
+                .arg(path, QString::number(kMaxPagePicturePixels), QString::number(kMaxPictureSide),
+                     listOfNames(names));
+  return told.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 bool TProgram::openProject(const QString& path, bool quiet) {
@@ -463,6 +500,10 @@ bool TProgram::openProject(const QString& path, bool quiet) {
   const size_t pageCount = pageStreams.size();
   // Named while the project's streams are at hand.
   const QString refused = refusedText(plan, path, leftOut, given, nameOf);
+  std::vector<std::pair<const TEditForm::TLeftOnLoad*, QString>> leftOnLoad;
+  for (const auto& [page, ordinal] : made)
+    leftOnLoad.emplace_back(&page->leftOnLoad, nameOf(ordinal));
+  const QString leftInFiles = leftOnLoadText(path, leftOnLoad);
   project.close();
   if (!quiet) hideProgress();
   thumbnailsLater.reset();
@@ -476,6 +517,8 @@ bool TProgram::openProject(const QString& path, bool quiet) {
                  .arg(path, listOfNames(skipped)),
              !made.empty());
   }
+  // What the pages that opened left out of their files is said once.
+  if (!leftInFiles.isEmpty()) errorBox(leftInFiles, !made.empty());
   // The pages left out for what they would take and the failure that ended
   // the open are said in one box.
   QStringList told;
