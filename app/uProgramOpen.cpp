@@ -17,6 +17,7 @@
 #include "platform/vcl/PngImage.h"
 #include "platform/vcl/Streams.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/win32/Memory.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -415,13 +416,15 @@ bool TProgram::openProject(const QString& path, bool quiet) {
       notOpened = pageStreams.size() - ordinal;
       break;
     }
-    // The plan counts what the pages keep, not what the program takes
-    // besides meanwhile (the threads that draw the list's pictures, say): a
-    // page whose bitmaps cannot be made beside those of the pages before it
-    // now is left out as the plan leaves pages out.
-    if (const int64_t left = pageMemoryBudget(); planned.cost.bytes() > left) {
+    // The plan counts what the pages keep, not what the program maps
+    // besides meanwhile (the threads that draw the list's pictures, say):
+    // held to limits of its own, a page whose bitmaps cannot be made beside
+    // those of the pages before it now is left out as the plan leaves pages
+    // out.
+    if (const std::optional<uint64_t> left = ol::win32::processMemoryLeft();
+        left && uint64_t(planned.cost.bytes()) > *left) {
       leftOut.push_back(ordinal);
-      given = std::min(given, held + left);
+      given = std::min(given, held + int64_t(*left)); // less than the page's cost: no overflow
       continue;
     }
     const STATSTG& stream = pageStreams[ordinal];
