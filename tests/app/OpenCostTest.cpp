@@ -41,6 +41,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 using namespace ol::test;
@@ -328,6 +329,37 @@ TEST_F(OpenCost, APageThatTakesMoreThanTheMachineHasFreeIsRefusedAsAFileAndInAPr
   }
   ASSERT_EQ(pageCount(), 1);
   EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("small"));
+}
+
+// A page held to the address space this process may still map: its limit
+// (RLIMIT_AS, as `ulimit -v` sets it) is 200 MB more than the process maps;
+// a 4000 x 4000 picture would take about 251 MB. It is refused before it is
+// decoded, the box giving what the process could give it, not what the
+// machine has free.
+TEST_F(OpenCost, APageIsHeldToTheAddressSpaceTheProcessMayStillMap) {
+  const QString file = write(QStringLiteral("large.png"), blankPng(4000, 4000));
+  const TPageCost cost = costOfPicture(4000, 4000);
+  ASSERT_GT(cost.bytes(), int64_t(200) << 20);
+  const QString told =
+      QStringLiteral("The file %1 was not opened: its page would take %2 MB of memory (its picture of "
+                     "4000 x 4000 pixels takes %2 MB), more than this computer can give one page now (")
+          .arg(file, megabytesText(cost.bytes()));
+  rlimit kept{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &kept), 0);
+  rlimit held = kept;
+  held.rlim_cur = rlim_t(statusKb("VmSize:")) * 1024 + (rlim_t(200) << 20);
+  ASSERT_LT(held.rlim_cur, kept.rlim_cur);
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &held), 0);
+  const Opened o = dropOpen(file, told);
+  ::setrlimit(RLIMIT_AS, &kept);
+  EXPECT_EQ(o.pages, 0);
+  ASSERT_EQ(o.boxes.size(), 1) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  ASSERT_TRUE(o.boxes[0].startsWith(told)) << o.boxes[0].toStdString();
+  // What is left of the 200 MB once the open itself has mapped what it maps.
+  bool number = false;
+  const int given = o.boxes[0].mid(told.size()).section(QLatin1Char(' '), 0, 0).toInt(&number);
+  EXPECT_TRUE(number) << o.boxes[0].toStdString();
+  EXPECT_LE(given, 200);
 }
 
 // ---------------------------------------------------------------- a project as a whole

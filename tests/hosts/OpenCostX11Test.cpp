@@ -358,7 +358,7 @@ TEST_F(OpenCostOnX11, APlainPngIsReadOnceByAStart) {
 // animation goes on), and the program ends at once, not once the picture is
 // whole. One still running when the bound has passed is ended there.
 TEST_F(OpenCostOnX11, TerminateDuringALongDecodeEndsTheProgramAtOnce) {
-  constexpr int kBoundMs = 5000;
+  constexpr int kBoundMs = 3000;
   const QRgb colour = qRgb(0x33, 0x66, 0x99);
   const struct {
     const char* name;
