@@ -197,35 +197,27 @@ void TEditForm::createWorkingBitmaps(bool bForOutput) {
   if (!pImageBmp) return;
   TRect r;
   getImageRect(r);
-  // Both are made before either is kept: pixels that cannot be had
-  // (EOutOfResources) leave the page without them, to be made at its next
-  // showing, never with a bitmap of no pixels.
-  std::unique_ptr<TBitmap> display, canvas;
   if (!pDisplayBmp) {
-    display = std::make_unique<TBitmap>();
+    pDisplayBmp = std::make_unique<TBitmap>();
     if (ptImageOffset == TPoint(0, 0) && r.Width() == pImageBmp->Width() && r.Height() == pImageBmp->Height()) {
       // The captured pixels are the right ones until an operation draws.
-      display->Assign(pImageBmp.get());
+      pDisplayBmp->Assign(pImageBmp.get());
     } else {
       // rebuildImage, which always follows, sets every pixel.
-      display->SetHandleType(bmDIB);
-      ol::vcl::setSizeUncleared(*display, r.Width(), r.Height());
+      pDisplayBmp->SetHandleType(bmDIB);
+      ol::vcl::setSizeUncleared(*pDisplayBmp, r.Width(), r.Height());
     }
   }
-  const TBitmap& shown = display ? *display : *pDisplayBmp;
-  if (!pCanvasBmp) {
-    TRect c;
-    getContentRect(c);
-    canvas = std::make_unique<TBitmap>();
-    canvas->SetHandleType(bDIBImage || bForOutput ? bmDIB : bmDDB);
-    // A page without its controls (rendered for output) has no view to fill.
-    const int viewWidth = scrollBox ? scrollBox->ClientWidth() : 0,
-              viewHeight = scrollBox ? scrollBox->ClientHeight() : 0;
-    ol::vcl::setSizeUncleared(*canvas, std::max({shown.Width(), viewWidth, c.Width() + 50}),
-                              std::max({shown.Height(), viewHeight, c.Height() + 50}));
-  }
-  if (display) pDisplayBmp = std::move(display);
-  if (canvas) pCanvasBmp = std::move(canvas);
+  if (pCanvasBmp) return;
+  TRect c;
+  getContentRect(c);
+  pCanvasBmp = std::make_unique<TBitmap>();
+  pCanvasBmp->SetHandleType(bDIBImage || bForOutput ? bmDIB : bmDDB);
+  // A page without its controls (rendered for output) has no view to fill.
+  const int viewWidth = scrollBox ? scrollBox->ClientWidth() : 0,
+            viewHeight = scrollBox ? scrollBox->ClientHeight() : 0;
+  ol::vcl::setSizeUncleared(*pCanvasBmp, std::max({pDisplayBmp->Width(), viewWidth, c.Width() + 50}),
+                            std::max({pDisplayBmp->Height(), viewHeight, c.Height() + 50}));
 }
 
 void TEditForm::recreateWorkingBitmaps() {

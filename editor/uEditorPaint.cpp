@@ -73,7 +73,7 @@ QRegion overlayArea(const TEditForm::TCanvasOverlay& o) {
 } // namespace
 
 void TEditForm::pbScreenPaint(TObject*) {
-  if (!pCanvasBmp || pCanvasBmp->Image().isNull() || !pbScreen) return;
+  if (!pCanvasBmp || !pbScreen) return;
   if (pMainEditor) pMainEditor->pageWasPainted();
   if (bCaptureMode && nDimLevel == -1) {
     // The fade paints the screen itself, which a paint event must not do:
