@@ -360,13 +360,15 @@ void TAnnotationCtrl::enterIfOwed() {
 }
 
 bool TAnnotationCtrl::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::MouseButtonPress || !pAnnotationsForm) return TRichEdit::viewportEvent(event);
+  // The press as it happened, before the editor or the dialog hear of it.
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  const QPoint screen = ol::vcl::screenPointOf(viewport(), mouse);
+  const TMouseButton button = ol::vcl::mouseButtonOf(mouse);
+  const TShiftState shift = ol::vcl::shiftStateOf(mouse);
   const bool result = TRichEdit::viewportEvent(event);
   // The press reaches the dialog after the editor has placed the caret.
-  if (event->type() == QEvent::MouseButtonPress && pAnnotationsForm) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPoint screen = mouse->globalPosition().toPoint();
-    const TMouseButton button = ol::vcl::mouseButtonOf(mouse);
-    const TShiftState shift = ol::vcl::shiftStateOf(mouse);
+  if (pAnnotationsForm) {
     enterIfOwed();
     // The menu the press opens may remove this note with its annotation: the
     // dialog then lets go of it (hidden, deleted once the press is over), and

@@ -112,14 +112,19 @@ QString readHandOverText(const ol::ipc::SharedMemory& block);
 
 // What a second start sends with its restore message: when its process
 // started (the kernel's start time, in clock ticks since boot), which puts
-// the files of quick starts in the order they were started, and the text it
-// hands over, 8-bit as in the block. Each message carries its own file, so
-// no start can take or remove another's.
+// the files of quick starts in the order they were started, its process id
+// (with the start time, the name of its notice while it is on its way), and
+// the text it hands over, 8-bit as in the block. Each message carries its
+// own file, so no start can take or remove another's.
 struct THandOver {
   bool valid = false; // false: not a payload of this form (an older start's empty one)
   uint64_t started = 0;
+  int64_t pid = 0;
   QString text;
 };
+// Where the text begins in the payload.
+constexpr int kHandOverTextAt = 16;
+// The payload of this process (its id goes with it).
 QByteArray handOverPayload(uint64_t started, const QString& text);
 THandOver readHandOverPayload(const QByteArray& payload);
 // When this process started, in clock ticks since boot; 0 when unknown.

@@ -16,12 +16,13 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -47,44 +48,79 @@ void warn(const QString& text) { std::fprintf(stderr, "ordlune: %s\n", text.toLo
 // middle of opening another file, but it may be busy for seconds in one
 // step of that.
 constexpr int kHandOverReplyMs = 120000;
-// How long a second start waits for an instance that holds the lock but
-// does not listen yet (it is starting).
+// How long a second start tries to reach an instance that holds the lock
+// but does not listen yet (it is starting) or takes no connection (it is
+// busy): a try every kRetryMs, kListenerWaitMs in all while the machine
+// keeps up. Counted in tries, not by the clock: a start held still on its
+// way (stopped in a terminal) has not tried meanwhile, and tries on when it
+// goes on.
 constexpr int kListenerWaitMs = 30000;
-
-// Tells the user, in a box of its own, that the file of this start was
-// not opened: it had no other way to reach them.
-void tellFileNotHandedOver(const QString& file) {
-  ol::vcl::ensureApplication();
-  MessageBox(nullptr,
-             QStringLiteral("Ordelune is running but does not answer, so it did not open the file\n%1\n"
-                            "Open the file again once Ordelune answers.")
-                 .arg(nameForBox(file)),
-             QStringLiteral("Ordelune"), MB_OK | MB_ICONERROR | MB_TOPMOST);
-}
+constexpr int kRetryMs = 50;
+constexpr int kTriesMax = kListenerWaitMs / kRetryMs;
 
 // What became of a message for the running instances.
 enum class TDelivery {
   Taken,      // an instance took it (or may have: it did not answer in time)
   NoInstance, // nobody listens and the lock came free: this start holds it now
-  NotTaken    // an instance holds the lock but never listened, or the lock could not be tried
+  NoAnswer,   // an instance holds the lock but never listened or took no connection, or the lock could not be tried
+  NotReceived // an instance took the connection but dropped the message before it arrived whole, try after try
 };
 
-// Sends the message to the running instances. While an instance holds the
-// lock but does not listen yet (it is starting), the message waits for it.
-// When nobody listens and the lock has come free, `lock` takes it.
+// Tells the user, in a box of its own, that the file of this start was
+// not opened (and why, as far as the start knows): it had no other way to
+// reach them.
+void tellFileNotHandedOver(const QString& file, TDelivery what) {
+  ol::vcl::ensureApplication();
+  const QString text = what == TDelivery::NotReceived
+                           ? QStringLiteral("The file did not reach Ordelune, so it was not opened\n%1\n"
+                                            "Open the file again.")
+                           : QStringLiteral("Ordelune is running but does not answer, so it did not open the file\n%1\n"
+                                            "Open the file again once Ordelune answers.");
+  MessageBox(nullptr, text.arg(nameForBox(file)), QStringLiteral("Ordelune"), MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+// Sends the message to each running instance once it takes it. While an
+// instance holds the lock but does not listen yet (it is starting), or its
+// queue of connections is full (it is busy), or it dropped the message
+// before the whole of it arrived (this start was held still meanwhile), the
+// message is sent again: nothing of it was taken. One that was taken, or
+// lies whole with a busy instance that may take it yet, is never sent
+// twice. When nobody listens and the lock has come free, `lock` takes it.
 TDelivery deliverToRunning(const QString& message, const QByteArray& payload, int replyMs,
                            std::unique_ptr<ol::ipc::NamedLock>& lock) {
-  QElapsedTimer waited;
-  waited.start();
-  for (;;) {
-    // A message that timed out may still have been taken: it is never sent
-    // twice.
-    const ol::ipc::BroadcastResult sent = ol::ipc::broadcast(message, payload, replyMs);
-    if (sent.delivered > 0 || sent.timedOut > 0) return TDelivery::Taken;
-    ol::ipc::NamedLock::Outcome outcome = ol::ipc::NamedLock::Failed;
-    if ((lock = ol::ipc::NamedLock::acquire(kStartedMutexName, &outcome))) return TDelivery::NoInstance;
-    if (outcome != ol::ipc::NamedLock::HeldElsewhere || waited.elapsed() > kListenerWaitMs) return TDelivery::NotTaken;
-    QThread::msleep(50);
+  // The listeners done with: those that took it and those that cannot.
+  std::set<QString> done;
+  bool taken = false;
+  for (int tries = 1;; ++tries) {
+    bool untaken = false, dropped = false;
+    for (const QString& listener : ol::ipc::listeners()) {
+      if (done.count(listener)) continue;
+      switch (ol::ipc::send(listener, message, payload, replyMs)) {
+      case ol::ipc::SendStatus::Delivered:
+      case ol::ipc::SendStatus::TimedOut:
+        taken = true;
+        done.insert(listener);
+        break;
+      case ol::ipc::SendStatus::QueueFull:
+        untaken = true;
+        break;
+      case ol::ipc::SendStatus::NotTaken:
+        untaken = dropped = true;
+        break;
+      case ol::ipc::SendStatus::NoListener:
+      case ol::ipc::SendStatus::Failed:
+        done.insert(listener);
+        break;
+      }
+    }
+    if (!untaken) {
+      if (taken) return TDelivery::Taken;
+      ol::ipc::NamedLock::Outcome outcome = ol::ipc::NamedLock::Failed;
+      if ((lock = ol::ipc::NamedLock::acquire(kStartedMutexName, &outcome))) return TDelivery::NoInstance;
+      if (outcome != ol::ipc::NamedLock::HeldElsewhere) return TDelivery::NoAnswer;
+    }
+    if (tries >= kTriesMax) return taken ? TDelivery::Taken : dropped ? TDelivery::NotReceived : TDelivery::NoAnswer;
+    QThread::msleep(kRetryMs);
   }
 }
 
@@ -99,8 +135,17 @@ int terminateRunning() {
   }
   // A start that finds the lock free ends with it: nothing runs.
   std::unique_ptr<ol::ipc::NamedLock> free;
-  if (deliverToRunning(kTerminateMessage, {}, ol::ipc::kBusReplyTimeoutMs, free) != TDelivery::NotTaken) return 0;
-  warn(QStringLiteral("the running instance did not answer; it was not told to end"));
+  switch (deliverToRunning(kTerminateMessage, {}, ol::ipc::kBusReplyTimeoutMs, free)) {
+  case TDelivery::Taken:
+  case TDelivery::NoInstance:
+    return 0;
+  case TDelivery::NoAnswer:
+    warn(QStringLiteral("the running instance did not answer; it was not told to end"));
+    break;
+  case TDelivery::NotReceived:
+    warn(QStringLiteral("the request did not reach the running instance; it was not told to end"));
+    break;
+  }
   return 1;
 }
 
@@ -115,18 +160,14 @@ std::unique_ptr<ol::ipc::NamedLock> handOver(const QStringList& arguments, std::
   // Handing the foreground to the running instance needs no permission on
   // this desktop.
   std::unique_ptr<ol::ipc::NamedLock> lock;
-  switch (deliverToRunning(kRestoreMessage, handOverPayload(processStartTicks(), text), kHandOverReplyMs, lock)) {
-  case TDelivery::NoInstance:
-    return lock;
-  case TDelivery::Taken:
-    onItsWay.reset();
-    return nullptr;
-  case TDelivery::NotTaken:
-    break;
-  }
+  const TDelivery delivery =
+      deliverToRunning(kRestoreMessage, handOverPayload(processStartTicks(), text), kHandOverReplyMs, lock);
+  if (delivery == TDelivery::NoInstance) return lock;
   onItsWay.reset();
-  warn(QStringLiteral("no running instance took the file"));
-  if (!text.isEmpty()) tellFileNotHandedOver(text);
+  if (delivery == TDelivery::Taken) return nullptr;
+  warn(delivery == TDelivery::NotReceived ? QStringLiteral("the file did not reach the running instance")
+                                          : QStringLiteral("no running instance took the file"));
+  if (!text.isEmpty()) tellFileNotHandedOver(text, delivery);
   return nullptr;
 }
 
@@ -149,24 +190,32 @@ std::unique_ptr<ol::ipc::SharedMemory> mapSharedMemory(const QString& name, uint
 }
 
 namespace {
-constexpr char kHandOverMagic[] = "OLH1";
+// "OLH2", u64 start time, u32 process id, the text; little-endian.
+constexpr char kHandOverMagic[] = "OLH2";
 } // namespace
 
 QByteArray handOverPayload(uint64_t started, const QString& text) {
   QByteArray out(kHandOverMagic, 4);
   for (int i = 0; i < 8; ++i)
     out.append(static_cast<char>((started >> (8 * i)) & 0xFF));
+  const auto pid = static_cast<uint32_t>(::getpid());
+  for (int i = 0; i < 4; ++i)
+    out.append(static_cast<char>((pid >> (8 * i)) & 0xFF));
   return out + ol::text::encodeAnsi(text.left(kHandOverMax));
 }
 
 THandOver readHandOverPayload(const QByteArray& payload) {
   THandOver out;
-  if (payload.size() < 12 || !payload.startsWith(kHandOverMagic)) return out;
+  if (payload.size() < kHandOverTextAt || !payload.startsWith(kHandOverMagic)) return out;
   out.valid = true;
   for (int i = 7; i >= 0; --i)
     out.started = (out.started << 8) | static_cast<unsigned char>(payload[4 + i]);
+  uint32_t pid = 0;
+  for (int i = 3; i >= 0; --i)
+    pid = (pid << 8) | static_cast<unsigned char>(payload[12 + i]);
+  out.pid = pid;
   // The text ends at a zero byte, if there is one.
-  const QByteArray text = payload.mid(12);
+  const QByteArray text = payload.mid(kHandOverTextAt);
   const qsizetype zero = text.indexOf('\0');
   out.text = ol::text::decodeAnsi(zero < 0 ? text : text.left(zero)).left(kHandOverMax);
   return out;

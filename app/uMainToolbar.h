@@ -237,8 +237,9 @@ private:
   struct THandedOver;
   void queueHandedOver(THandedOver item);
   // A start that began before the first queued file's holds its notice
-  // still; once such starts have held the queue for kEarlierStartWaitMs,
-  // they hold it no more (for no later file either).
+  // still, and its file was not taken yet; once such starts have held the
+  // queue for kEarlierStartWaitMs, they hold it no more (for no later file
+  // either).
   bool earlierStartOnItsWay();
   void unregisterHotKeys();
   void tellRefusedHotKeys(const QStringList& refused);
@@ -262,6 +263,10 @@ private:
   QElapsedTimer waitedForEarlier;
   // The starts (by when they began) that were waited for as long as any is.
   std::set<uint64_t> setGivenUpStarts;
+  // The starts (when they began, their process) whose file was taken, while
+  // their notices last: a start may stop after its file was taken and
+  // before it takes its notice back, and is no longer on its way.
+  std::set<std::pair<uint64_t, int64_t>> setTakenStarts;
   // Guards the enter and leave mirroring of the region button and its arrow.
   bool bMirroringHover = false;
 };

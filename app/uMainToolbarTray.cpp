@@ -322,6 +322,7 @@ void TMForm::onRestore(const QByteArray& payload) {
     item.started = handed.started;
     item.text = handed.text;
     item.existed = !handed.text.isEmpty();
+    setTakenStarts.insert({handed.started, handed.pid});
   } else {
     // An older start's block, read now: it goes once this returns.
     auto block = mapSharedMemory(kSharedMemName, 0, false);
@@ -343,8 +344,16 @@ bool TMForm::earlierStartOnItsWay() {
   if (vectHandedOver.empty()) return false;
   const uint64_t first = vectHandedOver.front().started;
   std::vector<uint64_t> earlier;
-  for (uint64_t started : ol::ipc::heldNotices(kStartingNoticeGroup))
-    if (started < first && !setGivenUpStarts.count(started)) earlier.push_back(started);
+  std::set<std::pair<uint64_t, int64_t>> takenAndHeld;
+  for (const ol::ipc::HeldNotice& notice : ol::ipc::heldNotices(kStartingNoticeGroup)) {
+    if (setTakenStarts.count({notice.key, notice.pid})) {
+      takenAndHeld.insert({notice.key, notice.pid});
+      continue;
+    }
+    if (notice.key < first && !setGivenUpStarts.count(notice.key)) earlier.push_back(notice.key);
+  }
+  // A notice taken back never comes again.
+  setTakenStarts.swap(takenAndHeld);
   if (earlier.empty()) {
     bWaitingForEarlier = false;
     return false;

@@ -317,6 +317,9 @@ void TEditForm::setupTextProps(TObject* Sender) {
   if (isTextEditorShown()) endTextEditing();
   addUndoStep(uoShapeSettings, pSelectedShape, 0, pSelectedShape);
   TTextObject* T = pSelectedShape->getTextObject();
+  // Each control sets its own part and no other: the rest of the panel may
+  // still show the annotation selected before (a hidden text part leaves it
+  // unfilled) or a size typed and not entered.
   if (Sender && Sender == tbtnTextFill) {
     T->setFilled(!T->isFilled());
     tbtnTextFill->SetDown(T->isFilled());
@@ -329,24 +332,24 @@ void TEditForm::setupTextProps(TObject* Sender) {
   } else if (Sender && Sender == tbtnIsUnderlined) {
     T->setUnderlined(!T->isUnderlined());
     tbtnIsUnderlined->SetDown(T->isUnderlined());
-  }
-  bool isNumber = false;
-  int size = cmbFontSize->Text().trimmed().toInt(&isNumber);
-  // A size outside what a font can take is held to the nearest one that
-  // can (the user's number is not refused, only bounded).
-  size = isNumber ? std::clamp(size, 1, kMaxFontSize) : kDefaultFontSize;
-  T->setFontSize(size);
-  {
+  } else if (Sender && Sender == tbtnTextAlignLeft) {
+    T->setAlignment(0);
+  } else if (Sender && Sender == tbtnTextAlignCenter) {
+    T->setAlignment(2);
+  } else if (Sender && Sender == tbtnTextAlignRight) {
+    T->setAlignment(1);
+  } else if (Sender && Sender == cmbFontSize) {
+    bool isNumber = false;
+    int size = cmbFontSize->Text().trimmed().toInt(&isNumber);
+    // A size outside what a font can take is held to the nearest one that
+    // can (the user's number is not refused, only bounded).
+    size = isNumber ? std::clamp(size, 1, kMaxFontSize) : kDefaultFontSize;
+    T->setFontSize(size);
     const QSignalBlocker quiet(cmbFontSize);
     cmbFontSize->SetText(QString::number(T->getFontSize()));
+  } else if (Sender && Sender == lblFontName) {
+    T->setFontName(lblFontName->Caption());
   }
-  T->setFontName(lblFontName->Caption());
-  if (tbtnTextAlignLeft->Down())
-    T->setAlignment(0);
-  else if (tbtnTextAlignCenter->Down())
-    T->setAlignment(2);
-  else if (tbtnTextAlignRight->Down())
-    T->setAlignment(1);
   updatePropertyPanel(pSelectedShape);
   redraw();
 }

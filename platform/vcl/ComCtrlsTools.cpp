@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointingDevice>
 #include <QStyle>
 #include <QStyleOptionToolButton>
 #include <QTextCursor>
@@ -326,8 +327,14 @@ TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent), TContro
 }
 
 void TTrackBar::endSlide() {
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), mapToGlobal(QPointF()), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
+  // The release is made up on a pointer of its own: made on the user's, it
+  // would rewrite the screen point of the press under way (Qt keeps it with
+  // the pointer's record), which is often what ends the slide, a press that
+  // chooses another annotation.
+  const QPointingDevice madeUp(QStringLiteral("slide end"), 0, QInputDevice::DeviceType::Mouse,
+                               QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), QPointF(), mapToGlobal(QPointF()), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier, &madeUp);
   QSlider::mouseReleaseEvent(&release);
   setRepeatAction(SliderNoAction);
 }

@@ -83,6 +83,10 @@ TMouseButton mouseButtonOf(const QInputEvent* event) {
   return mbLeft;
 }
 
+QPoint screenPointOf(const QWidget* receiver, const QMouseEvent* event) {
+  return receiver->mapToGlobal(event->position()).toPoint();
+}
+
 void fireMouse(const TMouseEvent& handler, TObject* sender, const QMouseEvent* event, bool doubleClick) {
   if (!handler) return;
   const QPoint p = event->position().toPoint();

@@ -12,6 +12,7 @@
 #include "platform/vcl/Types.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,13 @@ using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X
 
 class QMouseEvent;
 namespace ol::vcl {
+// Where on the screen a mouse event happened: its point in `receiver`, the
+// widget it was sent to, taken to the screen. Read it when the event
+// arrives, before handing the event on. The event's own screen point may be
+// kept with the pointer's record, which a mouse event made meanwhile
+// rewrites (one a control made up while the focus moved to the receiver,
+// before the press reached it).
+QPoint screenPointOf(const QWidget* receiver, const QMouseEvent* event);
 // Runs a control's mouse handler for a Qt mouse event (inside Qt's event
 // dispatch: an exception goes to the application's handler).
 void fireMouse(const TMouseEvent& handler, TObject* sender, const QMouseEvent* event, bool doubleClick = false);

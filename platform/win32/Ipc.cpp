@@ -26,7 +26,9 @@ namespace ol::ipc {
 namespace {
 
 constexpr char kRequestMagic[4] = {'O', 'L', 'B', '1'};
+constexpr char kReceiptMagic[4] = {'O', 'L', 'R', '1'};
 constexpr char kReplyMagic[4] = {'O', 'L', 'A', '1'};
+constexpr int kReceiptSize = 4;
 constexpr int kReplySize = 12;
 // A listener drops a connection whose request has not arrived whole by then.
 constexpr int kRequestTimeoutMs = 5000;
@@ -203,8 +205,8 @@ Notice::~Notice() {
   ::close(fd);
 }
 
-std::vector<uint64_t> heldNotices(const QString& group) {
-  std::vector<uint64_t> out;
+std::vector<HeldNotice> heldNotices(const QString& group) {
+  std::vector<HeldNotice> out;
   const QByteArray folder = noticeFolder(group);
   if (folder.isEmpty()) return out;
   const QByteArray own = '-' + QByteArray::number(static_cast<qlonglong>(::getpid())) + ".lock";
@@ -214,14 +216,17 @@ std::vector<uint64_t> heldNotices(const QString& group) {
     const QByteArray name = QFile::encodeName(entry);
     // This process's own notices are not waited for: flock would not tell.
     if (name.endsWith(own)) continue;
-    bool keyRead = false;
-    const qulonglong key = name.left(name.indexOf('-')).toULongLong(&keyRead);
-    if (!keyRead) continue;
+    // "<key>-<pid>.lock"
+    const qsizetype dash = name.indexOf('-');
+    bool keyRead = false, pidRead = false;
+    const qulonglong key = name.left(dash).toULongLong(&keyRead);
+    const qlonglong pid = name.mid(dash + 1, name.size() - dash - 6).toLongLong(&pidRead);
+    if (!keyRead || !pidRead) continue;
     const QByteArray path = folder + '/' + name;
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;
     if (flockNow(fd, LOCK_SH) != 0) {
-      if (errno == EWOULDBLOCK) out.push_back(key);
+      if (errno == EWOULDBLOCK) out.push_back({key, pid});
     } else {
       ::unlink(path.constData()); // left by a process that ended
     }
@@ -326,6 +331,11 @@ void BusConnection::readMore() {
   if (buffer.size() > total) return drop();
   bHandled = true;
   pNotifier->setEnabled(false);
+  // Taken from here on: the sender must not send it again, whatever becomes
+  // of the reply.
+  QElapsedTimer clock;
+  clock.start();
+  writeAll(fd, QByteArray(kReceiptMagic, kReceiptSize), clock, 1000);
   handle(QString::fromUtf8(buffer.constData() + 8, nameSize), buffer.mid(12 + nameSize, payloadSize));
 }
 
@@ -397,7 +407,7 @@ QString BusListener::socketPath() const { return QFile::decodeName(d->path); }
 
 namespace {
 
-enum class Attempt { Delivered, Stale, Absent, TimedOut, Failed };
+enum class Attempt { Delivered, Stale, Absent, TimedOut, QueueFull, NotTaken, Failed };
 
 Attempt sendOnce(const QByteArray& path, const QByteArray& request, int timeoutMs, int64_t* result) {
   for (BusListener::Impl* local : gLocalListeners) {
@@ -428,26 +438,30 @@ Attempt sendOnce(const QByteArray& path, const QByteArray& request, int timeoutM
   if (rc != 0) {
     if (errno == ECONNREFUSED) return Attempt::Stale;
     if (errno == ENOENT) return Attempt::Absent;
-    if (errno == EAGAIN) return Attempt::TimedOut; // its queue is full: it does not keep up
+    if (errno == EAGAIN) return Attempt::QueueFull; // it does not keep up
     return Attempt::Failed;
   }
   if (!peerIsThisUser(fd)) return Attempt::Failed;
 
   QElapsedTimer clock;
   clock.start();
-  if (!writeAll(fd, request, clock, timeoutMs))
-    return clock.elapsed() >= timeoutMs ? Attempt::TimedOut : Attempt::Failed;
-  char reply[kReplySize];
+  // A request not written whole (the listener gave up on it, or the time
+  // ran out) is dropped by the listener when this end closes.
+  if (!writeAll(fd, request, clock, timeoutMs)) return Attempt::NotTaken;
+  // The request lies whole with the listener: from now on it may be taken,
+  // and only a connection ended before the receipt says it was not.
+  char answer[kReceiptSize + kReplySize];
   int got = 0;
-  while (got < kReplySize) {
-    const ssize_t n = ::read(fd, reply + got, static_cast<size_t>(kReplySize - got));
+  while (got < int(sizeof(answer))) {
+    const ssize_t n = ::read(fd, answer + got, sizeof(answer) - static_cast<size_t>(got));
     if (n > 0) {
       got += static_cast<int>(n);
+      if (got >= kReceiptSize && std::memcmp(answer, kReceiptMagic, kReceiptSize) != 0) return Attempt::Failed;
       continue;
     }
-    if (n == 0) return Attempt::Failed; // dropped without a reply
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return Attempt::Failed;
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) // the listener closed the connection
+      return got < kReceiptSize ? Attempt::NotTaken : Attempt::TimedOut;
     pollfd p{fd, POLLIN, 0};
     const int left = remainingMs(clock, timeoutMs);
     if (left == 0) return Attempt::TimedOut;
@@ -455,6 +469,7 @@ Attempt sendOnce(const QByteArray& path, const QByteArray& request, int timeoutM
     if (ready == 0) return Attempt::TimedOut;
     if (ready < 0 && errno != EINTR) return Attempt::Failed;
   }
+  const char* reply = answer + kReceiptSize;
   if (std::memcmp(reply, kReplyMagic, 4) != 0) return Attempt::Failed;
   uint64_t v = 0;
   for (int i = 7; i >= 0; --i)
@@ -498,22 +513,32 @@ SendStatus send(const QString& socketPath, const QString& name, const QByteArray
     return SendStatus::NoListener;
   case Attempt::TimedOut:
     return SendStatus::TimedOut;
+  case Attempt::QueueFull:
+    return SendStatus::QueueFull;
+  case Attempt::NotTaken:
+    return SendStatus::NotTaken;
   case Attempt::Failed:
     break;
   }
   return SendStatus::Failed;
 }
 
+std::vector<QString> listeners() {
+  std::vector<QString> out;
+  const QByteArray folder = busFolder();
+  if (folder.isEmpty()) return out;
+  const QString dir = QFile::decodeName(folder);
+  for (const QString& entry : QDir(dir).entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files, QDir::Name))
+    out.push_back(dir + QLatin1Char('/') + entry);
+  return out;
+}
+
 BroadcastResult broadcast(const QString& name, const QByteArray& payload, int timeoutMs) {
   BroadcastResult out;
   QByteArray request;
   if (!buildRequest(name, payload, request)) return out;
-  const QByteArray folder = busFolder();
-  if (folder.isEmpty()) return out;
-  const QStringList entries =
-      QDir(QFile::decodeName(folder)).entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files, QDir::Name);
-  for (const QString& entry : entries) {
-    const QByteArray path = folder + '/' + QFile::encodeName(entry);
+  for (const QString& listener : listeners()) {
+    const QByteArray path = QFile::encodeName(listener);
     switch (sendOnce(path, request, timeoutMs, nullptr)) {
     case Attempt::Delivered:
       ++out.delivered;
@@ -523,6 +548,10 @@ BroadcastResult broadcast(const QString& name, const QByteArray& payload, int ti
       break;
     case Attempt::TimedOut:
       ++out.timedOut;
+      break;
+    case Attempt::QueueFull:
+    case Attempt::NotTaken:
+      ++out.notTaken;
       break;
     default:
       break;

@@ -13,16 +13,23 @@
 // Shared memory names carry the user id and are checked the same way.
 //
 // The bus. Every listener has a stream socket <folder>/bus/<pid>-<n>.sock.
-// A sender connects, writes one request and waits for one reply:
+// A sender connects, writes one request and waits for a receipt and a reply:
 //   request  "OLB1", u32 name size, name (UTF-8, 1 to 256 bytes),
 //            u32 payload size, payload (at most 1 MiB)
+//   receipt  "OLR1"
 //   reply    "OLA1", i64 result
 // Numbers are little-endian. Each side checks that the other runs as the
 // same user (SO_PEERCRED) and drops the connection otherwise. A listener
 // answers every message, including names its handler does not know (the
 // result is then what the handler returns for them, usually 0), so a
-// broadcast always learns who is there. The reply goes out when the handler
-// has returned: the sender knows the message was handled, not only received.
+// broadcast always learns who is there. The receipt goes out as soon as the
+// request is whole, before the handler runs; the reply when the handler has
+// returned: the sender knows the message was handled, not only received.
+// A listener drops a request that has not arrived whole in time; a
+// connection that ends before its receipt therefore carried nothing that was
+// taken, and the message may be sent again. One that got its receipt, or
+// whose whole request still lies unread with a busy listener, is never sent
+// again: the listener has taken it or will.
 // A socket nobody listens on any more (its process ended) is removed by the
 // first sender that finds it so.
 //
@@ -86,8 +93,14 @@ private:
   QByteArray path;
 };
 
-// The keys of the notices of `group` that other processes hold now.
-std::vector<uint64_t> heldNotices(const QString& group);
+// A notice another process holds: its key and the holder's process id.
+struct HeldNotice {
+  uint64_t key = 0;
+  int64_t pid = 0;
+  bool operator==(const HeldNotice&) const = default;
+};
+// The notices of `group` that other processes hold now.
+std::vector<HeldNotice> heldNotices(const QString& group);
 
 // ---------------------------------------------------------------- message bus
 
@@ -124,8 +137,10 @@ constexpr int kBusReplyTimeoutMs = 10000;
 enum class SendStatus {
   Delivered,  // handled; the handler's result came back
   NoListener, // nobody listens there (a stale socket is removed)
-  TimedOut,   // no reply in time: the listener is alive but busy or hung
-  Failed      // anything else: a bad name or payload, a foreign peer, a broken connection
+  TimedOut,   // taken, or lying whole with a listener that is busy or hung: no reply in time
+  QueueFull,  // the listener's queue of connections is full: nothing was sent
+  NotTaken,   // the listener dropped the request before it arrived whole: nothing was taken
+  Failed      // anything else: a bad name or payload, a foreign peer
 };
 
 // Sends one message to the listener at `socketPath` and waits at most
@@ -135,9 +150,14 @@ SendStatus send(const QString& socketPath, const QString& name, const QByteArray
 
 struct BroadcastResult {
   int delivered = 0;    // listeners that handled the message
-  int timedOut = 0;     // listeners that did not answer in time
+  int timedOut = 0;     // listeners that took it, or may yet, but did not answer in time
+  int notTaken = 0;     // listeners that did not take it (QueueFull, NotTaken): it may go to them again
   int staleRemoved = 0; // sockets of ended processes, removed
 };
+
+// The addresses of this user's listeners, in the order of their socket
+// names (the order a broadcast reaches them).
+std::vector<QString> listeners();
 
 // Sends the message to every listener of this user, one after the other in
 // the order of their socket names, each waited for at most `timeoutMs`.

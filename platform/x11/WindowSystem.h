@@ -64,7 +64,9 @@ public:
   void setHotKeyHandler(HotKeyHandler handler) { hotKeyHandler = std::move(handler); }
 
   virtual HWND foregroundWindow() = 0;
-  // Makes the window the foreground window; false when that failed.
+  // Makes the window the foreground window; false when that failed. Where
+  // it waits for a window manager, the program's windows paint and answer
+  // meanwhile.
   virtual bool setForegroundWindow(HWND window);
   // The whole screen (all monitors: the virtual desktop).
   virtual TSize screenSize() = 0;
@@ -93,8 +95,10 @@ public:
   virtual void watchUncovering(HWND window, const TRect& place);
   // Waits, up to `timeoutMs` and letting the program's own windows paint
   // meanwhile, until the place of every watched window that has left the
-  // screen (or is on its way off it) has been painted again; false when the
-  // time ran out. Windows still shown hold nothing up.
+  // screen (or is on its way off it) has been painted again: drawn whole,
+  // and nothing drawn there for a moment since (a background the server
+  // fills at once is not yet what the window shows); false when the time
+  // ran out. Windows still shown hold nothing up.
   virtual bool waitUntilUncovered(int timeoutMs);
   // The window's child windows, the top of their stacking order first.
   virtual std::vector<HWND> childWindows(HWND window);

@@ -53,6 +53,12 @@ QWindow* ownWindow(HWND window) {
 // painted its place again is no longer followed.
 constexpr qint64 kForgetGoneMs = 3000;
 
+// How long the place of a window that left stays undrawn before it counts
+// as painted again. The server fills a window's background the moment it
+// is uncovered, and its program paints what it shows only when it gets to
+// it: a program busy for a third of a second still paints within this.
+constexpr qint64 kQuietAfterDrawingMs = 400;
+
 } // namespace
 
 // Notes the server's time of each press of a key or a mouse button that
@@ -192,7 +198,22 @@ bool WindowSystemX11::setForegroundWindow(HWND window) {
   // for until the window manager has taken it in; one not shown is only
   // raised, to come up on top.
   const QWindow* own = ownWindow(window);
-  return native::activateWindow(pConnection, idOfHwnd(window), userInputTime(), own && own->isVisible());
+  const bool shown = own && own->isVisible();
+  // While the window manager is waited for (up to a second when it does
+  // not answer), the program's windows paint and answer the user, as
+  // during a long decode. What they start meanwhile may ask for a window
+  // of its own: that later request is the user's word, and this one ends
+  // without raising its window or giving it the keyboard. Hot keys wait
+  // for the end, as during a grab's wait.
+  const unsigned request = ++nForegroundRequest;
+  const QScopedValueRollback holding(bHoldHotKeys, true);
+  const auto pause = [&] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return nForegroundRequest == request;
+  };
+  const bool activated = native::activateWindow(pConnection, idOfHwnd(window), userInputTime(), shown, pause);
+  if (pNotifier) QTimer::singleShot(0, pNotifier, [this] { readEvents(); });
+  return activated;
 }
 
 void WindowSystemX11::watchUncovering(HWND window, const TRect& place) {
@@ -211,8 +232,11 @@ void WindowSystemX11::takeScreenChanges(int waitMs) {
   for (const native::ScreenChange& change : native::takeScreenChanges(pConnection, waitMs)) {
     if (!change.gone) {
       const QRect drawn(change.x, change.y, change.width, change.height);
-      for (Watch& w : vWatches)
-        if (w.gone) w.painted += drawn;
+      for (Watch& w : vWatches) {
+        if (!w.gone || !drawn.intersects(w.place)) continue;
+        w.painted += drawn;
+        w.drawnFor.start();
+      }
       continue;
     }
     for (Watch& w : vWatches) {
@@ -235,7 +259,12 @@ bool WindowSystemX11::holdsUp(const Watch& w) {
     return !own || !own->isVisible();
   }
   const TSize screen = screenSize();
-  return !(QRegion(w.place & QRect(0, 0, screen.cx, screen.cy)) - w.painted).isEmpty();
+  const QRegion onScreen(w.place & QRect(0, 0, screen.cx, screen.cy));
+  if (onScreen.isEmpty()) return false;
+  if (!(onScreen - w.painted).isEmpty()) return true;
+  // Drawn whole, perhaps only by the server's fill: painted once nothing
+  // more has been drawn there for a moment.
+  return w.drawnFor.elapsed() < kQuietAfterDrawingMs;
 }
 
 void WindowSystemX11::dropSettledWatches(bool giveUp) {

@@ -62,6 +62,7 @@ private:
     bool gone = false;
     QRegion painted; // since it went
     QElapsedTimer goneFor;
+    QElapsedTimer drawnFor; // since the last drawing in its place
   };
   void takeScreenChanges(int waitMs);
   // Drops the watches done (their place painted again) or given up.
@@ -79,8 +80,12 @@ private:
   QPointer<QSocketNotifier> pNotifier;
   std::vector<Grab> vGrabs;
   bool bReadPosted = false;
-  // Set while a grab waits for the screen: hot keys wait for it.
+  // Set while a grab waits for the screen, or a window for the window
+  // manager: hot keys wait for it.
   bool bHoldHotKeys = false;
+  // Counts the requests to bring a window forward: one made while another
+  // waits overtakes it.
+  unsigned nForegroundRequest = 0;
   std::vector<Watch> vWatches;
   std::unique_ptr<InputClock> pInputClock;
 };

@@ -287,15 +287,19 @@ namespace {
 // active: moments, unless it refuses.
 constexpr auto kManagerWait = std::chrono::milliseconds(1000);
 
-// Asks `ready` again every few milliseconds until it holds or `limit` has
-// passed; whether it held.
-bool waitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+enum class Waited { Ready, TimedOut, Ended };
+
+// Asks `ready` again every few milliseconds, the program going on with its
+// work in between, until it holds or `limit` has passed, or `pause` ends
+// the wait.
+Waited waitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit, const Pause& pause) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!ready()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
+    if (std::chrono::steady_clock::now() >= end) return Waited::TimedOut;
+    if (!pause()) return Waited::Ended;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return true;
+  return Waited::Ready;
 }
 
 bool isViewable(Connection* c, Window window) {
@@ -336,7 +340,7 @@ bool activeFor(Connection* c, Window window) {
 
 } // namespace
 
-bool activateWindow(Connection* c, unsigned long window, unsigned long userTime, bool beingShown) {
+bool activateWindow(Connection* c, unsigned long window, unsigned long userTime, bool beingShown, const Pause& pause) {
   if (!window) return false;
   XWindowAttributes attributes{};
   {
@@ -348,7 +352,9 @@ bool activateWindow(Connection* c, unsigned long window, unsigned long userTime,
     // A window just shown is the manager's to map: a request before it has
     // taken the window in goes unheard, and a manager that keeps the
     // keyboard where the user works stacks the new window below that one.
-    if (beingShown) waitFor([&] { return isManaged(c, window) && isViewable(c, window); }, kManagerWait);
+    if (beingShown &&
+        waitFor([&] { return isManaged(c, window) && isViewable(c, window); }, kManagerWait, pause) == Waited::Ended)
+      return false;
     if (isManaged(c, window)) {
       // As a pager asks, with the time of the user's input that called the
       // window: a manager that weighs requests against what the user did
@@ -368,7 +374,14 @@ bool activateWindow(Connection* c, unsigned long window, unsigned long userTime,
       // The manager names the window active once it has raised it and given
       // it the keyboard; whoever asks which window is in front next (to give
       // the keyboard back after showing a window of its own) reads that.
-      if (waitFor([&] { return activeFor(c, window); }, kManagerWait)) return true;
+      switch (waitFor([&] { return activeFor(c, window); }, kManagerWait, pause)) {
+      case Waited::Ready:
+        return true;
+      case Waited::Ended:
+        return false;
+      case Waited::TimedOut:
+        break;
+      }
     }
   }
   // No manager, or one that did not do it: raised, and given the keyboard

@@ -4,6 +4,7 @@
 // letting Xlib end the process.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,18 @@ bool screenSize(Connection* c, int& width, int& height);
 // The window the desktop calls active, else the top-level window that holds
 // the keyboard focus; 0 when there is none.
 unsigned long activeWindow(Connection* c);
+// Called again and again while a request waits for the window manager, to
+// let the program go on with its own work for a moment; false when the
+// request is to end at once (another has overtaken it).
+using Pause = std::function<bool()>;
 // Makes the window the active one: asks the window manager, as a pager
 // does, with the time of the user's input that called it (0: none known),
 // and waits until the manager has made it active; where none manages the
-// window, or the manager did not, raises it and gives it the keyboard
-// itself. `beingShown`: the window has just been mapped, and the manager
-// may not have taken it in yet (waited for).
-bool activateWindow(Connection* c, unsigned long window, unsigned long userTime, bool beingShown);
+// window, or the manager did not within a second, raises it and gives it
+// the keyboard itself. `beingShown`: the window has just been mapped, and
+// the manager may not have taken it in yet (waited for). False when it
+// failed, or `pause` ended it.
+bool activateWindow(Connection* c, unsigned long window, unsigned long userTime, bool beingShown, const Pause& pause);
 // The server's time of the latest grabbed key press read (0: none yet).
 unsigned long lastKeyPressTime(Connection* c);
 // The server's time now (a round trip).

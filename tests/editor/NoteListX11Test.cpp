@@ -4,6 +4,7 @@
 // windows' title bars.
 #include "annotation/uAnnotationCtrl.h"
 #include "annotation/uNumberObject.h"
+#include "annotation/uShapeObject.h"
 #include "base/uFormOptions.h"
 #include "base/uVornikapOptions.h"
 #include "editor/uAnnotation.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -275,6 +277,97 @@ TEST_F(NoteListX11, ANotesMenuTakesItsAnnotationAwayAndTheProgramGoesOn) {
         << "a click in the other note selects its annotation";
     if (item == QLatin1String("Cut")) EXPECT_TRUE(editor->canPaste()) << "the cut annotation is there to paste";
     ol::test::saveShot(ol::test::settledScreen(), QStringLiteral("note-list-after-menu-") + item.left(3));
+    list.hide();
+    editor.reset();
+  }
+}
+
+// Makes a mouse event, as a control that ends its own press with a
+// release of its own does, whenever the widget it watches gets the keyboard.
+struct MouseEventOnFocus : QObject {
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) {
+      ++nMade;
+      const QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), QPointF(), QPointF(3, 3), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+    }
+    return false;
+  }
+  int nMade = 0;
+};
+
+// The user copies an annotation, writes in note 2 and then right-clicks
+// note 1, which does not have the keyboard: the press moves the focus to it
+// (and the page chooses its annotation) before the note hears of the press.
+// The menu opens at the pointer, and Paste chosen from it puts the copy at
+// the picture's point under the press (the list lies over the picture);
+// also when a mouse event is made while the keyboard moves.
+TEST_F(NoteListX11, ANotesMenuOpenedByThePressThatTakesTheFocusStandsAtThePointerAndPastesUnderIt) {
+  for (const bool madeMeanwhile : {false, true}) {
+    SCOPED_TRACE(madeMeanwhile ? "a mouse event made while the keyboard moves" : "as the program goes");
+    const auto [first, second] = showTwoNotes(QRect(20, 40, 800, 700));
+    ASSERT_TRUE(first && second);
+    TEditForm& page = *this->page();
+    ol::test::MixedSeam live(ol::test::MixedSeam::PopupMenus | ol::test::MixedSeam::kLiveInput);
+    // Where a point of the picture is on the screen now (the panel that
+    // comes with a selection moves the centred picture).
+    const auto onScreen = [&page](TPoint image) {
+      const TPoint o = page.getCanvasOffset();
+      return page.pbScreen->mapToGlobal(QPoint(image.x + o.x, image.y + o.y));
+    };
+
+    // Annotation 1 copied: a click on it, Ctrl+C.
+    ASSERT_TRUE(ol::test::clickAt(onScreen(TPoint(100, 100))));
+    ASSERT_TRUE(ol::test::waitUntil([&] { return page.pSelectedShape == first; }, 10000));
+    ASSERT_TRUE(ol::test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+    ASSERT_TRUE(ol::test::waitUntil([&] { return editor->canPaste(); }, 10000));
+
+    // The list opened with Alt+Backspace and put over the picture's lower
+    // part, clear of the annotations.
+    ASSERT_TRUE(ol::test::xdotool({QStringLiteral("key"), QStringLiteral("alt+BackSpace")}));
+    TAnnotationsForm& list = *page.pAnnotationsForm;
+    ASSERT_TRUE(ol::test::waitUntil([&] { return list.isVisible(); }, 10000)) << "Alt+Backspace opens the list";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, 10000));
+    const QPoint listAt = onScreen(TPoint(60, 170));
+    list.move(listAt.x() - (list.geometry().x() - list.frameGeometry().x()),
+              listAt.y() - (list.geometry().y() - list.frameGeometry().y()));
+    TAnnotationCtrl* firstNote = page.getAnnotationCtrl(first);
+    TAnnotationCtrl* secondNote = page.getAnnotationCtrl(second);
+    ASSERT_TRUE(firstNote && secondNote);
+    ASSERT_TRUE(
+        ol::test::waitUntil([&] { return list.geometry().topLeft() == listAt && firstNote->isVisible(); }, 10000))
+        << "the list at " << testing::PrintToString(list.geometry());
+
+    // Writing in note 2: it has the keyboard.
+    ASSERT_TRUE(ol::test::clickOn(secondNote));
+    ASSERT_TRUE(ol::test::waitUntil(
+        [&] { return QApplication::focusWidget() == secondNote && page.pSelectedShape == second; }, 10000));
+
+    // The right press on note 1, and the picture's point under it as the
+    // user sees it then.
+    const QPoint pressed = firstNote->mapToGlobal(QPoint(60, firstNote->height() / 2));
+    const QPoint onCanvas = page.pbScreen->mapFromGlobal(pressed);
+    const TPoint o = page.getCanvasOffset();
+    const TPoint underPress(onCanvas.x() - o.x, onCanvas.y() - o.y);
+    ASSERT_TRUE(underPress.x >= 0 && underPress.x < 400 && underPress.y >= 0 && underPress.y < 300)
+        << "the press lies over the picture: " << testing::PrintToString(underPress);
+    MouseEventOnFocus meanwhile;
+    if (madeMeanwhile) firstNote->installEventFilter(&meanwhile);
+    const auto shownAt = std::make_shared<QRect>();
+    const std::shared_ptr<bool> pasted = ol::test::chooseInNextMenu(QStringLiteral("Paste"), 20000, shownAt);
+    ASSERT_TRUE(ol::test::clickAt(pressed, 3));
+    ASSERT_TRUE(ol::test::waitUntil([&] { return *pasted && page.vShapes.size() == 3; }, 20000))
+        << "Paste from the note's menu";
+    firstNote->removeEventFilter(&meanwhile);
+    if (madeMeanwhile) EXPECT_GE(meanwhile.nMade, 1) << "the press moved the keyboard to the note";
+
+    // A menu opens with its corner at the pointer (a menu that would pass
+    // the screen's edge is moved in, which this one, well inside, is not).
+    EXPECT_EQ(shownAt->topLeft(), pressed) << "the menu stood at " << testing::PrintToString(*shownAt);
+    const TQKShape* copy = page.vShapes.back().pShape.get();
+    EXPECT_EQ(copy->getShapeObject()->getRect().TopLeft(), underPress) << "the copy lies where the user pressed";
+    EXPECT_EQ(page.getCanvasOffset(), o) << "the page kept its size";
+    ol::test::saveShot(ol::test::settledScreen(), QStringLiteral("note-list-paste-from-a-note-without-focus"));
     list.hide();
     editor.reset();
   }

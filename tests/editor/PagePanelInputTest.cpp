@@ -67,6 +67,11 @@ QPoint handleOf(TTrackBar* bar) {
 class PanelInput : public MainEditorInput {
 protected:
   PanelInput() {
+    // A colour picked from the canvas keeps every page's canvas from clicks
+    // for a moment of the page's clock: each test's clock starts past the
+    // moments of the tests before.
+    static uint32_t nStart = clock.nNow;
+    clock.nNow = nStart += 60000;
     _PaletteForm = &palette;
     for (const char* name : {"chkDisplayAnnotations", "chkDisplayCalloutLines", "chkDisplayNumbers"})
       setOption(name, true);
@@ -918,6 +923,111 @@ TEST_F(PanelInput, ASizeTypedAndLeftUnenteredIsNotAppliedByTheClickThatLeavesIt)
   QTest::keyClick(keysGoTo(*page), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(page->stkUndo.size(), steps);
   EXPECT_EQ(settingsOf(a).line.frameColor, before.line.frameColor);
+}
+
+} // namespace ol::test
+
+namespace ol::test {
+namespace {
+
+// What the text buttons and the size box set of an annotation's text.
+struct TextStyle {
+  bool bBold, bItalic, bUnderlined, bFilled;
+  int nAlignment, nFontSize;
+  friend bool operator==(const TextStyle&, const TextStyle&) = default;
+  friend void PrintTo(const TextStyle& s, std::ostream* out) {
+    *out << (s.bBold ? "bold " : "") << (s.bItalic ? "italic " : "") << (s.bUnderlined ? "underlined " : "")
+         << (s.bFilled ? "filled " : "") << "alignment " << s.nAlignment << ", size " << s.nFontSize;
+  }
+};
+TextStyle textStyleOf(TQKShape* a) {
+  const TAnnotationSettings s = settingsOf(a);
+  return {s.text.bBold, s.text.bItalic, s.text.bUnderlined, s.text.bFilled, s.text.nAlignment, s.text.nFontSize};
+}
+
+} // namespace
+
+// The user centres one annotation's text and sets its size to 24, then
+// chooses another annotation whose text part is hidden: the panel folds its
+// text part away and is not filled from it, so its buttons still stand as
+// the first annotation's. A click on one of them changes that one part of
+// the annotation chosen, and its alignment and size stay its own.
+TEST_F(PanelInput, ATextButtonOnAHiddenTextSetsItsOwnPartAndNotWhatThePanelKept) {
+  struct Case {
+    const char* name;
+    TToolButton* TEditForm::*button;
+    void (*change)(TextStyle&);
+  };
+  const Case cases[] = {
+      {"bold", &TEditForm::tbtnIsBold, [](TextStyle& s) { s.bBold = !s.bBold; }},
+      {"italic", &TEditForm::tbtnIsItalic, [](TextStyle& s) { s.bItalic = !s.bItalic; }},
+      {"underlined", &TEditForm::tbtnIsUnderlined, [](TextStyle& s) { s.bUnderlined = !s.bUnderlined; }},
+      {"filled", &TEditForm::tbtnTextFill, [](TextStyle& s) { s.bFilled = !s.bFilled; }},
+      {"left", &TEditForm::tbtnTextAlignLeft, [](TextStyle& s) { s.nAlignment = 0; }},
+      {"right", &TEditForm::tbtnTextAlignRight, [](TextStyle& s) { s.nAlignment = 1; }},
+      {"centred", &TEditForm::tbtnTextAlignCenter, [](TextStyle& s) { s.nAlignment = 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TEditForm* page = dockedPage(QString::fromLatin1(c.name));
+    ASSERT_TRUE(exposed);
+    TQKShape* shown = fullAnnotation(*page);
+    ASSERT_EQ(page->pSelectedShape, shown);
+    QTest::mouseClick(page->tbtnTextAlignCenter, Qt::LeftButton);
+    QLineEdit* box = page->cmbFontSize->lineEdit();
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(keysGoTo(*page), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(keysGoTo(*page), QStringLiteral("24"));
+    QTest::keyClick(keysGoTo(*page), Qt::Key_Return);
+    ASSERT_EQ(textStyleOf(shown).nAlignment, 2);
+    ASSERT_EQ(textStyleOf(shown).nFontSize, 24);
+
+    // Left aligned at its own size, its text hidden.
+    TAnnotationSettings s;
+    page->setDefaultAnnotationSettings(s);
+    s.shape.bVisible = true;
+    s.shape.rect = TRect(20, 200, 80, 260);
+    s.text.bVisible = s.line.bVisible = s.number.bVisible = false;
+    s.text.nAlignment = 0;
+    TQKShape* hidden = page->addShape(&s);
+    page->addUndoStep(uoShapeAdded, hidden);
+    click(*page, TPoint(50, 230));
+    ASSERT_EQ(page->pSelectedShape, hidden);
+    ASSERT_FALSE(page->chkShowText->Checked()) << "the panel shows the text part hidden";
+    ASSERT_TRUE(page->tbtnTextAlignCenter->Down()) << "the panel's buttons kept the first annotation's";
+    TextStyle expected = textStyleOf(hidden);
+    ASSERT_NE(expected.nFontSize, 24);
+    c.change(expected);
+    const size_t steps = page->stkUndo.size();
+
+    QTest::mouseClick(page->*c.button, Qt::LeftButton);
+    EXPECT_EQ(textStyleOf(hidden), expected);
+    EXPECT_EQ(page->stkUndo.size(), steps + 1);
+    EXPECT_EQ(textStyleOf(shown).nAlignment, 2) << "the first annotation untouched";
+    if (HasFailure()) saveShot(&editor, QStringLiteral("text-button-on-a-hidden-text"));
+  }
+}
+
+// A size typed into the box and not entered is not applied, also by a
+// click on a text button: the button sets its own part alone.
+TEST_F(PanelInput, ATextButtonLeavesASizeTypedAndNotEnteredUnapplied) {
+  TEditForm* page = dockedPage();
+  ASSERT_TRUE(exposed);
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_EQ(page->pSelectedShape, a);
+  TextStyle expected = textStyleOf(a);
+  ASSERT_NE(expected.nFontSize, 30);
+  QLineEdit* box = page->cmbFontSize->lineEdit();
+  QTest::mouseClick(box, Qt::LeftButton);
+  QTest::keyClick(keysGoTo(*page), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(keysGoTo(*page), QStringLiteral("30"));
+  ASSERT_EQ(page->cmbFontSize->Text(), QStringLiteral("30"));
+
+  QTest::mouseClick(page->tbtnIsItalic, Qt::LeftButton);
+  expected.bItalic = !expected.bItalic;
+  EXPECT_EQ(textStyleOf(a), expected);
+  EXPECT_EQ(page->cmbFontSize->Text(), QString::number(expected.nFontSize)) << "the box shows the size the text has";
+  saveShot(page->pnlMain, QStringLiteral("text-button-after-a-typed-size"));
 }
 
 } // namespace ol::test

@@ -271,14 +271,8 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
     static const char* const toggles[] = {"tbtnIsBold",        "tbtnIsItalic",        "tbtnIsUnderlined",
                                           "tbtnTextFill",      "tbtnTextAlignLeft",   "tbtnTextAlignCenter",
                                           "tbtnTextAlignRight"};
-    bool sizeShown = false;
-    if (page->cmbFontSize) {
-      bool number = false;
-      const int size = page->cmbFontSize->Text().trimmed().toInt(&number);
-      sizeShown = number && size == page->pSelectedShape->getTextObject()->getFontSize();
-    }
-    // (A size typed and not entered would be taken with the button.)
-    if (in.kind == Input::Click && in.button == Qt::LeftButton && !held && sizeShown)
+    // (A size typed and not entered is not the button's: it stays unapplied.)
+    if (in.kind == Input::Click && in.button == Qt::LeftButton && !held)
       for (const char* t : toggles)
         if (in.target.contains(QLatin1Char(':') + QLatin1String(t) + QLatin1Char('#'))) s.style = QLatin1String(t);
     // The track bars by the mouse, or by the keys that move them (others,

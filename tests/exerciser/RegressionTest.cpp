@@ -938,6 +938,27 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "    i c TSaveWizardMini:SaveWizardMini#0/TGroupBox:GroupBox1#0/TComboBox:cmbImageType#0 421 1 1 0 0 0 0\n"
        "w TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 40 104 1 134217728 0 120 0\n"
        "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 90 0 36\n"},
+      // Bold clicked on an annotation whose text part is hidden (left by a
+      // crop, chosen again after a page switch and a page deletion) also gave
+      // it the centred alignment the panel kept from the annotation added and
+      // centred before.
+      {"Bold on a hidden text after centring another annotation's",
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 116 311 1 0 0 0 272\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 358 130 1 0 0 0 27\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 445 284 1 0 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlSelectionIcons#0/TToolBar:tbShapes#0/TToolButton:tbtnCrop#0 44 10 1 0 0 0 25\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 162 476 2 0 0 0 77\n"
+       "  a u 0 Add%20annotation%09Ins\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/TToolBar:tbTextAlign#0/TToolButton:tbtnTextAlignCenter#0 13 17 1 0 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 77 495 1 0 0 0 36\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 161 311 2 67108864 0 0 63\n"
+       "  a u 0 Delete%20Selected\n"
+       "  a f 6 -\n"
+       "    i k TPromptDialog:PromptDialog#0/TBevel:Bevel1#0 0 0 1 67108864 82 0 0\n"
+       "    i c TPromptDialog:PromptDialog#0/TBevel:Bevel1#0 200 1 1 0 0 0 0\n"
+       "    i c TPromptDialog:PromptDialog#0/TPanel:pnlButtons#0/TButton:btn2#0 37 13 1 0 0 0 0\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 181 425 1 0 0 0 20\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/TToolBar:tbTextStyle#0/TToolButton:tbtnIsBold#0 7 10 1 0 0 0 8\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);

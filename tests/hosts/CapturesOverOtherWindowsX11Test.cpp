@@ -245,15 +245,12 @@ QRect capturePanel(const QImage& screen) {
 // program's window: the screen the user picks the window on is taken once
 // the menu has gone from it and that window has painted its part again, so
 // no piece of the menu stays there, nor in the page of the window picked.
+// The window's program paints what is uncovered a little later; where the
+// window has a background, the server fills the uncovered part with it at
+// once, which is not yet what the window shows.
 TEST_F(CapturesOverOtherWindows, TheTrayMenusCaptureWindowWorksOnAScreenWithoutTheMenu) {
   TestTray tray;
   ASSERT_TRUE(tray.running()) << tray.error().toStdString();
-  // A window under where the tray menu opens, by the icon at the screen's
-  // bottom right, of a program that paints what is uncovered a tenth of a
-  // second later.
-  const QRect area(560, 300, 700, 660);
-  TestWindow under(area, QStringLiteral("Under the menu"), 100);
-  ASSERT_TRUE(under.shown()) << under.error().toStdString();
   // No hint over the picking page.
   ASSERT_TRUE(program.writeSettings("cmbConfirmExit=1\r\nchkShowWndCapturingHint=0\r\n"));
   ASSERT_NO_FATAL_FAILURE(startTheProgram());
@@ -261,94 +258,114 @@ TEST_F(CapturesOverOtherWindows, TheTrayMenusCaptureWindowWorksOnAScreenWithoutT
   ASSERT_EQ(icons.size(), 1u);
   const TSize screen = program.ws.screenSize();
   const auto wholeScreen = [&] { return program.ws.grabScreen(Bounds(0, 0, screen.cx, screen.cy)); };
-  // Where the window shows its pixels: the frame the window manager put
-  // round it moved them.
-  std::optional<QPoint> at;
-  ASSERT_TRUE(waitUntil([&] { return (at = whereShown(wholeScreen(), under.picture())).has_value(); }, kWaitMs))
-      << "the window does not show whole";
-  const QRect inside(*at, area.size());
 
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    ASSERT_TRUE(clickInWindow(under.window(), QPoint(area.width() / 2, area.height() / 2)));
-    const std::vector<HWND> before = visibleWindows();
-    ASSERT_TRUE(clickAt(icons[0].center(), 3));
-    QRect menu;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          for (HWND w : visibleWindows()) {
-            const QRect r = program.windowRect(w);
-            if (std::find(before.begin(), before.end(), w) == before.end() && r.height() > 150 &&
-                r.adjusted(-40, -40, 40, 40).contains(icons[0].center()))
-              menu = r;
-          }
-          return !menu.isNull();
-        },
-        kWaitMs))
-        << "no tray menu came up";
-    // Where the menu lies over the window's own pixels (its frame drawn
-    // by the window manager aside).
-    const QRect covered = menu & inside;
-    ASSERT_GT(covered.width() * covered.height(), 20000) << "the menu is not over the window";
-    QTest::qWait(300);
-    saveShot(program.ws.grabScreen(Bounds(menu.x(), menu.y(), menu.width(), menu.height())),
-             QStringLiteral("tray-capture-window-menu-%1").arg(round));
+  const struct {
+    const char* name;
+    int paintDelayMs;
+    std::optional<QRgb> background;
+    int rounds;
+  } cases[] = {
+      {"a white window that paints its pixels over what is uncovered 300 ms later", 300, qRgb(255, 255, 255), 2},
+      {"a window that paints what is uncovered a tenth of a second later", 100, std::nullopt, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int caseIndex = int(&c - cases);
+    // A window under where the tray menu opens, by the icon at the screen's
+    // bottom right.
+    const QRect area(screen.cx - 720, screen.cy - 724, 700, 660);
+    TestWindow under(area, QStringLiteral("Under the menu"), c.paintDelayMs, c.background);
+    ASSERT_TRUE(under.shown()) << under.error().toStdString();
+    // Where the window shows its pixels: the frame the window manager put
+    // round it moved them.
+    std::optional<QPoint> at;
+    ASSERT_TRUE(waitUntil([&] { return (at = whereShown(wholeScreen(), under.picture())).has_value(); }, kWaitMs))
+        << "the window does not show whole";
+    const QRect inside(*at, area.size());
 
-    // The item's key: "Capture &Window". The picking page comes up over
-    // the whole screen, the screen frozen (and darkened) in it.
-    const std::vector<HWND> withMenu = visibleWindows();
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("w")}));
-    HWND picking = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          for (HWND w : visibleWindows())
-            if (std::find(withMenu.begin(), withMenu.end(), w) == withMenu.end() &&
-                program.windowRect(w).contains(QRect(0, 0, screen.cx, screen.cy)))
-              picking = w;
-          return picking != nullptr;
-        },
-        kWaitMs))
-        << "no picking page came up";
-    QTest::qWait(500);
-    saveShot(wholeScreen(), QStringLiteral("tray-capture-window-frozen-%1").arg(round));
+    for (int round = 0; round < c.rounds; ++round) {
+      SCOPED_TRACE(round);
+      const QString shot = QStringLiteral("%1-%2").arg(caseIndex).arg(round);
+      ASSERT_TRUE(clickInWindow(under.window(), QPoint(area.width() / 2, area.height() / 2)));
+      const std::vector<HWND> before = visibleWindows();
+      ASSERT_TRUE(clickAt(icons[0].center(), 3));
+      QRect menu;
+      ASSERT_TRUE(waitUntil(
+          [&] {
+            for (HWND w : visibleWindows()) {
+              const QRect r = program.windowRect(w);
+              if (std::find(before.begin(), before.end(), w) == before.end() && r.height() > 150 &&
+                  r.adjusted(-40, -40, 40, 40).contains(icons[0].center()))
+                menu = r;
+            }
+            return !menu.isNull();
+          },
+          kWaitMs))
+          << "no tray menu came up";
+      // Where the menu lies over the window's own pixels (its frame drawn
+      // by the window manager aside).
+      const QRect covered = menu & inside;
+      ASSERT_GT(covered.width() * covered.height(), 20000) << "the menu is not over the window";
+      QTest::qWait(300);
+      saveShot(program.ws.grabScreen(Bounds(menu.x(), menu.y(), menu.width(), menu.height())),
+               QStringLiteral("tray-capture-window-menu-") + shot);
 
-    // The user picks the window that was under the menu with a click in
-    // it: on the picking page it shows bright, as the screen was frozen,
-    // in a red frame.
-    ASSERT_TRUE(clickAt(inside.center() - QPoint(100, 100)));
-    QRect panel;
-    QImage picked;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-          picked = wholeScreen();
-          panel = capturePanel(picked);
-          return !panel.isEmpty();
-        },
-        kWaitMs))
-        << "no Capture button came up";
-    QTest::qWait(300);
-    picked = wholeScreen();
-    saveShot(picked, QStringLiteral("tray-capture-window-picked-%1").arg(round));
+      // The item's key: "Capture &Window". The picking page comes up over
+      // the whole screen, the screen frozen (and darkened) in it.
+      const std::vector<HWND> withMenu = visibleWindows();
+      ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("w")}));
+      HWND picking = nullptr;
+      ASSERT_TRUE(waitUntil(
+          [&] {
+            for (HWND w : visibleWindows())
+              if (std::find(withMenu.begin(), withMenu.end(), w) == withMenu.end() &&
+                  program.windowRect(w).contains(QRect(0, 0, screen.cx, screen.cy)))
+                picking = w;
+            return picking != nullptr;
+          },
+          kWaitMs))
+          << "no picking page came up";
+      QTest::qWait(500);
+      saveShot(wholeScreen(), QStringLiteral("tray-capture-window-frozen-") + shot);
 
-    EXPECT_EQ(differingPixels(picked, covered.adjusted(0, 0, -4, -4), under.picture(), inside.topLeft()), 0)
-        << "pieces of the menu on the screen the window was picked on";
+      // The user picks the window that was under the menu with a click in
+      // it: on the picking page it shows bright, as the screen was frozen,
+      // in a red frame.
+      ASSERT_TRUE(clickAt(inside.center() - QPoint(100, 100)));
+      QRect panel;
+      QImage picked;
+      ASSERT_TRUE(waitUntil(
+          [&] {
+            picked = wholeScreen();
+            panel = capturePanel(picked);
+            return !panel.isEmpty();
+          },
+          kWaitMs))
+          << "no Capture button came up";
+      QTest::qWait(300);
+      picked = wholeScreen();
+      saveShot(picked, QStringLiteral("tray-capture-window-picked-") + shot);
 
-    // Capture: the editor comes up with the page of the window, which
-    // holds the window's pixels whole.
-    ASSERT_TRUE(clickAt(QPoint(panel.left() + panel.width() / 4, panel.center().y())));
-    ASSERT_TRUE(waitUntil([&] { return !program.ws.isWindowVisible(picking); }, kWaitMs)) << "the picking page stayed";
-    const HWND shown = newWindowBesides(withMenu);
-    ASSERT_TRUE(shown) << "no editor came up";
-    editor = shown;
-    QImage withEditor;
-    const bool found = waitUntil(
-        [&] {
-          withEditor = wholeScreen();
-          return whereShown(withEditor, under.picture()).has_value();
-        },
-        10000);
-    saveShot(withEditor, QStringLiteral("tray-capture-window-page-%1").arg(round));
-    EXPECT_TRUE(found) << "the page in the editor does not hold the window's pixels whole";
-    ASSERT_NO_FATAL_FAILURE(closeTheEditor());
+      EXPECT_EQ(differingPixels(picked, covered.adjusted(0, 0, -4, -4), under.picture(), inside.topLeft()), 0)
+          << "pieces of the menu, or of the window's background, on the screen the window was picked on";
+
+      // Capture: the editor comes up with the page of the window, which
+      // holds the window's pixels whole.
+      ASSERT_TRUE(clickAt(QPoint(panel.left() + panel.width() / 4, panel.center().y())));
+      ASSERT_TRUE(waitUntil([&] { return !program.ws.isWindowVisible(picking); }, kWaitMs))
+          << "the picking page stayed";
+      const HWND shown = newWindowBesides(withMenu);
+      ASSERT_TRUE(shown) << "no editor came up";
+      editor = shown;
+      QImage withEditor;
+      const bool found = waitUntil(
+          [&] {
+            withEditor = wholeScreen();
+            return whereShown(withEditor, under.picture()).has_value();
+          },
+          10000);
+      saveShot(withEditor, QStringLiteral("tray-capture-window-page-") + shot);
+      EXPECT_TRUE(found) << "the page in the editor does not hold the window's pixels whole";
+      ASSERT_NO_FATAL_FAILURE(closeTheEditor());
+    }
   }
 }

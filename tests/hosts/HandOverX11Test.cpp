@@ -7,6 +7,7 @@
 // page, each named in the editor's caption.
 #include "tests/hosts/InstalledProgram.h"
 #include "platform/win32/VirtualKeys.h"
+#include "tests/support/PyServer.h"
 #include "tests/support/RealInput.h"
 #include "tests/support/Shots.h"
 
@@ -14,8 +15,12 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace ol::test;
@@ -23,6 +28,12 @@ using namespace ol::test;
 namespace {
 
 constexpr int kWaitMs = InstalledProgram::kWaitMs;
+// How long a start held still on its way stays so: longer than the program
+// waits for a request to arrive whole (5 s) and than a start tries to reach
+// a program that does not take its file (30 s).
+constexpr int kHeldStillMs = 31000;
+// Long before a start on its way holds later files up no more (30 s).
+constexpr int kPromptlyMs = 15000;
 
 // A picture that takes its time to decode: noise, 3840x2160.
 bool writeLargePicture(const QString& path) {
@@ -35,6 +46,12 @@ bool writeLargePicture(const QString& path) {
   }
   return image.save(path, "PNG", 0);
 }
+
+// A start held still goes on when the test ends, however it ends.
+struct GoesOn {
+  QProcess* start;
+  ~GoesOn() { InstalledProgram::resume(start); }
+};
 
 QColor pageColour(int n) { return QColor::fromHsv(n * 40 % 360, 200, 220); }
 
@@ -395,6 +412,189 @@ TEST_F(HandOverOnX11, AStoppedStartHoldsLaterFilesUpThirtySecondsInAll) {
   ASSERT_TRUE(InstalledProgram::resume(stopped));
   EXPECT_TRUE(InstalledProgram::ended(stopped));
   EXPECT_TRUE(program.waitForWindow(names[0])) << "the stopped start's own file did not open";
+}
+
+// "ordlune p0.png" stopped in its terminal right after it reached the
+// running program, before it said what it came for, and left so for more
+// than half a minute: the program gave up on the connection meanwhile. The
+// start goes on, hands its file over again and ends without a box; the
+// file opens once.
+TEST_F(HandOverOnX11, AStartStoppedRightAfterItConnectedOpensItsFileWhenItGoesOn) {
+  const QStringList names = smallPictures(2);
+  ASSERT_EQ(names.size(), 2);
+  QProcess* first = program.start({});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(program.waitForWindow(QStringLiteral(" Ordelune")));
+  ASSERT_TRUE(waitUntil([&] { return program.listening(); }, kWaitMs));
+  QProcess* stopped = program.startStoppingOnItsWay({path(names[0])}, QStringLiteral("connected"));
+  ASSERT_TRUE(stopped);
+  const GoesOn goesOn{stopped};
+  ASSERT_TRUE(waitUntil([&] { return InstalledProgram::isStopped(stopped); }, kWaitMs))
+      << "the start did not reach the program: " << stopped->readAllStandardError().constData();
+  QElapsedTimer held;
+  held.start();
+  waitUntil([&] { return held.elapsed() >= kHeldStillMs; }, kHeldStillMs + kWaitMs);
+  ASSERT_TRUE(InstalledProgram::isStopped(stopped));
+  ASSERT_TRUE(InstalledProgram::resume(stopped));
+  ASSERT_TRUE(program.waitForWindow(names[0]))
+      << names[0].toStdString()
+      << " did not open; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(InstalledProgram::ended(stopped));
+  EXPECT_EQ(stopped->exitCode(), 0);
+  EXPECT_EQ(stopped->readAllStandardError().constData(), std::string());
+
+  // The program takes files on, and holds the stopped start's once.
+  QProcess* later = program.start({path(names[1])});
+  ASSERT_TRUE(later);
+  EXPECT_TRUE(InstalledProgram::ended(later));
+  ASSERT_TRUE(editorShows(names[1], names)) << "the editor shows " << caption().toStdString();
+  EXPECT_EQ(pagesInOrder(names[1], 2).join(QStringLiteral(", ")).toStdString(),
+            names.join(QStringLiteral(", ")).toStdString());
+}
+
+// A start stopped right after the program took its file, before it ended
+// its way, is on its way no more: the file of a later start opens at once,
+// not once the program gave up waiting for the stopped one.
+TEST_F(HandOverOnX11, AStartStoppedRightAfterItsFileWasTakenHoldsNoLaterFileUp) {
+  const QStringList names = smallPictures(2);
+  ASSERT_EQ(names.size(), 2);
+  QProcess* first = program.start({});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(program.waitForWindow(QStringLiteral(" Ordelune")));
+  ASSERT_TRUE(waitUntil([&] { return program.listening(); }, kWaitMs));
+  QProcess* stopped = program.startStoppingOnItsWay({path(names[0])}, QStringLiteral("taken"));
+  ASSERT_TRUE(stopped);
+  const GoesOn goesOn{stopped};
+  ASSERT_TRUE(waitUntil([&] { return InstalledProgram::isStopped(stopped); }, kWaitMs))
+      << "the start did not hand its file over: " << stopped->readAllStandardError().constData();
+  ASSERT_TRUE(program.waitForWindow(names[0])) << "the stopped start's file did not open";
+  // Held still with its notice up, as a start on its way.
+  ASSERT_EQ(program.startsOnTheirWay(), 1);
+
+  QElapsedTimer clock;
+  clock.start();
+  QProcess* later = program.start({path(names[1])});
+  ASSERT_TRUE(later);
+  EXPECT_TRUE(InstalledProgram::ended(later, kPromptlyMs)) << "the later start waits";
+  ASSERT_TRUE(program.waitForWindow(names[1], kPromptlyMs))
+      << names[1].toStdString() << " did not open within " << clock.elapsed()
+      << " ms; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  RecordProperty("later_file_open_after_ms", int(clock.elapsed()));
+
+  ASSERT_TRUE(InstalledProgram::resume(stopped));
+  EXPECT_TRUE(InstalledProgram::ended(stopped));
+  EXPECT_EQ(stopped->exitCode(), 0);
+  ASSERT_TRUE(editorShows(names[1], names)) << "the editor shows " << caption().toStdString();
+  EXPECT_EQ(pagesInOrder(names[1], 2).join(QStringLiteral(", ")).toStdString(),
+            names.join(QStringLiteral(", ")).toStdString());
+}
+
+// The program is busy (held still) and its queue of connections is full of
+// other starts waiting in it: a start that comes now cannot even connect.
+// It tries on as for a program that is starting, and its file opens once
+// the program goes on.
+TEST_F(HandOverOnX11, AStartThatFindsTheProgramsQueueFullTriesAgainAndItsFileOpens) {
+  const QStringList names = smallPictures(1);
+  ASSERT_EQ(names.size(), 1);
+  QProcess* first = program.start({});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(program.waitForWindow(QStringLiteral(" Ordelune")));
+  ASSERT_TRUE(waitUntil([&] { return program.listening(); }, kWaitMs));
+  const QStringList bus = program.listeners();
+  ASSERT_EQ(bus.size(), 1);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray encoded = QFile::encodeName(bus.front());
+  ASSERT_LT(size_t(encoded.size()), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+
+  // The starts waiting in the queue, and the program held still; both go
+  // when the test ends, however it ends.
+  struct Busy {
+    QProcess* program;
+    std::vector<int> waiting;
+    void release() {
+      for (int fd : waiting)
+        ::close(fd);
+      waiting.clear();
+      InstalledProgram::resume(program);
+    }
+    ~Busy() { release(); }
+  } busy{first, {}};
+  ASSERT_TRUE(InstalledProgram::pause(first));
+  bool full = false;
+  for (int i = 0; i < 1024 && !full; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+      busy.waiting.push_back(fd);
+      continue;
+    }
+    const int error = errno;
+    ::close(fd);
+    full = error == EAGAIN;
+    ASSERT_TRUE(full) << "connect: " << std::strerror(error);
+  }
+  ASSERT_TRUE(full);
+
+  QProcess* p = program.start({path(names[0])});
+  ASSERT_TRUE(p);
+  // On its way (or, gone already, not).
+  ASSERT_TRUE(
+      waitUntil([&] { return program.startsOnTheirWay() == 1 || p->state() == QProcess::NotRunning; }, kWaitMs));
+  ASSERT_FALSE(InstalledProgram::ended(p, 2000))
+      << "the start ended while the program's queue was full: " << p->readAllStandardError().constData();
+  busy.release();
+  ASSERT_TRUE(program.waitForWindow(names[0], kPromptlyMs))
+      << names[0].toStdString()
+      << " did not open; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(InstalledProgram::ended(p));
+  EXPECT_EQ(p->exitCode(), 0);
+  EXPECT_EQ(p->readAllStandardError().constData(), std::string());
+}
+
+// A program that takes every connection but hangs up before the request is
+// whole (played by a peer of the test that reads each request and hangs up
+// without its receipt): the start sends its file again, try after try, and
+// once it gives up its box says the file did not reach the program, not that
+// the program does not answer.
+TEST_F(HandOverOnX11, AStartWhoseFileNeverReachesTheProgramSaysSoInABox) {
+  const QStringList names = smallPictures(1);
+  ASSERT_EQ(names.size(), 1);
+  auto running = ol::ipc::NamedLock::acquire(kStartedMutexName);
+  ASSERT_TRUE(running);
+  const QString bus = program.runtime.path() + QStringLiteral("/ordelune/bus");
+  ASSERT_TRUE(QDir().mkpath(bus));
+  ASSERT_TRUE(QFile::setPermissions(bus, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  QProcess peer;
+  peer.start(QStringLiteral("/usr/bin/python3"),
+             {PyServer::serversDir() + QStringLiteral("/bus_peer.py"), QStringLiteral("--time-limit"),
+              QStringLiteral("120"), QStringLiteral("--max-requests"), QStringLiteral("100000"),
+              QStringLiteral("listen"), bus + QStringLiteral("/1-peer.sock"), QStringLiteral("drop")});
+  QByteArray said;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        said += peer.readAllStandardOutput();
+        return said.contains("READY");
+      },
+      kWaitMs));
+
+  QProcess* p = program.start({path(names[0])});
+  ASSERT_TRUE(p);
+  const HWND box = program.waitForWindow(QStringLiteral("Ordelune"), 2 * kWaitMs);
+  ASSERT_TRUE(box) << "no box; the start " << (p->state() == QProcess::NotRunning ? "ended: " : "runs: ")
+                   << p->readAllStandardError().constData();
+  waitUntil([&] { return paintedColours(box) > 8; }, kWaitMs);
+  saveWindowShot(box, QStringLiteral("hand-over-not-received-box-x11"));
+  said += peer.readAllStandardOutput();
+  EXPECT_GT(said.count("DROPPED Ol2_APPLICATION_RESTORE"), 1) << "the file was not sent again";
+  EXPECT_EQ(p->readAllStandardError().constData(),
+            std::string("ordlune: the file did not reach the running instance\n"));
+  EXPECT_EQ(program.startsOnTheirWay(), 0);
+  ASSERT_TRUE(InstalledProgram::typeInto(box, QStringLiteral("Return")));
+  EXPECT_TRUE(InstalledProgram::ended(p));
+  peer.kill();
+  peer.waitForFinished(3000);
 }
 
 // "-TERMINATE" from a start whose runtime folder cannot be made (where the

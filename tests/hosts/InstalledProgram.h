@@ -30,7 +30,8 @@ class InstalledProgram {
 public:
   static constexpr int kWaitMs = 60000;
 
-  InstalledProgram() {
+  // On the display of that name (empty: the one the tests run on).
+  explicit InstalledProgram(const QByteArray& display = {}) : ws(display) {
     const QString dir = install.path() + QLatin1Char('/');
     ok = QFile::copy(binPath(QStringLiteral("ordlune")), dir + QStringLiteral("ordlune"));
     for (const char* lib : {"libOlx.so", "libOlPlatform.so"})
@@ -40,6 +41,7 @@ public:
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
+    if (!display.isEmpty()) env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
     // Dialogs are the program's own, not a desktop portal's.
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
   }
@@ -87,12 +89,33 @@ public:
     p->start(install.path() + QStringLiteral("/ordlune"), arguments);
     return started(p);
   }
-  // Somebody listens on the bus of the private runtime folder.
-  bool listening() const {
-    return !QDir(runtime.path() + QStringLiteral("/ordelune/bus"))
-                .entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files)
-                .isEmpty();
+  // The same as a start that holds itself still at `moment` of its way to
+  // the running program ("connected", "taken": tests/hosts/lib/stopontheway.cpp),
+  // as if its user stopped it there.
+  QProcess* startStoppingOnItsWay(const QStringList& arguments, const QString& moment) {
+    processes.push_back(std::make_unique<QProcess>());
+    QProcess* p = processes.back().get();
+    QProcessEnvironment stopping = env;
+    stopping.insert(QStringLiteral("LD_PRELOAD"), binPath(QStringLiteral("libstopontheway.so")));
+    stopping.insert(QStringLiteral("OL_STOP_ON_THE_WAY"), moment);
+    // In the sanitized build the runtime would not come first.
+    const QString asan = stopping.value(QStringLiteral("ASAN_OPTIONS"));
+    stopping.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
+                                                        QStringLiteral("verify_asan_link_order=0"));
+    p->setProcessEnvironment(stopping);
+    p->start(install.path() + QStringLiteral("/ordlune"), arguments);
+    return started(p);
   }
+  // The bus addresses of the running program's listeners.
+  QStringList listeners() const {
+    const QDir bus(runtime.path() + QStringLiteral("/ordelune/bus"));
+    QStringList out;
+    for (const QString& name : bus.entryList({QStringLiteral("*.sock")}, QDir::System | QDir::Files))
+      out << bus.filePath(name);
+    return out;
+  }
+  // Somebody listens on the bus of the private runtime folder.
+  bool listening() const { return !listeners().isEmpty(); }
 
   // Plain starts that have begun and are still on their way to the running
   // program (their notices in the private runtime folder).
@@ -104,6 +127,16 @@ public:
   // The start holds still (as on a machine too busy to run it) or goes on.
   static bool pause(QProcess* p) { return p && ::kill(pid_t(p->processId()), SIGSTOP) == 0; }
   static bool resume(QProcess* p) { return p && ::kill(pid_t(p->processId()), SIGCONT) == 0; }
+  // The process holds still now (stopped, as the kernel says).
+  static bool isStopped(QProcess* p) {
+    if (!p || p->state() == QProcess::NotRunning) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(p->processId()));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    // The state follows the command's closing parenthesis.
+    const qsizetype at = line.lastIndexOf(')');
+    return at >= 0 && line.size() > at + 2 && line[at + 2] == 'T';
+  }
   static bool ended(QProcess* p, int timeoutMs = kWaitMs) {
     return waitUntil([p] { return p->state() == QProcess::NotRunning; }, timeoutMs);
   }

@@ -95,7 +95,7 @@ struct Observer {
           if (name != kRestoreMessage) return int64_t{0};
           std::optional<QByteArray> text;
           const THandOver handed = readHandOverPayload(payload);
-          if (handed.valid && !handed.text.isEmpty()) text = payload.mid(12);
+          if (handed.valid && !handed.text.isEmpty()) text = payload.mid(kHandOverTextAt);
           restores.push_back(text);
           return int64_t{0};
         }) {}

@@ -1,14 +1,20 @@
 // Making a window the foreground window on a real X server, with and
-// without a window manager.
+// without a window manager, and with one that takes windows in but never
+// makes one active.
 #include "platform/win32/VirtualKeys.h"
 #include "platform/x11/WindowSystemX11.h"
+#include "tests/support/PrivateDisplay.h"
 #include "tests/support/RealInput.h"
 #include "tests/support/RootRequests.h"
 #include "tests/support/TestUtil.h"
+#include "tests/support/TestWindow.h"
+#include "tests/support/UnansweringWindowManager.h"
 #include "tests/support/WindowManager.h"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -111,4 +117,89 @@ TEST(WindowSystemX11, TheRequestToComeForwardCarriesTheTimeOfTheUsersInput) {
     called.hide();
     ASSERT_TRUE(waitUntil([&] { return !ws.isWindowVisible(hwndOf(&called)); }, 10000));
   }
+}
+
+namespace {
+
+// A window manager that takes windows in and never makes one active, on an
+// X server of the test's own (no other manager may run beside it), with
+// two windows of another program on it, and the window system of that
+// server.
+class UnansweredRequests : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(display.running()) << display.error().toStdString();
+    ASSERT_TRUE(wm.running()) << wm.error().toStdString();
+    first = std::make_unique<ol::test::TestWindow>(QRect(40, 40, 300, 200), QStringLiteral("First"), 0, std::nullopt,
+                                                   display.environment());
+    second = std::make_unique<ol::test::TestWindow>(QRect(400, 40, 300, 200), QStringLiteral("Second"), 0, std::nullopt,
+                                                    display.environment());
+    ASSERT_TRUE(first->shown()) << first->error().toStdString();
+    ASSERT_TRUE(second->shown()) << second->error().toStdString();
+    ASSERT_TRUE(ws.available());
+  }
+  static QSize testsScreen() {
+    const TSize screen = ol::x11::windowSystem().screenSize();
+    return QSize(screen.cx, screen.cy);
+  }
+
+  ol::test::PrivateDisplay display{testsScreen()};
+  ol::test::UnansweringWindowManager wm{display.environment()};
+  std::unique_ptr<ol::test::TestWindow> first, second;
+  ol::x11::WindowSystemX11 ws{display.name()};
+};
+
+} // namespace
+
+// The manager is asked for the first window and does nothing; while the
+// request waits for it, the program goes on with its work, and what that
+// starts asks for the second window, which the manager does not make active
+// either. The later request is the one that counts: the second window ends
+// up with the keyboard, and the first request ends without taking it back.
+TEST_F(UnansweredRequests, ALaterRequestMadeWhileTheManagerIsWaitedForIsTheOneThatCounts) {
+  bool workWentOn = false, secondActivated = false;
+  QTimer::singleShot(100, [&] {
+    workWentOn = true;
+    secondActivated = ws.setForegroundWindow(second->window());
+  });
+  QElapsedTimer waited;
+  waited.start();
+  const bool firstActivated = ws.setForegroundWindow(first->window());
+  const qint64 ms = waited.elapsed();
+  EXPECT_TRUE(workWentOn) << "the program's work stood still while the manager was waited for";
+  EXPECT_GE(wm.activationsAsked(first->window()), 1);
+  EXPECT_GE(wm.activationsAsked(second->window()), 1);
+  EXPECT_FALSE(firstActivated);
+  EXPECT_TRUE(secondActivated);
+  EXPECT_EQ(ws.foregroundWindow(), second->window()) << "the earlier request took the keyboard after " << ms << " ms";
+  EXPECT_LT(ms, 5000);
+}
+
+// A hot key pressed while a request waits for the manager is handled once
+// the request is done, not inside it (where what it starts would run in the
+// middle of what asked for the window), and is not lost.
+TEST_F(UnansweredRequests, AHotKeyPressedWhileTheManagerIsWaitedForIsHandledAfterTheRequest) {
+  bool requesting = false, pressed = false, handled = false, handledInsideTheRequest = false;
+  ASSERT_TRUE(ws.registerHotKey(first->window(), 7, MOD_CONTROL | MOD_ALT, 'U'));
+  ws.setHotKeyHandler([&](HWND, int id) {
+    if (id != 7) return;
+    handled = true;
+    handledInsideTheRequest = requesting;
+  });
+  QTimer::singleShot(100, [&] {
+    const ol::test::RunResult r = ol::test::runProgram(
+        QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+u")}, display.environment());
+    pressed = r.finished && r.exitCode == 0;
+    // Time for the press to reach the program while it still waits.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  });
+  requesting = true;
+  ws.setForegroundWindow(first->window());
+  requesting = false;
+  ASSERT_TRUE(pressed) << "xdotool did not press the key";
+  EXPECT_TRUE(waitUntil([&] { return handled; }, 10000)) << "the hot key was lost";
+  EXPECT_FALSE(handledInsideTheRequest) << "the hot key was handled inside the request";
 }

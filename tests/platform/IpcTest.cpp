@@ -276,6 +276,61 @@ TEST_F(Ipc, AWholeRequestWhoseSenderHungUpIsHandledACutOneIsNot) {
   }
 }
 
+// What a sender learns of its message decides whether it may send it
+// again: a listener whose queue of connections is full got nothing, one that
+// hung up before its receipt took nothing; one that gave its receipt took
+// it, and one that holds the whole request unread may take it yet, so
+// neither gets it twice.
+TEST_F(Ipc, OnlyAMessageNothingOfWhichWasTakenMayBeSentAgain) {
+  makeBusFolder();
+  // The sender waits `waitMs` (an answer that comes ends the wait sooner).
+  struct Case {
+    const char* peer;
+    SendStatus status;
+    const char* peerSays;
+    int waitMs;
+  };
+  const Case cases[] = {
+      {"drop", SendStatus::NotTaken, "DROPPED M", 10000},
+      {"receipt", SendStatus::TimedOut, "GOT M x", 500},
+      {"hang", SendStatus::TimedOut, nullptr, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.peer);
+    const QString path = busPath(QString::fromLatin1(c.peer) + QStringLiteral(".sock"));
+    Peer peer({QStringLiteral("listen"), path, QString::fromLatin1(c.peer)});
+    ASSERT_FALSE(peer.line(QStringLiteral("READY")).isEmpty());
+    EXPECT_EQ(send(path, QStringLiteral("M"), QByteArrayLiteral("x"), c.waitMs), c.status);
+    if (c.peerSays) {
+      EXPECT_EQ(peer.line(QString::fromLatin1(c.peerSays)), QString::fromLatin1(c.peerSays));
+    }
+    const BroadcastResult r = broadcast(QStringLiteral("M"), QByteArrayLiteral("x"), c.waitMs);
+    EXPECT_EQ(r.notTaken, c.status == SendStatus::NotTaken ? 1 : 0);
+    EXPECT_EQ(r.timedOut, c.status == SendStatus::TimedOut ? 1 : 0);
+    peer.process.kill();
+    peer.process.waitForFinished(3000);
+    QFile::remove(path);
+  }
+
+  // A listener that takes no connection (busy): its queue, one long, is
+  // full once one start waits in it.
+  const QString busy = busPath(QStringLiteral("busy.sock"));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray encoded = QFile::encodeName(busy);
+  std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(fd, 0), 0);
+  const int waiting = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(waiting, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  EXPECT_EQ(send(busy, QStringLiteral("M"), {}, 10000), SendStatus::QueueFull);
+  EXPECT_EQ(broadcast(QStringLiteral("M"), {}, 10000).notTaken, 1);
+  ::close(waiting);
+  ::close(fd);
+}
+
 // A notice is seen by other processes while its holder lives, not by its
 // own, and one left by an ended process is removed by the next reader.
 TEST_F(Ipc, ANoticeIsSeenWhileItsHolderLivesAndGoesWithIt) {
@@ -301,7 +356,7 @@ TEST_F(Ipc, ANoticeIsSeenWhileItsHolderLivesAndGoesWithIt) {
         return held;
       },
       5000));
-  EXPECT_EQ(heldNotices(QStringLiteral("starting")), std::vector<uint64_t>{7});
+  EXPECT_EQ(heldNotices(QStringLiteral("starting")), (std::vector<HeldNotice>{{7, 99999}}));
   EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("3-99998.lock")));
   holder.kill();
   holder.waitForFinished();

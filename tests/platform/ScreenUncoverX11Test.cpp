@@ -2,8 +2,10 @@
 // system follows the place of a window (as the menus' windows are followed)
 // and a grab waits until the windows under it have painted it again,
 // another program's that paints late as well as the program's own, which
-// paints in its event loop; a window that never paints holds it up only so
-// long. On a real X server, with the other program a process of its own.
+// paints in its event loop, and one whose background the server fills at
+// once before its program paints; a window that never paints holds it up
+// only so long. On a real X server, with the other program a process of its
+// own.
 #include "platform/x11/WindowSystemX11.h"
 #include "tests/support/Shots.h"
 #include "tests/support/TestUtil.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using ol::test::TestWindow;
 using ol::test::waitUntil;
@@ -63,18 +66,24 @@ QImage grab(ol::x11::WindowSystemX11& ws, const QRect& r) {
 TEST(ScreenUncover, AGrabWaitsUntilTheWindowsUnderAWindowThatLeftHavePaintedItsPlaceAgain) {
   ol::x11::WindowSystemX11 ws;
   ASSERT_TRUE(ws.available());
-  enum class Under { AnotherProgramPaintingLate, TheProgramsOwn };
+  enum class Under { AnotherProgramPaintingLate, AnotherProgramFilledThenPaintingLate, TheProgramsOwn };
   const struct {
     const char* name;
     Under under;
-  } cases[] = {{"another program's window that paints a fifth of a second late", Under::AnotherProgramPaintingLate},
-               {"a window of the program's own", Under::TheProgramsOwn}};
+    int paintDelayMs;
+  } cases[] = {
+      {"another program's window that paints a fifth of a second late", Under::AnotherProgramPaintingLate, 200},
+      {"another program's window filled white by the server, painted 300 ms later",
+       Under::AnotherProgramFilledThenPaintingLate, 300},
+      {"a window of the program's own", Under::TheProgramsOwn, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<TestWindow> other;
     std::unique_ptr<Plain> own;
-    if (c.under == Under::AnotherProgramPaintingLate) {
-      other = std::make_unique<TestWindow>(kUnder, QStringLiteral("Under"), 200);
+    if (c.under != Under::TheProgramsOwn) {
+      std::optional<QRgb> background;
+      if (c.under == Under::AnotherProgramFilledThenPaintingLate) background = qRgb(255, 255, 255);
+      other = std::make_unique<TestWindow>(kUnder, QStringLiteral("Under"), c.paintDelayMs, background);
       ASSERT_TRUE(other->shown()) << other->error().toStdString();
     } else {
       own = std::make_unique<Plain>(kUnder, Qt::darkCyan,
@@ -99,9 +108,13 @@ TEST(ScreenUncover, AGrabWaitsUntilTheWindowsUnderAWindowThatLeftHavePaintedItsP
     waited.start();
     EXPECT_TRUE(ws.waitUntilUncovered(3000));
     const qint64 ms = waited.elapsed();
-    EXPECT_EQ(grab(ws, kCover), expected) << "a piece of the window that left, after " << ms << " ms";
-    if (c.under == Under::AnotherProgramPaintingLate) {
-      EXPECT_GE(ms, 150) << "it did not wait for the late painter";
+    const QImage taken = grab(ws, kCover);
+    ol::test::saveShot(taken, QStringLiteral("uncovered-place-%1").arg(&c - cases));
+    EXPECT_EQ(taken, expected) << "not what the windows under it show (a piece of the window that left, or a "
+                                  "background not yet painted over), after "
+                               << ms << " ms";
+    if (c.under != Under::TheProgramsOwn) {
+      EXPECT_GE(ms, c.paintDelayMs - 50) << "it did not wait for the late painter";
     }
     EXPECT_LT(ms, 2000);
   }

@@ -14,7 +14,10 @@
 #include "tests/support/ScriptedUi.h"
 #include "tests/support/TestUtil.h"
 
+#include <QMouseEvent>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QFontMetrics>
 #include <QTest>
 #include <QTimer>
@@ -512,6 +515,49 @@ TEST(VclControls, FormCentresAndTracksItsWindowState) {
   form.SetBounds(7, 8, 300, 200);
   EXPECT_EQ(form.WindowState(), wsMaximized) << "bounds change the normal placement only";
   EXPECT_EQ(form.Left(), 7);
+}
+
+// A slide of a track bar ended by the program (the panel shows another
+// annotation) or by hiding it, while a press is under way elsewhere (the
+// press that chose that annotation): the slide ends, and the press keeps
+// the screen point it happened at.
+TEST(VclControls, ASlideEndedWhileAPressIsUnderWayLeavesThePressWhereItHappened) {
+  struct Case {
+    const char* name;
+    void (*end)(TTrackBar&);
+  };
+  const Case cases[] = {
+      {"ended by the program", [](TTrackBar& bar) { bar.endSlide(); }},
+      {"hidden", [](TTrackBar& bar) { bar.hide(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTrackBar bar;
+    bar.setGeometry(40, 40, 150, 45);
+    bar.SetMax(100);
+    bar.SetPosition(50);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = option.sliderValue = bar.value();
+    const QPoint handle =
+        bar.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &bar).center();
+    QTest::mousePress(&bar, Qt::LeftButton, {}, handle);
+    ASSERT_TRUE(bar.isSliderDown()) << "the handle is held";
+
+    const QPoint pressedAt(640, 480);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(12, 7), QPointF(12, 7), QPointF(pressedAt), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    c.end(bar);
+    EXPECT_FALSE(bar.isSliderDown()) << "the slide ended";
+    EXPECT_EQ(press.globalPosition().toPoint(), pressedAt);
+    // The test library holds the button it pressed until its own release.
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, handle);
+  }
 }
 
 TEST(WindowSystem, OffscreenProgramsTalkToNoDesktop) {

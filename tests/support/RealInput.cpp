@@ -47,7 +47,7 @@ bool clickInWindow(HWND window, QPoint at) {
          xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
-std::shared_ptr<bool> chooseInNextMenu(const QString& caption, int timeoutMs) {
+std::shared_ptr<bool> chooseInNextMenu(const QString& caption, int timeoutMs, std::shared_ptr<QRect> shownAt) {
   auto clicked = std::make_shared<bool>(false);
   auto* watch = new QTimer;
   auto since = std::make_shared<QElapsedTimer>();
@@ -63,6 +63,7 @@ std::shared_ptr<bool> chooseInNextMenu(const QString& caption, int timeoutMs) {
         if (item.isEmpty()) break;
         watch->stop();
         watch->deleteLater();
+        if (shownAt) *shownAt = windowArea(hwndFromId(menu->winId()));
         *clicked = clickAt(menu->mapToGlobal(item.center()));
         return;
       }

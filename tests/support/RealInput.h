@@ -32,8 +32,10 @@ bool clickInWindow(HWND window, QPoint at);
 // so a timer of the program's thread watches for it and clicks the item of
 // that caption (without its "&" and shortcut) once the menu is up, within
 // `timeoutMs`, after which it closes the menu shown, if any. The flag it
-// returns turns true once the click was made.
-std::shared_ptr<bool> chooseInNextMenu(const QString& caption, int timeoutMs = 20000);
+// returns turns true once the click was made. Given `shownAt`, it first
+// asks the X server where the menu's window stands and keeps that there.
+std::shared_ptr<bool> chooseInNextMenu(const QString& caption, int timeoutMs = 20000,
+                                       std::shared_ptr<QRect> shownAt = nullptr);
 // Whether the X server has the pointer at a point of the screen within a
 // few seconds, asked on a connection of its own while this program reads
 // none of its events (a window manager that binds a press holds the

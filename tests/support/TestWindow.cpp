@@ -13,12 +13,19 @@ QImage knownPattern(int width, int height) {
   return image;
 }
 
-TestWindow::TestWindow(const QRect& where, const QString& title, int paintDelayMs)
+TestWindow::TestWindow(const QRect& where, const QString& title, int paintDelayMs, std::optional<QRgb> background,
+                       const QProcessEnvironment& environment)
     : imgPicture(knownPattern(where.width(), where.height())) {
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process.start(binPath(QStringLiteral("ol-testwindow")),
-                {QString::number(where.x()), QString::number(where.y()), QString::number(where.width()),
-                 QString::number(where.height()), title, QString::number(paintDelayMs)});
+  process.setProcessEnvironment(environment);
+  QStringList arguments = {QString::number(where.x()),
+                           QString::number(where.y()),
+                           QString::number(where.width()),
+                           QString::number(where.height()),
+                           title,
+                           QString::number(paintDelayMs)};
+  if (background) arguments << QString::number(*background & 0xFFFFFFu, 16);
+  process.start(binPath(QStringLiteral("ol-testwindow")), arguments);
   if (!process.waitForStarted(10000)) {
     strError = QStringLiteral("the window's program did not start");
     return;

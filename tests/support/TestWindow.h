@@ -7,8 +7,10 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
+#include <optional>
 
 namespace ol::test {
 
@@ -20,8 +22,11 @@ public:
   // Shows the window with that title, its own area at `where` (a window
   // manager puts its frame round it); waits until it is on the screen.
   // Afterwards it paints a part uncovered `paintDelayMs` after it was
-  // uncovered, as a program busy for a moment does.
-  TestWindow(const QRect& where, const QString& title, int paintDelayMs = 0);
+  // uncovered, as a program busy for a moment does. With a `background`
+  // the server fills an uncovered part with that colour at once, before
+  // the program paints it. On the display `environment` names.
+  TestWindow(const QRect& where, const QString& title, int paintDelayMs = 0, std::optional<QRgb> background = {},
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
   ~TestWindow();
   TestWindow(const TestWindow&) = delete;
   TestWindow& operator=(const TestWindow&) = delete;

@@ -2,10 +2,14 @@
 format alone, so the tests check the format and not only our own code.
 
 listen PATH MODE     binds a stream socket at PATH and prints READY, then
-                     reply: answers each request with the payload's length
-                            and prints "GOT <name> <payload>"
-                     hang:  accepts and never answers
-                     stale: exits at once and leaves the socket file behind
+                     reply:   answers each request with its receipt and the
+                              payload's length, and prints "GOT <name> <payload>"
+                     receipt: gives each request its receipt, prints "GOT ..."
+                              and never answers
+                     drop:    reads each request whole and hangs up without
+                              a receipt, printing "DROPPED <name>"
+                     hang:    accepts and never answers
+                     stale:   exits at once and leaves the socket file behind
 send PATH NAME DATA  sends one request, prints "RESULT <n>" or "NOREPLY"
 raw PATH HEX         sends the bytes, prints "REPLY <hex>" of what came back
 """
@@ -59,11 +63,19 @@ def serve(mode):
             name = read_exact(conn, name_size).decode()
             (payload_size,) = struct.unpack("<I", read_exact(conn, 4))
             payload = read_exact(conn, payload_size)
-            conn.sendall(b"OLA1" + struct.pack("<q", len(payload)))
-            serverlib.log("GOT %s %s" % (name, payload.decode(errors="replace")))
+            if mode == "drop":
+                serverlib.log("DROPPED %s" % name)
+            else:
+                conn.sendall(b"OLR1")
+                if mode == "reply":
+                    conn.sendall(b"OLA1" + struct.pack("<q", len(payload)))
+                serverlib.log("GOT %s %s" % (name, payload.decode(errors="replace")))
         except (EOFError, AssertionError):
             serverlib.log("BAD")
-        conn.close()
+        if mode == "receipt":
+            held.append(conn)
+        else:
+            conn.close()
         count += 1
     os.unlink(args.path)
 
@@ -82,9 +94,9 @@ elif args.command == "send":
     c = connect()
     c.sendall(b"OLB1" + struct.pack("<I", len(name)) + name + struct.pack("<I", len(payload)) + payload)
     try:
-        reply = read_exact(c, 12)
-        assert reply[:4] == b"OLA1"
-        serverlib.log("RESULT %d" % struct.unpack("<q", reply[4:])[0])
+        reply = read_exact(c, 16)
+        assert reply[:8] == b"OLR1OLA1"
+        serverlib.log("RESULT %d" % struct.unpack("<q", reply[8:])[0])
     except (EOFError, AssertionError):
         serverlib.log("NOREPLY")
 elif args.command == "raw":

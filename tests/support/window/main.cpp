@@ -4,11 +4,13 @@
 // program does; a window manager frames it and gives it the keyboard when
 // the user clicks it.
 //
-// Arguments: x y width height title [delay]. Once shown, it paints an
-// uncovered part `delay` milliseconds after the server told it (as a
-// program busy for a moment does). Prints "shown <window>" once the window
-// is on the screen with its pixels. Runs until it is killed or the display
-// goes.
+// Arguments: x y width height title [delay [background]]. Once shown, it
+// paints an uncovered part `delay` milliseconds after the server told it
+// (as a program busy for a moment does). With a background (RRGGBB in hex)
+// the server fills an uncovered part with it at once, before the program
+// paints it; without one the part keeps what was there. Prints "shown
+// <window>" once the window is on the screen with its pixels. Runs until
+// it is killed or the display goes.
 #include "tests/support/KnownPattern.h"
 
 #include <X11/Xatom.h>
@@ -22,11 +24,13 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 6 && argc != 7) {
-    std::fprintf(stderr, "usage: ol-testwindow x y width height title [delay]\n");
+  if (argc < 6 || argc > 8) {
+    std::fprintf(stderr, "usage: ol-testwindow x y width height title [delay [background]]\n");
     return 2;
   }
-  const int delayMs = argc == 7 ? std::atoi(argv[6]) : 0;
+  const int delayMs = argc >= 7 ? std::atoi(argv[6]) : 0;
+  const bool hasBackground = argc == 8;
+  const unsigned long background = hasBackground ? std::strtoul(argv[7], nullptr, 16) & 0xFFFFFFu : 0;
   const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
   const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
   if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return 2;
@@ -42,14 +46,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // No background: what the window uncovers stays as it was until it is
-  // painted again, as with the windows of most programs.
+  // No background, unless one is given: what the window uncovers stays as
+  // it was until it is painted again, as with the windows of most
+  // programs.
   XSetWindowAttributes attributes;
   attributes.background_pixmap = None;
+  attributes.background_pixel = background;
   attributes.event_mask = ExposureMask | StructureNotifyMask;
-  const Window window =
-      XCreateWindow(display, RootWindow(display, screen), x, y, unsigned(width), unsigned(height), 0, CopyFromParent,
-                    InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+  const Window window = XCreateWindow(display, RootWindow(display, screen), x, y, unsigned(width), unsigned(height), 0,
+                                      CopyFromParent, InputOutput, CopyFromParent,
+                                      (hasBackground ? CWBackPixel : CWBackPixmap) | CWEventMask, &attributes);
   XStoreName(display, window, argv[5]);
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
                   XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
