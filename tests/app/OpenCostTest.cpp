@@ -570,7 +570,9 @@ TEST_F(OpenCost, APageThatCannotBeShownLeavesNothingBehind) {
 
 // The program is told to end (as "-TERMINATE" tells it) a second into the
 // decode of a picture of each kind that takes many seconds to decode: the
-// open ends at once, with no box and no page.
+// program answers meanwhile (the request comes when it is due), and the open
+// ends at once, with no box and no page. Both are timed from the drop, so a
+// decode that answers nothing until it is done shows as such.
 TEST_F(OpenCost, TheProgramToldToEndStopsALongDecodeAtOnce) {
   const struct {
     const char* name;
@@ -586,16 +588,23 @@ TEST_F(OpenCost, TheProgramToldToEndStopsALongDecodeAtOnce) {
     const QString path = dir.filePath(QString::fromLatin1(c.name));
     ASSERT_TRUE(c.write(path));
     Application->ResetTerminated();
-    QElapsedTimer sinceTold;
-    QTimer::singleShot(1000, [&sinceTold] {
-      sinceTold.start();
+    constexpr qint64 kToldAtMs = 1000;
+    QElapsedTimer sinceDrop;
+    qint64 toldAt = -1;
+    bool opening = false;
+    QTimer::singleShot(kToldAtMs, [&] {
+      toldAt = sinceDrop.elapsed();
+      opening = _pProgram->isOpening();
       Application->Terminate();
     });
+    sinceDrop.start();
     const Opened o = dropOpen(path, QString(), false);
-    ASSERT_TRUE(sinceTold.isValid()) << "the open was over before the program was told to end";
-    const qint64 afterTold = sinceTold.elapsed();
+    const qint64 afterTold = sinceDrop.elapsed() - kToldAtMs;
+    ASSERT_GE(toldAt, 0) << "the program was never told to end";
+    ASSERT_TRUE(opening) << "the open was over before the program was told to end";
     RecordProperty(std::string(c.name) + "_open_after_told_to_end_ms", int(afterTold));
-    EXPECT_LT(afterTold, 3000) << "the open went on for " << afterTold << " ms";
+    EXPECT_LT(toldAt - kToldAtMs, 500) << "the program answered nothing for " << toldAt << " ms of the decode";
+    EXPECT_LT(afterTold, 3000) << "the open went on for " << afterTold << " ms after the program was told to end";
     EXPECT_EQ(o.pages, 0);
     EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join(QStringLiteral(" | ")).toStdString();
   }
