@@ -138,6 +138,9 @@ void Runner::Impl::write(const QString& line) {
 
 Answer Runner::Impl::next(Answer::Kind kind, const QStringList& choices) {
   Answer a{kind, -1, {}, {}};
+  // (Replayed, a menu whose answer the list lacks is dismissed: it came up
+  // all the same.)
+  if (kind == Answer::Menu) expect.menuShown();
   if (!bGenerating) {
     if (!pReplayStep) return a;
     while (nReplayAnswer < pReplayStep->answers.size()) {

@@ -456,8 +456,7 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
       const TPoint o = w.secondOffset ? *w.secondOffset : page->getCanvasOffset();
       pressed.insert(pressed.begin(), TPoint(w.pressCanvas->x - o.x, w.pressCanvas->y - o.y));
     }
-    const bool menu =
-        std::any_of(answers.begin(), answers.end(), [](const Answer& a) { return a.kind == Answer::Menu; });
+    const bool menu = w.menus > 0;
     const bool recentPick = lastPickTick && GetTickCount() - *lastPickTick < 1000;
     const bool canvasClick =
         w.pressOnCanvas && in.button != Qt::RightButton && !w.dragRunning && !w.pickPending && !recentPick;

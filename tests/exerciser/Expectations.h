@@ -82,6 +82,10 @@ public:
   // Before an event is sent: the page in front as the step finds it.
   // `held`: a mouse button is down.
   void before(TEditForm* page, const Input& in, bool held);
+  // A menu came up during the event.
+  void menuShown() {
+    if (was) ++was->menus;
+  }
   // Between the two clicks of a double click: the picture's place in the
   // window when the second press comes (the first click's menu may have
   // moved it).
@@ -151,6 +155,8 @@ private:
     QString style;
     int stylePosition = 0;
     QString styleValue;
+    // The menus that came up during the event.
+    int menus = 0;
     // The palette waited for a pick (a press on the canvas picks a colour
     // then, and is no click of the page).
     bool pickPending = false;
