@@ -362,7 +362,9 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
     s.annotations = annotationsOf(page);
     s.marker = clipboardMarker();
   }
-  const bool menuOnCanvas = in.button == Qt::RightButton && (s.pressOnCanvas || menuOnNote);
+  // (A right press while another button is held goes where that one's grab
+  // is, and the canvas may still offer its menu under the pointer.)
+  const bool menuOnCanvas = in.button == Qt::RightButton && (s.pressOnCanvas || menuOnNote || s.pressPoint);
   const bool pasteRelease = in.kind == Input::Release && in.target.contains(QLatin1String(":tbtnPasteShape"));
   if (pasteInput(in, {}) || menuOnCanvas || pasteRelease) {
     s.clipboardText = Clipboard()->HasFormat(CF_TEXT);
