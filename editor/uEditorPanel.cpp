@@ -24,11 +24,14 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win32/VirtualKeys.h"
 
+#include <QCompleter>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -278,6 +281,30 @@ private:
   TEditForm* pPage;
 };
 
+// Enter in the font size box takes the size the box shows. The box's inline
+// completion takes Enter over text chosen whole (Ctrl+A) for the acceptance
+// of its own last completion, which Backspace and Delete leave standing: the
+// size typed before would replace the one the user sees. Chosen text that is
+// not the completion shown is let go of first.
+class TSizeBoxEnterHook final : public QObject {
+public:
+  TSizeBoxEnterHook(QLineEdit* box, QObject* parent) : QObject(parent), pBox(box) {}
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !pBox || !pBox->hasSelectedText()) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    const QCompleter* completer = pBox->completer();
+    if (!completer || pBox->text().compare(completer->currentCompletion(), completer->caseSensitivity()) != 0)
+      pBox->deselect();
+    return false;
+  }
+
+private:
+  QPointer<QLineEdit> pBox;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- creation
@@ -386,8 +413,12 @@ void TEditForm::createPropertyPanel() {
   connect(cmbFontSize, &QComboBox::activated, this, [this, takeSize] {
     if (cmbFontSize->hasFocus()) takeSize(false);
   });
-  if (QLineEdit* typed = cmbFontSize->lineEdit())
+  if (QLineEdit* typed = cmbFontSize->lineEdit()) {
     connect(typed, &QLineEdit::returnPressed, this, [takeSize] { takeSize(true); });
+    // The keys reach the line from the box as well as directly.
+    for (QObject* to : {static_cast<QObject*>(cmbFontSize), static_cast<QObject*>(typed)})
+      to->installEventFilter(new TSizeBoxEnterHook(typed, to));
+  }
   TToolBar* style = buttonRow(pnlTextShape, "tbTextStyle", 43, 37, 15, 20, icons);
   tbtnIsBold = button(style, "tbtnIsBold", piBold, QStringLiteral("Bold"), tbsCheck);
   tbtnIsItalic = button(style, "tbtnIsItalic", piItalic, QStringLiteral("Italic"), tbsCheck);

@@ -18,6 +18,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
+#include <utility>
+#include <vector>
 
 namespace ol::test {
 namespace {
@@ -824,6 +826,47 @@ TEST_F(PanelInput, KeysTypedIntoTheFontSizeBoxStayThere) {
   QTest::keyClick(keys, Qt::Key_Return);
   EXPECT_EQ(settingsOf(a).text.nFontSize, 24);
   EXPECT_EQ(page->stkUndo.size(), steps + 1);
+}
+
+// Enter in the font size box applies the size the box shows: after a
+// Backspace, text chosen whole with Ctrl+A is not swapped for the box's last
+// completion; a completion shown is what the box shows, and Enter takes it.
+TEST_F(PanelInput, EnterInTheFontSizeBoxAppliesTheSizeTheBoxShows) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> keys; // after Ctrl+A
+    const char* shown;                                       // before Enter
+  };
+  const auto ctrlA = std::make_pair(int(Qt::Key_A), Qt::KeyboardModifiers(Qt::ControlModifier));
+  const auto key = [](int k) { return std::make_pair(k, Qt::KeyboardModifiers()); };
+  const Case cases[] = {
+      {"11, Backspace, all chosen", {key(Qt::Key_1), key(Qt::Key_1), key(Qt::Key_Backspace), ctrlA}, "1"},
+      {"13, Backspace, all chosen", {key(Qt::Key_1), key(Qt::Key_3), key(Qt::Key_Backspace), ctrlA}, "1"},
+      {"2 completed to 20, its 2 deleted, 5 typed before the 0, all chosen",
+       {key(Qt::Key_2), key(Qt::Key_Home), key(Qt::Key_Delete), key(Qt::Key_5), ctrlA},
+       "50"},
+      {"6 typed, no completion", {key(Qt::Key_6)}, "6"},
+      {"3 typed, completed to 36", {key(Qt::Key_3)}, "36"},
+  };
+  TEditForm* page = noisePage();
+  ASSERT_TRUE(exposed);
+  ASSERT_TRUE(activeWindow());
+  TQKShape* a = fullAnnotation(*page);
+  ASSERT_TRUE(page->cmbFontSize->isVisible());
+  QLineEdit* box = page->cmbFontSize->lineEdit();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QWidget* keys = keysGoTo(*page);
+    ASSERT_TRUE(keys == box || keys == page->cmbFontSize) << "the box has the keyboard";
+    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+    for (const auto& [k, mods] : c.keys)
+      QTest::keyClick(keys, Qt::Key(k), mods);
+    ASSERT_EQ(page->cmbFontSize->Text(), QString::fromLatin1(c.shown));
+    QTest::keyClick(keys, Qt::Key_Return);
+    EXPECT_EQ(settingsOf(a).text.nFontSize, QString::fromLatin1(c.shown).toInt());
+    EXPECT_EQ(page->cmbFontSize->Text(), QString::fromLatin1(c.shown));
+  }
 }
 
 // Enter in the font size box is the box's also while a drawing is open: it

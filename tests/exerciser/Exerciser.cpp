@@ -138,6 +138,9 @@ void Runner::Impl::write(const QString& line) {
 
 Answer Runner::Impl::next(Answer::Kind kind, const QStringList& choices) {
   Answer a{kind, -1, {}, {}};
+  // (Replayed, a menu whose answer the list lacks is dismissed: it came up
+  // all the same.)
+  if (kind == Answer::Menu) expect.menuShown();
   if (!bGenerating) {
     if (!pReplayStep) return a;
     while (nReplayAnswer < pReplayStep->answers.size()) {
@@ -390,8 +393,20 @@ int Runner::Impl::drawAdvance() {
 Input Runner::Impl::drawInput() {
   Input in;
   in.advanceMs = drawAdvance();
-  // A popup that opened (a combo box's list) gets its own events.
-  if (QWidget* popup = QApplication::activePopupWidget()) return popupInput(popup);
+  // A popup that opened (a combo box's list) gets its own events: the
+  // run's when it has one for it.
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    if (!plan.empty() && plan.front().inPopup) {
+      const PlanStep step = std::move(plan.front());
+      plan.pop_front();
+      Planned p = step.step();
+      if (p.what == Planned::Send && !p.in.target.isEmpty()) {
+        p.in.advanceMs = below(40);
+        return p.in;
+      }
+    }
+    return popupInput(popup);
+  }
   if (std::optional<Input> planned = fromPlan()) return *planned;
   TEditForm* page = world.page();
   const bool editorUp = _pMainEditor && _pMainEditor->isVisible() && !QApplication::activeModalWidget();

@@ -7,6 +7,11 @@
 #include "annotation/uPalette.h"
 #include "annotation/uShapes.h"
 #include "annotation/uAnnotationCtrl.h"
+#include "annotation/uFontPicker.h"
+#include "annotation/uLineObject.h"
+#include "annotation/uNumberObject.h"
+#include "annotation/uShapeObject.h"
+#include "annotation/uTextObject.h"
 #include "editor/uAnnotation.h"
 #include "editor/uBmpOperation.h"
 #include "editor/uEditor.h"
@@ -225,8 +230,8 @@ void Runner::Impl::planNoteMenu() {
         notes.push_back(d.pCtrl->viewport());
     if (notes.empty()) return abort();
     QWidget* note = notes[size_t(below(int(notes.size())))];
-    static const char* const items[] = {"Delete annotation", "Cut", "Bring to Front", "Send to Back", "Copy"};
-    strMenuChoice = QString::fromLatin1(items[below(5)]);
+    static const char* const items[] = {"Delete annotation", "Cut", "Bring to Front", "Send to Back", "Copy", "Paste"};
+    strMenuChoice = QString::fromLatin1(items[below(6)]);
     const QRect seen = seenOf(note);
     return mouse(Input::Click, note, seen.topLeft() + pointWithin(seen.size()), Qt::RightButton);
   });
@@ -243,20 +248,187 @@ void Runner::Impl::planStyle() {
       if (!page || !page->pSelectedShape || !usable(page->pnlMain)) return abort();
       // Its check boxes and buttons, or (half the time, there being fewer
       // of them) its colour swatches, whose press opens the palette.
+      // (Those the panel clips away wholly are out of the user's reach.)
       std::vector<QWidget*> controls, swatches;
       for (QWidget* w : page->pnlMain->findChildren<QWidget*>())
-        if (usable(w) && !isLeftAlone(w)) {
+        if (usable(w) && !isLeftAlone(w) && !seenOf(w).isEmpty()) {
           if (w->inherits("TCheckBox") || w->inherits("TToolButton")) controls.push_back(w);
           if (w->inherits("TImage") && w->cursor().shape() == Qt::PointingHandCursor) swatches.push_back(w);
         }
       if (!swatches.empty() && chance(0.5)) controls.swap(swatches);
       if (controls.empty()) return abort();
       QWidget* w = controls[size_t(below(int(controls.size())))];
-      return mouse(Input::Click, w, middle(w));
+      return mouse(Input::Click, w, seenOf(w).center());
     });
     // A swatch's palette: a colour picked on it.
     then([this] { return _PaletteForm && _PaletteForm->isPickPending() ? pickOnPalette() : skip(); });
   }
+}
+
+void Runner::Impl::planFont() {
+  ++nPlanPart;
+  planSelection();
+  const int how = below(3);
+  if (how == 0) {
+    // A size typed over the box's text and entered.
+    then([this] {
+      TEditForm* page = world.page();
+      QWidget* field = page && page->pSelectedShape && page->cmbFontSize ? page->cmbFontSize->lineEdit() : nullptr;
+      if (!usable(field) || seenOf(field).isEmpty()) return abort();
+      return mouse(Input::Click, field, seenOf(field).center());
+    });
+    then([this] {
+      TEditForm* page = world.page();
+      return page && isPanelField(page, QApplication::focusWidget()) ? typed(Qt::Key_A, Qt::ControlModifier) : abort();
+    });
+    const int digits = 1 + below(2);
+    for (int i = 0; i < digits; ++i)
+      then([this, i] {
+        TEditForm* page = world.page();
+        if (!page || !isPanelField(page, QApplication::focusWidget())) return abort();
+        return typed(Qt::Key_0 + (i == 0 ? 1 + below(9) : below(10)));
+      });
+    then([this] {
+      TEditForm* page = world.page();
+      return page && isPanelField(page, QApplication::focusWidget()) ? typed(Qt::Key_Return) : abort();
+    });
+  } else if (how == 1) {
+    // A size of the box's list: its arrow clicked, an item of the list
+    // that opens clicked.
+    then([this] {
+      TEditForm* page = world.page();
+      QComboBox* box = page && page->pSelectedShape ? page->cmbFontSize : nullptr;
+      if (!usable(box) || seenOf(box).isEmpty()) return abort();
+      return mouse(Input::Click, box, QPoint(box->width() - 6, box->height() / 2));
+    });
+    thenInPopup([this] {
+      TEditForm* page = world.page();
+      QAbstractItemView* list = page && page->cmbFontSize ? page->cmbFontSize->view() : nullptr;
+      if (!list || !list->isVisible() || !usable(list->viewport())) return abort();
+      std::vector<QPoint> items;
+      const QRect seen = seenOf(list->viewport());
+      for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        if (seen.contains(r.center())) items.push_back(r.center());
+      }
+      if (items.empty()) return abort();
+      return mouse(Input::Click, list->viewport(), items[size_t(below(int(items.size())))]);
+    });
+  } else {
+    // A name of the font picker its label opens.
+    then([this] {
+      TEditForm* page = world.page();
+      QWidget* label = page && page->pSelectedShape ? page->lblFontName : nullptr;
+      if (!usable(label) || seenOf(label).isEmpty()) return abort();
+      return mouse(Input::Click, label, seenOf(label).center());
+    });
+    then([this] {
+      TEditForm* page = world.page();
+      TListBox* names = page && page->pFontPicker ? page->pFontPicker->lstFonts : nullptr;
+      if (!names || !page->pFontPicker->isVisible() || !usable(names->viewport())) return abort();
+      std::vector<QPoint> items;
+      const QRect seen = seenOf(names->viewport());
+      for (int row = 0; row < names->count(); ++row) {
+        const QRect r = names->visualRect(names->model()->index(row, 0));
+        if (seen.contains(r.center())) items.push_back(r.center());
+      }
+      if (items.empty()) return abort();
+      return mouse(Input::Click, names->viewport(), items[size_t(below(int(items.size())))]);
+    });
+  }
+}
+
+void Runner::Impl::planResize() {
+  ++nPlanPart;
+  planSelection();
+  auto from = std::make_shared<QPoint>();
+  auto by = std::make_shared<QPoint>();
+  then([this, from, by] {
+    TEditForm* page = world.page();
+    if (!page || !canvas() || !page->pSelectedShape) return abort();
+    // The handles on the screen that a press at them takes (a smaller
+    // part's boxes may lie over a bigger one's).
+    const TQKShape* s = page->pSelectedShape;
+    const TPoint o = page->getCanvasOffset();
+    const QRect seen = seenOf(page->pbScreen);
+    std::vector<QPoint> handles;
+    const TBasicObject* parts[] = {s->getShapeObject(), s->getTextObject(), s->getLineObject(), s->getNumberObject()};
+    for (int k = 0; k < 4; ++k)
+      for (int h = 0; h < 8; ++h) {
+        if (!parts[k]->isVisible() || !(parts[k]->getGrabMask() & (1 << h))) continue;
+        const TPoint g = parts[k]->getGrabPoint(h);
+        const int dy = below(7) - 3;
+        const int dx = below(7) - 3;
+        const TPoint at(g.x + dx, g.y + dy);
+        const std::optional<Expectations::Grab> grab = Expectations::handleAt(s, at);
+        const QPoint p(at.x + o.x, at.y + o.y);
+        if (grab && grab->part == k && grab->handle == h && seen.contains(p)) handles.push_back(p);
+      }
+    if (handles.empty()) return abort();
+    *from = handles[size_t(below(int(handles.size())))];
+    const int dy = below(81) - 40;
+    const int dx = below(81) - 40;
+    *by = QPoint(dx, dy);
+    return mouse(Input::Press, page->pbScreen, *from);
+  });
+  for (int k = 1; k <= 3; ++k)
+    then([this, from, by, k] {
+      return canvas() ? mouse(k < 3 ? Input::Move : Input::Release, canvas(), *from + *by * k / 2) : abort();
+    });
+}
+
+void Runner::Impl::planTyping() {
+  ++nPlanPart;
+  // A point inside an annotation's text that a click finds it by.
+  auto inText = [this](TEditForm* page, const TQKShape* s) -> std::optional<QPoint> {
+    if (!s->getTextObject()->isVisible()) return std::nullopt;
+    TRect r = s->getTextObject()->getRect();
+    normalizeRect(r);
+    const TPoint c((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    const QPoint p = onCanvas(page, c);
+    if (!seenOf(page->pbScreen).contains(p) || page->shapeAt(c.x, c.y) != s ||
+        !const_cast<TQKShape*>(s)->isInsideTextArea(c.x, c.y))
+      return std::nullopt;
+    return p;
+  };
+  auto at = std::make_shared<QPoint>();
+  then([this, inText, at] {
+    TEditForm* page = world.page();
+    if (!page || !canvas()) return abort();
+    std::vector<QPoint> texts;
+    for (const TQKShape* s : page->vDrawingOrder)
+      if (const std::optional<QPoint> p = inText(page, s)) texts.push_back(*p);
+    if (texts.empty()) return abort();
+    *at = texts[size_t(below(int(texts.size())))];
+    return mouse(Input::Click, page->pbScreen, *at);
+  });
+  then([this, at] {
+    TEditForm* page = world.page();
+    return page && canvas() && page->pSelectedShape ? mouse(Input::Click, page->pbScreen, *at) : abort();
+  });
+  auto editing = [this] {
+    TEditForm* page = world.page();
+    return page && page->edtAnnotationEdit && page->edtAnnotationEdit->isVisible() &&
+           QApplication::focusWidget() == page->edtAnnotationEdit;
+  };
+  then([this, editing] { return editing() ? typed(Qt::Key_A, Qt::ControlModifier) : abort(); });
+  const int keys = 1 + below(6);
+  for (int i = 0; i < keys; ++i)
+    then([this, editing] {
+      if (!editing()) return abort();
+      const int pick = below(10);
+      if (pick < 2) return typed(Qt::Key_Backspace);
+      if (pick < 3) return typed(Qt::Key_Space);
+      if (pick < 5) return typed(Qt::Key_0 + below(10));
+      return typed(Qt::Key_A + below(26));
+    });
+  then([this, editing] {
+    TEditForm* page = world.page();
+    if (!editing()) return abort();
+    if (chance(0.5)) return typed(Qt::Key_Escape);
+    const std::optional<QPoint> p = freePoint(page);
+    return p ? mouse(Input::Click, page->pbScreen, *p) : typed(Qt::Key_Escape);
+  });
 }
 
 Runner::Impl::Planned Runner::Impl::pickOnPalette() {
@@ -539,9 +711,15 @@ void Runner::Impl::startPlan() {
   // And often one of the commonest steps: a move, a change of style, a
   // copy pasted.
   if (chance(0.6)) {
-    const int which = below(6);
+    const int which = below(9);
     if (which == 0)
       planMove();
+    else if (which == 6)
+      planResize();
+    else if (which == 7)
+      planTyping();
+    else if (which == 8)
+      planFont();
     else if (which == 1)
       planStyle();
     else if (which == 2)

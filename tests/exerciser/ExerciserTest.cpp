@@ -348,8 +348,21 @@ TEST(UiExerciser, TheExpectationsSeeAPasteOffItsPointACropThatKeepsWhatLiesOutsi
     std::function<void(TEditForm*)> take;  // the step as the program takes it
     std::function<void(TEditForm*)> spoil; // as a fault would leave it
     const char* seen;
+    // Where the event goes (none: the canvas).
+    std::function<QWidget*(TEditForm*)> where = nullptr;
   };
   auto shape = [](TEditForm* page, size_t i) { return page->vShapes[i].pShape.get(); };
+  // A size typed into the panel's box for the selected annotation, as
+  // Enter there gives it.
+  auto sizeTyped = [&](const char* typed) {
+    return [&, typed](TEditForm* page) {
+      page->selectShape(shape(page, 0));
+      page->updatePropertyPanel(shape(page, 0));
+      page->cmbFontSize->SetText(QString::fromLatin1(typed));
+    };
+  };
+  auto sizeBox = [](TEditForm* page) -> QWidget* { return page->cmbFontSize; };
+  auto entered = [](TEditForm* page) { page->setupTextProps(page->cmbFontSize); };
   const Case cases[] = {
       {"a paste", Qt::Key_V, Qt::ControlModifier,
        [&](TEditForm* page) { _pMainEditor->copyShapeToClipboard(shape(page, 0)); },
@@ -384,6 +397,14 @@ TEST(UiExerciser, TheExpectationsSeeAPasteOffItsPointACropThatKeepsWhatLiesOutsi
          page->stkUndo.erase(std::next(removal).base());
        },
        "lies wholly outside it"},
+      {"a font size entered", Qt::Key_Return, 0, sizeTyped("27"), entered,
+       [&](TEditForm* page) { shape(page, 0)->getTextObject()->setFontSize(26); }, "the panel's cmbFontSize (\"27\"",
+       sizeBox},
+      // Held to the sizes a font can take.
+      {"a font size past the largest entered", Qt::Key_Return, 0, sizeTyped("5000"), entered,
+       [&](TEditForm* page) { shape(page, 0)->getTextObject()->setFontSize(5000); }, "with its font size", sizeBox},
+      {"a font size that is no number entered", Qt::Key_Return, 0, sizeTyped("x"), entered,
+       [&](TEditForm* page) { shape(page, 0)->getTextObject()->setFontSize(14); }, "with its font size", sizeBox},
   };
   for (const Case& c : cases)
     for (bool spoilt : {false, true}) {
@@ -392,8 +413,9 @@ TEST(UiExerciser, TheExpectationsSeeAPasteOffItsPointACropThatKeepsWhatLiesOutsi
       _pMainEditor->activateEditFormAt(2, false);
       TEditForm* page = world.page();
       ASSERT_GE(page->vShapes.size(), 4u);
-      const Input in{Input::Key, widgetPath(page->pbScreen), QPoint(), 1, c.mods, c.key, 0, 0};
       c.setup(page);
+      const Input in{Input::Key, widgetPath(c.where ? c.where(page) : page->pbScreen), QPoint(), 1, c.mods, c.key, 0,
+                     0};
       const size_t undo = page->stkUndo.size();
       Expectations expect;
       expect.before(page, in, false);

@@ -1,8 +1,10 @@
 #include "tests/exerciser/Expectations.h"
 
 #include "tests/exerciser/PageWatch.h"
+#include "tests/exerciser/RunnerImpl.h"
 
 #include "annotation/gblur2.h"
+#include "annotation/uAnnotationLimits.h"
 #include "annotation/uGraphUtils.h"
 #include "annotation/uShapeObject.h"
 #include "annotation/uShapes.h"
@@ -19,9 +21,16 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/win32/Regions.h"
+#include "annotation/uFontPicker.h"
+#include "annotation/uLineObject.h"
+#include "annotation/uNumberObject.h"
 #include "annotation/uPalette.h"
+#include "platform/ui/Seams.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
 
@@ -135,6 +144,8 @@ bool copyInput(const Input& in, const std::vector<Answer>& answers) {
 void Expectations::reset() {
   was.reset();
   pastePoints.clear();
+  lastPickTick.reset();
+  typing.reset();
   drag.reset();
   nChecked.clear();
   pick.reset();
@@ -286,6 +297,34 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
         s.style = bar->objectName();
         s.stylePosition = bar->Position();
       }
+    // The font size: the box's text entered with Enter, or an item of its
+    // list taken with a click or Enter; the font's name: a name of the
+    // page's font picker clicked. What the user chose is what the box or the
+    // list shows under the pointer or the keyboard before the event.
+    const bool enter = in.kind == Input::Key && in.mods == 0 && (in.key == Qt::Key_Return || in.key == Qt::Key_Enter);
+    QWidget* at = widgetAtPath(in.target);
+    const bool click = in.kind == Input::Click && in.button == Qt::LeftButton && !held;
+    if (page->cmbFontSize && enter && in.target.contains(QLatin1String(":cmbFontSize#")) &&
+        !page->cmbFontSize->view()->isVisible()) {
+      s.style = QStringLiteral("cmbFontSize");
+      s.styleValue = page->cmbFontSize->Text();
+    }
+    if (QAbstractItemView* list = page->cmbFontSize ? page->cmbFontSize->view() : nullptr;
+        at && list->isVisible() && (at == list || at == list->viewport())) {
+      const QModelIndex item = click && at == list->viewport() ? list->indexAt(in.pos)
+                               : enter                         ? list->currentIndex()
+                                                               : QModelIndex();
+      if (item.isValid()) {
+        s.style = QStringLiteral("cmbFontSize");
+        s.styleValue = item.data().toString();
+      }
+    }
+    if (TListBox* names = page->pFontPicker ? page->pFontPicker->lstFonts : nullptr;
+        names && click && at == names->viewport())
+      if (const QModelIndex item = names->indexAt(in.pos); item.isValid()) {
+        s.style = QStringLiteral("lblFontName");
+        s.styleValue = item.data().toString();
+      }
   } else if (!s.style.isEmpty()) {
     s.style.clear();
   }
@@ -296,8 +335,11 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
           (static_cast<QWidget*>(d.pCtrl) == target || static_cast<QWidget*>(d.pCtrl)->isAncestorOf(target)))
         s.noteShape = d.pShape.get();
   // (The in-place text editor's keys are its own.)
-  if (const QWidget* focus = QApplication::focusWidget())
+  if (const QWidget* focus = QApplication::focusWidget()) {
     s.keysOnCanvas = (focus == page->scrollBox || page->scrollBox->isAncestorOf(focus)) && !focus->inherits("QTextEdit");
+    if (focus == page->edtAnnotationEdit && page->edtAnnotationEdit->isVisible()) s.typingInto = page->pSelectedShape;
+  }
+  s.pickPending = _PaletteForm && _PaletteForm->isPickPending();
   // A press while another button is held goes where the held one's grab
   // is, the canvas perhaps: it may move the paste point too.
   if (s.pressOnCanvas || menuOnNote || (held && target)) {
@@ -320,14 +362,17 @@ void Expectations::before(TEditForm* page, const Input& in, bool held) {
     s.annotations = annotationsOf(page);
     s.marker = clipboardMarker();
   }
-  const bool menuOnCanvas = in.button == Qt::RightButton && (s.pressOnCanvas || menuOnNote);
+  // (A right press while another button is held goes where that one's grab
+  // is, and the canvas may still offer its menu under the pointer.)
+  const bool menuOnCanvas = in.button == Qt::RightButton && (s.pressOnCanvas || menuOnNote || s.pressPoint);
   const bool pasteRelease = in.kind == Input::Release && in.target.contains(QLatin1String(":tbtnPasteShape"));
   if (pasteInput(in, {}) || menuOnCanvas || pasteRelease) {
     s.clipboardText = Clipboard()->HasFormat(CF_TEXT);
     if (_pMainEditor)
       if (std::unique_ptr<TQKShape> copy = _pMainEditor->getClipboardShape(page)) s.clipboardShape = settingsOf(copy.get());
   }
-  pastePoints.emplace(s.serial, s.pastePoint);
+  // A page met for the first time: its paste point as the run finds it.
+  pastePoints.emplace(s.serial, std::vector<TPoint>{s.pastePoint});
   was = std::move(s);
 }
 
@@ -361,6 +406,10 @@ std::string Expectations::after(TEditForm* page, const Input& in, const std::vec
                            page->imgLineFrameColor})
       if (swatch && in.target.contains(QLatin1Char(':') + swatch->objectName() + QLatin1Char('#')))
         pick = Pick{page, w.serial, -1, swatch->objectName()};
+  // A colour picked on the canvas: the presses right after it are the
+  // pick's.
+  if (sent && w.pickPending && w.pressOnCanvas) lastPickTick = GetTickCount();
+  if (problem.empty()) problem = checkTyping(page, in, answers, sent);
   if (problem.empty() && page && page == w.page && page->nSerial == w.serial) {
     problem = checkPaste(page, in, answers);
     if (problem.empty() && sent && !w.annotations.empty()) problem = checkCrop(page, in);
@@ -375,7 +424,7 @@ std::string Expectations::after(TEditForm* page, const Input& in, const std::vec
 
 std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std::vector<Answer>& answers) {
   const Snapshot& w = *was;
-  TPoint& known = pastePoints[w.serial];
+  std::vector<TPoint>& known = pastePoints[w.serial];
   // The records this event added on top of the history it found.
   const bool appended = page->stkUndo.size() > w.undo && (w.undo == 0 || page->stkUndo[w.undo - 1].nStepId == w.undoTop);
   std::vector<const TQKShape*> pasted;
@@ -393,36 +442,43 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
       in.target.contains(QLatin1String(":tbtnPasteShape")))
     asked = int(std::min<size_t>(pasted.size(), 1));
   const TPoint now = page->ptPastePoint;
+  // Where the pastes start: the point the user last pressed. A left or
+  // middle press the canvas takes as its click puts it there; a right one
+  // that opens a menu (the canvas's, or a note's over it), where it lay on
+  // the picture. A press the page may have taken otherwise (while a drag
+  // runs or the palette waits for its colour, right after a colour was
+  // picked, while another button is held) may or may not have moved it.
+  std::vector<TPoint> bases = known;
+  if (w.pressPoint) {
+    std::vector<TPoint> pressed{*w.pressPoint};
+    // A double click's second press comes at the same point of the screen
+    // after the first one's menu may have moved the picture in the window
+    // (a scroll bar came or went): it lies on the picture's point there then.
+    if (in.kind == Input::DoubleClick && w.pressCanvas) {
+      const TPoint o = w.secondOffset ? *w.secondOffset : page->getCanvasOffset();
+      pressed.insert(pressed.begin(), TPoint(w.pressCanvas->x - o.x, w.pressCanvas->y - o.y));
+    }
+    const bool menu = w.menus > 0;
+    const bool recentPick = lastPickTick && GetTickCount() - *lastPickTick < 1000;
+    const bool canvasClick =
+        w.pressOnCanvas && in.button != Qt::RightButton && !w.dragRunning && !w.pickPending && !recentPick;
+    const bool menuPress = (w.pressOnCanvas || w.menuOnNote) && in.button == Qt::RightButton && !w.dragRunning;
+    if (canvasClick || (menuPress && menu))
+      bases = pressed;
+    else if (!menuPress)
+      bases.insert(bases.begin(), pressed.begin(), pressed.end());
+  }
   // An event that added annotations some other way too (a menu answered
   // with Add annotation before Paste) is not told apart here.
   if (asked > 0 && int(pasted.size()) != asked) {
-    known = now;
+    known = {now};
     return {};
   }
   if (asked == 0) pasted.clear();
   const int n = asked;
-  // Where the pastes started: the point as it was, or this event's press.
-  std::vector<TPoint> bases{known};
-  if (w.pressPoint) bases.push_back(*w.pressPoint);
-  // A double click's second press comes at the same point of the screen
-  // after the first one's menu may have moved the picture in the window
-  // (a scroll bar came or went): it lies on the picture's point there then.
-  if (in.kind == Input::DoubleClick && w.pressCanvas) {
-    const TPoint o = w.secondOffset ? *w.secondOffset : page->getCanvasOffset();
-    bases.push_back(TPoint(w.pressCanvas->x - o.x, w.pressCanvas->y - o.y));
-  }
-  // A right press on a note sent through the window layer reaches the
-  // note's viewport with a point on the screen that is not the press's: its
-  // window gets the press's point, the viewport a fixed one (the same for
-  // presses at different points, with the window elsewhere; its scene point
-  // (0,0)), so no mapping of the press gives it. Under a real X server the
-  // note gets the press's own point (the note-list tests check the paste
-  // point its menu sets): the menu here sets the paste point where the
-  // offscreen one lies, and the pastes count from it as given.
-  if (w.menuOnNote) bases.push_back(TPoint(now.x - kPasteStep * asked, now.y - kPasteStep * asked));
   std::optional<TPoint> base;
-  for (TPoint b : bases)
-    if (now == TPoint(b.x + kPasteStep * n, b.y + kPasteStep * n)) base = b;
+  for (auto b = bases.rbegin(); b != bases.rend(); ++b)
+    if (now == TPoint(b->x + kPasteStep * n, b->y + kPasteStep * n)) base = *b;
   // A right double click presses twice, each press opening a menu at its
   // point: the second press puts the point back there after the first
   // menu's pastes, and only the second menu's move it on.
@@ -430,20 +486,26 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
     for (const TPoint b : bases)
       for (int m = 0; m < n || (m == 0 && n == 0); ++m)
         if (now == TPoint(b.x + kPasteStep * m, b.y + kPasteStep * m)) {
-          known = now;
+          known = {now};
           return {};
         }
-  known = now;
-  if (!base)
+  if (!base) {
+    std::string from;
+    for (const TPoint b : bases)
+      from += (from.empty() ? "" : " or ") + point(b);
+    known = {now};
     return "the paste point is at " + point(now) + " after " + std::to_string(n) + " pastes of this event, " +
-           "started at " + point(bases[0]) + (w.pressPoint ? " (or at its press " + point(bases[1]) + ")" : "") +
-           " and moved on by " + std::to_string(kPasteStep) + " each";
+           "started at " + from + " where the user last pressed, and moved on by " + std::to_string(kPasteStep) +
+           " each";
+  }
+  known = {now};
   // Another menu of the same event (a double click opens two) may have
   // changed what was pasted.
   for (const Answer& a : answers)
     if (a.kind == Answer::Menu && !a.text.isEmpty() && menuItem(a) != QLatin1String("Paste")) return {};
   if (n == 0) return {};
   ++nChecked["paste"];
+  if (w.menuOnNote) ++nChecked["paste from a note's menu"];
   for (int k = 0; k < n; ++k) {
     const TQKShape* s = pasted[size_t(k)];
     const int extra = w.clipboardText ? kPasteStep : 0;
@@ -471,6 +533,9 @@ std::string Expectations::checkPaste(TEditForm* page, const Input& in, const std
 
 std::string Expectations::checkCrop(TEditForm* page, const Input& in) {
   const Snapshot& w = *was;
+  // An undo or a redo puts back a crop of its own time, with the frame of
+  // its own time: the history checks judge it.
+  if (isUndo(in) || isRedo(in)) return {};
   if (w.dragRunning || page->vBmpOperations.size() != w.operations + 1 || page->vBmpOperations.back().nType != boCrop ||
       page->stkUndo.size() <= w.undo || page->stkUndo.back().nOperation != uoBmpOperationApplied)
     return {};
@@ -677,6 +742,10 @@ std::string Expectations::checkStyle(TEditForm* page, const std::vector<Answer>&
   const auto chosen = std::find_if(w.annotations.begin(), w.annotations.end(),
                                    [&w](const Annotation& a) { return a.shape == w.selected; });
   if (chosen == w.annotations.end()) return {};
+  // The control was set for the annotation selected then: a key that went
+  // to the page instead (an arrow choosing the next annotation) fills the
+  // panel for another one, which is no change of the control.
+  if (page->pSelectedShape != w.selected) return {};
   const std::vector<Annotation> now = annotationsOf(page);
   const auto nowChosen =
       std::find_if(now.begin(), now.end(), [&w](const Annotation& a) { return a.shape == w.selected; });
@@ -715,9 +784,20 @@ std::string Expectations::checkStyle(TEditForm* page, const std::vector<Answer>&
       (c == QLatin1String("spnLineWidth") ? expected.line.nPenWidth : expected.shape.nOpacity) = position;
     }
   } else {
-    // The button's other state, or the alignment it stands for; the text's
-    // box takes the size it then needs, and the line and the number placed
-    // by it follow.
+    // The button's other state, the alignment it stands for, the size or
+    // the name chosen; the text's box takes the size it then needs, and the
+    // line and the number placed by it follow.
+    if (c == QLatin1String("cmbFontSize")) {
+      // A number, held to the sizes a font can take; 15 for anything else.
+      bool number = false;
+      const int size = w.styleValue.trimmed().toInt(&number);
+      expected.text.nFontSize = number ? std::clamp(size, kMinAnnotationFontSize, kMaxAnnotationFontSize) : 15;
+      what += " (\"" + w.styleValue.toStdString() + "\" chosen)";
+    }
+    if (c == QLatin1String("lblFontName")) {
+      expected.text.strFontName = w.styleValue;
+      what += " (\"" + w.styleValue.toStdString() + "\" chosen)";
+    }
     if (c == QLatin1String("tbtnIsBold")) expected.text.bBold = !expected.text.bBold;
     else if (c == QLatin1String("tbtnIsItalic")) expected.text.bItalic = !expected.text.bItalic;
     else if (c == QLatin1String("tbtnIsUnderlined")) expected.text.bUnderlined = !expected.text.bUnderlined;
@@ -735,8 +815,17 @@ std::string Expectations::checkStyle(TEditForm* page, const std::vector<Answer>&
   ++nChecked["style change"];
   ++nChecked[c.startsWith(QLatin1String("img"))   ? "style change: a colour"
              : c.startsWith(QLatin1String("spn")) ? "style change: a track bar"
+             : c == QLatin1String("cmbFontSize")  ? "style change: the font size"
+             : c == QLatin1String("lblFontName")  ? "style change: the font's name"
                                                   : "style change: a text button"];
   if (w.annotations.size() > 1) ++nChecked["style change among others"];
+  const __TTextSettings& text = nowChosen->settings.text;
+  if (text.nFontSize != expected.text.nFontSize)
+    return what + " left the selected " + noteOf(page, w.selected) + " with its font size " +
+           std::to_string(text.nFontSize) + ", not " + std::to_string(expected.text.nFontSize);
+  if (text.strFontName != expected.text.strFontName)
+    return what + " left the selected " + noteOf(page, w.selected) + " with its font \"" +
+           text.strFontName.toStdString() + "\", not \"" + expected.text.strFontName.toStdString() + "\"";
   if (std::string d = settingsDiffer(expected, nowChosen->settings); !d.empty())
     return what + " left the selected " + noteOf(page, w.selected) + " with " + d;
   if (now.size() != w.annotations.size())
@@ -794,22 +883,110 @@ std::string Expectations::checkOrder(TEditForm* page, const Input& in, const std
   return {};
 }
 
+std::optional<Expectations::Grab> Expectations::handleAt(const TQKShape* shape, TPoint p) {
+  // Boxes of twice the drawn handle's size (8) centred on the corners and
+  // the edges' middles of each part's bounds as stored, edges included;
+  // parts in the order shape, text, line, number, handles 0 to 7.
+  constexpr int S = 16;
+  const TBasicObject* parts[] = {shape->getShapeObject(), shape->getTextObject(), shape->getLineObject(),
+                                 shape->getNumberObject()};
+  for (int k = 0; k < 4; ++k) {
+    const TBasicObject* part = parts[k];
+    if (!part || !part->isVisible()) continue;
+    const TRect b = part->getBoundsRect();
+    const int l = b.Left, t = b.Top, r = b.Right, bo = b.Bottom;
+    const TPoint origins[8] = {{l - S / 2, t - S / 2},  {l + (r - l - S) / 2, t - S / 2},
+                               {r - S / 2, t - S / 2},  {r - S / 2, t + (bo - t - S) / 2},
+                               {r - S / 2, bo - S / 2}, {l + (r - l - S) / 2, bo - S / 2},
+                               {l - S / 2, bo - S / 2}, {l - S / 2, t + (bo - t - S) / 2}};
+    const int mask = part->getGrabMask();
+    for (int h = 0; h < 8; ++h)
+      if ((mask & (1 << h)) && p.x >= origins[h].x && p.x <= origins[h].x + S && p.y >= origins[h].y &&
+          p.y <= origins[h].y + S)
+        return Grab{k, h};
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+const char* const kPartNames[] = {"shape", "text", "line", "number"};
+
+TBasicObject* partOf(const TQKShape* shape, int k) {
+  switch (k) {
+  case 0:
+    return shape->getShapeObject();
+  case 1:
+    return shape->getTextObject();
+  case 2:
+    return shape->getLineObject();
+  default:
+    return shape->getNumberObject();
+  }
+}
+
+const __TBasicSettings& sectionOf(const TAnnotationSettings& s, int k) {
+  switch (k) {
+  case 0:
+    return s.shape;
+  case 1:
+    return s.text;
+  case 2:
+    return s.line;
+  default:
+    return s.number;
+  }
+}
+
+} // namespace
+
 std::string Expectations::checkDrag(TEditForm* page, const Input& in, bool sent) {
   if (!drag) {
-    // A press on the selected annotation's main part begins its move.
     if (!was || !sent || in.kind != Input::Press || in.button != Qt::LeftButton || !was->pressOnCanvas ||
-        was->dragRunning || page != was->page || !page->pDraggedShape || !page->pSelectedShape ||
-        !page->pShapeBeforeDrag || page->pShapeBeforeDragOf != page->pSelectedShape ||
-        page->pSelectedShape->getActiveObject() != page->pSelectedShape->getMainObject() ||
-        !page->pSelectedShape->getMainObject()->isMoving() || vcl::ControlDrag::instance().source() != page->pbScreen)
+        was->dragRunning || page != was->page || !page->pSelectedShape || !page->pShapeBeforeDrag ||
+        page->pShapeBeforeDragOf != page->pSelectedShape || vcl::ControlDrag::instance().source() != page->pbScreen)
       return {};
+    TQKShape* shape = page->pSelectedShape;
+    // A press on the selected annotation's main part begins its move.
+    if (page->pDraggedShape) {
+      if (shape->getActiveObject() != shape->getMainObject() || !shape->getMainObject()->isMoving()) return {};
+      drag = Drag{page,
+                  shape,
+                  settingsOf(page->pShapeBeforeDrag.get()),
+                  in.pos,
+                  page->getCanvasOffset(),
+                  in.target,
+                  page->stkUndo.size()};
+      return {};
+    }
+    // A press on one of its grab handles begins a resize: by the handle
+    // under the press, of the part it belongs to, on the annotation as it
+    // was before.
+    if (shape->getActiveGrabId() < 0 || shape->isMoving()) return {};
+    const TQKShape* before = page->pShapeBeforeDrag.get();
+    const TPoint at(in.pos.x() - was->offset.x, in.pos.y() - was->offset.y);
+    const std::optional<Grab> grab = handleAt(before, at);
+    std::optional<Grab> taken;
+    for (int k = 0; k < 4; ++k)
+      if (partOf(shape, k)->isActive() && partOf(shape, k)->getActiveGrabId() >= 0 && !taken)
+        taken = Grab{k, partOf(shape, k)->getActiveGrabId()};
+    const std::string what = "a press at " + point(at) + " on the picture";
+    if (!grab) return what + " began a resize of " + noteOf(page, shape) + ", where none of its handles is";
+    ++nChecked["resize"];
+    if (!taken || taken->part != grab->part || taken->handle != grab->handle)
+      return what + " on handle " + std::to_string(grab->handle) + " of the " + kPartNames[grab->part] + " of " +
+             noteOf(page, shape) + " began " +
+             (taken ? "a resize by handle " + std::to_string(taken->handle) + " of its " + kPartNames[taken->part]
+                    : std::string("no resize of a part"));
     drag = Drag{page,
-                page->pSelectedShape,
-                settingsOf(page->pShapeBeforeDrag.get()),
+                shape,
+                settingsOf(before),
                 in.pos,
                 page->getCanvasOffset(),
                 in.target,
-                page->stkUndo.size()};
+                page->stkUndo.size(),
+                grab,
+                partOf(before, grab->part)->getRect()};
     return {};
   }
   Drag d = *drag;
@@ -827,6 +1004,15 @@ std::string Expectations::checkDrag(TEditForm* page, const Input& in, bool sent)
   const auto listed = std::find_if(page->vShapes.begin(), page->vShapes.end(),
                                    [&d](const TShapeDescriptor& s) { return s.pShape.get() == d.shape; });
   if (listed == page->vShapes.end()) return {};
+  const QPoint scrolledBy(page->scrollBox->HorzScrollBar()->Position() - was->scrollX,
+                          page->scrollBox->VertScrollBar()->Position() - was->scrollY);
+  if (d.grab) {
+    const std::string what = "a drag of handle " + std::to_string(d.grab->handle) + " of the " +
+                             kPartNames[d.grab->part] + " of " + noteOf(page, d.shape) + " from " + point(d.press) +
+                             " to " + point(in.pos) +
+                             (scrolledBy.isNull() ? "" : " (the canvas scrolled by " + point(scrolledBy) + ")");
+    return checkResize(page, in, d, in.pos - d.press + scrolledBy, what);
+  }
   ++nChecked["move"];
   const TAnnotationSettings now = settingsOf(d.shape);
   const bool recorded = page->stkUndo.size() == d.undo + 1 && page->stkUndo.back().nOperation == uoShapeSettings &&
@@ -843,6 +1029,115 @@ std::string Expectations::checkDrag(TEditForm* page, const Input& in, bool sent)
   }
   if (std::string p = placesDiffer(shifted(d.settings, by.x(), by.y()), now, true); !p.empty())
     return what + " moved it otherwise than by " + point(by) + ": " + p;
+  return {};
+}
+
+std::string Expectations::checkResize(TEditForm* page, const Input& in, const Drag& d, const QPoint& by,
+                                      const std::string& what) {
+  const TAnnotationSettings now = settingsOf(d.shape);
+  const int k = d.grab->part, h = d.grab->handle;
+  const TRect got = sectionOf(now, k).rect;
+  const bool recorded = page->stkUndo.size() == d.undo + 1 && page->stkUndo.back().nOperation == uoShapeSettings &&
+                        page->stkUndo.back().pShapeToUse == d.shape;
+  // Let go where it was taken, or ended with nothing recorded: as it was.
+  if (by.isNull() || !recorded) {
+    if (got != d.start)
+      return what + (recorded ? "" : ", which recorded no step,") + " left its " + kPartNames[k] + " at " + rect(got) +
+             ", not at " + rect(d.start);
+    return {};
+  }
+  // A corner dragged with Shift keeps to a square, a diagonal or an axis.
+  if ((in.mods & Qt::ShiftModifier) && h % 2 == 0) return {};
+  ++nChecked["resize by a handle"];
+  // The edges the handle owns, from the rectangle at the press, by the
+  // drag; the others as they were.
+  TRect want = d.start;
+  const bool left = h == 0 || h == 6 || h == 7, right = h == 2 || h == 3 || h == 4;
+  const bool top = h == 0 || h == 1 || h == 2, bottom = h == 4 || h == 5 || h == 6;
+  if (left) want.Left += by.x();
+  if (right) want.Right += by.x();
+  if (top) want.Top += by.y();
+  if (bottom) want.Bottom += by.y();
+  if (k == 2) {
+    // A line's dragged end (its first for handle 0, its second for 4)
+    // within 10 pixels of the other end's column or row takes it, Alt
+    // not held; the other end is placed by the shape and the text.
+    const bool first = h == 0;
+    const int wx = first ? want.Left : want.Right, wy = first ? want.Top : want.Bottom;
+    const int gx = first ? got.Left : got.Right, gy = first ? got.Top : got.Bottom;
+    const bool snaps = !(in.mods & Qt::AltModifier);
+    if ((gx != wx && !(snaps && std::abs(gx - wx) < 10)) || (gy != wy && !(snaps && std::abs(gy - wy) < 10)))
+      return what + " left the line's end at " + point(TPoint(gx, gy)) + ", not at " + point(TPoint(wx, wy));
+    return {};
+  }
+  if (got != want)
+    return what + " left its " + kPartNames[k] + " at " + rect(got) + ", not at " + rect(want) + " (from " +
+           rect(d.start) + " by " + point(by) + ")";
+  return {};
+}
+
+std::string Expectations::checkTyping(TEditForm* page, const Input& in, const std::vector<Answer>& answers, bool sent) {
+  std::optional<Typing> t;
+  t.swap(typing);
+  if (!was || !page || page != was->page) return {};
+  const Snapshot& w = *was;
+  const bool intoEditor =
+      sent && in.kind == Input::Key && w.typingInto && in.target.contains(QLatin1String(":edtAnnotationEdit#"));
+  if (!intoEditor) {
+    // The edit ended by the user's Escape or click on the canvas: the
+    // annotation keeps what was typed.
+    const bool ends = sent && t && t->text && t->page == page && w.typingInto == t->shape && answers.empty() &&
+                      in.kind == Input::Click && in.button == Qt::LeftButton && w.pressOnCanvas;
+    if (!ends) return {};
+  } else if (!t || t->shape != w.typingInto || t->page != page) {
+    t = Typing{page, w.typingInto, std::nullopt, false, {}};
+  }
+  const auto listed = std::find_if(page->vShapes.begin(), page->vShapes.end(),
+                                   [&t](const TShapeDescriptor& s) { return s.pShape.get() == t->shape; });
+  if (listed == page->vShapes.end()) return {};
+  if (intoEditor) {
+    const char ascii = QTest::keyToAscii(Qt::Key(in.key));
+    const bool plain = in.mods == 0;
+    const QString typed = plain && ascii >= ' ' && ascii < 127 ? QString(QChar::fromLatin1(ascii)) : QString();
+    std::optional<QString>& text = t->text;
+    if (isCtrl(in, Qt::Key_A)) {
+      // It selects the whole text, which stays as it was until a key
+      // replaces it.
+      text = listed->pShape->getTextObject()->getText();
+      t->allSelected = true;
+      t->typed += " Ctrl+A";
+    } else if (text && !typed.isEmpty()) {
+      *text = t->allSelected ? typed : *text + typed;
+      t->allSelected = false;
+      t->typed += " " + typed.toStdString();
+    } else if (text && plain && in.key == Qt::Key_Backspace) {
+      if (t->allSelected)
+        text->clear();
+      else
+        text->chop(1);
+      t->allSelected = false;
+      t->typed += " Backspace";
+    } else if (text && plain && in.key == Qt::Key_Delete) {
+      // The caret stands at the end of what was typed.
+      if (t->allSelected) text->clear();
+      t->allSelected = false;
+      t->typed += " Delete";
+    } else if (!(plain && in.key == Qt::Key_Escape)) {
+      // Keys whose effect on the text is not followed here.
+      text.reset();
+    }
+    if (!text) {
+      typing = t;
+      return {};
+    }
+  }
+  ++nChecked[intoEditor ? "key typed in place" : "edit in place ended"];
+  const QString now = listed->pShape->getTextObject()->getText();
+  const std::string what = "the keys" + t->typed + " typed into the in-place editor of " + noteOf(page, t->shape);
+  if (intoEditor) typing = t;
+  if (now != *t->text)
+    return what + (intoEditor ? "" : " and a click on the canvas") + " left its text \"" + now.toStdString() +
+           "\", not \"" + t->text->toStdString() + "\"";
   return {};
 }
 

@@ -1,13 +1,15 @@
 // What a step must do, by the program's own rules, checked after each event
 // against the page in front as it was before it:
 //
-// - A paste lands at the page's paste point: the last press on the canvas
-//   (or where its menu was opened), moved on by 20 pixels right and down
-//   by every paste since, so that repeated pastes cascade. A copied
-//   annotation lands with its shape's top-left corner there, a pasted text
-//   20 pixels further; a copied annotation comes as it was copied.
-// - A crop removes exactly the annotations whose rectangle does not touch
-//   the kept rectangle; every other one stays, moved as the picture moved.
+// - A paste lands at the point the user last pressed: the last press the
+//   canvas took (a left or middle one, or a right one that opened its menu
+//   or a note's), moved on by 20 pixels right and down by every paste
+//   since, so that repeated pastes cascade. A copied annotation lands with
+//   its shape's top-left corner there, a pasted text 20 pixels further; a
+//   copied annotation comes as it was copied.
+// - A crop (not the redo of one, which the history checks judge) removes
+//   exactly the annotations whose rectangle does not touch the kept
+//   rectangle; every other one stays, moved as the picture moved.
 // - A deletion removes the selected annotation (from its menu: the one
 //   under the pointer, or the annotation of the note the menu was opened
 //   on) and no other, with a step that takes it back; the others stay as
@@ -16,6 +18,16 @@
 //   dropped on the canvas) moves each of its parts by the drag: from the
 //   press to the release, plus what the canvas scrolled at the drop; a drag
 //   dropped where it began leaves it as it was.
+// - A press on a grab handle of the selected annotation resizes the part
+//   whose handle lies under it (the first shown part, shape, text, line,
+//   number, with a handle box there); dropped on the canvas, the edges that
+//   handle owns have moved by the drag and the others not (a line's end
+//   within 10 pixels of the other end's column or row snaps to it unless
+//   Alt is held; a corner with Shift held is not judged).
+// - Keys typed into the in-place text editor, from a Ctrl+A there on
+//   (characters, Backspace, Delete), give the annotation the text they make,
+//   as each is typed and when the user ends the edit (Escape, a click on the
+//   canvas).
 // - A crop to a rectangular selection frame leaves as the picture exactly
 //   the part of the picture before that lies inside the frame as the user
 //   left it (its right and bottom pixels included), pixel for pixel.
@@ -32,12 +44,16 @@
 // - A style change from the property panel (a colour picked for one of its
 //   swatches, on the palette or in the colour dialog; the line width or
 //   the shape's opacity on its track bar; bold, italic, underline, the
-//   text's background or its alignment by their buttons) goes to the
-//   selected annotation only: its part the control sets takes the value
+//   text's background or its alignment by their buttons; the font size
+//   entered in its box or chosen from the box's list, the font's name
+//   chosen in the font picker) goes to the selected annotation only: its part the control sets takes the value
 //   the user chose (the colour picked, the track bar's position, the other
-//   state of the button, the alignment chosen), everything else of it and of the others stays as it was (a
-//   text's box may take its new size, the line and the number placed by
-//   it following).
+//   state of the button, the alignment chosen, the size as a number held
+//   to 1..1638 or 15 for what is no number, the name), everything else of
+//   it and of the others stays as it was (a text's box may take its new
+//   size, the line and the number placed by it following). It judges only
+//   while the annotation the user set the control for is still the
+//   selected one (a key that went to the page instead may choose another).
 // - Bring to Front and Send to Back (the annotation menu's items, or Ctrl+Alt
 //   and an arrow on the canvas) put the annotation the user chose (the one
 //   under the menu's press, else the selected one) at the top or the bottom
@@ -66,6 +82,10 @@ public:
   // Before an event is sent: the page in front as the step finds it.
   // `held`: a mouse button is down.
   void before(TEditForm* page, const Input& in, bool held);
+  // A menu came up during the event.
+  void menuShown() {
+    if (was) ++was->menus;
+  }
   // Between the two clicks of a double click: the picture's place in the
   // window when the second press comes (the first click's menu may have
   // moved it).
@@ -77,6 +97,15 @@ public:
   // How many steps of each kind were checked so far ("paste", "crop",
   // "deletion", "move").
   const std::map<std::string, int>& checked() const { return nChecked; }
+
+  // The grab handle a press at `p` (picture coordinates) takes on the
+  // annotation, by the handle boxes' rule: the part (0 shape, 1 text, 2
+  // line, 3 number) and the handle, or none.
+  struct Grab {
+    int part = -1;
+    int handle = -1;
+  };
+  static std::optional<Grab> handleAt(const TQKShape* shape, TPoint p);
 
 private:
   struct Annotation {
@@ -121,9 +150,18 @@ private:
     std::optional<TRect> frame;
     std::optional<TRect> imageRect;
     // A style change by a control of the panel: which (its name), and the
-    // track bar's position before.
+    // track bar's position before; the font size or name chosen (the box's
+    // text as the user entered it, the list's item).
     QString style;
     int stylePosition = 0;
+    QString styleValue;
+    // The menus that came up during the event.
+    int menus = 0;
+    // The palette waited for a pick (a press on the canvas picks a colour
+    // then, and is no click of the page).
+    bool pickPending = false;
+    // The in-place text editor had the keyboard, for this annotation.
+    const TQKShape* typingInto = nullptr;
     // This process's clipboard marker: a copy of an annotation changes it.
     QByteArray marker;
     // The event may be a command (a key, a click, a release, a menu's press).
@@ -141,7 +179,9 @@ private:
     // The release lands on the canvas itself (no other control over it).
     bool dropOnCanvas = false;
   };
-  // A drag of the selected annotation begun on its main part.
+  // A drag of the selected annotation begun on its main part, or by one of
+  // its grab handles (a resize of the part the handle belongs to, from its
+  // rectangle at the press).
   struct Drag {
     TEditForm* page = nullptr;
     const TQKShape* shape = nullptr;
@@ -150,6 +190,8 @@ private:
     TPoint offset;
     QString target;
     size_t undo = 0;
+    std::optional<Grab> grab;
+    TRect start;
   };
 
   static TAnnotationSettings settingsOf(const TQKShape* shape);
@@ -163,11 +205,27 @@ private:
   std::string checkOrder(TEditForm* page, const Input& in, const std::vector<Answer>& answers);
   std::string checkEffect(TEditForm* page, const std::vector<Answer>& answers);
   std::string checkStyle(TEditForm* page, const std::vector<Answer>& answers);
+  std::string checkResize(TEditForm* page, const Input& in, const Drag& d, const QPoint& by, const std::string& what);
+  std::string checkTyping(TEditForm* page, const Input& in, const std::vector<Answer>& answers, bool sent);
 
   std::optional<Snapshot> was;
-  // Each page's paste point as its clicks and pastes have moved it, by the
-  // page's serial number.
-  std::map<uint64_t, TPoint> pastePoints;
+  // Each page's paste point as the user's presses and pastes have moved it,
+  // by the page's serial number: the points it may be at (more than one
+  // where a press may or may not have been the page's click).
+  std::map<uint64_t, std::vector<TPoint>> pastePoints;
+  // The fake clock at the last colour picked on the canvas: presses that
+  // come right after it are not the page's clicks.
+  std::optional<uint32_t> lastPickTick;
+  // Keys typed into the in-place editor: the annotation, and the text they
+  // make from a Ctrl+A on (none: not known since the editor opened).
+  struct Typing {
+    TEditForm* page = nullptr;
+    const TQKShape* shape = nullptr;
+    std::optional<QString> text;
+    bool allSelected = false;
+    std::string typed; // the keys, for the message
+  };
+  std::optional<Typing> typing;
   std::optional<Drag> drag;
   std::map<std::string, int> nChecked;
   // Blank or Glow chosen by the last event, its palette waiting for the pick.

@@ -959,6 +959,31 @@ TEST(UiExerciserRegressions, ShrunkListsRunToTheirEnd) {
        "    i c TPromptDialog:PromptDialog#0/TPanel:pnlButtons#0/TButton:btn2#0 37 13 1 0 0 0 0\n"
        "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 181 425 1 0 0 0 20\n"
        "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlTextShape#0/TToolBar:tbTextStyle#0/TToolButton:tbtnIsBold#0 7 10 1 0 0 0 8\n"},
+      // Down typed on the focused opacity slider went to the page, which
+      // chose the next annotation and filled the panel with its opacity:
+      // the slider's rule took the refresh for a move of the slider, made
+      // for the annotation chosen before.
+      {"Down on the opacity slider choosing the next annotation",
+       "c TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0/QWidget:qt_scrollarea_viewport#0 21 410 2 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 0 16777237 0 178\n"
+       "c TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlRectShape#0/TTrackBar:spnShapeOpacity#0 69 10 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TPanel:pnlTools#0/TPanel:pnlMain#0/TPanel:pnlRectShape#0/TTrackBar:spnShapeOpacity#0 0 0 1 0 16777237 0 515\n"},
+      // Ctrl+Y redid a crop undone before, while the user had left another
+      // (flat) selection frame open: the crop's rule measured the crop put
+      // back against that frame. (Seed 18's failure, made again in a few
+      // events on the annotated page.)
+      {"the redo of a crop while another frame is open",
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777239 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlLeft#0/TIconListView:lvAnnotations#0 0 0 1 67108864 16777239 0 0\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 150 100 1 0 0 0 0\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 300 250 1 0 0 0 0\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 420 380 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 82 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 90 0 0\n"
+       "p TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 60 60 1 0 0 0 0\n"
+       "m TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 90 60 1 0 0 0 0\n"
+       "r TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0/QWidget:qt_scrollarea_viewport#0/QWidget:ScrollBoxContent#0/TPaintBox:pbScreen#0 100 60 1 0 0 0 0\n"
+       "k TMainEditor:MainEditor#0/TPanel:pnlEditor#0/TScrollBox:scrollBox#0 0 0 1 67108864 89 0 0\n"},
   };
   for (const List& l : lists) {
     SCOPED_TRACE(l.what);

@@ -234,13 +234,17 @@ struct Runner::Impl : AnswerSource {
   // The steps to come, each with the part of the run it belongs to (an
   // operation, a deletion, a chain of undos): a step that cannot be taken
   // drops the rest of its part.
+  // A step for a popup that the run's step before opened (a combo box's
+  // list) is taken while the popup is up; other steps wait until it is gone.
   struct PlanStep {
     int part = 0;
     std::function<Planned()> step;
+    bool inPopup = false;
   };
   std::deque<PlanStep> plan;
   int nPlanPart = 0;
   void then(std::function<Planned()> step) { plan.push_back({nPlanPart, std::move(step)}); }
+  void thenInPopup(std::function<Planned()> step) { plan.push_back({nPlanPart, std::move(step), true}); }
   int nSincePlan = 0;
 
   static Planned skip() { return Planned{Planned::Skip, {}}; }
@@ -297,6 +301,18 @@ struct Runner::Impl : AnswerSource {
   // A control of the selected annotation's panel (a box, a button, a
   // colour swatch and then a colour of its palette) clicked.
   void planStyle();
+  // A font size for the selected annotation typed into the panel's box and
+  // entered, or chosen from the box's list; or a font's name chosen in the
+  // font picker its label opens.
+  void planFont();
+  // The selected annotation resized by one of its grab handles on the
+  // screen: pressed there, dragged a little, let go.
+  void planResize();
+  // The in-place editor opened on an annotation's text (a click that
+  // selects it, a click into its text), all of it chosen with Ctrl+A, a few
+  // characters and Backspaces typed, and the edit ended with Escape or a
+  // click on the canvas.
+  void planTyping();
   // A click on one of the palette's colours.
   Planned pickOnPalette();
 
