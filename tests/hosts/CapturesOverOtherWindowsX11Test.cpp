@@ -45,15 +45,17 @@ protected:
     ASSERT_TRUE(waitUntil([&] { return program.ws.foregroundWindow() == window; }, kWaitMs))
         << "the other program's window did not get the keyboard";
   }
-  // The program's window other than those named, shown now; null when none
-  // came.
+  // The editor with the capture's page, shown now besides the windows
+  // named: the window the user knows by the page's caption. Another window
+  // that comes and goes meanwhile (on a busy machine one may still be up)
+  // is not taken for it. Null when none came.
   HWND newWindowBesides(const std::vector<HWND>& known) {
     HWND found = nullptr;
     waitUntil(
         [&] {
           for (HWND w : program.ws.topLevelWindows())
             if (program.ws.isWindowVisible(w) && std::find(known.begin(), known.end(), w) == known.end() &&
-                program.ws.windowText(w) != QStringLiteral(" Ordelune") && w != other.window()) {
+                program.ws.windowText(w).startsWith(QStringLiteral("Ordelune capture #")) && w != other.window()) {
               TRect r;
               if (program.ws.windowRect(w, r) && r.Width() > 300) found = w;
             }
