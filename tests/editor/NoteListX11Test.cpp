@@ -418,7 +418,15 @@ TEST_F(NoteListX11, ALoneModifierInTheListLeavesTheAnnotationChosenOnTheCanvasSe
     // Writes in note 2, then picks annotation 1 on the canvas.
     TAnnotationCtrl* secondNote = page.getAnnotationCtrl(second);
     ASSERT_TRUE(ol::test::clickOn(secondNote));
-    ASSERT_TRUE(ol::test::waitUntil([&] { return page.pSelectedShape == second; }, 10000));
+    // The keys go to the note once its window has the keyboard, which may
+    // come a while after the click when the machine is busy.
+    ASSERT_TRUE(ol::test::waitUntil(
+        [&] {
+          return page.pSelectedShape == second && QApplication::activeWindow() == shown &&
+                 QApplication::focusWidget() == secondNote;
+        },
+        10000))
+        << "the note does not have the keyboard after the click in it";
     ASSERT_TRUE(ol::test::xdotool({QStringLiteral("type"), QStringLiteral("x")}));
     ASSERT_TRUE(ol::test::waitUntil([&] { return secondNote->getNoteText() == QLatin1String("secondx"); }, 10000))
         << "typed into the note";
