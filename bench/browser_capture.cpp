@@ -4,7 +4,11 @@
 // capture waits for per tile on other pages shows here as its cost; and for
 // a page 2500 x 4000, wider than the view, written left to right and right
 // to left, side by side: the capture scrolls both sideways for every row of
-// tiles, and the one should take no longer than the other. This process is
+// tiles, and the one should take no longer than the other; and for a page
+// 8000 high whose column fixed to the window's top and bottom lies in a
+// wrapper with a transform (as page frameworks wrap pages), so that the
+// column scrolls with the page: it takes no longer than a page of its
+// length without the column. This process is
 // the browser: a browser window of the host loads the registered band, and
 // the band loads the real core beside it (this program's own, so the editor
 // is the one we watch). Reported: the time per capture and the process's
@@ -151,6 +155,10 @@ void BM_BrowserWidePageCaptureIntoEditor(benchmark::State& state) {
       state, QStringLiteral("/%1?w=2500&h=4000").arg(state.range(0) ? QStringLiteral("rtl") : QStringLiteral("grid")));
 }
 
+void BM_BrowserWrappedColumnPageCaptureIntoEditor(benchmark::State& state) {
+  measurePageCapture(state, QStringLiteral("/wrapped?h=%1&wrap=transform").arg(state.range(0)));
+}
+
 } // namespace
 
 BENCHMARK(BM_BrowserEntirePageCaptureIntoEditor)
@@ -169,4 +177,9 @@ BENCHMARK(BM_BrowserWidePageCaptureIntoEditor)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(ol::bench::iterations(3))
+    ->UseRealTime();
+BENCHMARK(BM_BrowserWrappedColumnPageCaptureIntoEditor)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(ol::bench::iterations(5))
     ->UseRealTime();

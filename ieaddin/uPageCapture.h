@@ -31,11 +31,14 @@ public:
   // What a whole-page capture scrolls: the page's scrolling element, or,
   // where the document itself does not scroll, the element that scrolls the
   // page's content (one that covers most of the view) or the document of a
-  // frame that does, its client area beginning at `origin` of the view.
+  // frame that does, its client area beginning at `origin` of the view; and
+  // the axes on which the user can scroll it.
   struct Target {
     ol::com::ComPtr<IHTMLElement2> element;
     QPoint origin;
     bool inner = false;
+    bool scrollsX = true;
+    bool scrollsY = true;
   };
   Target findTarget();
   // The size to capture; false when no scrolling element is found.
@@ -62,7 +65,7 @@ public:
   bool visibleAreaOnly() const { return bVisibleAreaOnly; }
 
 private:
-  friend class WholePage;
+  friend class PageTiles;
   // Notes a failure of the page; true when the call succeeded.
   bool succeeded(HRESULT hr);
   // A page's script may fetch what comes into view only once it shows

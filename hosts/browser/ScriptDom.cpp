@@ -185,27 +185,32 @@ private:
   ElementName name;
 };
 
-// What of an element's style the band reads: its computed position and its
+// What of an element's style the band reads: its computed position, its
 // offsets as the style sheets give them ("auto" where none is given, as the
-// computed value keeps it). Empty where not read yet.
+// computed value keeps it) and its computed overflow on each axis. Empty
+// where not read yet.
 struct ElementStyle {
   QString strPosition;
   QString strTop;
   QString strBottom;
   QString strLeft;
   QString strRight;
+  QString strOverflowX;
+  QString strOverflowY;
 };
 
 // The script that reads an element `e`'s style, as [position, top, bottom,
-// left, right].
+// left, right, overflow-x, overflow-y].
 const QString kReadStyle = QStringLiteral("[getComputedStyle(e).position,String(e.computedStyleMap().get('top')),"
                                           "String(e.computedStyleMap().get('bottom')),"
                                           "String(e.computedStyleMap().get('left')),"
-                                          "String(e.computedStyleMap().get('right'))]");
-constexpr int kStyleParts = 5;
+                                          "String(e.computedStyleMap().get('right')),"
+                                          "getComputedStyle(e).overflowX,getComputedStyle(e).overflowY]");
+constexpr int kStyleParts = 7;
 
 ElementStyle styleOf(const QVariantList& v) {
-  return {v[0].toString(), v[1].toString(), v[2].toString(), v[3].toString(), v[4].toString()};
+  return {v[0].toString(), v[1].toString(), v[2].toString(), v[3].toString(),
+          v[4].toString(), v[5].toString(), v[6].toString()};
 }
 
 // A script function of an element and a property: the value the style
@@ -262,33 +267,47 @@ public:
   HRESULT get_left(VARIANT* out) override { return offset(out, &ElementStyle::strLeft); }
   HRESULT get_right(VARIANT* out) override { return offset(out, &ElementStyle::strRight); }
   // Asked for the few elements kept in view only: read when asked.
-  HRESULT get_height(VARIANT* out) override {
+  HRESULT get_height(VARIANT* out) override { return cascaded(out, QStringLiteral("height")); }
+  HRESULT get_minHeight(VARIANT* out) override { return cascaded(out, QStringLiteral("min-height")); }
+  HRESULT get_maxHeight(VARIANT* out) override { return cascaded(out, QStringLiteral("max-height")); }
+  HRESULT get_overflowX(BSTR* out) override { return overflow(out, &ElementStyle::strOverflowX); }
+  HRESULT get_overflowY(BSTR* out) override { return overflow(out, &ElementStyle::strOverflowY); }
+
+private:
+  HRESULT cascaded(VARIANT* out, const QString& property) {
     if (!out) return E_POINTER;
     out->vt = VT_EMPTY;
     HRESULT hr;
-    const QVariant v =
-        evaluate(page, name.expression(), QStringLiteral("return (%1)(e,'height');").arg(kCascadedValue), hr);
+    const QVariant v = evaluate(page, name.expression(),
+                                QStringLiteral("return (%1)(e,%2);").arg(kCascadedValue, scriptString(property)), hr);
     if (FAILED(hr)) return hr;
     out->vt = VT_BSTR;
     out->bstrVal = ol::com::toBstr(v.toString());
     return S_OK;
   }
-
-private:
+  // The part of the style, read with all of it where it was not yet.
+  HRESULT part(QString ElementStyle::*which) {
+    if (!(style.*which).isEmpty()) return S_OK;
+    HRESULT hr;
+    const QVariantList v = evaluate(page, name.expression(), QStringLiteral("return %1;").arg(kReadStyle), hr).toList();
+    if (FAILED(hr)) return hr;
+    if (v.size() != kStyleParts) return E_FAIL;
+    style = styleOf(v);
+    return S_OK;
+  }
   HRESULT offset(VARIANT* out, QString ElementStyle::*which) {
     if (!out) return E_POINTER;
     out->vt = VT_EMPTY;
-    if ((style.*which).isEmpty()) {
-      HRESULT hr;
-      const QVariantList v =
-          evaluate(page, name.expression(), QStringLiteral("return %1;").arg(kReadStyle), hr).toList();
-      if (FAILED(hr)) return hr;
-      if (v.size() != kStyleParts) return E_FAIL;
-      style = styleOf(v);
-    }
+    if (const HRESULT hr = part(which); FAILED(hr)) return hr;
     out->vt = VT_BSTR;
     out->bstrVal = ol::com::toBstr(style.*which);
     return S_OK;
+  }
+  HRESULT overflow(BSTR* out, QString ElementStyle::*which) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (const HRESULT hr = part(which); FAILED(hr)) return hr;
+    return text(out, style.*which);
   }
   QPointer<QWebEnginePage> page;
   ElementName name;
@@ -556,10 +575,10 @@ public:
                                 "for(var i=0;i<all.length;i++){var x=all[i],n=olNumbers.get(x);"
                                 "if(n===undefined){n=++olNextNumber;olNumbers.set(x,n);}"
                                 "var r=runs[runs.length-1];if(!r||r[1]+(i-r[0])!==n)runs.push([i,n]);"
-                                "var p=getComputedStyle(x).position;"
+                                "var s=getComputedStyle(x),p=s.position;"
                                 "if(p!=='static'){var m=x.computedStyleMap();"
                                 "positioned.push([i,p,String(m.get('top')),String(m.get('bottom')),"
-                                "String(m.get('left')),String(m.get('right'))]);}}"
+                                "String(m.get('left')),String(m.get('right')),s.overflowX,s.overflowY]);}}"
                                 "c=window.olAll={all:all,runs:runs,positioned:positioned,stale:false};}"
                                 "window.%1=c.all;return [c.all.length,c.runs,c.positioned];")
                      .arg(list)

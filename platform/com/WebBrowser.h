@@ -57,8 +57,15 @@ struct IHTMLCurrentStyle : IDispatch {
   virtual HRESULT get_left(VARIANT* left) = 0;
   virtual HRESULT get_right(VARIANT* right) = 0;
   // The height as the style sheets give it, units kept ("100vh", "50%",
-  // "calc(100vh - 60px)"); "auto" where none is given.
+  // "calc(100vh - 60px)"); "auto" where none is given. The least and the
+  // most height likewise.
   virtual HRESULT get_height(VARIANT* height) = 0;
+  virtual HRESULT get_minHeight(VARIANT* height) = 0;
+  virtual HRESULT get_maxHeight(VARIANT* height) = 0;
+  // What the element does with content beyond its box on each axis, as the
+  // page shows it: "visible", "hidden", "clip", "scroll" or "auto".
+  virtual HRESULT get_overflowX(BSTR* overflow) = 0;
+  virtual HRESULT get_overflowY(BSTR* overflow) = 0;
 
 protected:
   ~IHTMLCurrentStyle() = default;

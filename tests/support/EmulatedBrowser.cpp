@@ -87,8 +87,18 @@ private:
     HRESULT get_left(VARIANT* out) override { return autoOffset(out); }
     HRESULT get_right(VARIANT* out) override { return autoOffset(out); }
     HRESULT get_height(VARIANT* out) override { return autoOffset(out); }
+    HRESULT get_minHeight(VARIANT* out) override { return autoOffset(out); }
+    HRESULT get_maxHeight(VARIANT* out) override { return autoOffset(out); }
+    // The emulated page scrolls as a page whose overflow is left as it is.
+    HRESULT get_overflowX(BSTR* out) override { return visible(out); }
+    HRESULT get_overflowY(BSTR* out) override { return visible(out); }
 
   private:
+    static HRESULT visible(BSTR* out) {
+      if (!out) return E_POINTER;
+      *out = com::toBstr(QStringLiteral("visible"));
+      return S_OK;
+    }
     static HRESULT autoOffset(VARIANT* out) {
       if (!out) return E_POINTER;
       out->vt = VT_BSTR;

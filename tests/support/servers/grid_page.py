@@ -34,9 +34,29 @@ beside a side column COLUMN_WIDTH wide fixed to the window's top and to its
 left or right (at), running down the window by its bottom offset or by a
 height taken from the window (span=bottom|vh|percent), with a border and
 padding of so many pixels (border, padv, padh); its entries wrap.
-/bodyscroll?h=<height>&overflow=auto|clip is a page whose root element does
-not scroll and whose body, as tall as the window, scrolls (or clips) a grid
-<height> high."""
+/bodyscroll?h=<height>&overflow=auto|clip|hidden is a page whose root element does
+not scroll and whose body, as tall as the window, scrolls (or clips, or hides
+without letting the user scroll) a grid <height> high.
+/wrapped?h=<height>&wrap=<kind> is a grid beside a column fixed to the
+window's top and bottom, both inside a wrapper whose property (WRAPPERS)
+makes it the column's containing block: the column runs down the wrapper and
+scrolls with the page.
+/offcanvas?h=<height>&hide=<kind> is a grid as wide as the window with a menu
+just off its right edge, which the page hides from the user by an overflow
+that HIDES names; hide=page also keeps the user from scrolling the page.
+/viewtied?h=<height>&kind=minheight|maxheight|sticky is a grid beside a
+column whose height the window gives: fixed to the window's top with a
+minimum height of the window's, fixed with a maximum height of the window's
+and a long list, or sticky at the window's top in a grid layout with the
+window's height (under a header `top` high; or of the height `aside`).
+/wideheld?w=<width>&h=<height>&hold=sides|width is a grid wider than the
+window under a header fixed to the window's top and above a footer fixed to
+its bottom, each held at the window's left and right or as wide as the
+window, each with text at its left and right, and a button fixed near the
+window's bottom right corner.
+/zoomed?h=<height>&zoom=<percent>&span=bottom|vh is a grid <height> high
+beside a column fixed to the window's top and bottom (or as tall as the
+window), the whole body zoomed."""
 import http.server
 import os
 import struct
@@ -436,6 +456,164 @@ def body_scroll_page(height, overflow):
     ).encode()
 
 
+# The ground of the columns below: striped every 11 pixels, so that no two
+# rows a few apart look alike.
+STRIPED_GROUND = "repeating-linear-gradient(#d8e0c8 0 4px,#c0ccb0 4px 7px,#e8ecd8 7px 11px)"
+HELD_WIDTH = 220
+HELD_LINK = 36
+HELD_LINKS = 90
+
+
+def link_list(name, count):
+    """A list of `count` links HELD_LINK high, styled for the element `name`."""
+    style = (
+        "#%s a{display:block;height:%dpx;line-height:%dpx;padding-left:8px;font:14px sans-serif;"
+        "color:#203010;border-bottom:1px solid #a0b090;box-sizing:border-box;white-space:nowrap}"
+        % (name, HELD_LINK, HELD_LINK)
+    )
+    return style, "".join('<a href="#m%d">Module %d</a>' % (n, n) for n in range(count))
+
+
+# What makes a wrapper the containing block of the fixed elements in it.
+WRAPPERS = {
+    "transform": "transform:translateZ(0)",
+    "willchange": "will-change:transform",
+    "filter": "filter:brightness(1)",
+    "paint": "contain:paint",
+    "perspective": "perspective:1000px",
+    "backdrop": "backdrop-filter:brightness(1)",
+}
+
+
+def wrapped_page(height, wrap):
+    """A grid `height` high beside a column fixed to the window's top and
+    bottom, both in a wrapper with the property WRAPPERS[wrap]."""
+    columns = 4000 // CELL
+    grid_style, grid = cell_grid(columns, height)
+    links_style, links = link_list("col", 30)
+    style = (
+        "html,body{margin:0;padding:0;overflow-x:hidden}i{display:block}" + grid_style + links_style +
+        "#wrap{%s}#main{margin-left:%dpx}"
+        "#col{position:fixed;top:0;bottom:0;left:0;width:%dpx;overflow:hidden;background:%s;z-index:3}"
+        % (WRAPPERS[wrap], HELD_WIDTH, HELD_WIDTH, STRIPED_GROUND)
+    )
+    return (
+        "<!DOCTYPE html><html><head><title>Wrapped %s</title><style>%s</style></head>"
+        "<body><div id=wrap><div id=col>%s</div><div id=main>%s</div></div></body></html>"
+        % (wrap, style, links, grid)
+    ).encode()
+
+
+MENU_WIDTH = 320
+# How the page hides what lies off the window's right edge: the overflow of
+# the body (which the window takes over while the root element's is
+# visible), of both, or the root element's clipped.
+HIDES = {
+    "body": "body{overflow-x:hidden}",
+    "both": "html,body{overflow-x:hidden}",
+    "rootclip": "html{overflow-x:clip}",
+    "bodyclip": "body{overflow-x:clip}",
+    "page": "html{height:100%}body{overflow:hidden;height:100%}",
+}
+
+
+def off_canvas_page(height, hide):
+    """A grid as wide as the window and `height` high with a menu
+    MENU_WIDTH wide just off the window's right edge."""
+    columns = 4000 // CELL
+    grid_style, grid = cell_grid(columns, height)
+    links_style, links = link_list("menu", 20)
+    style = (
+        "html,body{margin:0;padding:0}i{display:block}body{position:relative}" + grid_style + links_style +
+        "#menu{position:absolute;top:0;left:100%%;width:%dpx;height:100%%;background:#203040}"
+        "#menu a{color:#f0f0f0}" % MENU_WIDTH + HIDES[hide]
+    )
+    return (
+        "<!DOCTYPE html><html><head><title>Off canvas %s</title><style>%s</style></head>"
+        "<body>%s<nav id=menu>%s</nav></body></html>" % (hide, style, grid, links)
+    ).encode()
+
+
+VIEW_TIED = ("minheight", "maxheight", "sticky")
+
+
+def view_tied_page(height, kind, top, aside):
+    """A grid `height` high beside a column whose height the window gives:
+    see /viewtied."""
+    columns = 4000 // CELL
+    style = "html,body{margin:0;padding:0;overflow-x:hidden}i{display:block}"
+    if kind == "sticky":
+        grid_style, grid = cell_grid(columns, height - top)
+        links_style, links = link_list("col", HELD_LINKS)
+        style += grid_style + links_style + (
+            "#top{height:%dpx;background:%s}#layout{display:grid;grid-template-columns:%dpx 1fr}"
+            "#col{position:sticky;top:0;height:%s;overflow:hidden;background:%s}"
+            % (top, HEADER_COLOUR, HELD_WIDTH, aside or "100vh", STRIPED_GROUND)
+        )
+        body = "%s<div id=layout><div id=col>%s</div><div>%s</div></div>" % (
+            "<div id=top></div>" if top else "", links, grid)
+    else:
+        grid_style, grid = cell_grid(columns, height)
+        links_style, links = link_list("col", 10 if kind == "minheight" else HELD_LINKS)
+        extent = "min-height:100vh" if kind == "minheight" else "max-height:100vh;overflow:auto"
+        style += grid_style + links_style + (
+            "#main{margin-left:%dpx}#col{position:fixed;top:0;left:0;width:%dpx;%s;background:%s;z-index:3}"
+            % (HELD_WIDTH, HELD_WIDTH, extent, STRIPED_GROUND)
+        )
+        body = "<div id=col>%s</div><div id=main>%s</div>" % (links, grid)
+    return (
+        "<!DOCTYPE html><html><head><title>View tied %s</title><style>%s</style></head><body>%s</body></html>"
+        % (kind, style, body)
+    ).encode()
+
+
+BAR_HEIGHT = 60
+BUTTON = (120, 40)
+
+
+def wide_held_page(width, height, hold):
+    """A grid `width` x `height` under a header and above a footer fixed to
+    the window, each held at its left and right (sides) or as wide as it
+    (width), and a button fixed near its bottom right corner."""
+    columns = width // CELL + 1
+    grid_style, grid = cell_grid(columns, height, width="%dpx" % width)
+    across = "left:0;right:0" if hold == "sides" else "width:100%"
+    style = (
+        "html,body{margin:0;padding:0}i{display:block}" + grid_style +
+        ".bar{position:fixed;%s;height:%dpx;background:#283848;color:#f0f0e0;font:18px sans-serif;"
+        "line-height:%dpx;z-index:3}.bar b{padding:0 20px}.bar span{float:right;padding:0 20px}"
+        "#hdr{top:0}#foot{bottom:0}"
+        "#button{position:fixed;right:20px;bottom:20px;width:%dpx;height:%dpx;background:#c03020;z-index:4}"
+        % (across, BAR_HEIGHT, BAR_HEIGHT, BUTTON[0], BUTTON[1])
+    )
+    return (
+        "<!DOCTYPE html><html><head><title>Wide held %s</title><style>%s</style></head>"
+        "<body>%s<div class=bar id=hdr><span>Docs Blog About</span><b>Site title</b></div>"
+        "<div class=bar id=foot><span>Contact</span><b>Footer notes</b></div><div id=button></div></body></html>"
+        % (hold, style, grid)
+    ).encode()
+
+
+def zoomed_page(height, zoom, span):
+    """A grid `height` high beside a column fixed to the window's top and
+    bottom (span=bottom) or as tall as the window (span=vh), the body zoomed
+    by `zoom` percent."""
+    columns = 4000 // CELL
+    grid_style, grid = cell_grid(columns, height)
+    links_style, links = link_list("col", 30)
+    extent = "bottom:0" if span == "bottom" else "height:100vh"
+    style = (
+        "html,body{margin:0;padding:0;overflow-x:hidden}body{zoom:%d%%}i{display:block}" % zoom +
+        grid_style + links_style +
+        "#main{margin-left:%dpx}#col{position:fixed;top:0;left:0;%s;width:%dpx;overflow:hidden;background:%s;"
+        "z-index:3}" % (HELD_WIDTH, extent, HELD_WIDTH, STRIPED_GROUND)
+    )
+    return (
+        "<!DOCTYPE html><html><head><title>Zoomed %d</title><style>%s</style></head>"
+        "<body><div id=col>%s</div><div id=main>%s</div></body></html>" % (zoom, style, links, grid)
+    ).encode()
+
+
 TABLE_ROW = 40
 TABLE_COLUMN = 100
 TABLE_GRID = 400
@@ -546,9 +724,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                    number("padh", 100))
             elif url.path == "/bodyscroll":
                 overflow = query.get("overflow", ["auto"])[0]
-                if overflow not in ("auto", "clip"):
+                if overflow not in ("auto", "clip", "hidden"):
                     raise KeyError(overflow)
                 body = body_scroll_page(max(1, min(int(query["h"][0]), 40000)), overflow)
+            elif url.path == "/wrapped":
+                body = wrapped_page(max(1, min(int(query["h"][0]), 40000)), query["wrap"][0])
+            elif url.path == "/offcanvas":
+                body = off_canvas_page(max(1, min(int(query["h"][0]), 40000)), query["hide"][0])
+            elif url.path == "/viewtied":
+                kind = query["kind"][0]
+                if kind not in VIEW_TIED:
+                    raise KeyError(kind)
+                aside = query.get("aside", [""])[0]
+                if aside and not aside.isdigit():
+                    raise ValueError(aside)
+                body = view_tied_page(max(1, min(int(query["h"][0]), 40000)), kind,
+                                      max(0, min(int(query.get("top", ["0"])[0]), 1000)),
+                                      aside + "px" if aside else "")
+            elif url.path == "/wideheld":
+                hold = query.get("hold", ["sides"])[0]
+                if hold not in ("sides", "width"):
+                    raise KeyError(hold)
+                body = wide_held_page(max(1, min(int(query["w"][0]), 4000)), max(1, min(int(query["h"][0]), 40000)),
+                                      hold)
+            elif url.path == "/zoomed":
+                span = query.get("span", ["bottom"])[0]
+                if span not in ("bottom", "vh"):
+                    raise KeyError(span)
+                body = zoomed_page(max(1, min(int(query["h"][0]), 40000)),
+                                   max(50, min(int(query.get("zoom", ["125"])[0]), 300)), span)
             elif url.path == "/feed":
                 body = feed_page(min(int(query["rows"][0]), 1000))
             elif url.path == "/table":
