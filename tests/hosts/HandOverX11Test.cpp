@@ -416,7 +416,14 @@ TEST_F(HandOverOnX11, AStoppedStartHoldsLaterFilesUpThirtySecondsInAll) {
   }
   ASSERT_TRUE(InstalledProgram::resume(stopped));
   EXPECT_TRUE(InstalledProgram::ended(stopped));
-  EXPECT_TRUE(program.waitForWindow(names[0])) << "the stopped start's own file did not open";
+  const bool opened = program.waitForWindow(names[0]);
+  if (!opened) {
+    const TSize screen = program.ws.screenSize();
+    saveShot(program.ws.grabScreen(Bounds(0, 0, screen.cx, screen.cy)), QStringLiteral("hand-over-stopped-start"));
+  }
+  EXPECT_TRUE(opened) << "the stopped start's own file did not open; the start ended with " << stopped->exitCode()
+                      << " and said \"" << stopped->readAllStandardError().constData()
+                      << "\"; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
 }
 
 // "ordlune p0.png" stopped in its terminal right after it reached the
