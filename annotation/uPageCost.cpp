@@ -160,8 +160,12 @@ int64_t pageMemoryBudget() {
   MEMORYSTATUS memory;
   GlobalMemoryStatus(&memory);
   // Unknown memory bounds nothing here; the bitmaps' own checks still hold.
-  if (memory.dwTotalPhys == 0) return std::numeric_limits<int64_t>::max();
-  const uint64_t budget = std::min(memory.dwTotalPhys / 2, memory.dwAvailPhys);
+  uint64_t budget = std::numeric_limits<uint64_t>::max();
+  if (memory.dwTotalPhys != 0) budget = std::min(memory.dwTotalPhys / 2, memory.dwAvailPhys);
+  // A process held to less than the machine has (an address-space or data
+  // limit, a cgroup's) cannot make what lies beyond its limit, however much
+  // is free.
+  if (const std::optional<uint64_t> left = ol::win32::processMemoryLeft()) budget = std::min(budget, *left);
   return int64_t(std::min<uint64_t>(budget, uint64_t(std::numeric_limits<int64_t>::max())));
 }
 

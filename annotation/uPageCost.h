@@ -16,8 +16,8 @@
 // the canvas, is held to what one allocation of pixels takes: a picture
 // whose canvas would pass it cannot be shown, so the reader and the editor
 // (an opened or pasted picture) refuse it alike. The sum is held to what the
-// machine can give one page; a file past either bound is refused before any
-// of it is built.
+// machine, and the process within its own limits, can give one page; a file
+// past either bound is refused before any of it is built.
 #pragma once
 #include "annotation/uAnnotationLimits.h"
 
@@ -91,7 +91,8 @@ TPageCost surveyPngCost(QIODevice& device);
 QString megabytesText(int64_t bytes);
 
 // The most one page may cost, in bytes: half of the machine's memory, and
-// no more than it has free now.
+// no more than it has free now, nor than the process may still take by its
+// own limits.
 int64_t pageMemoryBudget();
 
 // Whether a page of that cost can be opened here, and if not, why.

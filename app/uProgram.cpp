@@ -783,6 +783,7 @@ TEditForm* TProgram::captureToEditor(const QString& name, const TPngImage* png, 
   if (fromScreen) scheduleSparePage(1500);
   page->setCaptureSource(url, title);
   page->strImportedFrom = importedFrom;
+  page->bLeftOutToCaller = failure != nullptr;
   if (!page->startEditing(bCaptureTopWindow, mainMemory)) {
     warn(QStringLiteral("Error during init. Out of resources."));
     page.reset();

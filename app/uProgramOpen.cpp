@@ -1,6 +1,7 @@
 // Opening picture files and project files as editor pages.
 #include "app/uProgram.h"
 
+#include "annotation/uAnnotationLimits.h"
 #include "annotation/uGraphUtils.h"
 #include "annotation/uPNGChunk.h"
 #include "annotation/uPageCost.h"
@@ -16,6 +17,7 @@
 #include "platform/vcl/PngImage.h"
 #include "platform/vcl/Streams.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/win32/Memory.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -214,8 +216,13 @@ struct TProjectPlan {
     TPageCost cost;
   };
   std::vector<TPage> vPages;
-  // The box's text about the pages refused and left out; empty for none.
-  QString strRefused;
+  // The boxes' texts about the pages refused, each for itself.
+  QStringList vRefused;
+  // What the pages not refused would take together (what they keep, and
+  // what the largest of them takes to open besides), and what the machine
+  // could give them when the open began.
+  int64_t nWanted = 0;
+  int64_t nBudget = 0;
 };
 
 TProjectPlan planProject(TProjectReader& project, const QString& path, const std::function<QString(size_t)>& nameOf) {
@@ -234,37 +241,85 @@ TProjectPlan planProject(TProjectReader& project, const QString& path, const std
   // A page that no page may cost is refused for itself; the others open in
   // order while the pages before them keep what they keep and the next one
   // what it takes to open, within what the machine gives now.
-  const int64_t budget = pageMemoryBudget();
+  plan.nBudget = pageMemoryBudget();
   int64_t held = 0, wanted = 0, largestOpening = 0;
-  QStringList refused, leftOut;
   for (size_t ordinal = 0; ordinal < pageStreams.size(); ++ordinal) {
     TProjectPlan::TPage& page = plan.vPages[ordinal];
     if (page.fate != TProjectPlan::pfOpen) continue;
     if (const TPageRefusal refusal = refusalOf(page.cost); refusal != prNone) {
       page.fate = TProjectPlan::pfRefused;
-      refused << refusalText(QStringLiteral("The page \"%1\" of the project %2").arg(nameOf(ordinal), path), page.cost,
-                             refusal);
+      plan.vRefused << refusalText(QStringLiteral("The page \"%1\" of the project %2").arg(nameOf(ordinal), path),
+                                   page.cost, refusal);
       continue;
     }
     const int64_t opening = page.cost.bytes(), kept = page.cost.keptBytes();
     wanted += kept;
     largestOpening = std::max(largestOpening, opening - kept);
-    if (opening > budget - held) {
+    if (opening > plan.nBudget - held) {
       page.fate = TProjectPlan::pfLeftOut;
-      leftOut << nameOf(ordinal);
       continue;
     }
     held += kept;
   }
+  plan.nWanted = wanted + largestOpening;
+  return plan;
+}
+
+// The box's text about the pages the plan refused and those left out (by
+// the plan, or later for want of memory), named in page order; `given` is
+// what the project could be given in the end. Empty for none.
+QString refusedText(const TProjectPlan& plan, const QString& path, std::vector<size_t> leftOut, int64_t given,
+                    const std::function<QString(size_t)>& nameOf) {
   constexpr qsizetype kShown = 3;
-  QStringList told = refused.mid(0, kShown);
-  if (refused.size() > kShown) told << QStringLiteral("%1 more pages were not opened.").arg(refused.size() - kShown);
-  if (!leftOut.isEmpty())
+  QStringList told = plan.vRefused.mid(0, kShown);
+  if (plan.vRefused.size() > kShown)
+    told << QStringLiteral("%1 more pages were not opened.").arg(plan.vRefused.size() - kShown);
+  if (!leftOut.empty()) {
+    std::sort(leftOut.begin(), leftOut.end());
+    QStringList names;
+    for (const size_t ordinal : leftOut)
+      names << nameOf(ordinal);
     told << QStringLiteral("The project %1 would take %2 MB of memory, more than this computer can give it now (%3 "
                            "MB): these pages were not opened: %4.")
-                .arg(path, megabytesText(wanted + largestOpening), megabytesText(budget), listOfNames(leftOut));
-  plan.strRefused = told.join(QLatin1Char('\n'));
-  return plan;
+                .arg(path, megabytesText(plan.nWanted), megabytesText(given), listOfNames(names));
+  }
+  return told.join(QLatin1Char('\n'));
+}
+
+// The box's text about what the project's pages left out of their files,
+// each cause once, naming the pages it left something out of. Empty for
+// nothing.
+QString leftOnLoadText(const QString& path,
+                       const std::vector<std::pair<const TEditForm::TLeftOnLoad*, QString>>& pages) {
+  const auto namesOf = [&pages](int TEditForm::TLeftOnLoad::*count) {
+    QStringList names;
+    for (const auto& [left, name] : pages)
+      if (left->*count > 0) names << name;
+    return names;
+  };
+  QStringList told;
+  // Put in with the figures at once: a path may hold "%2".
+  if (const QStringList names = namesOf(&TEditForm::TLeftOnLoad::nUnreadable); !names.isEmpty())
+    told << QStringLiteral("Some annotations in the project %1 could not be read; these pages open without them: %2.")
+                .arg(path, listOfNames(names));
+  if (const QStringList names = namesOf(&TEditForm::TLeftOnLoad::nTooLarge); !names.isEmpty())
+    told << QStringLiteral("Some annotations in the project %1 are too large: they reach far beyond their pictures. "
+                           "These pages open without them: %2.")
+                .arg(path, listOfNames(names));
+  if (const QStringList names = namesOf(&TEditForm::TLeftOnLoad::nOverCount); !names.isEmpty())
+    told << QStringLiteral("Pages of the project %1 hold more annotations than a page takes (%2); these pages open "
+                           "with the first %2: %3.")
+                .arg(path, QString::number(kMaxPageAnnotations), listOfNames(names));
+  if (const QStringList names = namesOf(&TEditForm::TLeftOnLoad::nOverDrawings); !names.isEmpty())
+    told << QStringLiteral("The freehand drawings in pages of the project %1 take more memory than a page gives its "
+                           "drawings; these pages open without some of them: %2.")
+                .arg(path, listOfNames(names));
+  if (const QStringList names = namesOf(&TEditForm::TLeftOnLoad::nOverPictures); !names.isEmpty())
+    told << QStringLiteral("The pictures in pages of the project %1 are larger than a page takes (%2 pixels in all, at "
+                           "most %3 a side); these pages open without some of them: %4.")
+                .arg(path, QString::number(kMaxPagePicturePixels), QString::number(kMaxPictureSide),
+                     listOfNames(names));
+  return told.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -332,6 +387,12 @@ bool TProgram::openProject(const QString& path, bool quiet) {
   size_t notOpened = 0, notMade = 0;
   int loaded = 0;
   TPageFailure failure;
+  // The pages left out for what they would take, and what the project could
+  // be given: the plan's, less where it turns out less was left.
+  std::vector<size_t> leftOut;
+  for (size_t ordinal = 0; ordinal < plan.vPages.size(); ++ordinal)
+    if (plan.vPages[ordinal].fate == TProjectPlan::pfLeftOut) leftOut.push_back(ordinal);
+  int64_t given = plan.nBudget, held = 0;
   for (size_t ordinal = 0; ordinal < pageStreams.size(); ++ordinal) {
     step(ordinal + 1 == pageStreams.size());
     // Told to end meanwhile (the progress window lets other instances'
@@ -354,6 +415,17 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     if (isMemoryLow()) {
       notOpened = pageStreams.size() - ordinal;
       break;
+    }
+    // The plan counts what the pages keep, not what the program maps
+    // besides meanwhile (the threads that draw the list's pictures, say):
+    // held to limits of its own, a page whose bitmaps cannot be made beside
+    // those of the pages before it now is left out as the plan leaves pages
+    // out.
+    if (const std::optional<uint64_t> left = ol::win32::processMemoryLeft();
+        left && uint64_t(planned.cost.bytes()) > *left) {
+      leftOut.push_back(ordinal);
+      given = std::min(given, held + int64_t(*left)); // less than the page's cost: no overflow
+      continue;
     }
     const STATSTG& stream = pageStreams[ordinal];
     QByteArray bytes;
@@ -385,6 +457,7 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     if (page && _pMainEditor) {
       _pMainEditor->addEditForm(page, nameFromFile(stream.pwcsName), true, false);
       made.emplace_back(page, ordinal);
+      held += planned.cost.keptBytes();
     } else if (page) {
       delete page;
       skipped << nameOf(ordinal);
@@ -394,9 +467,27 @@ bool TProgram::openProject(const QString& path, bool quiet) {
       skipped << nameOf(ordinal);
     }
   }
-  if (!made.empty() && _pMainEditor) {
-    _pMainEditor->activateEditForm(made.back().first, false, false);
-    _pMainEditor->setupToolbar();
+  // The page that comes up is shown with every bitmap it needs, or it is
+  // taken out again, named with the pages left out, and the one before it
+  // comes up instead: no page is shown without its picture.
+  while (!made.empty() && _pMainEditor) {
+    TEditForm* page = made.back().first;
+    try {
+      _pMainEditor->activateEditForm(page, false, false);
+      _pMainEditor->setupToolbar();
+      break;
+    } catch (const EOutOfResources&) {
+      leftOut.push_back(made.back().second);
+      given = std::min(given, held + pageMemoryBudget());
+      held -= plan.vPages[made.back().second].cost.keptBytes();
+      made.pop_back();
+      try {
+        _pMainEditor->removeEditForm(page);
+      } catch (const EOutOfResources&) {
+        // The page went; the one that came up in its place could not be
+        // shown either, and is tried next.
+      }
+    }
   }
 
   if (_pMainEditor) {
@@ -410,6 +501,12 @@ bool TProgram::openProject(const QString& path, bool quiet) {
     }
   }
   const size_t pageCount = pageStreams.size();
+  // Named while the project's streams are at hand.
+  const QString refused = refusedText(plan, path, leftOut, given, nameOf);
+  std::vector<std::pair<const TEditForm::TLeftOnLoad*, QString>> leftOnLoad;
+  for (const auto& [page, ordinal] : made)
+    leftOnLoad.emplace_back(&page->leftOnLoad, nameOf(ordinal));
+  const QString leftInFiles = leftOnLoadText(path, leftOnLoad);
   project.close();
   if (!quiet) hideProgress();
   thumbnailsLater.reset();
@@ -423,18 +520,20 @@ bool TProgram::openProject(const QString& path, bool quiet) {
                  .arg(path, listOfNames(skipped)),
              !made.empty());
   }
+  // What the pages that opened left out of their files is said once.
+  if (!leftInFiles.isEmpty()) errorBox(leftInFiles, !made.empty());
   // The pages left out for what they would take and the failure that ended
   // the open are said in one box.
-  QStringList leftOut;
-  if (!plan.strRefused.isEmpty()) leftOut << plan.strRefused;
+  QStringList told;
+  if (!refused.isEmpty()) told << refused;
   if (notMade > 0)
-    leftOut << QStringLiteral("%1\n%2 of the %3 pages of %4 were not opened.")
-                   .arg(failure.strText, QString::number(notMade), QString::number(pageCount), path);
-  if (!leftOut.isEmpty()) {
-    if (plan.strRefused.isEmpty())
-      fileBox(leftOut.join(QLatin1Char('\n')), !made.empty(), QStringLiteral("Warning"), MB_ICONWARNING);
+    told << QStringLiteral("%1\n%2 of the %3 pages of %4 were not opened.")
+                .arg(failure.strText, QString::number(notMade), QString::number(pageCount), path);
+  if (!told.isEmpty()) {
+    if (refused.isEmpty())
+      fileBox(told.join(QLatin1Char('\n')), !made.empty(), QStringLiteral("Warning"), MB_ICONWARNING);
     else
-      errorBox(leftOut.join(QLatin1Char('\n')), !made.empty());
+      errorBox(told.join(QLatin1Char('\n')), !made.empty());
   }
   // However the project came (the editor's Open, a start's argument, a file
   // manager, a hand-over), its Save writes over the file its pages came from.

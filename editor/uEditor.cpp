@@ -401,13 +401,25 @@ TEditForm::RedrawHold::~RedrawHold() {
 void TEditForm::FormShow(TObject*) {
   if (!pImageBmp) return;
   buildControls();
-  if (!pCanvasBmp || !pDisplayBmp) {
-    createWorkingBitmaps(false);
-    rebuildImage();
+  try {
+    if (!pCanvasBmp || !pDisplayBmp) {
+      createWorkingBitmaps(false);
+      rebuildImage();
+    }
+    if (pAnnotationsForm) pAnnotationsForm->Panel->show();
+    // Sizing the canvas renders it.
+    scrollBoxResize(scrollBox);
+    // The paint box's own pixels, as large as the page, are made now rather
+    // than at its first paint, where there would be no saying they could
+    // not be.
+    if (!pbScreen->MakeBuffer()) throw EOutOfResources(QStringLiteral("Out of system resources"));
+  } catch (...) {
+    // A page is shown with every bitmap it needs or not at all; the next
+    // showing makes them anew.
+    pDisplayBmp.reset();
+    pCanvasBmp.reset();
+    throw;
   }
-  if (pAnnotationsForm) pAnnotationsForm->Panel->show();
-  // Sizing the canvas renders it.
-  scrollBoxResize(scrollBox);
   if (pMainEditor) pMainEditor->updateUndoRedoButtons();
   update();
   updateAnnotationTools();

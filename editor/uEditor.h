@@ -621,12 +621,24 @@ public:
   // The source bitmap becomes the page's picture.
   bool useSourceBitmap();
   // Imports pPNGImport; false when an annotated file lacks its picture.
-  // What it leaves out of the file it says, naming the file as
-  // strImportedFrom does.
+  // What it leaves out of the file it keeps in leftOnLoad and says, naming
+  // the file as strImportedFrom does, unless bLeftOutToCaller.
   bool loadPNG();
   // How loadPNG's messages name where the page comes from ("the page "x" of
   // the project y"); empty: "the file".
   QString strImportedFrom;
+  // What loadPNG left out of the file, by cause.
+  struct TLeftOnLoad {
+    int nUnreadable = 0;   // records and pictures that could not be read
+    int nTooLarge = 0;     // annotations that reach too far beyond the picture
+    int nOverCount = 0;    // records past the most a page takes
+    int nOverDrawings = 0; // freehand drawings past what a page gives them
+    int nOverPictures = 0; // picture annotations past what a page takes
+  };
+  TLeftOnLoad leftOnLoad;
+  // One of many pages opened at once (a project's): what loadPNG left out
+  // is its caller's to say, once for all of them.
+  bool bLeftOutToCaller = false;
   TQKShape* createShapeFromStruct(const TAnnotationStruct& as);
   // The page size rule: paint box at least the picture, hImageRgn the picture.
   void applyPageSize();

@@ -179,6 +179,8 @@ bool TEditForm::loadPNG() {
       if (made[i]) vDrawingOrder.push_back(made[i]);
   }
   applyPageSize();
+  leftOnLoad = {content.nUnreadable, tooLarge, content.nOverCount, content.nOverDrawings, content.nOverPictures};
+  if (bLeftOutToCaller) return true;
   // Each box names what was left out and why, and where it came from (put
   // in with the numbers at once: a page's name or a path may hold "%2").
   const QString from = strImportedFrom.isEmpty() ? QStringLiteral("the file") : strImportedFrom;

@@ -157,9 +157,13 @@ void TEditForm::renderCanvas(bool bEditorMarks, bool bOpaqueShapes) {
   // A thumbnail job may still be reading the last render: this one paints
   // every pixel anew, so into pixels of its own rather than a copy of those.
   if (!pCanvasBmp->Image().isNull() && !pCanvasBmp->Image().isDetached()) {
-    const int width = pCanvasBmp->Width(), height = pCanvasBmp->Height();
-    pCanvasBmp->Assign(nullptr);
-    ol::vcl::setSizeUncleared(*pCanvasBmp, width, height);
+    // Made before the shared ones are let go (which frees nothing while the
+    // job holds them): pixels that cannot be had (EOutOfResources) leave the
+    // canvas with its last render, not with none.
+    auto fresh = std::make_unique<TBitmap>();
+    fresh->SetPixelFormat(pCanvasBmp->PixelFormat());
+    ol::vcl::setSizeUncleared(*fresh, pCanvasBmp->Width(), pCanvasBmp->Height());
+    pCanvasBmp = std::move(fresh);
   }
   const TPoint o = getCanvasOffset();
   HDC dc = pCanvasBmp->Canvas()->Handle();

@@ -1,5 +1,6 @@
 #include "platform/vcl/Bmp.h"
 
+#include "platform/vcl/DecodingProgress.h"
 #include "platform/vcl/Graphic.h"
 
 #include <QByteArray>
@@ -18,6 +19,11 @@ constexpr int kMaxSide = 1 << 20;
 constexpr qint64 kMaxPixelBytes = qint64(1) << 30;
 
 [[noreturn]] void invalid() { throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid")); }
+
+// The program was told to end meanwhile: the rest is not decoded.
+void goOnDecoding() {
+  if (!decodingProgress()) throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid: the opening was stopped"));
+}
 
 void readExact(TStream& stream, void* to, qint64 size) {
   if (size > 0 && stream.read(static_cast<char*>(to), size) != size) invalid();
@@ -173,6 +179,7 @@ QImage read(TStream& stream) {
   std::vector<uchar> row(static_cast<size_t>(stride));
   bool anyAlpha = false;
   for (int64_t i = 0; i < height; ++i) {
+    goOnDecoding();
     readExact(stream, row.data(), stride);
     const int y = static_cast<int>(topDown ? i : height - 1 - i);
     uchar* out = image.scanLine(y);
@@ -221,6 +228,7 @@ QImage read(TStream& stream) {
   // An alpha channel that is zero everywhere is unused: the picture is opaque.
   if (alpha && !anyAlpha) {
     for (int y = 0; y < image.height(); ++y) {
+      goOnDecoding();
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < image.width(); ++x)
         line[x] |= 0xFF000000u;

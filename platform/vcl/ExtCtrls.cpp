@@ -288,16 +288,19 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent), TControl(this) {
 
 TPaintBox::~TPaintBox() = default;
 
-void TPaintBox::fitBuffer() {
+bool TPaintBox::fitBuffer() {
   const QSize want(std::max(1, width()), std::max(1, height()));
-  if (buffer.size() == want) return;
+  if (buffer.size() == want) return true;
   // Left uninitialised: a paint touches only the rows it shows, so a paint
   // box as large as a tall page costs memory only for what was on screen.
   buffer = QImage();
   buffer = ol::vcl::newPartlyWrittenBitmapImage(want.width(), want.height(), QImage::Format_RGB32);
   if (buffer.isNull()) buffer = QImage(want, QImage::Format_RGB32);
   if (canvas) canvas->SetSurface(&buffer);
+  return !buffer.isNull();
 }
+
+bool TPaintBox::MakeBuffer() { return fitBuffer(); }
 
 void TPaintBox::hideEvent(QHideEvent* event) {
   // A paint box out of sight keeps no pixels: the next paint makes them.
@@ -313,6 +316,14 @@ TCanvas* TPaintBox::Canvas() {
 }
 
 void TPaintBox::paintEvent(QPaintEvent* event) {
+  // Without pixels to draw on, OnPaint has nothing to draw into: the
+  // background shows, never what a painter on no pixels leaves.
+  if (!fitBuffer()) {
+    QPainter p(this);
+    for (const QRect& r : event->region())
+      p.fillRect(r, palette().color(QPalette::Window));
+    return;
+  }
   // As on the system, OnPaint draws clipped to the area being painted, over
   // the parent's background.
   HDC dc = Canvas()->Handle();

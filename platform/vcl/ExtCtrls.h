@@ -144,6 +144,10 @@ public:
   TCanvas* Canvas();
   // The buffer as last painted; none while the paint box is hidden.
   const QImage& Buffer() const { return buffer; }
+  // Makes the buffer for the paint box's size now, as its next paint would;
+  // false when its pixels cannot be had (the paint box then paints only its
+  // background).
+  bool MakeBuffer();
 
   TNotifyEvent OnPaint;
   TMouseEvent OnMouseDown;
@@ -159,7 +163,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-  void fitBuffer();
+  bool fitBuffer();
   QImage buffer;
   std::unique_ptr<TCanvas> canvas;
 };

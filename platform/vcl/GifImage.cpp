@@ -9,6 +9,7 @@
 #include "platform/vcl/GifImage.h"
 
 #include "platform/vcl/CodecSupport.h"
+#include "platform/vcl/DecodingProgress.h"
 
 #include <algorithm>
 #include <array>
@@ -346,6 +347,8 @@ void TGIFImage::LoadFromStream(TStream& stream) {
       invalid(QStringLiteral("the picture is too large"));
     }
     if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) invalid(reason(gif->Error));
+    // The program was told to end meanwhile: the rest is not decoded.
+    if (!decodingProgress()) invalid(QStringLiteral("the opening was stopped"));
   }
 
   // Only the frame holds pixels; the rest of the screen is background. A
@@ -387,6 +390,7 @@ void TGIFImage::LoadFromStream(TStream& stream) {
       target[x] = transparent && index == transparentIndex ? qRgba(0, 0, 0, 0) : palette[size_t(index)];
     }
     rows[size_t(y)] = {};
+    if (!decodingProgress()) invalid(QStringLiteral("the opening was stopped"));
   }
   // The record after the frame must be there too: a file cut right after the
   // picture data is as damaged as one cut inside it.

@@ -6,6 +6,7 @@
 #include "platform/vcl/Jpeg.h"
 
 #include "platform/vcl/CodecSupport.h"
+#include "platform/vcl/DecodingProgress.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -69,9 +70,14 @@ void onMessage(j_common_ptr cinfo, int level) {
   }
 }
 
+// Called as each row of scans is read in and each row is put out, so also
+// while a progressive file is taken in whole before its first row comes.
 void onProgress(j_common_ptr cinfo) {
-  if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+  if (!cinfo->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
     failWith(cinfo, "the file has too many scans", JERR_NOT_COMPILED);
+  // The program was told to end meanwhile: the rest is not decoded.
+  if (!decodingProgress()) failWith(cinfo, "the opening was stopped", JERR_NOT_COMPILED);
 }
 
 // ---------------------------------------------------------------- reading

@@ -23,6 +23,7 @@
 #include "tests/support/FakeTray.h"
 #include "tests/support/FakeWindowSystem.h"
 #include "tests/support/FileDrop.h"
+#include "tests/support/CraftedPictures.h"
 #include "tests/support/CraftedPng.h"
 #include "tests/support/PngChunks.h"
 #include "tests/support/ScriptedUi.h"
@@ -40,14 +41,19 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 using namespace ol::test;
 using ol::test::png::blankPng;
+using ol::test::png::flatPng;
 using ol::test::png::noisePng;
 using ol::test::png::slowPng;
 
 namespace {
+
+// The colour of the crafted slow GIF and BMP.
+constexpr QRgb kSlowColour = 0xFF336699;
 
 // ---------------------------------------------------------------- crafted files
 
@@ -325,6 +331,37 @@ TEST_F(OpenCost, APageThatTakesMoreThanTheMachineHasFreeIsRefusedAsAFileAndInAPr
   EXPECT_EQ(_pMainEditor->getCaptureName(0), QStringLiteral("small"));
 }
 
+// A page held to the address space this process may still map: its limit
+// (RLIMIT_AS, as `ulimit -v` sets it) is 200 MB more than the process maps;
+// a 4000 x 4000 picture would take about 251 MB. It is refused before it is
+// decoded, the box giving what the process could give it, not what the
+// machine has free.
+TEST_F(OpenCost, APageIsHeldToTheAddressSpaceTheProcessMayStillMap) {
+  const QString file = write(QStringLiteral("large.png"), blankPng(4000, 4000));
+  const TPageCost cost = costOfPicture(4000, 4000);
+  ASSERT_GT(cost.bytes(), int64_t(200) << 20);
+  const QString told =
+      QStringLiteral("The file %1 was not opened: its page would take %2 MB of memory (its picture of "
+                     "4000 x 4000 pixels takes %2 MB), more than this computer can give one page now (")
+          .arg(file, megabytesText(cost.bytes()));
+  rlimit kept{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &kept), 0);
+  rlimit held = kept;
+  held.rlim_cur = rlim_t(statusKb("VmSize:")) * 1024 + (rlim_t(200) << 20);
+  ASSERT_LT(held.rlim_cur, kept.rlim_cur);
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &held), 0);
+  const Opened o = dropOpen(file, told);
+  ::setrlimit(RLIMIT_AS, &kept);
+  EXPECT_EQ(o.pages, 0);
+  ASSERT_EQ(o.boxes.size(), 1) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  ASSERT_TRUE(o.boxes[0].startsWith(told)) << o.boxes[0].toStdString();
+  // What is left of the 200 MB once the open itself has mapped what it maps.
+  bool number = false;
+  const int given = o.boxes[0].mid(told.size()).section(QLatin1Char(' '), 0, 0).toInt(&number);
+  EXPECT_TRUE(number) << o.boxes[0].toStdString();
+  EXPECT_LE(given, 200);
+}
+
 // ---------------------------------------------------------------- a project as a whole
 
 // A project of 24 pages of 4096 x 4096, each alone far within what a page may
@@ -394,6 +431,55 @@ TEST_F(OpenCost, APageThePipelineCannotMakeEndsAProjectWithOneBox) {
   EXPECT_EQ(inMainMemory.pages, kPages);
   EXPECT_TRUE(inMainMemory.boxes.isEmpty()) << inMainMemory.boxes.join(QStringLiteral(" | ")).toStdString();
   EXPECT_EQ(prompts, 1) << "the warning about main memory, once";
+}
+
+// The page that comes up last cannot have its canvas (every bitmap of the
+// canvas's size fails while the editor holds all six pages, and the machine
+// has little left): it is taken out again and named with the pages left out
+// in the one box, and the page before it comes up with its picture; no page
+// is shown without one.
+TEST_F(OpenCost, APageThatCannotComeUpIsNamedWithThePagesLeftOutAndThePageBeforeItShows) {
+  constexpr int kPages = 6;
+  const auto colourOf = [](int page) { return qRgb(40 + 30 * page, 160, 90); };
+  std::vector<QByteArray> pages;
+  for (int i = 0; i < kPages; ++i)
+    pages.push_back(flatPng(1800, 1200, colourOf(i)));
+  const QString project = dir.filePath(QStringLiteral("six.qlp"));
+  ASSERT_TRUE(writeProjectOf(project, pages));
+  constexpr uint64_t kLeftKb = 20 * 1024;
+  const int64_t canvasBytes = int64_t(1850) * 1250 * 4;
+  int refused = 0;
+  ol::vcl::setBitmapAllocationCheck([&](qint64 bytes) {
+    if (pageCount() < kPages || bytes < canvasBytes) return true;
+    ++refused;
+    ol::win32::overrideAvailableMemory(kLeftKb);
+    return false;
+  });
+  const Opened o = dropOpen(project, QStringLiteral("these pages were not opened"));
+  ol::vcl::setBitmapAllocationCheck({});
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(o.pages, kPages - 1);
+  const TPageCost cost = costOfPicture(1800, 1200);
+  const int64_t wanted = kPages * cost.keptBytes() + cost.bytes() - cost.keptBytes();
+  const int64_t given = kPages * cost.keptBytes() + int64_t(kLeftKb) * 1024;
+  ASSERT_EQ(o.boxes.size(), 1) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(o.boxes[0], QStringLiteral("The project %1 would take %2 MB of memory, more than this computer can give it "
+                                       "now (%3 MB): these pages were not opened: \"page 5\".")
+                            .arg(project, megabytesText(wanted), megabytesText(given)));
+  TEditForm* shown = _pMainEditor->getCurrentEditForm();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(_pMainEditor->indexOfEditForm(shown), kPages - 2);
+  EXPECT_EQ(_pMainEditor->windowTitle(), QStringLiteral("page 4"));
+  // What the page's canvas holds and what its paint box paints.
+  ASSERT_TRUE(shown->pCanvasBmp);
+  ASSERT_FALSE(shown->pCanvasBmp->Image().isNull());
+  const TPoint o2 = shown->getCanvasOffset();
+  const QPoint inPicture(o2.x + 900, o2.y + 600);
+  EXPECT_EQ(shown->pCanvasBmp->Image().pixel(inPicture), colourOf(4));
+  shown->pbScreen->repaint();
+  ASSERT_FALSE(shown->pbScreen->Buffer().isNull());
+  EXPECT_EQ(shown->pbScreen->Buffer().pixel(inPicture), colourOf(4));
+  saveShot(_pMainEditor, QStringLiteral("open-cost-page-that-cannot-come-up"));
 }
 
 // ---------------------------------------------------------------- what the survey counts
@@ -483,22 +569,45 @@ TEST_F(OpenCost, APageThatCannotBeShownLeavesNothingBehind) {
 // ---------------------------------------------------------------- told to end
 
 // The program is told to end (as "-TERMINATE" tells it) a second into the
-// decode of a picture that takes many seconds to decode: the open ends at
-// once, with no box and no page.
+// decode of a picture of each kind that takes many seconds to decode: the
+// program answers meanwhile (the request comes when it is due), and the open
+// ends at once, with no box and no page. Both are timed from the drop, so a
+// decode that answers nothing until it is done shows as such.
 TEST_F(OpenCost, TheProgramToldToEndStopsALongDecodeAtOnce) {
-  const QString path = write(QStringLiteral("slow.png"), slowPng(16000));
-  QElapsedTimer sinceTold;
-  QTimer::singleShot(1000, [&sinceTold] {
-    sinceTold.start();
-    Application->Terminate();
-  });
-  const Opened o = dropOpen(path, QString(), false);
-  ASSERT_TRUE(sinceTold.isValid()) << "the open was over before the program was told to end";
-  const qint64 afterTold = sinceTold.elapsed();
-  RecordProperty("slow_png_open_after_told_to_end_ms", int(afterTold));
-  EXPECT_LT(afterTold, 3000) << "the open went on for " << afterTold << " ms";
-  EXPECT_EQ(o.pages, 0);
-  EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  const struct {
+    const char* name;
+    std::function<bool(const QString&)> write;
+  } cases[] = {
+      {"slow.png", [](const QString& path) { return writeFile(path, slowPng(16000)); }},
+      {"slow.jpg", [](const QString& path) { return writeFile(path, pictures::slowJpeg(16000, 16000, 3, 13)); }},
+      {"slow.gif", [](const QString& path) { return writeFile(path, pictures::slowGif(16000, 16000, kSlowColour)); }},
+      {"slow.bmp", [](const QString& path) { return pictures::writeSparseBmp(path, 16000, kSlowColour); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(c.write(path));
+    Application->ResetTerminated();
+    constexpr qint64 kToldAtMs = 1000;
+    QElapsedTimer sinceDrop;
+    qint64 toldAt = -1;
+    bool opening = false;
+    QTimer::singleShot(kToldAtMs, [&] {
+      toldAt = sinceDrop.elapsed();
+      opening = _pProgram->isOpening();
+      Application->Terminate();
+    });
+    sinceDrop.start();
+    const Opened o = dropOpen(path, QString(), false);
+    const qint64 afterTold = sinceDrop.elapsed() - kToldAtMs;
+    ASSERT_GE(toldAt, 0) << "the program was never told to end";
+    ASSERT_TRUE(opening) << "the open was over before the program was told to end";
+    RecordProperty(std::string(c.name) + "_open_after_told_to_end_ms", int(afterTold));
+    EXPECT_LT(toldAt - kToldAtMs, 500) << "the program answered nothing for " << toldAt << " ms of the decode";
+    EXPECT_LT(afterTold, 3000) << "the open went on for " << afterTold << " ms after the program was told to end";
+    EXPECT_EQ(o.pages, 0);
+    EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join(QStringLiteral(" | ")).toStdString();
+  }
 }
 
 // ---------------------------------------------------------------- what a refusal says

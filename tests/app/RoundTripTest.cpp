@@ -30,6 +30,7 @@
 #include "platform/win32/Ipc.h"
 #include "platform/win32/Regions.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/app/ProgramFiles.h"
 #include "tests/support/ControlDrags.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeTimers.h"
@@ -457,8 +458,8 @@ TEST_F(RoundTrip, WhatAPageOfAProjectHoldsBeyondAPageIsToldWithThePagesName) {
     }
     ASSERT_TRUE(SUCCEEDED(storage->Commit(STGC_DEFAULT)));
   }
-  const QString said = QStringLiteral("The freehand drawings in the page \"sketches\" of the project %1 take more memory "
-                                      "than a page gives its drawings; the page opens without 1 of them.")
+  const QString said = QStringLiteral("The freehand drawings in pages of the project %1 take more memory than a page "
+                                      "gives its drawings; these pages open without some of them: \"sketches\".")
                            .arg(path);
   ui().answerMessageBox(IDOK, said);
   const std::vector<TEditForm*> opened = dropOpen(path);
@@ -466,6 +467,85 @@ TEST_F(RoundTrip, WhatAPageOfAProjectHoldsBeyondAPageIsToldWithThePagesName) {
   EXPECT_EQ(opened[0]->vShapes.size(), 2u);
   EXPECT_EQ(boxTexts(), QStringList{said});
   EXPECT_EQ(editor().getCaptureName(0), QStringLiteral("sketches"));
+}
+
+// Forty pages of two annotations each, saved with the project button; in
+// the file, each page's first annotation record is then damaged (a version
+// no reader knows, its chunk's CRC made right). Dropped on the editor, the
+// project opens all forty, each with the annotation it could read, and says
+// once, naming the pages, what they opened without.
+TEST_F(RoundTrip, AnnotationsAProjectsPagesCouldNotReadAreToldOnceNamingThePages) {
+  ASSERT_NO_FATAL_FAILURE(showEditor());
+  TMainEditor& e = editor();
+  constexpr int kPages = 40;
+  for (int i = 0; i < kPages; ++i) {
+    TEditForm* p = addPage(QStringLiteral("page%1").arg(i), filled(200, 150, qRgb(5 * i, 90, 140)));
+    ASSERT_NE(p, nullptr);
+    e.selectToolButton(e.btnTextShape);
+    ASSERT_TRUE(p->createAnnotationFromTool(TRect(10, 10, 80, 50), false));
+    ASSERT_TRUE(p->createAnnotationFromTool(TRect(100, 60, 180, 120), false));
+    e.selectToolButton(e.btnPointer);
+  }
+  const QString project = dir.filePath(QStringLiteral("forty.qlp"));
+  ASSERT_NO_FATAL_FAILURE(saveProject(project));
+  deleteAllPages();
+
+  std::vector<std::pair<QString, QByteArray>> streams;
+  {
+    std::unique_ptr<IStorage> storage;
+    ASSERT_TRUE(SUCCEEDED(StgOpenStorage(project, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, storage)));
+    std::unique_ptr<IEnumSTATSTG> elements;
+    ASSERT_TRUE(SUCCEEDED(storage->EnumElements(0, nullptr, 0, elements)));
+    STATSTG element;
+    ULONG fetched = 0;
+    while (elements->Next(1, &element, &fetched) == S_OK && fetched == 1) {
+      std::unique_ptr<IStream> stream;
+      ASSERT_TRUE(
+          SUCCEEDED(storage->OpenStream(element.pwcsName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream)));
+      QByteArray bytes(qsizetype(element.cbSize), '\0');
+      ULONG read = 0;
+      ASSERT_TRUE(SUCCEEDED(stream->Read(bytes.data(), ULONG(bytes.size()), &read)));
+      ASSERT_EQ(read, ULONG(bytes.size()));
+      streams.emplace_back(element.pwcsName, bytes);
+    }
+  }
+  ASSERT_EQ(streams.size(), size_t(kPages + 1));
+  int damaged = 0;
+  for (auto& [name, bytes] : streams) {
+    if (name == QLatin1String("Editor Names.dat")) continue;
+    QByteArray file = png::kSignature;
+    bool done = false;
+    for (const png::RawChunk& c : png::walk(bytes)) {
+      QByteArray data = c.data;
+      if (!done && c.type == "qKIn" && data.size() > 5 && data[0] == char(ckAnnotation)) {
+        data[1] = 7; // the record's version, a little-endian 32-bit number
+        done = true;
+      }
+      file += png::chunk(c.type, data);
+    }
+    ASSERT_TRUE(done) << name.toStdString();
+    bytes = file;
+    ++damaged;
+  }
+  ASSERT_EQ(damaged, kPages);
+  ASSERT_TRUE(writeProject(project, streams));
+
+  ui().reset();
+  ui().answerMessageBox(IDOK, QStringLiteral("could not be read"));
+  const std::vector<TEditForm*> opened = dropOpen(project);
+  ASSERT_EQ(opened.size(), size_t(kPages));
+  for (const TEditForm* p : opened)
+    EXPECT_EQ(p->vShapes.size(), 1u);
+  EXPECT_EQ(e.getCaptureName(kPages - 1), QStringLiteral("page%1").arg(kPages - 1));
+  const std::vector<UiCall> boxes = ui().messageBoxes();
+  ASSERT_EQ(boxes.size(), 1u) << boxTexts().join(QStringLiteral(" | ")).toStdString();
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
+  EXPECT_EQ(boxes[0].text, QStringLiteral("Some annotations in the project %1 could not be read; these pages open "
+                                          "without them: \"page0\", \"page1\", \"page2\", \"page3\", \"page4\", "
+                                          "\"page5\", \"page6\", \"page7\", \"page8\", \"page9\" and 30 more.")
+                               .arg(project));
+  saveMessageBoxShot(boxes[0].text, boxes[0].caption, boxes[0].flags,
+                     QStringLiteral("round-trip-project-annotations-not-read"));
 }
 
 // ---------------------------------------------------------------- names

@@ -4,9 +4,12 @@
 #include "tests/editor/PageFixture.h"
 
 #include "editor/uWindows.h"
+#include "platform/vcl/BitmapMemory.h"
 #include "platform/vcl/PngImage.h"
 
+#include <QFile>
 #include <QPainter>
+#include <sys/resource.h>
 
 namespace ol::test {
 namespace {
@@ -167,6 +170,47 @@ TEST_F(PageTest, HidingAndShowingKeepsTheWorkAndRebuildsTheBitmaps) {
   EXPECT_EQ(page->stkRedo.size(), 1u);
   ASSERT_TRUE(page->hSelectedRgn);
   EXPECT_TRUE(PtInRegion(page->hSelectedRgn, 10, 10));
+}
+
+// A page is shown with every bitmap it needs. One whose paint box cannot
+// have its pixels, neither pages of their own nor the heap's (the process is
+// held to 8 MB more data than it has by then), is not shown: its showing
+// fails as running out of resources does, and no paint box of no pixels is
+// left for a painter. Once the pixels can be had, it shows.
+TEST_F(PageTest, APageWhosePaintBoxCannotHaveItsPixelsIsNotShown) {
+  auto page = std::make_unique<TEditForm>(nullptr, &editor, nullptr, patternBitmap(2000, 2000));
+  page->resize(800, 600);
+  page->startEditing(false, false);
+  // The canvas is laid out to the paint box's size first, then the paint
+  // box's pixels are asked for.
+  const qint64 paintBoxBytes = qint64(2000) * 2000 * 4;
+  rlimit kept{};
+  ASSERT_EQ(::getrlimit(RLIMIT_DATA, &kept), 0);
+  bool held = false;
+  int asked = 0;
+  ol::vcl::setBitmapAllocationCheck([&](qint64 bytes) {
+    if (bytes != paintBoxBytes || ++asked < 2) return true;
+    QFile status(QStringLiteral("/proc/self/status"));
+    rlim_t data = 0;
+    if (status.open(QIODevice::ReadOnly))
+      for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmData:")) data = rlim_t(line.mid(7).trimmed().split(' ')[0].toULongLong()) * 1024;
+    rlimit tight = kept;
+    tight.rlim_cur = data + (rlim_t(8) << 20);
+    held = data > 0 && ::setrlimit(RLIMIT_DATA, &tight) == 0;
+    return false;
+  });
+  EXPECT_THROW(page->FormShow(page.get()), EOutOfResources);
+  ol::vcl::setBitmapAllocationCheck({});
+  ::setrlimit(RLIMIT_DATA, &kept);
+  ASSERT_TRUE(held) << "the paint box's pixels were not asked for";
+  EXPECT_EQ(page->pbScreen->size(), QSize(2000, 2000));
+  EXPECT_TRUE(page->pbScreen->Buffer().isNull());
+  EXPECT_FALSE(page->pCanvasBmp) << "a page not shown keeps no canvas";
+
+  page->FormShow(page.get());
+  ASSERT_TRUE(page->pDisplayBmp && page->pCanvasBmp);
+  EXPECT_FALSE(page->pbScreen->Buffer().isNull());
 }
 
 TEST_F(PageTest, HidingLeavesWindowPickingAndShowingTheNotesAgainRestoresThem) {

@@ -5,6 +5,7 @@
 #include "tests/editor/InteractionFixture.h"
 
 #include "annotation/uAnnotationCtrl.h"
+#include "platform/vcl/BitmapMemory.h"
 #include "tests/support/Shots.h"
 
 namespace ol::test {
@@ -58,6 +59,29 @@ TEST_F(PaintTest, ThePictureIsCentredWithTheOddPixelRightAndBelowAndHatchedAroun
   page->renderCanvas(false, false); // the output form
   for (TPoint p : {TPoint(0, 0), TPoint(o.x - 1, o.y + 5), TPoint(o.x + 501, o.y + 301)})
     EXPECT_EQ(canvasPixel(*page, p.x, p.y), kWhite);
+}
+
+// A render while a list picture's job still reads the canvas paints into
+// pixels of its own; where those cannot be had, the render fails and the
+// canvas keeps its last one, which is what the page paints: never a canvas
+// of no pixels.
+TEST_F(PaintTest, ACanvasWhosePixelsCannotBeRemadeWhileAJobReadsItKeepsItsLastRender) {
+  auto page = visiblePage();
+  ASSERT_TRUE(exposed);
+  const TPoint o = page->getCanvasOffset();
+  page->renderCanvas(true, false);
+  const QImage reading = page->pCanvasBmp->Image(); // as a list picture's job holds it
+  const QImage rendered = reading.copy();
+  const qint64 canvasBytes = qint64(reading.bytesPerLine()) * reading.height();
+  ol::vcl::setBitmapAllocationCheck([canvasBytes](qint64 bytes) { return bytes < canvasBytes; });
+  EXPECT_THROW(page->renderCanvas(true, false), EOutOfResources);
+  ol::vcl::setBitmapAllocationCheck({});
+  ASSERT_TRUE(page->pCanvasBmp);
+  ASSERT_FALSE(page->pCanvasBmp->Image().isNull());
+  EXPECT_EQ(page->pCanvasBmp->Image(), rendered);
+  page->pbScreen->repaint();
+  const QImage picture = patternBitmap(640, 480)->Image();
+  EXPECT_EQ(pixel(page->pbScreen->Buffer(), o.x + 320, o.y + 240), pixel(picture, 320, 240));
 }
 
 TEST_F(PaintTest, AnnotationsFollowTheDrawingOrderTheEditedOneAndTheHandlesComeLast) {

@@ -10,6 +10,7 @@
 #include "annotation/uPageCost.h"
 #include "platform/storage/Storage.h"
 #include "tests/hosts/InstalledProgram.h"
+#include "tests/support/CraftedPictures.h"
 #include "tests/support/CraftedPng.h"
 #include "tests/support/PngChunks.h"
 #include "tests/support/Shots.h"
@@ -17,8 +18,10 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <zlib.h>
@@ -213,6 +216,112 @@ TEST_F(OpenCostOnX11, AProjectThatRunsOutOfAddressSpaceSaysSoOnce) {
   RecordProperty("peak_MB", int(procFigure(p, "status", "VmHWM:") >> 10));
 }
 
+// A project of 300 flat 4096 x 4096 pages, each of its own colour, opened
+// by a start whose address space is held to 4 GB (as `ulimit -v 4194304`
+// holds it), on a machine that has more free: the pages open while they
+// fit beside what the program maps besides, the others are named in one
+// box, and every page that opened shows its picture: the one that comes up,
+// and two more chosen in the page list with the pointer.
+TEST_F(OpenCostOnX11, AProjectUnderAnAddressSpaceLimitShowsEveryPageItOpened) {
+  constexpr int kPages = 300;
+  const auto colourOf = [](int page) { return qRgb(30 + page % 200, 180, 60 + page * 5 % 100); };
+  const QString project = files.filePath(QStringLiteral("flat300.qlp"));
+  {
+    std::unique_ptr<IStorage> storage;
+    ASSERT_TRUE(SUCCEEDED(StgCreateDocfile(project, 0x1011, 0, storage)));
+    QByteArray names;
+    for (int i = 0; i < kPages; ++i) {
+      const QByteArray page = png::flatPng(4096, 4096, colourOf(i));
+      std::unique_ptr<IStream> stream;
+      ASSERT_TRUE(SUCCEEDED(storage->CreateStream(QString::number(i), 0x1011, 0, 0, stream)));
+      ASSERT_TRUE(SUCCEEDED(stream->Write(page.constData(), ULONG(page.size()), nullptr)));
+      names += "page " + QByteArray::number(i) + "\r\n";
+    }
+    std::unique_ptr<IStream> stream;
+    ASSERT_TRUE(SUCCEEDED(storage->CreateStream(QStringLiteral("Editor Names.dat"), 0x1011, 0, 0, stream)));
+    ASSERT_TRUE(SUCCEEDED(stream->Write(names.constData(), ULONG(names.size()), nullptr)));
+    ASSERT_TRUE(SUCCEEDED(storage->Commit(STGC_DEFAULT)));
+  }
+  QElapsedTimer clock;
+  clock.start();
+  QProcess* p = program.startWithAddressSpace({project}, rlim_t(4096) << 20);
+  ASSERT_TRUE(p);
+  QStringList boxes;
+  ASSERT_TRUE(waitUntil([&] { return !(boxes = boxesUp()).isEmpty() || p->state() != QProcess::Running; }, 4 * kWaitMs))
+      << "no box; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  ASSERT_EQ(p->state(), QProcess::Running) << p->readAllStandardError().constData();
+  RecordProperty("box_ms", int(clock.elapsed()));
+  // The pages left out are named among the errors of the open.
+  ASSERT_EQ(boxes, QStringList{QStringLiteral("Error")});
+  const HWND box = program.visibleWindow(boxes[0]);
+  EXPECT_TRUE(painted(box));
+  saveScreen(QStringLiteral("open-cost-address-space-limit-box-x11"));
+  ASSERT_TRUE(InstalledProgram::typeInto(box, QStringLiteral("Return")));
+  // Long enough for another box, had one come.
+  QThread::msleep(4000);
+  EXPECT_TRUE(boxesUp().isEmpty()) << "another box: "
+                                   << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+
+  // The editor shows the last page that opened, by its name.
+  const QRegularExpression pageName(QStringLiteral("^page (\\d+)$"));
+  HWND editor = nullptr;
+  int shown = -1;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        for (const HWND w : program.ws.topLevelWindows())
+          if (const QRegularExpressionMatch m = pageName.match(program.ws.windowText(w));
+              m.hasMatch() && program.ws.isWindowVisible(w)) {
+            editor = w;
+            shown = m.captured(1).toInt();
+          }
+        return editor != nullptr;
+      },
+      kWaitMs))
+      << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  RecordProperty("pages_opened", shown + 1);
+  ASSERT_GE(shown, 2);
+  ASSERT_LT(shown, kPages - 1) << "every page opened: the limit held nothing back";
+  const QRect area = windowArea(editor);
+  ASSERT_FALSE(area.isEmpty());
+  const auto editorShot = [&] {
+    return program.ws.grabScreen(Bounds(area.x(), area.y(), area.width(), area.height()));
+  };
+  // A point of the canvas, right of the page list, where a 4096 x 4096 page
+  // fills the view.
+  const QPoint onCanvas(area.width() * 3 / 5, area.height() / 2);
+  const auto showsPage = [&](int page) {
+    QRgb seen = 0;
+    const bool same = waitUntil([&] { return (seen = editorShot().pixel(onCanvas)) == colourOf(page); }, kWaitMs);
+    EXPECT_TRUE(same) << "page " << page << " shows #" << std::hex << (seen & 0xFFFFFF) << " where its picture is #"
+                      << (colourOf(page) & 0xFFFFFF);
+  };
+  showsPage(shown);
+  saveScreen(QStringLiteral("open-cost-address-space-limit-page-x11"));
+  for (const int page : {shown - 1, shown - 2}) {
+    SCOPED_TRACE(page);
+    // Its picture in the list, once the list shows it.
+    QPoint at;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const QImage shot = editorShot();
+          QRect found;
+          for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+              if (shot.pixel(x, y) == colourOf(page)) found |= QRect(x, y, 1, 1);
+          at = found.center();
+          return !found.isEmpty();
+        },
+        kWaitMs))
+        << "no list picture of the page";
+    ASSERT_TRUE(clickAt(area.topLeft() + at));
+    ASSERT_TRUE(program.waitForWindow(QStringLiteral("page %1").arg(page)));
+    showsPage(page);
+  }
+  saveScreen(QStringLiteral("open-cost-address-space-limit-chosen-page-x11"));
+  EXPECT_TRUE(boxesUp().isEmpty()) << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  RecordProperty("peak_MB", int(procFigure(p, "status", "VmHWM:") >> 10));
+}
+
 // A plain PNG of noise (its file as large as its picture), and a tiny one
 // to tell what a start reads besides: the large one is read once.
 TEST_F(OpenCostOnX11, APlainPngIsReadOnceByAStart) {
@@ -244,25 +353,51 @@ TEST_F(OpenCostOnX11, APlainPngIsReadOnceByAStart) {
                                          << " MB worth";
 }
 
-// "-TERMINATE" while the program decodes a picture that takes it many
-// seconds: the program ends at once, not once the picture is whole.
+// "-TERMINATE" while the program decodes a picture of each kind that takes
+// it many seconds: meanwhile the loading window keeps answering (its
+// animation goes on), and the program ends at once, not once the picture is
+// whole. One still running when the bound has passed is ended there.
 TEST_F(OpenCostOnX11, TerminateDuringALongDecodeEndsTheProgramAtOnce) {
-  const QString path = write(QStringLiteral("slow.png"), slowPng(16000));
-  QProcess* p = program.start({path});
-  ASSERT_TRUE(p);
-  ASSERT_TRUE(program.waitForWindow(QStringLiteral("Please wait")));
-  // Well into the decode.
-  QThread::msleep(1500);
-  ASSERT_TRUE(program.visibleWindow(QStringLiteral("Please wait"))) << "the picture was decoded already";
-  QElapsedTimer clock;
-  clock.start();
-  QProcess* terminate = program.start({QStringLiteral("-TERMINATE")});
-  ASSERT_TRUE(terminate);
-  EXPECT_TRUE(InstalledProgram::ended(terminate));
-  EXPECT_EQ(terminate->exitCode(), 0) << terminate->readAllStandardError().constData();
-  ASSERT_TRUE(InstalledProgram::ended(p));
-  RecordProperty("ended_after_terminate_ms", int(clock.elapsed()));
-  EXPECT_LT(clock.elapsed(), 5000) << "the program ended " << clock.elapsed() << " ms after the request";
-  EXPECT_EQ(p->exitCode(), 0);
-  EXPECT_FALSE(program.visibleWindow(QStringLiteral("slow")));
+  constexpr int kBoundMs = 3000;
+  const QRgb colour = qRgb(0x33, 0x66, 0x99);
+  const struct {
+    const char* name;
+    std::function<bool(const QString&)> write;
+  } cases[] = {
+      {"slow.png", [](const QString& path) { return writeFile(path, slowPng(16000)); }},
+      {"slow.jpg", [](const QString& path) { return writeFile(path, pictures::slowJpeg(16000, 16000, 3, 13)); }},
+      {"slow.gif", [&](const QString& path) { return writeFile(path, pictures::slowGif(16000, 16000, colour)); }},
+      {"slow.bmp", [&](const QString& path) { return pictures::writeSparseBmp(path, 16000, colour); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = files.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(c.write(path));
+    QProcess* p = program.start({path});
+    ASSERT_TRUE(p);
+    const HWND loading = program.waitForWindow(QStringLiteral("Please wait"));
+    ASSERT_TRUE(loading);
+    const QRect area = windowArea(loading);
+    const auto shown = [&] { return program.ws.grabScreen(Bounds(area.x(), area.y(), area.width(), area.height())); };
+    const QImage before = shown();
+    EXPECT_TRUE(waitUntil([&] { return shown() != before; }, 2000)) << "the loading window stood still";
+    ASSERT_TRUE(program.visibleWindow(QStringLiteral("Please wait"))) << "the picture was decoded already";
+    QElapsedTimer clock;
+    clock.start();
+    QProcess* terminate = program.start({QStringLiteral("-TERMINATE")});
+    ASSERT_TRUE(terminate);
+    const bool ended = InstalledProgram::ended(p, kBoundMs);
+    const qint64 afterTerminate = clock.elapsed();
+    if (!ended) {
+      p->kill();
+      p->waitForFinished(kWaitMs);
+      ADD_FAILURE() << "the program still ran " << afterTerminate << " ms after the request";
+      continue;
+    }
+    RecordProperty(std::string(c.name) + "_ended_after_terminate_ms", int(afterTerminate));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_TRUE(InstalledProgram::ended(terminate, kBoundMs));
+    EXPECT_EQ(terminate->exitCode(), 0) << terminate->readAllStandardError().constData();
+    EXPECT_FALSE(program.visibleWindow(QStringLiteral("slow")));
+  }
 }

@@ -15,6 +15,7 @@
 #include <QStyleFactory>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -518,6 +519,59 @@ TEST(PaintBox, AHiddenPaintBoxKeepsNoPixelsAndPaintsAgainWhenShown) {
   ASSERT_FALSE(box->Buffer().isNull());
   EXPECT_EQ(box->Buffer().pixel(299, 199) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(window.grab().toImage().pixel(10, 10) & 0xFFFFFF, 0xFF0000u) << "what the window shows";
+}
+
+// A paint box as large as a page of 4000 x 4000 whose pixels cannot be had
+// (the process is held to 16 MB of data more than it has): it paints its
+// background only, with no painter ever begun on no pixels, and says so;
+// once the pixels can be had, it paints as ever.
+TEST(PaintBox, APaintBoxWhosePixelsCannotBeHadPaintsOnlyItsBackground) {
+  QWidget window;
+  window.resize(320, 220);
+  auto* box = new TPaintBox(&window);
+  box->resize(4000, 4000);
+  int paints = 0;
+  box->OnPaint = [&](TObject*) {
+    ++paints;
+    box->Canvas()->Brush->SetColor(clRed);
+    box->Canvas()->FillRect(TRect(0, 0, 4000, 4000));
+  };
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  box->hide(); // no pixels kept from the first paint
+  box->show();
+  paints = 0;
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { warnings << m; });
+  rlimit kept{};
+  ASSERT_EQ(::getrlimit(RLIMIT_DATA, &kept), 0);
+  QFile status(QStringLiteral("/proc/self/status"));
+  ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+  rlim_t data = 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmData:")) data = rlim_t(line.mid(7).trimmed().split(' ')[0].toULongLong()) * 1024;
+  ASSERT_GT(data, rlim_t(0));
+  rlimit held = kept;
+  held.rlim_cur = data + (rlim_t(16) << 20);
+  ASSERT_EQ(::setrlimit(RLIMIT_DATA, &held), 0);
+  box->repaint();
+  const bool made = box->MakeBuffer();
+  const QImage shown = window.grab().toImage();
+  ::setrlimit(RLIMIT_DATA, &kept);
+  qInstallMessageHandler(previous);
+  EXPECT_FALSE(made);
+  EXPECT_TRUE(box->Buffer().isNull());
+  EXPECT_EQ(paints, 0);
+  EXPECT_EQ(shown.pixel(10, 10), window.palette().color(QPalette::Window).rgb()) << "what the window shows";
+  EXPECT_TRUE(warnings.filter(QStringLiteral("QPainter")).isEmpty())
+      << warnings.join(QStringLiteral(" | ")).toStdString();
+
+  EXPECT_TRUE(box->MakeBuffer());
+  box->repaint();
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(window.grab().toImage().pixel(10, 10) & 0xFFFFFF, 0xFF0000u);
 }
 
 } // namespace

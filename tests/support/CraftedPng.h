@@ -45,6 +45,15 @@ inline QByteArray blankPng(int width, int height, const QByteArray& chunksAfterI
          chunk("IDAT", deflatedRows([&row](int) { return row; }, height)) + chunksAfterImage + chunk("IEND", {});
 }
 
+// A picture of one colour as a 1-bit palette PNG: small whatever its size,
+// and unlike black, which a page that failed to show would show.
+inline QByteArray flatPng(int width, int height, QRgb colour) {
+  const QByteArray row(1 + (width + 7) / 8, '\0');
+  const char palette[3] = {char(qRed(colour)), char(qGreen(colour)), char(qBlue(colour))};
+  return kSignature + ihdr(quint32(width), quint32(height), 1, 3) + chunk("PLTE", QByteArray(palette, 3)) +
+         chunk("IDAT", deflatedRows([&row](int) { return row; }, height)) + chunk("IEND", {});
+}
+
 // A picture that is slow to decode for its size: 16 bits a channel with
 // alpha, interlaced, every row Paeth-filtered; its rows are zeros, so its
 // file is small.
