@@ -426,7 +426,10 @@ TEST_F(NoteListX11, ALoneModifierInTheListLeavesTheAnnotationChosenOnTheCanvasSe
                  QApplication::focusWidget() == secondNote;
         },
         10000))
-        << "the note does not have the keyboard after the click in it";
+        << "the note does not have the keyboard after the click in it; the selected annotation is "
+        << testing::PrintToString(page.pSelectedShape) << ", the active window "
+        << testing::PrintToString(QApplication::activeWindow()) << ", the focus on "
+        << testing::PrintToString(QApplication::focusWidget());
     ASSERT_TRUE(ol::test::xdotool({QStringLiteral("type"), QStringLiteral("x")}));
     ASSERT_TRUE(ol::test::waitUntil([&] { return secondNote->getNoteText() == QLatin1String("secondx"); }, 10000))
         << "typed into the note";
