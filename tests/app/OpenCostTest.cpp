@@ -19,6 +19,7 @@
 #include "platform/vcl/BitmapMemory.h"
 #include "platform/win32/Memory.h"
 #include "tests/app/CoreFixture.h"
+#include "tests/support/EndsWithin.h"
 #include "tests/support/FakeTimers.h"
 #include "tests/support/FakeTray.h"
 #include "tests/support/FakeWindowSystem.h"
@@ -597,14 +598,21 @@ TEST_F(OpenCost, TheProgramToldToEndStopsALongDecodeAtOnce) {
       opening = _pProgram->isOpening();
       Application->Terminate();
     });
+    // Past the bound the open would go on to the whole decode, which takes
+    // a minute and more: the test ends there.
+    constexpr int kEndedAfterToldMs = 3000;
     sinceDrop.start();
-    const Opened o = dropOpen(path, QString(), false);
+    const Opened o = [&] {
+      const EndsWithin bound(kToldAtMs + kEndedAfterToldMs + 1000, "the open of " + std::string(c.name));
+      return dropOpen(path, QString(), false);
+    }();
     const qint64 afterTold = sinceDrop.elapsed() - kToldAtMs;
     ASSERT_GE(toldAt, 0) << "the program was never told to end";
     ASSERT_TRUE(opening) << "the open was over before the program was told to end";
     RecordProperty(std::string(c.name) + "_open_after_told_to_end_ms", int(afterTold));
     EXPECT_LT(toldAt - kToldAtMs, 500) << "the program answered nothing for " << toldAt << " ms of the decode";
-    EXPECT_LT(afterTold, 3000) << "the open went on for " << afterTold << " ms after the program was told to end";
+    EXPECT_LT(afterTold, kEndedAfterToldMs)
+        << "the open went on for " << afterTold << " ms after the program was told to end";
     EXPECT_EQ(o.pages, 0);
     EXPECT_TRUE(o.boxes.isEmpty()) << o.boxes.join(QStringLiteral(" | ")).toStdString();
   }

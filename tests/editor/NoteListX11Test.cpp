@@ -418,7 +418,19 @@ TEST_F(NoteListX11, ALoneModifierInTheListLeavesTheAnnotationChosenOnTheCanvasSe
     // Writes in note 2, then picks annotation 1 on the canvas.
     TAnnotationCtrl* secondNote = page.getAnnotationCtrl(second);
     ASSERT_TRUE(ol::test::clickOn(secondNote));
-    ASSERT_TRUE(ol::test::waitUntil([&] { return page.pSelectedShape == second; }, 10000));
+    // The keys go to the note once the list has the keyboard, which may come
+    // a while after the click when the machine is busy.
+    ASSERT_TRUE(ol::test::waitUntil(
+        [&] {
+          return page.pSelectedShape == second && QApplication::activeWindow() == &list &&
+                 QApplication::focusWidget() == secondNote;
+        },
+        10000))
+        << "the note at " << testing::PrintToString(secondNote->geometry())
+        << " does not have the keyboard after the click in it; the selected annotation is "
+        << testing::PrintToString(page.pSelectedShape) << ", the active window "
+        << testing::PrintToString(QApplication::activeWindow()) << ", the focus on "
+        << testing::PrintToString(QApplication::focusWidget());
     ASSERT_TRUE(ol::test::xdotool({QStringLiteral("type"), QStringLiteral("x")}));
     ASSERT_TRUE(ol::test::waitUntil([&] { return secondNote->getNoteText() == QLatin1String("secondx"); }, 10000))
         << "typed into the note";

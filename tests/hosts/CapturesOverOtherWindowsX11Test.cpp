@@ -343,11 +343,19 @@ TEST_F(CapturesOverOtherWindows, TheTrayMenusCaptureWindowWorksOnAScreenWithoutT
           },
           kWaitMs))
           << "no Capture button came up";
-      QTest::qWait(300);
-      picked = wholeScreen();
+      // The page paints the window picked bright a moment after its panel
+      // when the machine is busy; what it shows of the frozen screen then
+      // stays as it is.
+      int differing = -1;
+      waitUntil(
+          [&] {
+            picked = wholeScreen();
+            differing = differingPixels(picked, covered.adjusted(0, 0, -4, -4), under.picture(), inside.topLeft());
+            return differing == 0;
+          },
+          5000);
       saveShot(picked, QStringLiteral("tray-capture-window-picked-") + shot);
-
-      EXPECT_EQ(differingPixels(picked, covered.adjusted(0, 0, -4, -4), under.picture(), inside.topLeft()), 0)
+      EXPECT_EQ(differing, 0)
           << "pieces of the menu, or of the window's background, on the screen the window was picked on";
 
       // Capture: the editor comes up with the page of the window, which

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -386,6 +387,7 @@ TEST_F(HandOverOnX11, AStoppedStartHoldsLaterFilesUpThirtySecondsInAll) {
   ASSERT_TRUE(starting);
   QProcess* stopped = program.start({path(names[0])});
   ASSERT_TRUE(stopped);
+  const GoesOn goesOn{stopped};
   ASSERT_TRUE(waitUntil([&] { return program.startsOnTheirWay() == 1; }, kWaitMs));
   ASSERT_TRUE(InstalledProgram::pause(stopped));
   QProcess* first = program.start({});
@@ -395,6 +397,8 @@ TEST_F(HandOverOnX11, AStoppedStartHoldsLaterFilesUpThirtySecondsInAll) {
   ASSERT_TRUE(program.waitForWindow(QStringLiteral(" Ordelune")));
   ASSERT_TRUE(waitUntil([&] { return program.listening(); }, kWaitMs));
 
+  // The 30 s, and time for the starts and the opening under a busy machine.
+  constexpr int kAllOpenMs = 45000;
   QElapsedTimer clock;
   clock.start();
   for (int n = 1; n < 4; ++n) {
@@ -402,16 +406,24 @@ TEST_F(HandOverOnX11, AStoppedStartHoldsLaterFilesUpThirtySecondsInAll) {
     ASSERT_TRUE(p);
     EXPECT_TRUE(InstalledProgram::ended(p, 15000)) << "the start with " << names[n].toStdString() << " waits";
   }
+  // Each file waited for only as long as is left of the bound: the test
+  // ends once that has passed.
   for (int n = 1; n < 4; ++n) {
-    EXPECT_TRUE(program.waitForWindow(names[n], 90000))
-        << names[n].toStdString()
-        << " did not open; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(program.waitForWindow(names[n], std::max<int>(0, kAllOpenMs - clock.elapsed())))
+        << names[n].toStdString() << " is not open " << clock.elapsed()
+        << " ms after the first start; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
     RecordProperty(names[n].toStdString() + "_open_after_ms", int(clock.elapsed()));
   }
-  EXPECT_LT(clock.elapsed(), 45000) << "the last file opened " << clock.elapsed() << " ms after the first start";
   ASSERT_TRUE(InstalledProgram::resume(stopped));
   EXPECT_TRUE(InstalledProgram::ended(stopped));
-  EXPECT_TRUE(program.waitForWindow(names[0])) << "the stopped start's own file did not open";
+  const bool opened = program.waitForWindow(names[0]);
+  if (!opened) {
+    const TSize screen = program.ws.screenSize();
+    saveShot(program.ws.grabScreen(Bounds(0, 0, screen.cx, screen.cy)), QStringLiteral("hand-over-stopped-start"));
+  }
+  EXPECT_TRUE(opened) << "the stopped start's own file did not open; the start ended with " << stopped->exitCode()
+                      << " and said \"" << stopped->readAllStandardError().constData()
+                      << "\"; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
 }
 
 // "ordlune p0.png" stopped in its terminal right after it reached the

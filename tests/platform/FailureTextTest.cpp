@@ -1,12 +1,16 @@
 // Failure messages print strings, byte arrays, colours, points and
-// rectangles as text (tests/support/Printers.h), not as byte dumps.
+// rectangles as text, and widgets by their class and name (tests/support/
+// Printers.h), not as byte dumps or addresses.
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Types.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -34,6 +38,31 @@ TEST(FailureText, ValuesPrintAsText) {
       {testing::PrintToString(QColor(255, 0, 0, 128)), "QColor(#80ff0000)"},
       {testing::PrintToString(QColor()), "QColor(invalid)"},
       {testing::PrintToString(QColor::fromHsv(0, 255, 255)), "QColor(#ffff0000, spec 2)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.printed, c.expected);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FailureText, WidgetsPrintTheirClassAndName) {
+  QWidget form;
+  auto* button = new TButton(&form);
+  button->setObjectName(QStringLiteral("btnOk"));
+  auto* unnamed = new QWidget(&form);
+  unnamed->setGeometry(10, 20, 30, 40);
+  QObject* object = button;
+  const struct {
+    std::string printed;
+    std::string expected;
+  } cases[] = {
+      {testing::PrintToString(button), "TButton \"btnOk\""},
+      {testing::PrintToString(object), "TButton \"btnOk\""},
+      {testing::PrintToString(std::vector<QWidget*>{button, unnamed}),
+       "{ TButton \"btnOk\", QWidget at QRect(10, 20, 30x40) }"},
+      {testing::PrintToString(static_cast<QWidget*>(nullptr)), "NULL"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.printed, c.expected);

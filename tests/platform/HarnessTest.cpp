@@ -1,8 +1,11 @@
 // The test servers' start-up contract: port 0 on loopback announced first,
-// requests served, the log readable, and the server gone after its limit.
+// requests served, the log readable, and the server gone after its limit;
+// and the bound on a call the test cannot cut short.
+#include "tests/support/EndsWithin.h"
 #include "tests/support/PyServer.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -50,4 +53,27 @@ TEST(TestHarness, TheTimeLimitEndsAnIdleServer) {
   server.output(10000);
   EXPECT_LT(t.elapsed(), 9000);
   EXPECT_TRUE(httpGet(server.port(), "/late").isEmpty());
+}
+
+// A call still running at its bound ends the test program at once, failing,
+// and says which bound it was and in which test; a call that returns in time
+// leaves the program be.
+TEST(EndsWithin, ACallPastItsBoundEndsTheTestProgramAtOnceAndSaysWhere) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EXIT(
+      {
+        ol::test::EndsWithin bound(300, "the long call");
+        QThread::msleep(30000);
+      },
+      testing::ExitedWithCode(1),
+      "HarnessTest.cpp:[0-9]+: Failure\n"
+      "the long call did not end within 300 ms; EndsWithin.ACallPastItsBoundEndsTheTestProgramAtOnceAndSaysWhere ends "
+      "here");
+  EXPECT_LT(clock.elapsed(), 15000) << "the program waited the call out";
+  {
+    ol::test::EndsWithin bound(10000, "a short call");
+    QThread::msleep(10);
+  }
 }

@@ -1,5 +1,14 @@
 #include "tests/support/Printers.h"
 
+#include "annotation/uLineObject.h"
+#include "annotation/uNumberObject.h"
+#include "annotation/uShapeObject.h"
+#include "annotation/uShapes.h"
+#include "annotation/uTextObject.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QWidget>
 #include <cstdio>
 
 namespace ol::test::printers {
@@ -61,6 +70,21 @@ void printBytes(const QByteArray& bytes, std::ostream* out) {
   *out << '"';
   if (bytes.size() > kMaxBytes) *out << "... (" << bytes.size() << " bytes)";
 }
+
+void printObject(const QObject* object, std::ostream* out) {
+  if (!object) {
+    *out << "NULL";
+    return;
+  }
+  *out << object->metaObject()->className();
+  if (!object->objectName().isEmpty()) {
+    *out << ' ';
+    printText(object->objectName(), out);
+  } else if (const auto* widget = qobject_cast<const QWidget*>(object)) {
+    *out << " at ";
+    PrintTo(widget->geometry(), out);
+  }
+}
 } // namespace ol::test::printers
 
 void PrintTo(const QColor& color, std::ostream* out) {
@@ -72,4 +96,48 @@ void PrintTo(const QColor& color, std::ostream* out) {
   // Colours of other specs compare unequal to the same RGB value: say which.
   if (color.spec() != QColor::Rgb) *out << ", spec " << int(color.spec());
   *out << ")";
+}
+
+void PrintTo(const TQKShape* shape, std::ostream* out) {
+  if (!shape) {
+    *out << "NULL";
+    return;
+  }
+  *out << "annotation at ";
+  PrintTo(shape->getMainRect(), out);
+  if (const TTextObject* text = shape->getTextObject(); text && !text->getText().isEmpty()) {
+    *out << " text ";
+    ol::test::printers::printText(text->getText(), out);
+  }
+  if (!shape->getName().isEmpty()) {
+    *out << " named ";
+    ol::test::printers::printText(shape->getName(), out);
+  }
+}
+
+void printPart(const TBasicObject* part, std::ostream* out) {
+  if (!part) {
+    *out << "NULL";
+    return;
+  }
+  const TQKShape* owner = part->getOwner();
+  const char* kind = "part";
+  if (owner) {
+    if (part == owner->getShapeObject())
+      kind = "shape part";
+    else if (part == owner->getTextObject())
+      kind = "text part";
+    else if (part == owner->getLineObject())
+      kind = "line part";
+    else if (part == owner->getNumberObject())
+      kind = "number part";
+    else if (part == owner->getFrameObject())
+      kind = "frame part";
+  }
+  *out << kind << " at ";
+  PrintTo(part->getRect(), out);
+  if (owner) {
+    *out << " of ";
+    PrintTo(owner, out);
+  }
 }

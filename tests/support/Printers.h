@@ -16,6 +16,11 @@
 #include <QSize>
 #include <QString>
 #include <ostream>
+#include <type_traits>
+
+class QObject;
+class TBasicObject;
+class TQKShape;
 
 namespace ol::test::printers {
 // Quoted, with quotes, backslashes and control characters escaped (C0 as
@@ -24,6 +29,9 @@ namespace ol::test::printers {
 void printText(const QString& text, std::ostream* out);
 // Quoted; bytes outside printable ASCII as \xNN. Long arrays are cut.
 void printBytes(const QByteArray& bytes, std::ostream* out);
+// As its class, with its name when it has one (else, a widget, where it
+// stands in its parent).
+void printObject(const QObject* object, std::ostream* out);
 } // namespace ol::test::printers
 
 inline void PrintTo(const QString& text, std::ostream* out) { ol::test::printers::printText(text, out); }
@@ -41,3 +49,22 @@ inline void PrintTo(const QSize& s, std::ostream* out) { *out << "QSize(" << s.w
 inline void PrintTo(const QRect& r, std::ostream* out) {
   *out << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << "x" << r.height() << ")";
 }
+
+// An annotation prints as its place, with its text and name when it has them;
+// a widget or other object as its class and name. A pointer's value tells the
+// reader nothing. What a failure prints is read then: compare annotations and
+// widgets that are still alive (a deleted annotation is kept by the page's
+// history).
+void PrintTo(const TQKShape* shape, std::ostream* out);
+inline void PrintTo(TQKShape* shape, std::ostream* out) { PrintTo(static_cast<const TQKShape*>(shape), out); }
+// A part of an annotation (its shape, text, line, number or frame) as which
+// part it is and its place, with its annotation's.
+void printPart(const TBasicObject* part, std::ostream* out);
+// These take over from Google Test's own printer, which prints the address,
+// for every pointer to a class of parts or of QObject.
+template <class T>
+requires std::is_convertible_v<T*, const TBasicObject*>
+void PrintTo(T* part, std::ostream* out) { printPart(part, out); }
+template <class T>
+requires std::is_convertible_v<T*, const QObject*>
+void PrintTo(T* object, std::ostream* out) { ol::test::printers::printObject(object, out); }

@@ -99,15 +99,22 @@ bool serverPointerAt(QPoint screen) {
 }
 
 QRect windowArea(HWND window) {
+  // Not xdotool's geometry: for a window in a window manager's frame it adds
+  // the window's offset in the frame once more.
   const RunResult r =
-      runProgram(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QString::number(idOfHwnd(window))});
-  const QRegularExpressionMatch m =
-      QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+).*Geometry: (\\d+)x(\\d+)"),
-                         QRegularExpression::DotMatchesEverythingOption)
-          .match(QString::fromLatin1(r.out));
-  return m.hasMatch()
-             ? QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt())
-             : QRect();
+      runProgram(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(idOfHwnd(window))});
+  const QString out = QString::fromLatin1(r.out);
+  const auto field = [&](const char* name) -> std::optional<int> {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^\\s*%1:\\s+(-?\\d+)$").arg(QLatin1String(name)),
+                           QRegularExpression::MultilineOption)
+            .match(out);
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1).toInt();
+  };
+  const auto x = field("Absolute upper-left X"), y = field("Absolute upper-left Y"), w = field("Width"),
+             h = field("Height");
+  return r.finished && r.exitCode == 0 && x && y && w && h ? QRect(*x, *y, *w, *h) : QRect();
 }
 
 } // namespace ol::test
