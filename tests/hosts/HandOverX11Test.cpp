@@ -98,8 +98,8 @@ protected:
   QString path(const QString& name) { return files.filePath(name + QStringLiteral(".png")); }
 
   // Waits until the editor shows the page `last` with no loading window
-  // left; false when it does not.
-  bool editorShows(const QString& last, const QStringList& known) {
+  // left; false when it does not within `timeoutMs`.
+  bool editorShows(const QString& last, const QStringList& known, int timeoutMs = kWaitMs) {
     const QSet<QString> names(known.begin(), known.end());
     return waitUntil(
         [&] {
@@ -107,7 +107,7 @@ protected:
             if (program.ws.isWindowVisible(w) && names.contains(program.ws.windowText(w))) editor = w;
           return editor && caption() == last && !program.visibleWindow(QStringLiteral("Please wait"));
         },
-        kWaitMs);
+        timeoutMs);
   }
 
   // The pages in the editor's order, read as the user reads them: a page
@@ -242,8 +242,8 @@ TEST_F(HandOverOnX11, QuickStartsWhileTheFirstIsBusyEachOpenTheirFileOnceInTheOr
 
   // The last file shown: every file before it was opened by then.
   ASSERT_TRUE(editorShows(names.back(), names + QStringList{QStringLiteral("large")}))
-      << "the editor shows " << caption().toStdString() << "; windows: "
-      << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+      << "the editor shows " << caption().toStdString()
+      << "; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
   const TSize screen = program.ws.screenSize();
   saveShot(program.ws.grabScreen(Bounds(0, 0, screen.cx, screen.cy)), QStringLiteral("hand-over-pages-x11"));
   EXPECT_EQ(pagesInOrder(names.back(), kStarts).join(QStringLiteral(", ")).toStdString(),
@@ -262,7 +262,8 @@ TEST_F(HandOverOnX11, FilesOpenedWhileTheStartUpBoxIsUpOpenAfterItInTheOrderStar
   ASSERT_EQ(names.size(), kStarts);
   ASSERT_TRUE(program.start({path(names[0])}));
   const HWND box = startUpBox();
-  ASSERT_TRUE(box) << "no start-up box; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  ASSERT_TRUE(box) << "no start-up box; windows: "
+                   << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
   saveWindowShot(box, QStringLiteral("hand-over-start-up-box-x11"));
 
   for (int n = 1; n < kStarts; ++n) {
@@ -276,8 +277,8 @@ TEST_F(HandOverOnX11, FilesOpenedWhileTheStartUpBoxIsUpOpenAfterItInTheOrderStar
   ASSERT_TRUE(program.visibleWindow(QStringLiteral("Ordelune"))) << "the box went by itself";
   ASSERT_TRUE(InstalledProgram::typeInto(box, QStringLiteral("Return")));
   ASSERT_TRUE(editorShows(names.back(), names))
-      << "the editor shows " << caption().toStdString() << "; windows: "
-      << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+      << "the editor shows " << caption().toStdString()
+      << "; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
   EXPECT_EQ(pagesInOrder(names.back(), kStarts).join(QStringLiteral(", ")).toStdString(),
             names.join(QStringLiteral(", ")).toStdString());
   other.unregisterHotKey(hwndFromId(0x100), 1);
@@ -298,8 +299,8 @@ TEST_F(HandOverOnX11, TerminateWhileTheStartUpBoxIsUpEndsTheProgramWithItsFilesU
   QProcess* terminate = program.start({QStringLiteral("-TERMINATE")});
   ASSERT_TRUE(terminate);
   EXPECT_TRUE(InstalledProgram::ended(terminate));
-  EXPECT_TRUE(InstalledProgram::ended(first)) << "the program runs on; windows: "
-                                              << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(InstalledProgram::ended(first))
+      << "the program runs on; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
   EXPECT_EQ(first->exitCode(), 0);
   EXPECT_FALSE(program.visibleWindow(names[0]) || program.visibleWindow(names[1]));
   other.unregisterHotKey(hwndFromId(0x100), 1);
@@ -406,14 +407,17 @@ TEST_F(HandOverOnX11, AStoppedStartHoldsLaterFilesUpThirtySecondsInAll) {
     ASSERT_TRUE(p);
     EXPECT_TRUE(InstalledProgram::ended(p, 15000)) << "the start with " << names[n].toStdString() << " waits";
   }
-  // Each file waited for only as long as is left of the bound: the test
-  // ends once that has passed.
-  for (int n = 1; n < 4; ++n) {
-    ASSERT_TRUE(program.waitForWindow(names[n], std::max<int>(0, kAllOpenMs - clock.elapsed())))
-        << names[n].toStdString() << " is not open " << clock.elapsed()
-        << " ms after the first start; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
-    RecordProperty(names[n].toStdString() + "_open_after_ms", int(clock.elapsed()));
-  }
+  // The files open one after the other once the hold is over, each page
+  // naming the editor in turn, too quickly to see every name go by: the
+  // last one is waited for, only as long as is left of the bound (the test
+  // ends once that has passed), and the pages are then read in the list as
+  // the user reads them.
+  ASSERT_TRUE(editorShows(names[3], names, std::max<int>(0, kAllOpenMs - clock.elapsed())))
+      << names[3].toStdString() << " is not open " << clock.elapsed() << " ms after the first start; the editor shows "
+      << caption().toStdString() << "; windows: " << program.visibleCaptions().join(QStringLiteral(", ")).toStdString();
+  RecordProperty("all_open_after_ms", int(clock.elapsed()));
+  EXPECT_EQ(pagesInOrder(names[3], 4).join(QStringLiteral(", ")).toStdString(),
+            names.mid(1).join(QStringLiteral(", ")).toStdString());
   ASSERT_TRUE(InstalledProgram::resume(stopped));
   EXPECT_TRUE(InstalledProgram::ended(stopped));
   const bool opened = program.waitForWindow(names[0]);
