@@ -145,8 +145,8 @@ protected:
                  (!ftp || stalling.lines(1000, 0).contains(QStringLiteral("HELD 226")));
         },
         [&] {
-          saveShot(ol::x11::windowSystem().grabScreen(Bounds(0, 0, 1280, 1024)),
-                   QStringLiteral("upload-before-terminate-") + QLatin1String(ftp ? "ftp" : "http"));
+          saveScreenShot(ol::x11::windowSystem(),
+                         QStringLiteral("upload-before-terminate-") + QLatin1String(ftp ? "ftp" : "http"));
           sinceTerminate.start();
           second.start(install.path() + QStringLiteral("/ordlune"), {QStringLiteral("-TERMINATE")});
         });

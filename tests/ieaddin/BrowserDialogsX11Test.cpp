@@ -103,7 +103,8 @@ TEST_F(BrowserOnX11, ScriptDialogsPaintAtOnceAndTakeTheUsersAnswer) {
     };
   };
   const auto screenShot = [](const QString& name) {
-    saveShot(ol::x11::WindowSystemX11().grabScreen(Bounds(0, 0, 1280, 1024)), name);
+    ol::x11::WindowSystemX11 ws;
+    saveScreenShot(ws, name);
   };
   const auto titled = [&](const char* title) {
     return [&window, title] { return window.currentTitle() == QLatin1String(title) && !scriptDialog(); };

@@ -178,10 +178,11 @@ TEST_F(BrowserQuit, ClosingTheBrowserAsksWhileItIsStillThereAndNoKeepsIt) {
         return question || !browser.running();
       },
       kWaitMs);
-  ASSERT_TRUE(question) << "the browser ended with the captures";
+  ASSERT_TRUE(question) << (browser.running() ? "no question came; shown: " + stacking().toStdString()
+                                              : std::string("the browser ended with the captures"));
   EXPECT_TRUE(shows(window)) << "the browser went before the user answered";
   shotWhenPainted(question, QStringLiteral("browser-quit-question-x11"));
-  saveShot(ws.grabScreen(Bounds(0, 0, 1280, 1024)), QStringLiteral("browser-quit-question-screen-x11"));
+  saveScreenShot(ws, QStringLiteral("browser-quit-question-screen-x11"));
   ASSERT_TRUE(answer(question, false));
 
   // No: the browser stays, and the editor shows the captures that kept it.

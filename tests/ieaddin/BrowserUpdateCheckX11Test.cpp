@@ -148,8 +148,8 @@ TEST(BrowserUpdateCheck, CheckForUpdateFromTheBandsMenuSaysWhenTheServerCannotBe
                                    "again later."));
           EXPECT_EQ(box->icon(), QMessageBox::Warning);
           EXPECT_FALSE(button->isEnabled()) << "the band waits for the check";
-          saveShot(ol::x11::WindowSystemX11().grabScreen(Bounds(0, 0, 1280, 1024)),
-                   QStringLiteral("browser-update-check-failed-x11"));
+          ol::x11::WindowSystemX11 ws;
+          saveScreenShot(ws, QStringLiteral("browser-update-check-failed-x11"));
           QAbstractButton* ok = box->button(QMessageBox::Ok);
           ASSERT_TRUE(ok);
           EXPECT_TRUE(clickOn(ok));

@@ -23,6 +23,11 @@ void saveShot(QWidget* widget, const QString& name) {
   if (widget) saveShot(widget->grab().toImage(), name);
 }
 
+void saveScreenShot(ol::x11::WindowSystem& ws, const QString& name) {
+  const TSize screen = ws.screenSize();
+  saveShot(ws.grabScreen(Bounds(0, 0, screen.cx, screen.cy)), name);
+}
+
 QImage settledScreen(const QRect& area, int timeoutMs) {
   QScreen* screen = QGuiApplication::primaryScreen();
   const QRect r = area.isEmpty() ? screen->geometry() : area;

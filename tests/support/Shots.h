@@ -1,6 +1,8 @@
 // Pictures of what a user sees, saved in the build's "test-output" folder
 // for a person to look at.
 #pragma once
+#include "platform/x11/WindowSystem.h"
+
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -12,6 +14,8 @@ namespace ol::test {
 // Saves the picture as <name>.png in the build's "test-output" folder.
 void saveShot(const QImage& picture, const QString& name);
 void saveShot(QWidget* widget, const QString& name);
+// Saves the whole screen, as large as the window system has it.
+void saveScreenShot(ol::x11::WindowSystem& ws, const QString& name);
 // Shows the message box as the program's own seam shows it (MessageBox's
 // text, caption and flags), saves its picture and closes it.
 // The screen's area (the whole screen when empty) once what it shows has

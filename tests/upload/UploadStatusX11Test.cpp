@@ -235,8 +235,7 @@ TEST_F(UploadDialogOnX11, TheStatusBoxStandsAboveTheModalDialogAndItsCancelAndEs
     user.add(
         "the status box above the dialog", [&] { return waitsForTheServer(1); },
         [&] {
-          saveShot(x.grabScreen(Bounds(0, 0, 1280, 1024)),
-                   QStringLiteral("upload-status-over-dialog-") + QLatin1String(c.ftp ? "ftp" : "http"));
+          saveScreenShot(x, QStringLiteral("upload-status-over-dialog-") + QLatin1String(c.ftp ? "ftp" : "http"));
           sinceCancel.start();
           EXPECT_TRUE(clickOn(visiblePopup()->btnCancel));
         });
