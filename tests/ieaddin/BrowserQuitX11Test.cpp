@@ -203,7 +203,10 @@ TEST_F(BrowserQuit, ClosingTheBrowserAsksWhileItIsStillThereAndNoKeepsIt) {
   EXPECT_TRUE(shows(window));
 
   // Closed again once the editor is put away, with "Yes" this time: the
-  // browser ends, without a second question.
+  // browser ends, without a second question. The user puts the editor away
+  // once it has come up in front of the browser.
+  ASSERT_TRUE(waitUntil([&] { return above(editor, window); }, kFrontMs))
+      << "the editor did not come over the browser: " << stacking().toStdString();
   ASSERT_TRUE(closeAsTheWindowManagerDoes(idOfHwnd(editor)));
   ASSERT_TRUE(waitUntil([&] { return !shows(editor); }, kWaitMs));
   ASSERT_TRUE(closeThroughTheWindowManager(idOfHwnd(window)));
